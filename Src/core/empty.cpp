@@ -1,0 +1,1 @@
+// The add-on sources are added here.

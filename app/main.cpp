@@ -1,0 +1,2 @@
+// Placeholder until the headless host program lands.
+int main() { return 0; }

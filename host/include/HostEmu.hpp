@@ -1,0 +1,75 @@
+// Control of the emulated host itself (not part of the add-on programming interface): strict mode,
+// the host log, the host-call log, project-file sections, the virtual clock and the random guids.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace HostEmu {
+
+// ---- strict mode -------------------------------------------------------------------------------
+// In strict mode a misuse of the host (an unimplemented call, a handle released twice, a write past
+// a handle, a model change outside an undoable command, an unknown four-character code) throws
+// StrictViolation. Outside strict mode the same events are logged as warnings and the call fails.
+class StrictViolation : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+void SetStrict(bool on);
+bool IsStrict();
+// Reports a misuse: always logged; throws StrictViolation in strict mode.
+void Violation(const std::string& what);
+// Strict-mode warnings that never throw (e.g. a nested undoable command).
+void Warning(const std::string& what);
+
+// ---- host log ----------------------------------------------------------------------------------
+// Everything the host wants a user to see (warnings, alerts shown, undo step names, ...), in order.
+void Log(const std::string& line);
+const std::vector<std::string>& LogLines();
+void ClearLog();
+// Optional echo of each new log line (the headless host prints them).
+void SetLogSink(std::function<void(const std::string&)> sink);
+
+// ---- host-call log -----------------------------------------------------------------------------
+// When recording, host facilities append one entry per call, e.g. "ACAPI_Element_Change",
+// "ACAPI_Element_Tool ULCK", "ACAPI_Goodies RPAS". Tests assert sequences on it.
+void SetCallLogging(bool on);
+bool IsCallLogging();
+void LogCall(const std::string& entry);
+const std::vector<std::string>& CallLog();
+void ClearCallLog();
+
+// ---- project-file sections ---------------------------------------------------------------------
+// Each host area registers one named section; the project file is one JSON object with a member per
+// section, written in name order so equal state gives equal bytes.
+struct ProjectSection {
+    std::string name;
+    std::function<void(nlohmann::json& out)> save;       // writes the section's state
+    std::function<bool(const nlohmann::json& in)> load;  // replaces the state; false = bad data
+    std::function<void()> reset;                          // empty project
+};
+void RegisterProjectSection(ProjectSection section);
+// Writes every section to `path`; false on an I/O error.
+bool SaveProjectFile(const std::string& path, std::string* error = nullptr);
+// Resets every section, then loads each from the file; on any failure the host is left reset and
+// false is returned with a message.
+bool OpenProjectFile(const std::string& path, std::string* error = nullptr);
+// The whole state as text (what SaveProjectFile writes).
+std::string ProjectFileText();
+// Resets every section (an empty, new project).
+void ResetProject();
+
+// ---- clock and random numbers ------------------------------------------------------------------
+// The host's virtual clock in milliseconds: waits advance it instead of sleeping.
+std::int64_t Now();
+void AdvanceClock(std::int64_t milliseconds);
+// Seeds the guid generator (and everything else the host randomises). Same seed, same guids.
+void Seed(std::uint64_t seed);
+std::uint64_t NextRandom();
+
+}  // namespace HostEmu

@@ -1,0 +1,165 @@
+// Strict mode, logs, project-file sections, the virtual clock and the seeded generator.
+#include "HostEmu.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace HostEmu {
+
+namespace {
+
+struct EmuState {
+    bool strict = false;
+    std::vector<std::string> log;
+    std::function<void(const std::string&)> sink;
+    bool callLogging = false;
+    std::vector<std::string> callLog;
+    std::map<std::string, ProjectSection> sections;
+    std::int64_t clock = 0;
+    std::uint64_t random = 0x5EED5EED5EEDull;
+};
+
+EmuState& State()
+{
+    static EmuState* state = [] {
+        auto* s = new EmuState;
+        const char* env = std::getenv("TERVALON_STRICT");
+        s->strict = env != nullptr && env[0] == '1';
+        return s;
+    }();
+    return *state;
+}
+
+constexpr const char* kFormat = "tervalon-project";
+constexpr int kFormatVersion = 1;
+
+}  // namespace
+
+void SetStrict(bool on) { State().strict = on; }
+bool IsStrict() { return State().strict; }
+
+void Violation(const std::string& what)
+{
+    Log("host error: " + what);
+    if (State().strict) throw StrictViolation(what);
+}
+
+void Warning(const std::string& what) { Log("host warning: " + what); }
+
+void Log(const std::string& line)
+{
+    State().log.push_back(line);
+    if (State().sink) State().sink(line);
+}
+const std::vector<std::string>& LogLines() { return State().log; }
+void ClearLog() { State().log.clear(); }
+void SetLogSink(std::function<void(const std::string&)> sink) { State().sink = std::move(sink); }
+
+void SetCallLogging(bool on) { State().callLogging = on; }
+bool IsCallLogging() { return State().callLogging; }
+void LogCall(const std::string& entry)
+{
+    if (State().callLogging) State().callLog.push_back(entry);
+}
+const std::vector<std::string>& CallLog() { return State().callLog; }
+void ClearCallLog() { State().callLog.clear(); }
+
+void RegisterProjectSection(ProjectSection section)
+{
+    std::string name = section.name;
+    State().sections[name] = std::move(section);
+}
+
+std::string ProjectFileText()
+{
+    nlohmann::json root;
+    root["format"] = kFormat;
+    root["version"] = kFormatVersion;
+    nlohmann::json sections = nlohmann::json::object();
+    for (auto& [name, section] : State().sections) {
+        nlohmann::json out = nlohmann::json::object();
+        if (section.save) section.save(out);
+        sections[name] = std::move(out);
+    }
+    root["sections"] = std::move(sections);
+    return root.dump(1) + "\n";
+}
+
+bool SaveProjectFile(const std::string& path, std::string* error)
+{
+    std::string text = ProjectFileText();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    out << text;
+    out.close();
+    if (!out) {
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+void ResetProject()
+{
+    for (auto& [name, section] : State().sections)
+        if (section.reset) section.reset();
+}
+
+bool OpenProjectFile(const std::string& path, std::string* error)
+{
+    auto fail = [&](const std::string& msg) {
+        ResetProject();
+        if (error) *error = msg;
+        return false;
+    };
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("cannot read " + path);
+    std::stringstream buf;
+    buf << in.rdbuf();
+    nlohmann::json root = nlohmann::json::parse(buf.str(), nullptr, false);
+    if (root.is_discarded() || !root.is_object()) return fail(path + " is not a project file");
+    if (root.value("format", std::string()) != kFormat) return fail(path + " is not a project file");
+    if (root.value("version", 0) > kFormatVersion) return fail(path + " was written by a newer host");
+    const nlohmann::json& sections = root.contains("sections") ? root["sections"] : nlohmann::json::object();
+    if (!sections.is_object()) return fail(path + ": bad sections");
+    ResetProject();
+    for (auto& [name, section] : State().sections) {
+        if (!sections.contains(name) || !section.load) continue;
+        bool ok = false;
+        try {
+            ok = section.load(sections[name]);
+        } catch (const nlohmann::json::exception& e) {
+            return fail(path + ": bad section " + name + ": " + e.what());
+        }
+        if (!ok) return fail(path + ": bad section " + name);
+    }
+    return true;
+}
+
+std::int64_t Now() { return State().clock; }
+void AdvanceClock(std::int64_t milliseconds)
+{
+    if (milliseconds > 0) State().clock += milliseconds;
+}
+
+void Seed(std::uint64_t seed) { State().random = seed; }
+
+std::uint64_t NextRandom()
+{
+    // splitmix64
+    std::uint64_t z = (State().random += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+}  // namespace HostEmu

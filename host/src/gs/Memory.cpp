@@ -1,0 +1,239 @@
+// Tracked memory handles and pointer blocks with guard bytes.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <unordered_map>
+
+#include "GS/Memory.hpp"
+#include "HostEmu.hpp"
+
+namespace {
+
+constexpr size_t kGuard = 16;
+constexpr unsigned char kGuardByte = 0xA5;
+
+struct Block {
+    GSSize size = 0;
+};
+
+struct MemoryState {
+    std::unordered_map<char**, Block> handles;
+    std::unordered_map<char*, Block> ptrs;
+    Int32 failCountdown = 0;
+    GSErrCode lastError = NoError;
+};
+
+MemoryState& State()
+{
+    static MemoryState* state = new MemoryState;  // lives until exit; handles may outlive statics
+    return *state;
+}
+
+bool ShouldFail()
+{
+    MemoryState& s = State();
+    if (s.failCountdown > 0 && --s.failCountdown == 0) {
+        s.lastError = ErrMemoryFull;
+        return true;
+    }
+    s.lastError = NoError;
+    return false;
+}
+
+char* RawAlloc(GSSize size)
+{
+    char* p = static_cast<char*>(std::malloc(static_cast<size_t>(size) + kGuard));
+    if (p == nullptr) return nullptr;
+    std::memset(p, 0, static_cast<size_t>(size));
+    std::memset(p + size, kGuardByte, kGuard);
+    return p;
+}
+
+bool GuardIntact(const char* p, GSSize size)
+{
+    for (size_t i = 0; i < kGuard; ++i)
+        if (static_cast<unsigned char>(p[size + i]) != kGuardByte) return false;
+    return true;
+}
+
+void CheckGuard(const char* p, GSSize size, const char* what)
+{
+    if (p != nullptr && !GuardIntact(p, size)) {
+        std::ostringstream msg;
+        msg << what << ": write past the end of a block of " << size << " bytes";
+        HostEmu::Violation(msg.str());
+    }
+}
+
+}  // namespace
+
+GSHandle BMAllocateHandle(GSSize size, Int32, Int32)
+{
+    if (size < 0) {
+        State().lastError = ErrParam;
+        return nullptr;
+    }
+    if (ShouldFail()) return nullptr;
+    char* block = RawAlloc(size);
+    if (block == nullptr) {
+        State().lastError = ErrMemoryFull;
+        return nullptr;
+    }
+    char** master = new char*(block);
+    State().handles.emplace(master, Block{size});
+    return master;
+}
+
+GSHandle BMhAll(GSSize size) { return BMAllocateHandle(size); }
+GSHandle BMhAllClear(GSSize size) { return BMAllocateHandle(size); }
+
+bool BMIsHandleLive(GSHandle handle) { return handle != nullptr && State().handles.count(handle) != 0; }
+
+static Block* FindHandle(GSHandle handle, const char* call)
+{
+    if (handle == nullptr) return nullptr;
+    auto it = State().handles.find(handle);
+    if (it == State().handles.end()) {
+        HostEmu::Violation(std::string(call) + ": not a live handle (released twice or never allocated)");
+        return nullptr;
+    }
+    return &it->second;
+}
+
+GSErrCode BMhSetSize(GSHandle handle, GSSize newSize)
+{
+    Block* b = FindHandle(handle, "BMhSetSize");
+    if (b == nullptr || newSize < 0) return ErrParam;
+    CheckGuard(*handle, b->size, "BMhSetSize");
+    if (ShouldFail()) return ErrMemoryFull;
+    char* fresh = RawAlloc(newSize);
+    if (fresh == nullptr) return ErrMemoryFull;
+    std::memcpy(fresh, *handle, static_cast<size_t>(std::min(newSize, b->size)));
+    std::free(*handle);
+    *handle = fresh;
+    b->size = newSize;
+    return NoError;
+}
+
+GSHandle BMReallocHandle(GSHandle handle, GSSize newSize, Int32, Int32)
+{
+    if (handle == nullptr) return BMAllocateHandle(newSize);
+    return BMhSetSize(handle, newSize) == NoError ? handle : nullptr;
+}
+
+GSSize BMGetHandleSize(GSHandle handle)
+{
+    Block* b = FindHandle(handle, "BMGetHandleSize");
+    if (b == nullptr) return 0;
+    CheckGuard(*handle, b->size, "BMGetHandleSize");
+    return b->size;
+}
+GSSize BMhGetSize(GSHandle handle) { return BMGetHandleSize(handle); }
+
+void BMKillHandle(GSHandle* handle)
+{
+    if (handle == nullptr || *handle == nullptr) return;
+    Block* b = FindHandle(*handle, "BMKillHandle");
+    if (b != nullptr) {
+        CheckGuard(**handle, b->size, "BMKillHandle");
+        std::free(**handle);
+        State().handles.erase(*handle);
+        delete *handle;
+    }
+    *handle = nullptr;
+}
+void BMhKill(GSHandle* handle) { BMKillHandle(handle); }
+
+GSErrCode BMHandleToHandle(GSHandle source, GSHandle* target)
+{
+    if (target == nullptr) return ErrParam;
+    *target = nullptr;
+    Block* b = FindHandle(source, "BMHandleToHandle");
+    if (b == nullptr) return ErrParam;
+    GSHandle copy = BMAllocateHandle(b->size);
+    if (copy == nullptr) return ErrMemoryFull;
+    std::memcpy(*copy, *source, static_cast<size_t>(b->size));
+    *target = copy;
+    return NoError;
+}
+
+GSErrCode BMPtrToHandle(GSConstPtr source, GSHandle* target, GSSize size)
+{
+    if (target == nullptr || size < 0 || (source == nullptr && size > 0)) return ErrParam;
+    *target = BMAllocateHandle(size);
+    if (*target == nullptr) return ErrMemoryFull;
+    if (size > 0) std::memcpy(**target, source, static_cast<size_t>(size));
+    return NoError;
+}
+
+GSErrCode BMHandleAndHandle(GSHandle source, GSHandle target)
+{
+    Block* bs = FindHandle(source, "BMHandleAndHandle");
+    Block* bt = FindHandle(target, "BMHandleAndHandle");
+    if (bs == nullptr || bt == nullptr) return ErrParam;
+    GSSize old = bt->size, add = bs->size;
+    GSErrCode err = BMhSetSize(target, old + add);
+    if (err != NoError) return err;
+    std::memcpy(*target + old, *source, static_cast<size_t>(add));
+    return NoError;
+}
+
+GSPtr BMAllocatePtr(GSSize size, Int32, Int32)
+{
+    if (size < 0) return nullptr;
+    if (ShouldFail()) return nullptr;
+    char* p = RawAlloc(size);
+    if (p == nullptr) return nullptr;
+    State().ptrs.emplace(p, Block{size});
+    return p;
+}
+GSPtr BMpAll(GSSize size) { return BMAllocatePtr(size); }
+GSPtr BMpAllClear(GSSize size) { return BMAllocatePtr(size); }
+
+GSSize BMGetPtrSize(GSPtr ptr)
+{
+    auto it = State().ptrs.find(ptr);
+    if (it == State().ptrs.end()) {
+        HostEmu::Violation("BMGetPtrSize: not a live pointer block");
+        return 0;
+    }
+    return it->second.size;
+}
+
+void BMKillPtr(GSPtr* ptr)
+{
+    if (ptr == nullptr || *ptr == nullptr) return;
+    auto it = State().ptrs.find(*ptr);
+    if (it == State().ptrs.end()) {
+        HostEmu::Violation("BMKillPtr: not a live pointer block (released twice or never allocated)");
+    } else {
+        CheckGuard(*ptr, it->second.size, "BMKillPtr");
+        std::free(*ptr);
+        State().ptrs.erase(it);
+    }
+    *ptr = nullptr;
+}
+void BMpKill(GSPtr* ptr) { BMKillPtr(ptr); }
+
+GSErrCode BMError() { return State().lastError; }
+
+namespace HostEmu {
+Int32 LiveHandleCount() { return static_cast<Int32>(State().handles.size()); }
+Int32 LivePtrCount() { return static_cast<Int32>(State().ptrs.size()); }
+void FailAllocationAfter(Int32 countdown) { State().failCountdown = countdown < 0 ? 0 : countdown; }
+bool CheckAllBlocks()
+{
+    for (auto& [h, b] : State().handles)
+        if (!GuardIntact(*h, b.size)) {
+            Violation("write past the end of a handle of " + std::to_string(b.size) + " bytes");
+            return false;
+        }
+    for (auto& [p, b] : State().ptrs)
+        if (!GuardIntact(p, b.size)) {
+            Violation("write past the end of a pointer block of " + std::to_string(b.size) + " bytes");
+            return false;
+        }
+    return true;
+}
+}  // namespace HostEmu

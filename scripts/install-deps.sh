@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the benchmarks need.
+# Safe to run any number of times.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+    cmake ninja-build g++ make pkg-config \
+    libgtest-dev libgmock-dev libbenchmark-dev \
+    libxerces-c-dev libcgal-dev libgmp-dev libmpfr-dev libboost-dev \
+    libpolyclipping-dev libpng-dev libjpeg-dev libstb-dev zlib1g-dev \
+    nlohmann-json3-dev >/dev/null
