@@ -1,0 +1,32 @@
+// Emulator control of the host's files, images and XML (not part of the add-on programming
+// interface): the scratch file system behind the special locations and fault injection.
+#pragma once
+#include <string>
+
+#include "GSRoot.hpp"
+
+namespace HostIO {
+
+// The folder below which the special locations live (documents = special location 2, pictures =
+// special folder 13, temp = 1). Created on demand. Default: a folder in the system's temporary folder.
+void SetScratchRoot(const std::string& folder);
+std::string ScratchRoot();
+
+// Faults of host files, pictures and XML. A fault fires at the (skip + 1)-th matching call, once or
+// for every call from then on.
+enum class Fault {
+    FileOpen,        // IO::File::Open fails (ErrIO)
+    FileWrite,       // IO::File::WriteBin fails: a full disk (ErrIO, nothing written)
+    FileClose,       // IO::File::Close reports ErrIO (the file is closed all the same)
+    FileRead,        // IO::File::ReadBin fails (ErrIO)
+    ImageDecode,     // GX decoding fails as for undecodable data
+    ImageZeroResolution,  // decoded images report resolution 0
+    ImageWrite,      // writing a picture file fails
+    XmlParse         // ParseXMLDoc fails as for a file that does not parse
+};
+void InjectFault(Fault fault, int skip = 0, bool always = false);
+void ClearFaults();
+// Internal: true when the fault fires for this call.
+bool FaultFires(Fault fault);
+
+}  // namespace HostIO

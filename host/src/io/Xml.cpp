@@ -1,0 +1,134 @@
+// XML files parsed into Xerces-C DOM documents, without validation or external entities.
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/EntityResolver.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "GSXML/GSXML.hpp"
+#include "HostEmu.hpp"
+#include "HostIO.hpp"
+
+using namespace xercesc;
+
+namespace GSXML {
+namespace {
+
+void InitOnce()
+{
+    static bool done = false;
+    if (!done) {
+        XMLPlatformUtils::Initialize();
+        done = true;
+    }
+}
+
+std::string Narrow(const XMLCh* s)
+{
+    if (!s) return {};
+    std::u16string u;
+    for (const XMLCh* p = s; *p; ++p) u += static_cast<char16_t>(*p);
+    return GS::Utf16ToUtf8(u);
+}
+
+// Fatal and plain errors stop the parse; warnings are ignored.
+class Errors : public ErrorHandler {
+public:
+    void warning(const SAXParseException&) override {}
+    void error(const SAXParseException& e) override { Record(e); }
+    void fatalError(const SAXParseException& e) override { Record(e); }
+    void resetErrors() override { message.clear(); }
+    std::string message;
+
+private:
+    void Record(const SAXParseException& e)
+    {
+        if (!message.empty()) return;
+        message = "line " + std::to_string(e.getLineNumber()) + ", column " + std::to_string(e.getColumnNumber()) + ": " +
+                  Narrow(e.getMessage());
+    }
+};
+
+// Every external entity or DTD resolves to nothing: the parser never reads another file or the network.
+class NoExternals : public EntityResolver {
+public:
+    InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override
+    {
+        static const XMLByte empty[] = {0};
+        return new MemBufInputSource(empty, 0, "empty", false);
+    }
+};
+
+}  // namespace
+
+GS::UniString ToUniString(const XMLCh* text)
+{
+    if (!text) return GS::UniString();
+    std::u16string u;
+    for (const XMLCh* p = text; *p; ++p) u += static_cast<char16_t>(*p);
+    return GS::UniString(u.c_str(), static_cast<GS::USize>(u.size()));
+}
+
+xercesc::DOMDocument* ParseXMLDoc(const IO::Location& location, ValidationScheme, bool doNamespaces, void*,
+                                  GS::UniString* errorText)
+{
+    auto fail = [&](const std::string& why) -> xercesc::DOMDocument* {
+        HostEmu::Log("XML file cannot be parsed: " + location.ToStdPath() + ": " + why);
+        if (errorText) *errorText = GS::UniString::FromUtf8(why);
+        return nullptr;
+    };
+    if (location.IsEmpty()) return fail("no location");
+    if (HostIO::FaultFires(HostIO::Fault::XmlParse)) return fail("does not parse (injected)");
+    std::ifstream in(location.ToStdPath(), std::ios::binary);
+    if (!in) return fail("cannot be read");
+    std::stringstream buf;
+    buf << in.rdbuf();
+    std::string bytes = buf.str();
+    InitOnce();
+    XercesDOMParser parser;
+    parser.setValidationScheme(XercesDOMParser::Val_Never);
+    parser.setDoNamespaces(doNamespaces);
+    parser.setDoSchema(false);
+    parser.setLoadExternalDTD(false);
+    parser.setLoadSchema(false);
+    parser.setSkipDTDValidation(true);
+    parser.setCreateEntityReferenceNodes(false);
+    parser.setDisableDefaultEntityResolution(true);
+    Errors errors;
+    NoExternals resolver;
+    parser.setErrorHandler(&errors);
+    parser.setEntityResolver(&resolver);
+    MemBufInputSource src(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "document", false);
+    try {
+        parser.parse(src);
+    } catch (const XMLException& e) {
+        return fail(Narrow(e.getMessage()));
+    } catch (const DOMException& e) {
+        return fail(Narrow(e.getMessage()));
+    } catch (...) {
+        return fail("unexpected parser failure");
+    }
+    if (!errors.message.empty() || parser.getErrorCount() > 0)
+        return fail(errors.message.empty() ? std::string("not well-formed") : errors.message);
+    xercesc::DOMDocument* doc = parser.adoptDocument();
+    if (!doc || !doc->getDocumentElement()) {
+        if (doc) doc->release();
+        return fail("no document element");
+    }
+    return doc;
+}
+
+void ReleaseXMLDoc(xercesc::DOMDocument* document)
+{
+    if (document) document->release();
+}
+
+}  // namespace GSXML

@@ -1,0 +1,381 @@
+// ACAPI_Interface: point, line and polygon input answered from the queue of user actions, rubber
+// lines, the snap filter, layer user controls and the process window.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "HostEmu.hpp"
+#include "UIState.hpp"
+
+using namespace HostUI::detail;
+
+namespace HostUI {
+namespace {
+
+struct InputState {
+    std::vector<InputAction> queue;
+    bool running = false;
+    bool cancelRequested = false;
+    std::vector<InputRecord> records;
+    std::vector<API_RubberLineType> rubberLines;
+    HitTest hitTest;
+    NeigOfElement neigOf;
+    std::vector<std::string> process;
+    std::map<API_InterfaceID, InterfaceCall> calls;
+    std::vector<std::pair<short, short>> layerControls;  // (dialog id, item)
+};
+
+InputState& In()
+{
+    static InputState s;
+    return s;
+}
+
+std::string Code(API_InterfaceID c)
+{
+    std::string s(4, ' ');
+    s[0] = static_cast<char>(c >> 24);
+    s[1] = static_cast<char>(c >> 16);
+    s[2] = static_cast<char>(c >> 8);
+    s[3] = static_cast<char>(c);
+    return s;
+}
+
+// Runs while an input waits: user actions, cursor moves. Returns the action that answers the input
+// (a click, a polygon or a cancel) or nullopt when the input was cancelled by "INCA" or has no answer.
+std::optional<InputAction> NextAnswer(const char* what, RubberLineInfoProc rubber)
+{
+    auto& in = In();
+    for (;;) {
+        if (in.cancelRequested) return std::nullopt;
+        if (in.queue.empty()) {
+            std::string msg = std::string("the add-on asks for ") + what + " but no input is queued";
+            HostEmu::Violation(msg);  // throws in strict mode
+            HostEmu::Warning(msg + "; cancelled");
+            return std::nullopt;
+        }
+        InputAction a = in.queue.front();
+        in.queue.erase(in.queue.begin());
+        switch (a.kind) {
+            case InputAction::Action:
+                if (a.action) a.action();
+                continue;
+            case InputAction::Move:
+                if (rubber) {
+                    API_RubberLineInfo info;
+                    info.actCoord = a.pos;
+                    rubber(&info);
+                }
+                continue;
+            case InputAction::Cancel: return std::nullopt;
+            default: return a;
+        }
+    }
+}
+
+struct RunningGuard {
+    RunningGuard()
+    {
+        In().running = true;
+        In().cancelRequested = false;
+    }
+    ~RunningGuard()
+    {
+        In().running = false;
+        In().cancelRequested = false;
+    }
+};
+
+void MoveCursor(RubberLineInfoProc rubber, const API_Coord3D& pos)
+{
+    if (!rubber) return;
+    API_RubberLineInfo info;
+    info.actCoord = pos;
+    rubber(&info);
+}
+
+GSErrCode GetPoint(API_GetPointType* pt, RubberLineInfoProc rubber)
+{
+    if (!pt) return APIERR_BADPARS;
+    auto& in = In();
+    InputRecord rec{"IPOI", pt->prompt.ToUtf8(), false};
+    if (in.running) {
+        HostEmu::Log("point input refused: another input is running");
+        return APIERR_REFUSEDCMD;
+    }
+    RunningGuard guard;
+    if (!rec.prompt.empty()) HostEmu::Log("prompt: " + rec.prompt);
+    auto a = NextAnswer("a point", rubber);
+    if (!a || a->kind != InputAction::Click) {
+        if (a && a->kind == InputAction::Poly) HostEmu::Violation("a polygon was queued but the add-on asks for a point");
+        rec.cancelled = true;
+        In().records.push_back(rec);
+        HostEmu::Log("point input cancelled");
+        return APIERR_CANCEL;
+    }
+    API_Coord3D pos = a->pos;
+    MoveCursor(rubber, pos);
+    pt->pos = pos;
+    pt->neig = API_Neig{};
+    API_Guid guid = a->element;
+    Int32 neigId = a->neigId;
+    if (IsNullGuid(guid) && a->autoHit && In().hitTest) In().hitTest(pos, &guid, &neigId);
+    if (!IsNullGuid(guid)) {
+        if (neigId == 0 && In().neigOf) neigId = In().neigOf(guid);
+        pt->neig.guid = guid;
+        pt->neig.neigID = static_cast<API_NeigID>(neigId);
+    }
+    In().records.push_back(rec);
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "point input: %.4f %.4f %.4f", pos.x, pos.y, pos.z);
+    HostEmu::Log(buf + (IsNullGuid(guid) ? std::string() : " on " + APIGuidToString(guid).ToUtf8()));
+    return NoError;
+}
+
+GSErrCode GetLine(API_GetLineType* lt, RubberLineInfoProc rubber)
+{
+    if (!lt) return APIERR_BADPARS;
+    auto& in = In();
+    InputRecord rec{"ILIN", lt->prompt.ToUtf8(), false};
+    if (in.running) {
+        HostEmu::Log("line input refused: another input is running");
+        return APIERR_REFUSEDCMD;
+    }
+    RunningGuard guard;
+    if (!rec.prompt.empty()) HostEmu::Log("prompt: " + rec.prompt);
+    auto a = NextAnswer("a line", rubber);
+    if (!a || a->kind != InputAction::Click) {
+        rec.cancelled = true;
+        In().records.push_back(rec);
+        HostEmu::Log("line input cancelled");
+        return APIERR_CANCEL;
+    }
+    API_Coord3D pos = a->pos;
+    if (!a->hasZ) pos.z = lt->startCoord.z;
+    MoveCursor(rubber, pos);
+    lt->pos = pos;
+    In().records.push_back(rec);
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "line input: %.4f %.4f %.4f -> %.4f %.4f %.4f", lt->startCoord.x, lt->startCoord.y,
+                  lt->startCoord.z, pos.x, pos.y, pos.z);
+    HostEmu::Log(buf);
+    return NoError;
+}
+
+bool Same(const API_Coord3D& a, const API_Coord3D& b)
+{
+    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
+}
+
+GSErrCode GetPoly(API_GetPolyType* pt, RubberLineInfoProc rubber)
+{
+    if (!pt) return APIERR_BADPARS;
+    auto& in = In();
+    InputRecord rec{"IPOL", pt->prompt.ToUtf8(), false};
+    if (in.running) {
+        HostEmu::Log("polygon input refused: another input is running");
+        return APIERR_REFUSEDCMD;
+    }
+    RunningGuard guard;
+    if (!rec.prompt.empty()) HostEmu::Log("prompt: " + rec.prompt);
+    auto a = NextAnswer("a polygon", rubber);
+    if (!a || a->kind != InputAction::Poly) {
+        if (a) HostEmu::Violation("a point was queued but the add-on asks for a polygon");
+        rec.cancelled = true;
+        In().records.push_back(rec);
+        HostEmu::Log("polygon input cancelled");
+        return APIERR_CANCEL;
+    }
+    // The input starts at the start coordinate; the queued points follow it.
+    std::vector<API_Coord3D> pts;
+    pts.push_back(pt->startCoord);
+    for (const API_Coord3D& p : a->points)
+        if (!Same(p, pts.back())) pts.push_back(p);
+    if (a->closePoly) {
+        if (pts.size() < 3) {
+            HostEmu::Violation("a polygon needs at least three different points");
+            rec.cancelled = true;
+            In().records.push_back(rec);
+            return APIERR_CANCEL;
+        }
+        if (!Same(pts.back(), pts.front())) pts.push_back(pts.front());
+    } else if (pts.size() < 2) {
+        HostEmu::Violation("a polyline needs at least two different points");
+        rec.cancelled = true;
+        In().records.push_back(rec);
+        return APIERR_CANCEL;
+    }
+    for (const API_Coord3D& p : pts) MoveCursor(rubber, p);
+    Int32 n = static_cast<Int32>(pts.size());
+    GSHandle coords = BMAllocateHandle(static_cast<GSSize>((n + 1) * sizeof(API_Coord)));
+    GSHandle arcs = BMAllocateHandle(0);
+    GSHandle pends = BMAllocateHandle(static_cast<GSSize>(2 * sizeof(Int32)));
+    if (!coords || !arcs || !pends) {
+        BMKillHandle(&coords);
+        BMKillHandle(&arcs);
+        BMKillHandle(&pends);
+        return APIERR_MEMFULL;
+    }
+    auto* c = reinterpret_cast<API_Coord*>(*coords);
+    c[0] = API_Coord{};
+    for (Int32 i = 0; i < n; ++i) c[i + 1] = API_Coord{pts[static_cast<std::size_t>(i)].x, pts[static_cast<std::size_t>(i)].y};
+    auto* pe = reinterpret_cast<Int32*>(*pends);
+    pe[0] = 0;
+    pe[1] = n;
+    pt->nCoords = n;
+    pt->coords = reinterpret_cast<API_Coord**>(coords);
+    pt->nArcs = 0;
+    pt->parcs = reinterpret_cast<API_PolyArc**>(arcs);
+    pt->pends = reinterpret_cast<Int32**>(pends);
+    if (pt->getZCoords) {
+        GSHandle z = BMAllocateHandle(static_cast<GSSize>((n + 1) * sizeof(double)));
+        if (z) {
+            auto* zz = reinterpret_cast<double*>(*z);
+            zz[0] = 0;
+            for (Int32 i = 0; i < n; ++i) zz[i + 1] = pts[static_cast<std::size_t>(i)].z;
+        }
+        pt->zCoords = reinterpret_cast<double**>(z);
+    }
+    In().records.push_back(rec);
+    HostEmu::Log("polygon input: " + std::to_string(n) + " vertices" + (a->closePoly ? " (closed)" : ""));
+    return NoError;
+}
+
+GSErrCode CancelInput()
+{
+    if (In().running) {
+        In().cancelRequested = true;
+        HostEmu::Log("input cancelled by the add-on");
+    }
+    return NoError;
+}
+
+GSErrCode DrawRubberLine(const API_RubberLineType* line)
+{
+    if (!line) return APIERR_BADPARS;
+    In().rubberLines.push_back(*line);
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "DRLI %.4f %.4f %.4f -> %.4f %.4f %.4f mode %d", line->c1.x, line->c1.y, line->c1.z,
+                  line->c2.x, line->c2.y, line->c2.z, static_cast<int>(line->drawMode));
+    HostEmu::LogCall(buf);
+    return NoError;
+}
+
+}  // namespace
+
+void QueueInput(const InputAction& action) { In().queue.push_back(action); }
+std::size_t PendingInputs() { return In().queue.size(); }
+void ClearInputs() { In().queue.clear(); }
+void SetHitTest(HitTest hitTest) { In().hitTest = std::move(hitTest); }
+void SetNeigOfElement(NeigOfElement fn) { In().neigOf = std::move(fn); }
+bool IsInputRunning() { return In().running; }
+const std::vector<InputRecord>& Inputs() { return In().records; }
+const std::vector<API_RubberLineType>& RubberLines() { return In().rubberLines; }
+const std::vector<std::string>& ProcessWindowLog() { return In().process; }
+
+void RegisterInterfaceCall(API_InterfaceID code, InterfaceCall handler) { In().calls[code] = std::move(handler); }
+
+bool IsLayerControl(short dialId, short item)
+{
+    Dialog* d = Find(dialId);
+    if (!d) return false;
+    Item* it = FindItem(d, item);
+    return it && it->layerControl;
+}
+
+namespace detail {
+void ResetInputs()
+{
+    auto& in = In();
+    in.queue.clear();
+    in.running = false;
+    in.cancelRequested = false;
+    in.records.clear();
+    in.rubberLines.clear();
+    in.process.clear();
+    in.layerControls.clear();
+}
+void ResetRecords() {}
+}  // namespace detail
+
+}  // namespace HostUI
+
+GSErrCode ACAPI_Interface(API_InterfaceID code, void* par1, void* par2, void* par3)
+{
+    using namespace HostUI;
+    auto& in = In();
+    auto custom = in.calls.find(code);
+    if (custom != in.calls.end()) return custom->second(par1, par2, par3);
+    switch (code) {
+        case APIIo_GetPointID:
+            HostEmu::LogCall("ACAPI_Interface IPOI");
+            return GetPoint(static_cast<API_GetPointType*>(par1), reinterpret_cast<RubberLineInfoProc>(par2));
+        case APIIo_GetLineID:
+            HostEmu::LogCall("ACAPI_Interface ILIN");
+            return GetLine(static_cast<API_GetLineType*>(par1), reinterpret_cast<RubberLineInfoProc>(par2));
+        case APIIo_GetPolyID:
+            HostEmu::LogCall("ACAPI_Interface IPOL");
+            return GetPoly(static_cast<API_GetPolyType*>(par1), reinterpret_cast<RubberLineInfoProc>(par2));
+        case APIIo_CancelInputID: HostEmu::LogCall("ACAPI_Interface INCA"); return CancelInput();
+        case APIIo_DrawRubberLineID: return DrawRubberLine(static_cast<const API_RubberLineType*>(par1));
+        case APIIo_InitNeigFilterID: {
+            auto* f = static_cast<API_NeigFilter*>(par1);
+            if (!f) return APIERR_BADPARS;
+            *f = API_NeigFilter{};
+            const Int32* mode = static_cast<const Int32*>(par2);
+            HostEmu::LogCall("ACAPI_Interface INFI " + std::to_string(mode ? *mode : 0));
+            return NoError;
+        }
+        case APIIo_SetNeigFilterID: {
+            auto* f = static_cast<API_NeigFilter*>(par1);
+            const auto* id = static_cast<const API_NeigID*>(par2);
+            if (!f || !id) return APIERR_BADPARS;
+            auto n = static_cast<UInt32>(*id);
+            if (n >= 256) return APIERR_BADPARS;
+            f->bits[n / 32] |= 1u << (n % 32);
+            HostEmu::LogCall("ACAPI_Interface SNFI " + std::to_string(n));
+            return NoError;
+        }
+        case APIIo_SetUserControlCallbackID: {
+            const auto* uc = static_cast<const API_UCCallbackType*>(par1);
+            if (!uc) return APIERR_BADPARS;
+            HostUI::detail::Item* it = HostUI::detail::FindItem(uc->dialogID, uc->itemID);
+            if (!it) return APIERR_BADPARS;
+            if (uc->type == APIUserControlType_Layer) it->layerControl = true;
+            HostEmu::LogCall("ACAPI_Interface SUCC " + std::to_string(uc->type) + " " + std::to_string(uc->itemID));
+            return NoError;
+        }
+        case APIIo_InitProcessWindowID: {
+            const auto* title = static_cast<const GS::UniString*>(par1);
+            const auto* phases = static_cast<const Int32*>(par2);
+            std::string line = "IPWD \"" + (title ? title->ToUtf8() : std::string()) + "\" " +
+                               std::to_string(phases ? *phases : 0);
+            in.process.push_back(line);
+            HostEmu::LogCall("ACAPI_Interface " + line);
+            return NoError;
+        }
+        case APIIo_SetNextProcessPhaseID: {
+            const auto* text = static_cast<const GS::UniString*>(par1);
+            const auto* max = static_cast<const Int32*>(par2);
+            std::string line = "SPRP \"" + (text ? text->ToUtf8() : std::string()) + "\" " + std::to_string(max ? *max : 0);
+            in.process.push_back(line);
+            HostEmu::LogCall("ACAPI_Interface " + line);
+            return NoError;
+        }
+        case APIIo_SetProcessValueID: {
+            const auto* v = static_cast<const Int32*>(par1);
+            std::string line = "SPRV " + std::to_string(v ? *v : 0);
+            in.process.push_back(line);
+            HostEmu::LogCall("ACAPI_Interface " + line);
+            return NoError;
+        }
+        case APIIo_CloseProcessWindowID:
+            in.process.push_back("CPWD");
+            HostEmu::LogCall("ACAPI_Interface CPWD");
+            return NoError;
+        case APIIo_IsProcessCanceledID: return NoError;
+        default: break;
+    }
+    HostEmu::Violation("ACAPI_Interface: unknown code '" + Code(code) + "'");
+    return APIERR_BADPARS;
+}
