@@ -1,0 +1,88 @@
+// Constrained Delaunay triangulation of survey points with break lines, limited to a boundary.
+//
+// Input
+//   boundary (hull): vertices x, y, z with a flag each and their count. The vertices form one closed
+//     polygon; a last vertex that repeats the first (the host's flag -1 marks it) is the closing repeat.
+//     The flags only mark boundary vertices; their values do not change the result. With a hull count of 0
+//     the region is the convex hull of all points.
+//   points: x, y, z and their count.
+//   groups: group ends (each one past the last point of its group, non-decreasing, at most the point count)
+//     and their count. A group of two or more points is a break line: each pair of consecutive points is a
+//     constrained edge. Groups of one point and empty groups add no constraint; points after the last group
+//     end are free points.
+//
+// Behaviour
+//   - Points closer than Eps (0.00001 m) in plan are one vertex (the first of them in the order points,
+//     then hull vertices, names it). Points with a non-finite coordinate are left out.
+//   - The boundary edges are inserted first, then the break lines in group order. A constraint passing
+//     exactly through another vertex is split there. No vertex is ever added: a constraint segment that
+//     crosses an already inserted constraint is dropped whole and reported in GetLog(); earlier constraints
+//     stay. Zero-length segments are ignored.
+//   - Only triangles inside the boundary polygon (even-odd rule over its edges) are returned; points outside
+//     it are not used.
+//   - Fewer than 3 distinct points, or all of them on one line: no triangle (not an error).
+//   - Every triangle has positive area and runs counter-clockwise; it starts at its vertex with the lowest
+//     vertex number (points are numbered 0..pointCount-1, hull vertices after them). Triangles are ordered
+//     by their three vertex numbers, sorted ascending, compared lexicographically.
+//   - Exact predicates throughout, so grids (collinear and cocircular points) are safe; the same input
+//     gives the same output.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "GS/Array.hpp"
+#include "Geometry/Vectors.hpp"
+
+namespace Geometry {
+
+// Source of a triangle vertex: the point arrays, or the boundary (hull) arrays.
+enum TDSource : Int32 {
+    TDSourceHull = 0,
+    TDSourcePoints = 1
+};
+
+struct TDVertexRef {
+    Int32 source = TDSourcePoints;  // TDSourcePoints or TDSourceHull
+    Int32 index = 0;                // 0-based index into that source's arrays
+    bool operator==(const TDVertexRef& o) const { return source == o.source && index == o.index; }
+};
+
+struct TDTri {
+    TDVertexRef vertices[3];
+    TDVertexRef& operator[](int i) { return vertices[i]; }
+    const TDVertexRef& operator[](int i) const { return vertices[i]; }
+};
+
+class DelaunayTriangulation {
+public:
+    DelaunayTriangulation(const double* hullX, const double* hullY, const double* hullZ, const Int16* hullFlags,
+                          Int32 hullCount, const double* pointX, const double* pointY, const double* pointZ,
+                          Int32 pointCount, const Int32* groupEnds, Int32 groupCount);
+    ~DelaunayTriangulation();
+    DelaunayTriangulation(const DelaunayTriangulation&) = delete;
+    DelaunayTriangulation& operator=(const DelaunayTriangulation&) = delete;
+
+    // Runs the triangulation and replaces result by its triangles. Returns NoError (also when no triangle
+    // results), ErrParam for inconsistent arguments (negative counts, missing arrays for a non-zero count,
+    // group ends decreasing or beyond the point count; result is then emptied), ErrMemoryFull when memory ran
+    // out.
+    GSErrCode TDTriangulate(GS::Array<TDTri>& result);
+
+    // Messages of the last run: dropped constraint segments, merged points, ignored points.
+    const std::vector<std::string>& GetLog() const { return log_; }
+    // Number of constraint segments dropped in the last run because they crossed an earlier one.
+    Int32 GetDroppedConstraintCount() const { return droppedConstraints_; }
+
+    // The vertex that a reference names.
+    Coord3D GetVertex(const TDVertexRef& ref) const;
+
+private:
+    std::vector<double> hx_, hy_, hz_, px_, py_, pz_;
+    std::vector<Int16> hullFlags_;
+    std::vector<Int32> groupEnds_;
+    bool badArgs_ = false;
+    std::vector<std::string> log_;
+    Int32 droppedConstraints_ = 0;
+};
+
+}  // namespace Geometry
