@@ -1,0 +1,601 @@
+// Element calls of the programming interface: get, memo, create, change, delete, edit, lock, lists,
+// defaults, links and user data.
+#include <algorithm>
+#include <cmath>
+
+#include "WorldImpl.hpp"
+
+using namespace World;
+using namespace World::Impl;
+
+namespace World::Impl {
+
+Int32 LayerFlags(API_AttributeIndex layer)
+{
+    auto it = S().attrs.find(API_LayerID);
+    if (it == S().attrs.end() || layer < 1 || static_cast<size_t>(layer) >= it->second.size() || !it->second[layer])
+        return -1;
+    return it->second[layer]->attr.header.flags;
+}
+
+GSErrCode CheckLayerUsable(API_AttributeIndex layer)
+{
+    if (layer == 0) return APIERR_BADPARS;  // an unfilled default
+    Int32 flags = LayerFlags(layer);
+    if (flags < 0) return APIERR_BADINDEX;
+    if (flags & (APILay_Hidden | APILay_Locked)) return APIERR_LAYERLOCKED;
+    return NoError;
+}
+
+GSErrCode CheckReadable(const API_Guid& guid, UInt32 mask, const ElementRecord** out)
+{
+    const ElementRecord* r = Live(guid);
+    if (r == nullptr) return APIERR_DELETED;
+    if (mask & APIElemMask_FromFloorplan) {
+        if (r->db.typeID != APIWind_FloorPlanID) return APIERR_BADDATABASE;
+    } else if (!(r->db == S().curDb)) {
+        return APIERR_BADDATABASE;
+    }
+    if (out) *out = r;
+    return NoError;
+}
+
+GSErrCode CheckChangeable(const API_Guid& guid, ElementRecord** out, bool checkElementLock, bool checkLayer)
+{
+    const ElementRecord* r = nullptr;
+    if (GSErrCode err = CheckReadable(guid, 0, &r)) return err;
+    if (S().permission && S().addOnDepth > 0)
+        if (GSErrCode err = S().permission(guid)) return err;
+    if (checkElementLock && r->elem.header.lockId > 0) return APIERR_ELEMLOCKED;
+    if (checkLayer) {
+        Int32 flags = LayerFlags(r->elem.header.layer);
+        if (flags > 0 && (flags & (APILay_Hidden | APILay_Locked))) return APIERR_LAYERLOCKED;
+    }
+    if (out) *out = const_cast<ElementRecord*>(r);
+    return NoError;
+}
+
+}  // namespace World::Impl
+
+namespace {
+
+bool IsKnownType(API_ElemTypeID t)
+{
+    switch (t) {
+        case API_WallID: case API_ColumnID: case API_BeamID: case API_WindowID: case API_DoorID: case API_ObjectID:
+        case API_LampID: case API_SlabID: case API_RoofID: case API_MeshID: case API_DimensionID: case API_TextID:
+        case API_ZoneID: case API_HatchID: case API_LineID: case API_PolyLineID: case API_ArcID: case API_SplineID:
+        case API_HotspotID: case API_CutPlaneID: case API_SkylightID: case API_MorphID: return true;
+        default: return false;
+    }
+}
+
+bool IsLibPartType(API_ElemTypeID t)
+{
+    return t == API_ObjectID || t == API_LampID || t == API_WindowID || t == API_DoorID || t == API_SkylightID ||
+           t == API_ZoneID;
+}
+
+API_AttributeIndex LibIndOf(const API_Element& e)
+{
+    switch (e.header.typeID) {
+        case API_ObjectID:
+        case API_LampID: return e.object.libInd;
+        case API_WindowID:
+        case API_DoorID:
+        case API_SkylightID: return e.window.openingBase.libInd;
+        case API_ZoneID: return e.zone.libInd;
+        default: return 0;
+    }
+}
+
+constexpr UInt64 kGeometryParts = APIMemoMask_Polygon | APIMemoMask_MeshLevel | APIMemoMask_Gables |
+                                  APIMemoMask_SectionSegments | APIMemoMask_VertexIDsAndDirs;
+
+bool AnyPresent(const MemoParts& m)
+{
+    for (const Blob* b : {&m.coords, &m.pends, &m.parcs, &m.vertexIDs, &m.edgeIDs, &m.bezierDirs, &m.meshPolyZ,
+                          &m.meshLevelCoords, &m.meshLevelEnds, &m.gables, &m.sectionSegments, &m.sectionMainCoords,
+                          &m.sectionDistCoords})
+        if (b->present) return true;
+    return false;
+}
+
+// Merges the masked bytes of `src` into `dst`; type, guid, lock, owner and memo flag stay.
+void MergeMasked(API_Element& dst, const API_Element& src, const API_Element* mask)
+{
+    if (mask == nullptr) return;
+    API_Elem_Head keep = dst.header;
+    const auto* m = reinterpret_cast<const unsigned char*>(mask);
+    const auto* s = reinterpret_cast<const unsigned char*>(&src);
+    auto* d = reinterpret_cast<unsigned char*>(&dst);
+    for (size_t i = 0; i < sizeof(API_Element); ++i)
+        if (m[i]) d[i] = s[i];
+    dst.header.typeID = keep.typeID;
+    dst.header.guid = keep.guid;
+    dst.header.lockId = keep.lockId;
+    dst.header.userId = keep.userId;
+    dst.header.hasMemo = keep.hasMemo;
+}
+
+LibPart* PartFor(const API_Element& e)
+{
+    API_AttributeIndex ind = LibIndOf(e);
+    return ind > 0 ? GetLibPart(ind) : nullptr;
+}
+
+// Builds a new record from an interface element and memo (Create, defaults, paste).
+GSErrCode BuildRecord(const API_Element& element, const API_ElementMemo* memo, ElementRecord* rec)
+{
+    rec->elem = element;
+    if (memo != nullptr) {
+        auto parts = std::make_shared<MemoParts>();
+        MemoToParts(*memo, kGeometryParts, parts.get());
+        if (AnyPresent(*parts)) rec->memo = parts;
+        if (memo->params != nullptr)
+            if (GSErrCode err = ParamsFromHandle(memo->params, &rec->params)) return err;
+    }
+    return NoError;
+}
+
+}  // namespace
+
+namespace World::Impl {
+
+GSErrCode CreateRecord(ElementRecord rec, API_Guid* newGuid, bool checkLayer)
+{
+    API_Element& e = rec.elem;
+    if (!IsKnownType(e.header.typeID)) return APIERR_BADID;
+    if (S().curDb.typeID == APIWind_3DModelID || S().curDb.typeID == APIWind_LayoutID) return APIERR_BADDATABASE;
+    if (checkLayer) {
+        if (GSErrCode err = CheckLayerUsable(e.header.layer)) return err;
+    } else if (e.header.layer == 0 || LayerFlags(e.header.layer) < 0) {
+        return APIERR_BADPARS;
+    }
+    if (IsLibPartType(e.header.typeID)) {
+        LibPart* part = PartFor(e);
+        if (part == nullptr) return APIERR_BADINDEX;
+        if (!rec.params && part->params) rec.params = part->params;
+    }
+    if (HasPolygonMemo(e.header.typeID))
+        if (GSErrCode err = ValidateGeometry(e, rec.memo.get())) return err;
+    e.header.guid = APINULLGuid;
+    e.header.lockId = 0;
+    e.header.hasMemo = rec.memo != nullptr || rec.params != nullptr;
+    rec.db = S().curDb;
+    API_Guid guid = Insert(std::make_unique<ElementRecord>(std::move(rec)));
+    if (newGuid) *newGuid = guid;
+    FireAfter(ChangeKind::Create, guid);
+    return NoError;
+}
+
+// Applies a change (fields under `mask`, memo parts under `memoMask`) to a live element; with
+// `withDel` false a changed copy is created instead.
+GSErrCode ChangeRecord(const API_Guid& guid, const API_Element* element, const API_Element* mask,
+                       const API_ElementMemo* memo, UInt64 memoMask, bool withDel, API_Guid* resultGuid,
+                       ChangeKind kind)
+{
+    const ElementRecord* cur = Live(guid);
+    ElementRecord next = *cur;
+    if (element) MergeMasked(next.elem, *element, mask);
+    if (next.elem.header.layer != cur->elem.header.layer) {
+        if (next.elem.header.layer == 0 || LayerFlags(next.elem.header.layer) < 0) return APIERR_BADINDEX;
+    }
+    if (memo != nullptr && memoMask != 0) {
+        if (memoMask & kGeometryParts) {
+            auto parts = cur->memo ? std::make_shared<MemoParts>(*cur->memo) : std::make_shared<MemoParts>();
+            MemoToParts(*memo, memoMask & kGeometryParts, parts.get());
+            next.memo = AnyPresent(*parts) ? parts : nullptr;
+        }
+        if (memoMask & APIMemoMask_AddPars) {
+            ParamListPtr params;
+            if (GSErrCode err = ParamsFromHandle(memo->params, &params)) return err;
+            next.params = params;
+        }
+    }
+    bool geometryTouched = std::memcmp(&next.elem, &cur->elem, sizeof(API_Element)) != 0 || next.memo != cur->memo;
+    if (HasPolygonMemo(next.elem.header.typeID) && geometryTouched)
+        if (GSErrCode err = ValidateGeometry(next.elem, next.memo.get())) return err;
+    if (IsLibPartType(next.elem.header.typeID) && LibIndOf(next.elem) != LibIndOf(cur->elem) && PartFor(next.elem) == nullptr)
+        return APIERR_BADINDEX;
+    next.elem.header.hasMemo = next.memo != nullptr || next.params != nullptr;
+    if (!withDel) {
+        next.elem.header.guid = APINULLGuid;
+        next.hasObserver = false;
+        next.observerFlags = 0;
+        API_Guid copy;
+        next.elem.header.lockId = 0;
+        API_Guid g = Insert(std::make_unique<ElementRecord>(std::move(next)));
+        copy = g;
+        FireAfter(ChangeKind::Create, copy);
+        if (resultGuid) *resultGuid = copy;
+        return NoError;
+    }
+    FireBefore(kind, guid);
+    Int32 slot = SlotOf(guid);
+    Touch(static_cast<UInt32>(slot));
+    *S().slots[slot] = std::move(next);
+    FireAfter(kind, guid);
+    if (resultGuid) *resultGuid = guid;
+    return NoError;
+}
+
+GSErrCode DeleteRecords(const std::vector<API_Guid>& guids, bool dropLinksNow)
+{
+    std::vector<API_Guid> done;
+    for (const API_Guid& g : guids) {
+        if (std::find(done.begin(), done.end(), g) != done.end()) continue;
+        done.push_back(g);
+        Int32 slot = SlotOf(g);
+        if (slot < 0 || !S().slots[slot]) continue;
+        FireBefore(ChangeKind::Delete, g);
+        Remove(static_cast<UInt32>(slot));
+        if (dropLinksNow) RemoveAllLinks(g);
+        else if (HasLinks(g)) S().pendingLinkDrops.push_back(g);
+        FireAfter(ChangeKind::Delete, g);
+    }
+    return NoError;
+}
+
+GSErrCode SetLock(const API_Guid& guid, bool lock)
+{
+    Int32 slot = SlotOf(guid);
+    ElementRecord* r = Live(guid);
+    if (!r) return APIERR_DELETED;
+    Int16 want = lock ? 1 : 0;
+    if (r->elem.header.lockId == want) return NoError;
+    FireBefore(ChangeKind::Lock, guid);
+    Touch(static_cast<UInt32>(slot));
+    S().slots[slot]->elem.header.lockId = want;
+    FireAfter(ChangeKind::Lock, guid);
+    return NoError;
+}
+
+}  // namespace World::Impl
+
+// ---- interface calls ----------------------------------------------------------------------------
+
+GSErrCode ACAPI_Element_Get(API_Element* element, UInt32 mask)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_Get");
+    if (element == nullptr) return APIERR_BADPARS;
+    const ElementRecord* r = nullptr;
+    if (GSErrCode err = CheckReadable(element->header.guid, mask, &r)) return err;
+    *element = r->elem;
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_GetHeader(API_Elem_Head* header, UInt32 mask)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_GetHeader");
+    if (header == nullptr) return APIERR_BADPARS;
+    const ElementRecord* r = nullptr;
+    if (GSErrCode err = CheckReadable(header->guid, mask, &r)) return err;
+    *header = r->elem.header;
+    return NoError;
+}
+
+GSErrCode World::ExportRecord(const ElementRecord& r, API_Element* element, API_ElementMemo* memo, UInt64 mask,
+                              API_ElementUserData* userData)
+{
+    if (element) *element = r.elem;
+    if (memo) {
+        std::memset(static_cast<void*>(memo), 0, sizeof(*memo));
+        if (mask == 0) mask = APIMemoMask_All;
+        PartsToMemo(r.memo.get(), mask, memo);
+        if ((mask & APIMemoMask_AddPars) && r.params) memo->params = ParamsToHandle(r.params.get());
+    }
+    if (userData) {
+        std::memset(static_cast<void*>(userData), 0, sizeof(*userData));
+        if (r.userData) {
+            userData->dataVersion = r.userData->version;
+            userData->platformSign = r.userData->platformSign;
+            userData->flags = r.userData->flags;
+            if (r.userData->data.present) {
+                userData->dataHdl = BMAllocateHandle(static_cast<GSSize>(r.userData->data.bytes.size()));
+                if (userData->dataHdl && !r.userData->data.bytes.empty())
+                    std::memcpy(*userData->dataHdl, r.userData->data.bytes.data(), r.userData->data.bytes.size());
+            }
+        }
+    }
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_GetMemo(const API_Guid& guid, API_ElementMemo* memo, UInt64 mask)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_GetMemo");
+    if (memo == nullptr) return APIERR_BADPARS;
+    std::memset(static_cast<void*>(memo), 0, sizeof(*memo));
+    const ElementRecord* r = nullptr;
+    if (GSErrCode err = CheckReadable(guid, 0, &r)) return err;
+    return ExportRecord(*r, nullptr, memo, mask, nullptr);
+}
+
+GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_Create");
+    if (element == nullptr) return APIERR_BADPARS;
+    if (GSErrCode err = RequireStep("ACAPI_Element_Create")) return err;
+    if (GSErrCode err = TakeInjectedFailure("ACAPI_Element_Create", element->header.typeID)) return err;
+    ElementRecord rec;
+    if (GSErrCode err = BuildRecord(*element, memo, &rec)) return err;
+    API_Guid guid;
+    if (GSErrCode err = CreateRecord(std::move(rec), &guid, true)) return err;
+    element->header.guid = guid;
+    element->header.lockId = 0;
+    element->header.hasMemo = Live(guid)->elem.header.hasMemo;
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_Change(API_Element* element, const API_Element* mask, const API_ElementMemo* memo,
+                               UInt64 memoMask, bool withDel)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_Change");
+    if (element == nullptr) return APIERR_BADPARS;
+    if (GSErrCode err = RequireStep("ACAPI_Element_Change")) return err;
+    if (GSErrCode err = TakeInjectedFailure("ACAPI_Element_Change", element->header.typeID)) return err;
+    ElementRecord* r = nullptr;
+    if (GSErrCode err = CheckChangeable(element->header.guid, &r)) return err;
+    API_Guid result;
+    if (GSErrCode err = ChangeRecord(element->header.guid, element, mask, memo, memoMask, withDel, &result,
+                                     ChangeKind::Change))
+        return err;
+    element->header.guid = result;
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_ChangeMemo(const API_Guid& guid, UInt64 memoMask, const API_ElementMemo* memo)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_ChangeMemo");
+    if (GSErrCode err = RequireStep("ACAPI_Element_ChangeMemo")) return err;
+    if (GSErrCode err = TakeInjectedFailure("ACAPI_Element_ChangeMemo")) return err;
+    if (memo == nullptr) return APIERR_BADPARS;
+    if (GSErrCode err = CheckChangeable(guid, nullptr)) return err;
+    return ChangeRecord(guid, nullptr, nullptr, memo, memoMask, true, nullptr, ChangeKind::Change);
+}
+
+GSErrCode ACAPI_Element_Delete(const GS::Array<API_Guid>& guids)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_Delete");
+    if (GSErrCode err = RequireStep("ACAPI_Element_Delete")) return err;
+    if (GSErrCode err = TakeInjectedFailure("ACAPI_Element_Delete")) return err;
+    for (const API_Guid& g : guids)
+        if (GSErrCode err = CheckChangeable(g, nullptr)) return err;
+    return DeleteRecords(guids.Std(), true);
+}
+
+GSErrCode ACAPI_Element_Edit(GS::Array<API_Neig>* items, const API_EditPars& pars)
+{
+    AddOnCallScope scope;
+    if (items == nullptr) return APIERR_BADPARS;
+    API_EditCmdID kind = NormalizeEditKind(pars.typeID);
+    TraceCall("ACAPI_Element_Edit " + FourCCText(kind));
+    if (GSErrCode err = RequireStep("ACAPI_Element_Edit")) return err;
+    if (kind == 0) return APIERR_BADPARS;
+    std::vector<API_Guid> guids;
+    for (const API_Neig& n : *items) {
+        if (GSErrCode err = CheckChangeable(n.guid, nullptr, false, false)) return err;
+        guids.push_back(n.guid);
+    }
+    API_EditPars p = pars;
+    p.typeID = kind;
+    std::vector<API_Guid> copies;
+    if (GSErrCode err = EditRecords(guids, p, &copies)) return err;
+    if (!pars.withDelete)
+        for (size_t i = 0; i < copies.size() && i < items->GetSize(); ++i) (*items)[static_cast<UInt32>(i)].guid = copies[i];
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_Tool(const GS::Array<API_Guid>& guids, API_ToolCmdID code, void*)
+{
+    AddOnCallScope scope;
+    UInt32 c = code;
+    if (c != APITool_Lock && c != APITool_Unlock) {
+        UInt32 swapped = __builtin_bswap32(c);
+        if (swapped == APITool_Lock || swapped == APITool_Unlock) c = swapped;
+    }
+    TraceCall("ACAPI_Element_Tool " + FourCCText(c));
+    if (c != APITool_Lock && c != APITool_Unlock) {
+        HostEmu::Violation("ACAPI_Element_Tool: unknown command " + FourCCText(code));
+        return APIERR_BADPARS;
+    }
+    for (const API_Guid& g : guids) {
+        const ElementRecord* r = nullptr;
+        if (GSErrCode err = CheckReadable(g, 0, &r)) return err;
+        if (S().permission)
+            if (GSErrCode err = S().permission(g)) return err;
+    }
+    for (const API_Guid& g : guids) SetLock(g, c == APITool_Lock);
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_GetElemList(API_ElemTypeID typeID, GS::Array<API_Guid>* guids, API_ElemFilterFlags filter)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_GetElemList");
+    if (guids == nullptr) return APIERR_BADPARS;
+    guids->Clear();
+    for (const auto& slot : S().slots) {
+        if (!slot) continue;
+        const ElementRecord& r = *slot;
+        if (typeID != 0 && r.elem.header.typeID != typeID) continue;
+        if (filter & APIFilt_FromFloorplan) {
+            if (r.db.typeID != APIWind_FloorPlanID) continue;
+        } else if (!(r.db == S().curDb)) {
+            continue;
+        }
+        if (filter & APIFilt_OnVisLayer) {
+            Int32 flags = LayerFlags(r.elem.header.layer);
+            if (flags < 0 || (flags & APILay_Hidden)) continue;
+        }
+        guids->Push(r.elem.header.guid);
+    }
+    return NoError;
+}
+
+// ---- links --------------------------------------------------------------------------------------
+
+GSErrCode ACAPI_Element_Link(const API_Guid& from, const API_Guid& to, GSFlags flags)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_Link");
+    if (GSErrCode err = RequireStep("ACAPI_Element_Link")) return err;
+    if (!Live(from) || !Live(to)) return APIERR_DELETED;
+    if (from == to) return APIERR_BADPARS;
+    return AddLink(from, to, flags);
+}
+
+GSErrCode ACAPI_Element_Unlink(const API_Guid& from, const API_Guid& to)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_Unlink");
+    if (GSErrCode err = RequireStep("ACAPI_Element_Unlink")) return err;
+    if (IsNullGuid(from) || IsNullGuid(to)) return APIERR_DELETED;
+    return RemoveLink(from, to);
+}
+
+GSErrCode ACAPI_Element_GetLinks(const API_Guid& from, GS::Array<API_Guid>* to)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_GetLinks");
+    if (to == nullptr) return APIERR_BADPARS;
+    to->Clear();
+    if (!Live(from) && !HasLinks(from)) return APIERR_DELETED;
+    auto it = S().out.find(from);
+    if (it != S().out.end())
+        for (const LinkOut& l : it->second) to->Push(l.to);
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_GetLinkFlags(const API_Guid& from, const API_Guid& to, GSFlags* flags)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_GetLinkFlags");
+    if (flags == nullptr) return APIERR_BADPARS;
+    if (!Live(from) && !HasLinks(from)) return APIERR_DELETED;
+    auto it = S().pairs.find(GuidPair{from, to});
+    if (it == S().pairs.end()) return APIERR_LINKNOTEXIST;
+    *flags = it->second;
+    return NoError;
+}
+
+// ---- user data ----------------------------------------------------------------------------------
+
+GSErrCode ACAPI_Element_GetUserData(const API_Guid& guid, API_ElementUserData* userData, UInt32 mask)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_GetUserData");
+    if (userData == nullptr) return APIERR_BADPARS;
+    std::memset(static_cast<void*>(userData), 0, sizeof(*userData));
+    const ElementRecord* r = nullptr;
+    if (GSErrCode err = CheckReadable(guid, mask & APIUserDataMask_FromFloorPlan, &r)) return err;
+    if (!r->userData) return APIERR_NOUSERDATA;
+    return ExportRecord(*r, nullptr, nullptr, 0, userData);
+}
+
+GSErrCode ACAPI_Element_GetUserData(API_Elem_Head* header, API_ElementUserData* userData, UInt32 mask)
+{
+    if (header == nullptr) return APIERR_BADPARS;
+    return ACAPI_Element_GetUserData(header->guid, userData, mask);
+}
+
+GSErrCode World::SetUserDataBlock(const API_Guid& guid, std::shared_ptr<const UserDataBlock> block, bool checkLocks)
+{
+    if (GSErrCode err = RequireStep("ACAPI_Element_SetUserData")) return err;
+    if (checkLocks) {
+        if (GSErrCode err = CheckChangeable(guid, nullptr)) return err;
+    } else if (!Live(guid)) {
+        return APIERR_DELETED;
+    }
+    FireBefore(ChangeKind::UserData, guid);
+    Int32 slot = SlotOf(guid);
+    Touch(static_cast<UInt32>(slot));
+    S().slots[slot]->userData = std::move(block);
+    FireAfter(ChangeKind::UserData, guid);
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_SetUserData(API_Elem_Head* header, const API_ElementUserData* userData)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_SetUserData");
+    if (header == nullptr || userData == nullptr) return APIERR_BADPARS;
+    auto block = std::make_shared<UserDataBlock>();
+    block->version = userData->dataVersion;
+    block->platformSign = userData->platformSign;
+    block->flags = userData->flags;
+    if (userData->dataHdl != nullptr) {
+        if (!BMIsHandleLive(userData->dataHdl)) {
+            HostEmu::Violation("ACAPI_Element_SetUserData: data is not a live handle");
+            return APIERR_BADPARS;
+        }
+        block->data.present = true;
+        block->data.bytes.assign(*userData->dataHdl, *userData->dataHdl + BMGetHandleSize(userData->dataHdl));
+    }
+    return SetUserDataBlock(header->guid, std::move(block), true);
+}
+
+// ---- defaults -----------------------------------------------------------------------------------
+
+GSErrCode ACAPI_Element_GetDefaults(API_Element* element, API_ElementMemo* memo)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_GetDefaults");
+    if (element == nullptr) return APIERR_BADPARS;
+    if (memo) std::memset(static_cast<void*>(memo), 0, sizeof(*memo));
+    API_ElemTypeID type = element->header.typeID;
+    if (!IsKnownType(type)) return APIERR_BADID;
+    EnsureHostLibrary();
+    auto it = S().defaults.find(type);
+    if (it == S().defaults.end()) {
+        ResetDefaults();
+        it = S().defaults.find(type);
+        if (it == S().defaults.end()) return APIERR_BADID;
+    }
+    const ElementRecord& r = it->second;
+    ExportRecord(r, element, memo, APIMemoMask_All, nullptr);
+    element->header.typeID = type;
+    element->header.guid = APINULLGuid;
+    element->header.floorInd = S().actStory;
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_ChangeDefaults(API_Element* element, API_ElementMemo* memo, const API_Element* mask)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_ChangeDefaults");
+    if (element == nullptr) return APIERR_BADPARS;
+    API_ElemTypeID type = element->header.typeID;
+    if (!IsKnownType(type)) return APIERR_BADID;
+    auto it = S().defaults.find(type);
+    if (it == S().defaults.end()) {
+        ResetDefaults();
+        it = S().defaults.find(type);
+        if (it == S().defaults.end()) return APIERR_BADID;
+    }
+    ElementRecord next = it->second;
+    MergeMasked(next.elem, *element, mask);
+    if (memo != nullptr) {
+        // only the parts the caller handed over replace the stored ones
+        MemoParts given;
+        MemoToParts(*memo, kGeometryParts, &given);
+        if (AnyPresent(given)) next.memo = std::make_shared<MemoParts>(given);
+        if (memo->params != nullptr) {
+            ParamListPtr params;
+            if (GSErrCode err = ParamsFromHandle(memo->params, &params)) return err;
+            next.params = params;
+        }
+    }
+    if (IsLibPartType(type) && LibIndOf(next.elem) != LibIndOf(it->second.elem) && PartFor(next.elem) == nullptr)
+        return APIERR_BADINDEX;
+    TouchDefault(type);
+    S().defaults[type] = std::move(next);
+    return NoError;
+}

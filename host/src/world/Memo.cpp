@@ -1,0 +1,417 @@
+// Memo parts and parameter lists: conversions between the interface's handles and the stored forms,
+// and the geometry checks of polygon-bearing elements.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "WorldImpl.hpp"
+
+namespace World {
+
+namespace {
+
+struct Interner {
+    std::vector<std::string> names{""};
+    std::unordered_map<std::string, Int32> nameIds{{"", 0}};
+    std::vector<std::u16string> texts{u""};
+    std::unordered_map<std::u16string, Int32> textIds{{u"", 0}};
+};
+Interner& Pool()
+{
+    static Interner* pool = new Interner();
+    return *pool;
+}
+
+Int32 InternName(const std::string& s)
+{
+    auto& p = Pool();
+    auto it = p.nameIds.find(s);
+    if (it != p.nameIds.end()) return it->second;
+    Int32 id = static_cast<Int32>(p.names.size());
+    p.names.push_back(s);
+    p.nameIds.emplace(s, id);
+    return id;
+}
+
+Int32 InternText(const std::u16string& s)
+{
+    auto& p = Pool();
+    auto it = p.textIds.find(s);
+    if (it != p.textIds.end()) return it->second;
+    Int32 id = static_cast<Int32>(p.texts.size());
+    p.texts.push_back(s);
+    p.textIds.emplace(s, id);
+    return id;
+}
+
+std::u16string FixedText(const char16_t* units, size_t capacity)
+{
+    size_t n = 0;
+    while (n < capacity && units[n] != 0) ++n;
+    if (n == capacity) n = capacity - 1;  // no terminator: keep what fits with one
+    return std::u16string(units, n);
+}
+
+void CopyFixed(char16_t* dst, size_t capacity, const std::u16string& s)
+{
+    size_t n = std::min(s.size(), capacity - 1);
+    std::copy(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n), dst);
+    dst[n] = 0;
+}
+
+bool HandleBytes(GSHandle h, std::vector<char>* out)
+{
+    if (!BMIsHandleLive(h)) return false;
+    GSSize n = BMGetHandleSize(h);
+    out->assign(*h, *h + n);
+    return true;
+}
+
+GSHandle BytesToHandle(const std::string& blob, UInt32 off, UInt32 len)
+{
+    GSHandle h = BMAllocateHandle(static_cast<GSSize>(len));
+    if (h && len) std::memcpy(*h, blob.data() + off, len);
+    return h;
+}
+
+}  // namespace
+
+const std::string& InternedName(Int32 id) { return Pool().names.at(static_cast<size_t>(id)); }
+const std::u16string& InternedText(Int32 id) { return Pool().texts.at(static_cast<size_t>(id)); }
+
+Int32 InternParamName(const std::string& s) { return InternName(s); }
+Int32 InternParamText(const std::u16string& s) { return InternText(s); }
+
+GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
+{
+    *out = nullptr;
+    if (handle == nullptr) return NoError;
+    GSHandle h = reinterpret_cast<GSHandle>(handle);
+    if (!BMIsHandleLive(h)) {
+        HostEmu::Violation("parameter list is not a live handle");
+        return APIERR_BADPARS;
+    }
+    GSSize size = BMGetHandleSize(h);
+    if (size % static_cast<GSSize>(sizeof(API_AddParType)) != 0) return APIERR_BADPARS;
+    Int32 count = size / static_cast<GSSize>(sizeof(API_AddParType));
+    auto list = std::make_shared<ParamList>();
+    list->heads.reserve(static_cast<size_t>(count));
+    const API_AddParType* recs = *handle;
+    for (Int32 i = 0; i < count; ++i) {
+        const API_AddParType& r = recs[i];
+        ParamHead p;
+        p.typeID = r.typeID;
+        p.index = r.index;
+        p.typeMod = r.typeMod;
+        p.flags = r.flags;
+        p.reserved16 = r.reserved16;
+        p.reserved32 = r.reserved32;
+        p.dim1 = r.dim1;
+        p.dim2 = r.dim2;
+        p.nameId = InternName(std::string(r.name, strnlen(r.name, API_NameLen)));
+        p.descId = InternText(FixedText(r.uDescname, API_UAddParStrLen));
+        p.valueDescId = InternText(FixedText(r.valueDescription, API_UAddParStrLen));
+        if (r.arrayDescriptions != nullptr) {
+            std::vector<char> bytes;
+            if (!HandleBytes(reinterpret_cast<GSHandle>(r.arrayDescriptions), &bytes)) {
+                HostEmu::Violation("array descriptions of \"" + InternedName(p.nameId) + "\" are not a live handle");
+                return APIERR_BADPARS;
+            }
+            p.hasDesc = true;
+            p.descOff = static_cast<UInt32>(list->blob.size());
+            p.descLen = static_cast<UInt32>(bytes.size());
+            list->blob.append(bytes.data(), bytes.size());
+        }
+        if (r.typeMod == API_ParArray) {
+            if (r.value.array != nullptr) {
+                std::vector<char> bytes;
+                if (!HandleBytes(r.value.array, &bytes)) {
+                    HostEmu::Violation("array value of \"" + InternedName(p.nameId) + "\" is not a live handle");
+                    return APIERR_BADPARS;
+                }
+                p.hasArray = true;
+                p.arrayOff = static_cast<UInt32>(list->blob.size());
+                p.arrayLen = static_cast<UInt32>(bytes.size());
+                list->blob.append(bytes.data(), bytes.size());
+            }
+        } else if (r.typeID == APIParT_CString || r.typeID == APIParT_Title) {
+            std::u16string t = FixedText(r.value.uStr, API_UAddParStrLen);
+            p.textOff = static_cast<UInt32>(list->blob.size());
+            p.textLen = static_cast<UInt32>(t.size());
+            list->blob.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
+        } else {
+            p.real = r.value.real;
+        }
+        list->heads.push_back(p);
+    }
+    *out = std::move(list);
+    return NoError;
+}
+
+API_AddParType** ParamsToHandle(const ParamList* list)
+{
+    if (list == nullptr || list->heads.empty()) return nullptr;
+    GSSize n = static_cast<GSSize>(list->heads.size());
+    GSHandle h = BMAllocateHandle(n * static_cast<GSSize>(sizeof(API_AddParType)));
+    if (h == nullptr) return nullptr;
+    auto** handle = reinterpret_cast<API_AddParType**>(h);
+    for (GSSize i = 0; i < n; ++i) {
+        const ParamHead& p = list->heads[static_cast<size_t>(i)];
+        API_AddParType& r = (*handle)[i];
+        r.typeID = p.typeID;
+        r.index = p.index;
+        r.typeMod = p.typeMod;
+        r.flags = p.flags;
+        r.reserved16 = p.reserved16;
+        r.reserved32 = p.reserved32;
+        r.dim1 = p.dim1;
+        r.dim2 = p.dim2;
+        const std::string& name = InternedName(p.nameId);
+        std::memcpy(r.name, name.data(), std::min<size_t>(name.size(), API_NameLen - 1));
+        CopyFixed(r.uDescname, API_UAddParStrLen, InternedText(p.descId));
+        CopyFixed(r.valueDescription, API_UAddParStrLen, InternedText(p.valueDescId));
+        if (p.hasDesc) r.arrayDescriptions = reinterpret_cast<char16_t**>(BytesToHandle(list->blob, p.descOff, p.descLen));
+        if (p.typeMod == API_ParArray) {
+            if (p.hasArray) r.value.array = BytesToHandle(list->blob, p.arrayOff, p.arrayLen);
+        } else if (p.typeID == APIParT_CString || p.typeID == APIParT_Title) {
+            std::u16string t(reinterpret_cast<const char16_t*>(list->blob.data() + p.textOff), p.textLen);
+            CopyFixed(r.value.uStr, API_UAddParStrLen, t);
+        } else {
+            r.value.real = p.real;
+        }
+    }
+    return handle;
+}
+
+Int32 FindParam(const ParamList& list, const char* name)
+{
+    for (size_t i = 0; i < list.heads.size(); ++i)
+        if (InternedName(list.heads[i].nameId) == name) return static_cast<Int32>(i);
+    return -1;
+}
+
+double ParamReal(const ParamList& list, Int32 index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= list.heads.size()) return 0.0;
+    return list.heads[static_cast<size_t>(index)].real;
+}
+
+std::u16string ParamText(const ParamList& list, Int32 index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= list.heads.size()) return {};
+    const ParamHead& p = list.heads[static_cast<size_t>(index)];
+    return std::u16string(reinterpret_cast<const char16_t*>(list.blob.data() + p.textOff), p.textLen);
+}
+
+namespace Impl {
+
+namespace {
+
+struct PartRef {
+    Blob MemoParts::*blob;
+    size_t memoOffset;  // offset of the handle member in API_ElementMemo
+    UInt64 mask;
+};
+
+const PartRef kParts[] = {
+    {&MemoParts::coords, offsetof(API_ElementMemo, coords), APIMemoMask_Polygon},
+    {&MemoParts::pends, offsetof(API_ElementMemo, pends), APIMemoMask_Polygon},
+    {&MemoParts::parcs, offsetof(API_ElementMemo, parcs), APIMemoMask_Polygon},
+    {&MemoParts::vertexIDs, offsetof(API_ElementMemo, vertexIDs), APIMemoMask_Polygon | APIMemoMask_VertexIDsAndDirs},
+    {&MemoParts::edgeIDs, offsetof(API_ElementMemo, edgeIDs), APIMemoMask_Polygon | APIMemoMask_VertexIDsAndDirs},
+    {&MemoParts::bezierDirs, offsetof(API_ElementMemo, bezierDirs), APIMemoMask_Polygon | APIMemoMask_VertexIDsAndDirs},
+    {&MemoParts::meshPolyZ, offsetof(API_ElementMemo, meshPolyZ), APIMemoMask_Polygon},
+    {&MemoParts::meshLevelCoords, offsetof(API_ElementMemo, meshLevelCoords), APIMemoMask_MeshLevel},
+    {&MemoParts::meshLevelEnds, offsetof(API_ElementMemo, meshLevelEnds), APIMemoMask_MeshLevel},
+    {&MemoParts::gables, offsetof(API_ElementMemo, gables), APIMemoMask_Gables},
+    {&MemoParts::sectionSegments, offsetof(API_ElementMemo, sectionSegments), APIMemoMask_SectionSegments},
+    {&MemoParts::sectionMainCoords, offsetof(API_ElementMemo, sectionSegmentMainCoords), APIMemoMask_SectionSegments},
+    {&MemoParts::sectionDistCoords, offsetof(API_ElementMemo, sectionSegmentDistCoords), APIMemoMask_SectionSegments},
+};
+
+GSHandle& HandleAt(API_ElementMemo& memo, size_t offset)
+{
+    return *reinterpret_cast<GSHandle*>(reinterpret_cast<char*>(&memo) + offset);
+}
+
+}  // namespace
+
+void MemoToParts(const API_ElementMemo& memo, UInt64 mask, MemoParts* parts)
+{
+    auto& m = const_cast<API_ElementMemo&>(memo);
+    for (const PartRef& ref : kParts) {
+        if ((ref.mask & mask) == 0) continue;
+        Blob& b = parts->*ref.blob;
+        GSHandle h = HandleAt(m, ref.memoOffset);
+        b.present = false;
+        b.bytes.clear();
+        if (h == nullptr) continue;
+        if (!BMIsHandleLive(h)) {
+            HostEmu::Violation("memo part is not a live handle");
+            continue;
+        }
+        b.present = true;
+        b.bytes.assign(*h, *h + BMGetHandleSize(h));
+    }
+}
+
+void PartsToMemo(const MemoParts* parts, UInt64 mask, API_ElementMemo* memo)
+{
+    if (parts == nullptr) return;
+    for (const PartRef& ref : kParts) {
+        if ((ref.mask & mask) == 0) continue;
+        const Blob& b = parts->*ref.blob;
+        if (!b.present) continue;
+        GSHandle h = BMAllocateHandle(static_cast<GSSize>(b.bytes.size()));
+        if (h && !b.bytes.empty()) std::memcpy(*h, b.bytes.data(), b.bytes.size());
+        HandleAt(*memo, ref.memoOffset) = h;
+    }
+}
+
+bool HasPolygonMemo(API_ElemTypeID type)
+{
+    switch (type) {
+        case API_PolyLineID:
+        case API_HatchID:
+        case API_SlabID:
+        case API_MeshID:
+        case API_SplineID:
+        case API_ZoneID:
+        case API_RoofID:
+        case API_CutPlaneID: return true;
+        default: return false;
+    }
+}
+
+namespace {
+
+template <class T>
+size_t Count(const Blob& b)
+{
+    return b.present ? b.bytes.size() / sizeof(T) : 0;
+}
+template <class T>
+T At(const Blob& b, size_t i)
+{
+    T v;
+    std::memcpy(&v, b.bytes.data() + i * sizeof(T), sizeof(T));
+    return v;
+}
+
+bool SamePoint(const API_Coord& a, const API_Coord& b) { return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9; }
+
+// Checks the contour structure of an element polygon; `closed` requires each contour to end on its
+// first vertex.
+GSErrCode CheckPolygon(const API_Polygon& poly, const MemoParts& m, bool closed, bool singleContour, Int32 minVertices)
+{
+    if (poly.nCoords < minVertices || poly.nSubPolys < 1 || poly.nArcs < 0) return APIERR_BADPARS;
+    if (singleContour && poly.nSubPolys != 1) return APIERR_BADPARS;
+    if (Count<API_Coord>(m.coords) < static_cast<size_t>(poly.nCoords) + 1) return APIERR_BADPARS;
+    if (Count<Int32>(m.pends) < static_cast<size_t>(poly.nSubPolys) + 1) return APIERR_BADPARS;
+    if (Count<API_PolyArc>(m.parcs) < static_cast<size_t>(poly.nArcs)) return APIERR_BADPARS;
+    Int32 prev = 0;
+    for (Int32 i = 1; i <= poly.nSubPolys; ++i) {
+        Int32 end = At<Int32>(m.pends, static_cast<size_t>(i));
+        if (end <= prev || end > poly.nCoords) return APIERR_BADPARS;
+        if (closed) {
+            if (end - prev < 4) return APIERR_BADPARS;  // three vertices and the closing repeat
+            if (!SamePoint(At<API_Coord>(m.coords, static_cast<size_t>(prev) + 1), At<API_Coord>(m.coords, static_cast<size_t>(end))))
+                return APIERR_BADPARS;
+        }
+        prev = end;
+    }
+    if (prev != poly.nCoords) return APIERR_BADPARS;
+    for (Int32 i = 0; i < poly.nArcs; ++i) {
+        API_PolyArc a = At<API_PolyArc>(m.parcs, static_cast<size_t>(i));
+        if (a.begIndex < 1 || a.endIndex <= a.begIndex || a.endIndex > poly.nCoords || !std::isfinite(a.arcAngle))
+            return APIERR_BADPARS;
+    }
+    for (Int32 i = 1; i <= poly.nCoords; ++i) {
+        API_Coord c = At<API_Coord>(m.coords, static_cast<size_t>(i));
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) return APIERR_BADPARS;
+    }
+    if (closed) {
+        std::vector<std::pair<double, double>> pts;
+        for (Int32 i = 1; i <= poly.nCoords; ++i) {
+            API_Coord c = At<API_Coord>(m.coords, static_cast<size_t>(i));
+            pts.emplace_back(c.x, c.y);
+        }
+        std::sort(pts.begin(), pts.end());
+        pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+        if (pts.size() < 3) return APIERR_BADPARS;
+    }
+    return NoError;
+}
+
+}  // namespace
+
+GSErrCode ValidateGeometry(const API_Element& elem, const MemoParts* parts)
+{
+    static const MemoParts kEmpty;
+    const MemoParts& m = parts ? *parts : kEmpty;
+    switch (elem.header.typeID) {
+        case API_PolyLineID: return CheckPolygon(elem.polyLine.poly, m, false, true, 2);
+        case API_HatchID: {
+            GSErrCode err = CheckPolygon(elem.hatch.poly, m, true, false, 4);
+            return err == NoError ? NoError : APIERR_CANNOTCREATE;
+        }
+        case API_SlabID: return CheckPolygon(elem.slab.poly, m, true, false, 4);
+        case API_RoofID: return CheckPolygon(elem.roof.poly, m, true, false, 4);
+        case API_MeshID: {
+            GSErrCode err = CheckPolygon(elem.mesh.poly, m, true, false, 4);
+            if (err) return err;
+            if (m.meshPolyZ.present && Count<double>(m.meshPolyZ) < static_cast<size_t>(elem.mesh.poly.nCoords) + 1)
+                return APIERR_BADPARS;
+            if (elem.mesh.levelLines.nCoords < 0 || elem.mesh.levelLines.nSubLines < 0) return APIERR_BADPARS;
+            if (Count<API_MeshLevelCoord>(m.meshLevelCoords) < static_cast<size_t>(elem.mesh.levelLines.nCoords))
+                return APIERR_BADPARS;
+            if (Count<Int32>(m.meshLevelEnds) < static_cast<size_t>(elem.mesh.levelLines.nSubLines)) return APIERR_BADPARS;
+            return NoError;
+        }
+        case API_SplineID: {
+            size_t n = Count<API_Coord>(m.coords);
+            if (n < 2) return APIERR_BADPARS;
+            if (m.bezierDirs.present && Count<API_SplineDir>(m.bezierDirs) != n) return APIERR_BADPARS;
+            return NoError;
+        }
+        default: return NoError;
+    }
+}
+
+}  // namespace Impl
+}  // namespace World
+
+void ACAPI_DisposeElemMemoHdls(API_ElementMemo* memo)
+{
+    if (memo == nullptr) return;
+    World::Impl::TraceCall("ACAPI_DisposeElemMemoHdls");
+    GSHandle* handles[] = {
+        reinterpret_cast<GSHandle*>(&memo->coords),          reinterpret_cast<GSHandle*>(&memo->pends),
+        reinterpret_cast<GSHandle*>(&memo->parcs),           reinterpret_cast<GSHandle*>(&memo->vertexIDs),
+        reinterpret_cast<GSHandle*>(&memo->edgeIDs),         reinterpret_cast<GSHandle*>(&memo->bezierDirs),
+        reinterpret_cast<GSHandle*>(&memo->meshPolyZ),       reinterpret_cast<GSHandle*>(&memo->meshLevelCoords),
+        reinterpret_cast<GSHandle*>(&memo->meshLevelEnds),   reinterpret_cast<GSHandle*>(&memo->gables),
+        reinterpret_cast<GSHandle*>(&memo->sectionSegments), reinterpret_cast<GSHandle*>(&memo->sectionSegmentMainCoords),
+        reinterpret_cast<GSHandle*>(&memo->sectionSegmentDistCoords),
+    };
+    for (GSHandle* h : handles)
+        if (*h != nullptr) BMKillHandle(h);
+    if (memo->params != nullptr) ACAPI_DisposeAddParHdl(&memo->params);
+    std::memset(static_cast<void*>(memo), 0, sizeof(*memo));
+}
+
+void ACAPI_DisposeAddParHdl(API_AddParType*** addPars)
+{
+    if (addPars == nullptr || *addPars == nullptr) return;
+    GSHandle h = reinterpret_cast<GSHandle>(*addPars);
+    if (BMIsHandleLive(h)) {
+        Int32 n = BMGetHandleSize(h) / static_cast<GSSize>(sizeof(API_AddParType));
+        for (Int32 i = 0; i < n; ++i) {
+            API_AddParType& p = (**addPars)[i];
+            if (p.typeMod == API_ParArray && p.value.array != nullptr) BMKillHandle(&p.value.array);
+            if (p.arrayDescriptions != nullptr) BMKillHandle(reinterpret_cast<GSHandle*>(&p.arrayDescriptions));
+        }
+    }
+    BMKillHandle(&h);  // a dead handle is reported by the memory manager
+    *addPars = nullptr;
+}

@@ -1,0 +1,589 @@
+// The element store, links, undo steps with their journal, undo and redo, and the hooks.
+//
+// Undo design: a step journals, for each element slot (and attribute, tool default) it touches, the
+// state before its first change in the step; link changes are journaled as operations with their
+// position. Undoing swaps every journaled state with the current one and inverts the link operations
+// in reverse order; redoing swaps back and replays them forwards. Element states are held through
+// unique pointers with shared immutable memo parts, so a swap is a pointer exchange and a snapshot
+// copies no memo data.
+#include <algorithm>
+
+#include "WorldImpl.hpp"
+
+namespace World {
+namespace Impl {
+
+State& S()
+{
+    static State* state = new State();
+    static bool initialized = false;
+    if (!initialized) {
+        initialized = true;
+        ResetWorld();  // an empty project with the host library
+    }
+    return *state;
+}
+
+void TraceCall(const std::string& entry)
+{
+    if (HostEmu::IsCallLogging()) HostEmu::LogCall(entry);
+}
+
+std::string Utf8(const std::u16string& s) { return GS::UniString(s).ToUtf8(); }
+std::u16string Utf16(const std::string& s) { return GS::UniString::FromUtf8(s).Std(); }
+
+std::string GuidText(const API_Guid& guid) { return APIGuidToString(guid).ToUtf8(); }
+API_Guid GuidFromText(const std::string& text) { return APIGuidFromString(text.c_str()); }
+
+ElementRecord* Live(const API_Guid& guid)
+{
+    auto it = S().index.find(guid);
+    if (it == S().index.end()) return nullptr;
+    return S().slots[it->second].get();
+}
+
+Int32 SlotOf(const API_Guid& guid)
+{
+    auto it = S().index.find(guid);
+    return it == S().index.end() ? -1 : static_cast<Int32>(it->second);
+}
+
+void Touch(UInt32 slot)
+{
+    State& s = S();
+    if (!s.open) return;
+    if (!s.open->touched.insert(slot).second) return;
+    JournalEntry e;
+    e.kind = JournalEntry::Slot;
+    e.slot = slot;
+    if (s.slots[slot]) e.saved = std::make_unique<ElementRecord>(*s.slots[slot]);
+    s.open->journal.push_back(std::move(e));
+}
+
+void TouchDefault(API_ElemTypeID type)
+{
+    State& s = S();
+    if (!s.open) return;
+    // tool defaults are journaled like slots, keyed by a negative type so they never meet a slot
+    if (!s.open->touchedAttrs.insert({-1000, type}).second) return;
+    JournalEntry e;
+    e.kind = JournalEntry::DefaultTool;
+    e.attrType = type;
+    auto it = s.defaults.find(type);
+    if (it != s.defaults.end()) e.saved = std::make_unique<ElementRecord>(it->second);
+    s.open->journal.push_back(std::move(e));
+}
+
+void TouchAttr(Int32 type, Int32 index)
+{
+    State& s = S();
+    if (!s.open) return;
+    if (!s.open->touchedAttrs.insert({type, index}).second) return;
+    JournalEntry e;
+    e.kind = JournalEntry::Attr;
+    e.attrType = type;
+    e.attrIndex = index;
+    auto& vec = s.attrs[type];
+    if (static_cast<size_t>(index) < vec.size() && vec[index]) e.savedAttr = std::make_unique<AttrRecord>(*vec[index]);
+    s.open->journal.push_back(std::move(e));
+}
+
+API_Guid Insert(std::unique_ptr<ElementRecord> record)
+{
+    State& s = S();
+    API_Guid guid = record->elem.header.guid;
+    if (IsNullGuid(guid) || s.index.count(guid) != 0) {
+        do {
+            guid = APINewGuid();
+        } while (IsNullGuid(guid) || s.index.count(guid) != 0);
+    }
+    record->elem.header.guid = guid;
+    UInt32 slot = static_cast<UInt32>(s.slots.size());
+    s.slots.push_back(nullptr);
+    s.index.emplace(guid, slot);
+    Touch(slot);
+    s.slots[slot] = std::move(record);
+    return guid;
+}
+
+void Remove(UInt32 slot)
+{
+    Touch(slot);
+    S().slots[slot].reset();
+}
+
+// ---- links ---------------------------------------------------------------------------------------
+
+static void LinkInsertAt(const API_Guid& from, const API_Guid& to, GSFlags flag, UInt32 pos)
+{
+    State& s = S();
+    auto& vec = s.out[from];
+    pos = std::min<UInt32>(pos, static_cast<UInt32>(vec.size()));
+    vec.insert(vec.begin() + pos, LinkOut{to, flag});
+    s.in[to].push_back(from);
+    s.pairs[GuidPair{from, to}] = flag;
+}
+
+// Removes the link; returns its position (or -1) and flag.
+static Int32 LinkErase(const API_Guid& from, const API_Guid& to, GSFlags* flag)
+{
+    State& s = S();
+    auto it = s.out.find(from);
+    if (it == s.out.end()) return -1;
+    auto& vec = it->second;
+    for (size_t i = 0; i < vec.size(); ++i) {
+        if (vec[i].to == to) {
+            if (flag) *flag = vec[i].flag;
+            vec.erase(vec.begin() + static_cast<std::ptrdiff_t>(i));
+            if (vec.empty()) s.out.erase(it);
+            auto in = s.in.find(to);
+            if (in != s.in.end()) {
+                auto& src = in->second;
+                auto f = std::find(src.begin(), src.end(), from);
+                if (f != src.end()) src.erase(f);
+                if (src.empty()) s.in.erase(in);
+            }
+            s.pairs.erase(GuidPair{from, to});
+            return static_cast<Int32>(i);
+        }
+    }
+    return -1;
+}
+
+GSErrCode AddLink(const API_Guid& from, const API_Guid& to, GSFlags flag)
+{
+    State& s = S();
+    if (s.pairs.count(GuidPair{from, to}) != 0) return APIERR_LINKEXIST;
+    UInt32 pos = static_cast<UInt32>(s.out.count(from) ? s.out[from].size() : 0);
+    LinkInsertAt(from, to, flag, pos);
+    if (s.open) {
+        JournalEntry e;
+        e.kind = JournalEntry::LinkAdd;
+        e.from = from;
+        e.to = to;
+        e.flag = flag;
+        e.pos = pos;
+        s.open->journal.push_back(std::move(e));
+    }
+    return NoError;
+}
+
+GSErrCode RemoveLink(const API_Guid& from, const API_Guid& to)
+{
+    State& s = S();
+    GSFlags flag = 0;
+    Int32 pos = LinkErase(from, to, &flag);
+    if (pos < 0) return APIERR_LINKNOTEXIST;
+    if (s.open) {
+        JournalEntry e;
+        e.kind = JournalEntry::LinkRemove;
+        e.from = from;
+        e.to = to;
+        e.flag = flag;
+        e.pos = static_cast<UInt32>(pos);
+        s.open->journal.push_back(std::move(e));
+    }
+    return NoError;
+}
+
+void RemoveAllLinks(const API_Guid& guid)
+{
+    State& s = S();
+    while (true) {
+        auto it = s.out.find(guid);
+        if (it == s.out.end() || it->second.empty()) break;
+        API_Guid to = it->second.back().to;
+        RemoveLink(guid, to);
+    }
+    while (true) {
+        auto it = s.in.find(guid);
+        if (it == s.in.end() || it->second.empty()) break;
+        API_Guid from = it->second.back();
+        RemoveLink(from, guid);
+    }
+}
+
+bool HasLinks(const API_Guid& guid) { return S().out.count(guid) != 0 || S().in.count(guid) != 0; }
+
+// ---- hooks ---------------------------------------------------------------------------------------
+
+void FireBefore(ChangeKind kind, const API_Guid& guid, const API_EditPars* edit)
+{
+    if (!S().before) return;
+    ModelChange c;
+    c.kind = kind;
+    c.guid = guid;
+    c.edit = edit;
+    c.addOnOwn = S().addOnDepth > 0;
+    S().before(c);
+}
+
+void FireAfter(ChangeKind kind, const API_Guid& guid, const API_EditPars* edit)
+{
+    if (!S().after) return;
+    ModelChange c;
+    c.kind = kind;
+    c.guid = guid;
+    c.edit = edit;
+    c.addOnOwn = S().addOnDepth > 0;
+    S().after(c);
+}
+
+// ---- applying a journal ----------------------------------------------------------------------------
+
+static void SwapSlot(JournalEntry& e)
+{
+    State& s = S();
+    std::unique_ptr<ElementRecord> cur = std::move(s.slots[e.slot]);
+    s.slots[e.slot] = std::move(e.saved);
+    e.saved = std::move(cur);
+}
+
+static void SwapAttr(JournalEntry& e)
+{
+    auto& vec = S().attrs[e.attrType];
+    if (vec.size() <= static_cast<size_t>(e.attrIndex)) vec.resize(e.attrIndex + 1);
+    std::swap(vec[e.attrIndex], e.savedAttr);
+}
+
+static void SwapDefault(JournalEntry& e)
+{
+    State& s = S();
+    auto it = s.defaults.find(e.attrType);
+    std::unique_ptr<ElementRecord> cur;
+    if (it != s.defaults.end()) {
+        cur = std::make_unique<ElementRecord>(it->second);
+        s.defaults.erase(it);
+    }
+    if (e.saved) s.defaults.emplace(e.attrType, *e.saved);
+    e.saved = std::move(cur);
+}
+
+static void ApplyBackward(Step& step)
+{
+    for (size_t i = step.journal.size(); i-- > 0;) {
+        JournalEntry& e = step.journal[i];
+        switch (e.kind) {
+            case JournalEntry::Slot: SwapSlot(e); break;
+            case JournalEntry::Attr: SwapAttr(e); break;
+            case JournalEntry::DefaultTool: SwapDefault(e); break;
+            case JournalEntry::LinkAdd: LinkErase(e.from, e.to, nullptr); break;
+            case JournalEntry::LinkRemove: LinkInsertAt(e.from, e.to, e.flag, e.pos); break;
+        }
+    }
+}
+
+static void ApplyForward(Step& step)
+{
+    for (JournalEntry& e : step.journal) {
+        switch (e.kind) {
+            case JournalEntry::Slot: SwapSlot(e); break;
+            case JournalEntry::Attr: SwapAttr(e); break;
+            case JournalEntry::DefaultTool: SwapDefault(e); break;
+            case JournalEntry::LinkAdd: LinkInsertAt(e.from, e.to, e.flag, e.pos); break;
+            case JournalEntry::LinkRemove: LinkErase(e.from, e.to, nullptr); break;
+        }
+    }
+}
+
+// What a step's journal changed, from the journaled states to the current ones: for an applied step
+// that is its own change; right after an undo (the journal then holds the after-states) the undo's.
+static StepSummary Summarize(const Step& step, bool /*undone*/)
+{
+    State& s = S();
+    StepSummary sum;
+    sum.name = step.name;
+    for (const JournalEntry& e : step.journal) {
+        if (e.kind != JournalEntry::Slot) continue;
+        const ElementRecord* from = e.saved.get();
+        const ElementRecord* to = s.slots[e.slot].get();
+        if (!from && to) sum.created.push_back(to->elem.header.guid);
+        else if (from && !to) sum.deleted.push_back(from->elem.header.guid);
+        else if (from && to) sum.changed.push_back(to->elem.header.guid);
+    }
+    return sum;
+}
+
+// A dropped step: its slots created by it stay as empty tombstones (never reused).
+static void Rollback(Step& step) { ApplyBackward(step); }
+
+}  // namespace Impl
+
+using namespace Impl;
+
+// ---- public reading -----------------------------------------------------------------------------
+
+const ElementRecord* Find(const API_Guid& guid) { return Live(guid); }
+bool Exists(const API_Guid& guid) { return Live(guid) != nullptr; }
+
+std::shared_ptr<const ElementRecord> Snapshot(const API_Guid& guid)
+{
+    const ElementRecord* r = Live(guid);
+    if (!r) return nullptr;
+    return std::make_shared<ElementRecord>(*r);
+}
+
+std::vector<API_Guid> ElementList(API_ElemTypeID typeID)
+{
+    std::vector<API_Guid> list;
+    for (const auto& slot : S().slots)
+        if (slot && (typeID == 0 || slot->elem.header.typeID == typeID)) list.push_back(slot->elem.header.guid);
+    return list;
+}
+
+// ---- hooks and scopes ----------------------------------------------------------------------------
+
+void SetChangeHooks(ChangeHook before, ChangeHook after)
+{
+    S().before = std::move(before);
+    S().after = std::move(after);
+}
+void SetCommandEndHook(std::function<void(const StepSummary&)> hook) { S().commandEnd = std::move(hook); }
+void SetEditPermissionHook(EditPermissionHook hook) { S().permission = std::move(hook); }
+
+StepSummary OpenStepSummary()
+{
+    if (!S().open) return {};
+    return Summarize(*S().open, false);
+}
+const StepSummary& LastUndoRedoSummary() { return S().lastUndoRedo; }
+
+bool IsAddOnOperation() { return S().addOnDepth > 0; }
+AddOnCallScope::AddOnCallScope() { ++S().addOnDepth; }
+AddOnCallScope::~AddOnCallScope() { --S().addOnDepth; }
+
+GSErrCode RefuseOutsideStep(const char* call)
+{
+    HostEmu::Violation(std::string(call) + ": model change outside an undoable command");
+    return APIERR_NEEDSUNDOSCOPE;
+}
+
+GSErrCode RequireStep(const char* call)
+{
+    if (S().open) return NoError;
+    return RefuseOutsideStep(call);
+}
+
+// ---- steps ---------------------------------------------------------------------------------------
+
+static void OpenStep(const std::string& name, bool hostStep)
+{
+    State& s = S();
+    s.open.emplace();
+    s.open->name = name;
+    s.open->hostStep = hostStep;
+}
+
+static void CloseStep(bool keep)
+{
+    State& s = S();
+    if (!s.open) return;
+    if (keep) {
+        DropPendingLinks();
+        Step step = std::move(*s.open);
+        s.open.reset();
+        step.touched.clear();
+        step.touchedAttrs.clear();
+        s.history.resize(s.undoPos);
+        s.history.push_back(std::move(step));
+        s.undoPos = s.history.size();
+        HostEmu::Log("undo step: " + s.history.back().name);
+    } else {
+        Step step = std::move(*s.open);
+        s.open.reset();
+        s.pendingLinkDrops.clear();
+        Rollback(step);
+    }
+}
+
+bool BeginHostStep(const std::string& name)
+{
+    if (S().open) return false;
+    OpenStep(name, true);
+    return true;
+}
+
+void EndHostStep(bool keep) { CloseStep(keep); }
+
+bool StepOpen() { return S().open.has_value(); }
+
+void DropPendingLinks()
+{
+    State& s = S();
+    std::vector<API_Guid> pending;
+    pending.swap(s.pendingLinkDrops);
+    for (const API_Guid& g : pending)
+        if (!Live(g)) RemoveAllLinks(g);
+}
+
+GSErrCode SetObserver(const API_Guid& guid, bool attached, Int32 flags)
+{
+    ElementRecord* r = Live(guid);
+    if (!r) return APIERR_DELETED;
+    if (r->hasObserver == attached && r->observerFlags == flags) return NoError;
+    FireBefore(ChangeKind::Observer, guid);
+    Touch(static_cast<UInt32>(SlotOf(guid)));
+    r = Live(guid);
+    r->hasObserver = attached;
+    r->observerFlags = attached ? flags : 0;
+    FireAfter(ChangeKind::Observer, guid);
+    return NoError;
+}
+
+GSErrCode ReplaceRecord(const API_Guid& guid, const ElementRecord& record)
+{
+    if (GSErrCode err = RequireStep("ReplaceRecord")) return err;
+    Int32 slot = SlotOf(guid);
+    if (slot < 0) return APIERR_DELETED;
+    FireBefore(ChangeKind::Change, guid);
+    Touch(static_cast<UInt32>(slot));
+    auto rec = std::make_unique<ElementRecord>(record);
+    rec->elem.header.guid = guid;
+    S().slots[slot] = std::move(rec);
+    FireAfter(ChangeKind::Change, guid);
+    return NoError;
+}
+
+void RegisterFourCC(Dispatcher dispatcher, UInt32 code, FourCCHandler handler)
+{
+    S().fourcc[{static_cast<int>(dispatcher), code}] = std::move(handler);
+}
+
+GSErrCode TakeInjectedFailure(const char* call, API_ElemTypeID elemType)
+{
+    auto& inj = S().injections;
+    for (size_t i = 0; i < inj.size(); ++i) {
+        Injection& j = inj[i];
+        if (j.call != call) continue;
+        if (j.elemType != 0 && j.elemType != elemType) continue;
+        GSErrCode code = j.code;
+        if (--j.count <= 0) inj.erase(inj.begin() + static_cast<std::ptrdiff_t>(i));
+        return code;
+    }
+    return NoError;
+}
+
+}  // namespace World
+
+// ---- undoable commands, undo, redo ----------------------------------------------------------------
+
+using namespace World;
+using namespace World::Impl;
+
+GSErrCode ACAPI_CallUndoableCommand(const GS::UniString& undoString, const std::function<GSErrCode()>& command)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_CallUndoableCommand " + undoString.ToUtf8());
+    State& s = S();
+    if (!command) return APIERR_BADPARS;
+    if (s.open) {
+        HostEmu::Warning("nested undoable command \"" + undoString.ToUtf8() + "\" runs inside \"" + s.open->name + "\"");
+        ++s.nested;
+        GSErrCode err;
+        try {
+            err = command();
+        } catch (...) {
+            --s.nested;
+            throw;
+        }
+        --s.nested;
+        return err;
+    }
+    OpenStep(undoString.ToUtf8(), false);
+    GSErrCode err = NoError;
+    try {
+        err = command();
+        if (err == NoError && s.commandEnd) {
+            StepSummary sum = Summarize(*s.open, false);
+            s.commandEnd(sum);
+        }
+    } catch (...) {
+        CloseStep(false);
+        throw;
+    }
+    if (err != NoError) {
+        HostEmu::Log("undo step dropped: " + undoString.ToUtf8());
+        CloseStep(false);
+    } else {
+        CloseStep(true);
+    }
+    return err;
+}
+
+namespace HostWorld {
+
+GSErrCode Undo()
+{
+    State& s = S();
+    if (s.open) {
+        HostEmu::Violation("Undo while an undo step is open");
+        return APIERR_REFUSEDCMD;
+    }
+    if (s.undoPos == 0) return APIERR_REFUSEDCMD;
+    Step& step = s.history[s.undoPos - 1];
+    for (const JournalEntry& e : step.journal)
+        if (e.kind == JournalEntry::Slot && s.slots[e.slot]) FireBefore(ChangeKind::Undo, s.slots[e.slot]->elem.header.guid);
+    ApplyBackward(step);
+    --s.undoPos;
+    s.lastUndoRedo = Summarize(step, true);
+    HostEmu::Log("undo: " + step.name);
+    for (const JournalEntry& e : step.journal)
+        if (e.kind == JournalEntry::Slot && s.slots[e.slot]) FireAfter(ChangeKind::Undo, s.slots[e.slot]->elem.header.guid);
+    return NoError;
+}
+
+GSErrCode Redo()
+{
+    State& s = S();
+    if (s.open) {
+        HostEmu::Violation("Redo while an undo step is open");
+        return APIERR_REFUSEDCMD;
+    }
+    if (s.undoPos >= s.history.size()) return APIERR_REFUSEDCMD;
+    Step& step = s.history[s.undoPos];
+    for (const JournalEntry& e : step.journal)
+        if (e.kind == JournalEntry::Slot && s.slots[e.slot]) FireBefore(ChangeKind::Redo, s.slots[e.slot]->elem.header.guid);
+    ApplyForward(step);
+    ++s.undoPos;
+    s.lastUndoRedo = Summarize(step, false);
+    HostEmu::Log("redo: " + step.name);
+    for (const JournalEntry& e : step.journal)
+        if (e.kind == JournalEntry::Slot && s.slots[e.slot]) FireAfter(ChangeKind::Redo, s.slots[e.slot]->elem.header.guid);
+    return NoError;
+}
+
+std::vector<std::string> UndoStepNames()
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < S().undoPos; ++i) names.push_back(S().history[i].name);
+    return names;
+}
+
+std::vector<std::string> RedoStepNames()
+{
+    std::vector<std::string> names;
+    for (size_t i = S().history.size(); i-- > S().undoPos;) names.push_back(S().history[i].name);
+    return names;
+}
+
+bool InUndoStep() { return S().open.has_value(); }
+
+Int32 ElementCount(API_ElemTypeID typeID)
+{
+    Int32 n = 0;
+    for (const auto& slot : S().slots)
+        if (slot && (typeID == 0 || slot->elem.header.typeID == typeID)) ++n;
+    return n;
+}
+
+std::vector<API_Guid> Elements(API_ElemTypeID typeID) { return World::ElementList(typeID); }
+bool Exists(const API_Guid& guid) { return Live(guid) != nullptr; }
+Int32 LinkCount() { return static_cast<Int32>(S().pairs.size()); }
+
+void InjectFailure(const std::string& call, GSErrCode code, Int32 count, API_ElemTypeID elemType)
+{
+    S().injections.push_back(Injection{call, code, count, elemType});
+}
+void ClearInjectedFailures() { S().injections.clear(); }
+
+}  // namespace HostWorld

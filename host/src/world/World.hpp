@@ -1,0 +1,186 @@
+// The element world inside the host: the element store, links, user data, attributes, stories,
+// databases, the library, undo steps. This header is the interface for the other host areas
+// (services, geometry, ui, io); the add-on sees only the ACAPI_ calls.
+//
+// Hooks for the services layer (notifications, observers, teamwork):
+//  * Before/after hooks (SetChangeHooks) are called around every model change of an element, the
+//    add-on's and the user's alike: Before while the old state is still readable (take a snapshot with
+//    World::Snapshot), After when the new state is in place. `addOnOwn` tells whose operation it is:
+//    true inside any ACAPI_ call (also when an add-on handler runs within a user operation), false for
+//    the HostWorld::User* operations, undo and redo.
+//  * The command-end hook (SetCommandEndHook) is called when an ACAPI_CallUndoableCommand body
+//    returned 0, before its step closes, with what the step created/changed/deleted; model changes
+//    made from the hook (new-element notification handlers) join the step.
+//  * Host steps (BeginHostStep / EndHostStep) let the services layer run a user operation and the
+//    notification batch that follows it in one undo step; handlers' changes are allowed there.
+//  * The edit-permission hook (SetEditPermissionHook) is asked before each add-on change of an
+//    existing element (teamwork reservations); a non-zero answer refuses the change with that code.
+//  * Four-character codes: RegisterFourCC adds a handler to ACAPI_Goodies / _Database / _Environment /
+//    _Automate without touching the dispatchers.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "APIdefs_Elements.h"
+#include "HostWorld.hpp"
+
+namespace World {
+
+// ---- stored forms -------------------------------------------------------------------------------
+// A byte block that may be absent (a null handle) or present with any size (also 0).
+struct Blob {
+    bool present = false;
+    std::vector<char> bytes;
+    bool operator==(const Blob& o) const { return present == o.present && bytes == o.bytes; }
+};
+
+// Every memo part but the parameters, as exact handle contents.
+struct MemoParts {
+    Blob coords, pends, parcs, vertexIDs, edgeIDs, bezierDirs, meshPolyZ, meshLevelCoords, meshLevelEnds,
+        gables, sectionSegments, sectionMainCoords, sectionDistCoords;
+};
+
+// One parameter in compact form (names and descriptions interned; values in the list's blob).
+struct ParamHead {
+    API_AddParID typeID = 0;
+    Int16 index = 0;
+    Int16 typeMod = 0;
+    Int16 flags = 0;
+    Int16 reserved16 = 0;
+    Int32 reserved32 = 0;
+    Int32 dim1 = 0;
+    Int32 dim2 = 0;
+    Int32 nameId = 0;       // interned 8-bit name
+    Int32 descId = 0;       // interned UTF-16 description
+    Int32 valueDescId = 0;  // interned UTF-16 value description
+    double real = 0.0;      // numeric single value
+    UInt32 textOff = 0, textLen = 0;    // single text (UTF-16 units, in blob, no terminator)
+    UInt32 arrayOff = 0, arrayLen = 0;  // array value bytes
+    UInt32 descOff = 0, descLen = 0;    // array descriptions bytes
+    bool hasArray = false;
+    bool hasDesc = false;
+};
+struct ParamList {
+    std::vector<ParamHead> heads;
+    std::string blob;
+};
+using ParamListPtr = std::shared_ptr<const ParamList>;
+
+const std::string& InternedName(Int32 id);
+Int32 InternParamName(const std::string& name);
+Int32 InternParamText(const std::u16string& text);
+const std::u16string& InternedText(Int32 id);
+
+// Handle <-> compact conversions. FromHandle checks every record (sizes of array handles against
+// their dimensions are not required to match; a handle that is not a whole number of records fails).
+GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out);
+API_AddParType** ParamsToHandle(const ParamList* list);  // nullptr for an empty or absent list
+// Parameter access on a compact list (by exact, case-sensitive name); -1 when missing.
+Int32 FindParam(const ParamList& list, const char* name);
+double ParamReal(const ParamList& list, Int32 index);
+std::u16string ParamText(const ParamList& list, Int32 index);
+
+struct UserDataBlock {
+    Int16 version = 0;
+    UInt16 platformSign = 0;
+    UInt32 flags = 0;
+    Blob data;
+};
+
+struct DatabaseRef {
+    API_DatabaseTypeID typeID = APIWind_FloorPlanID;
+    API_Guid guid{};
+    bool operator==(const DatabaseRef& o) const { return typeID == o.typeID && guid == o.guid; }
+};
+
+// The whole state of one element. Copies are cheap (shared, immutable memo parts).
+struct ElementRecord {
+    API_Element elem;
+    std::shared_ptr<const MemoParts> memo;         // null: no polygon memo
+    ParamListPtr params;                           // null: no parameter list
+    std::shared_ptr<const UserDataBlock> userData; // null: no block
+    DatabaseRef db;
+    bool hasObserver = false;      // kept for the services layer (restored by undo, saved)
+    Int32 observerFlags = 0;
+    bool carriedCategoryName = false;  // pasted from another project: next script run keeps the name
+};
+
+// ---- reading ------------------------------------------------------------------------------------
+const ElementRecord* Find(const API_Guid& guid);  // live elements only
+bool Exists(const API_Guid& guid);
+// A copy of the element's current state (null when not live): the before-state for notifications.
+std::shared_ptr<const ElementRecord> Snapshot(const API_Guid& guid);
+// Hands a stored state out as the interface's records (handles allocated for the caller; memo mask as
+// ACAPI_Element_GetMemo; any output may be null).
+GSErrCode ExportRecord(const ElementRecord& record, API_Element* element, API_ElementMemo* memo, UInt64 memoMask,
+                       API_ElementUserData* userData);
+std::vector<API_Guid> ElementList(API_ElemTypeID typeID = 0);  // live, creation order, all databases
+std::string LibPartUnId(const ElementRecord& record);          // "" for non library-part elements
+
+// ---- model changes (all journaled into the open step; fail outside one) ------------------------------
+// These are the operations behind the ACAPI_ calls and the user operations. They check existence,
+// database, locks and the permission hook as the ACAPI_ call would (user operations: see HostWorld).
+GSErrCode SetObserver(const API_Guid& guid, bool attached, Int32 flags);
+GSErrCode SetUserDataBlock(const API_Guid& guid, std::shared_ptr<const UserDataBlock> block, bool checkLocks);
+// Replaces a record wholesale (used by the services layer to revert; journaled, no lock checks).
+GSErrCode ReplaceRecord(const API_Guid& guid, const ElementRecord& record);
+
+// ---- hooks --------------------------------------------------------------------------------------
+enum class ChangeKind { Create, Change, Edit, Delete, UserData, Lock, Observer, Undo, Redo };
+struct ModelChange {
+    ChangeKind kind = ChangeKind::Change;
+    API_Guid guid{};
+    const API_EditPars* edit = nullptr;  // Edit: the transformation
+    bool addOnOwn = false;
+};
+using ChangeHook = std::function<void(const ModelChange&)>;
+void SetChangeHooks(ChangeHook before, ChangeHook after);
+
+struct StepSummary {
+    std::string name;
+    std::vector<API_Guid> created;  // in creation order
+    std::vector<API_Guid> changed;  // first-change order (not created, not deleted)
+    std::vector<API_Guid> deleted;
+};
+void SetCommandEndHook(std::function<void(const StepSummary&)> hook);
+StepSummary OpenStepSummary();  // what the open step changed so far (empty when none)
+// What the last Undo/Redo changed (for the batch that follows).
+const StepSummary& LastUndoRedoSummary();
+
+// True inside an ACAPI_ call (also nested in a user operation): the add-on's own operation.
+bool IsAddOnOperation();
+struct AddOnCallScope {  // entry points of the programming interface hold one
+    AddOnCallScope();
+    ~AddOnCallScope();
+};
+
+// Host steps: a user operation and its notification batch as one undo step. Begin fails (false) when
+// a step is already open. End(keep = false) rolls the step back and drops it. Links of elements the
+// user deleted in the step stay readable until DropPendingLinks (End calls it too).
+bool BeginHostStep(const std::string& name);
+void EndHostStep(bool keep = true);
+void DropPendingLinks();
+bool StepOpen();
+
+using EditPermissionHook = std::function<GSErrCode(const API_Guid&)>;
+void SetEditPermissionHook(EditPermissionHook hook);
+
+// ---- four-character dispatchers ----------------------------------------------------------------
+enum class Dispatcher { Goodies, Database, Environment, Automate };
+using FourCCHandler = std::function<GSErrCode(void* par1, void* par2, void* par3, void* par4)>;
+// Adds (or replaces) the handler of `code`; the other byte order of the code answers too.
+void RegisterFourCC(Dispatcher dispatcher, UInt32 code, FourCCHandler handler);
+
+// ---- misc --------------------------------------------------------------------------------------
+// The injected failure for `call` if one is pending (0 otherwise); counts it down.
+GSErrCode TakeInjectedFailure(const char* call, API_ElemTypeID elemType = 0);
+// Reports a model change outside an undo step (strict: throws) and returns the refusal code.
+GSErrCode RefuseOutsideStep(const char* call);
+// Requires an open step for a model change; 0 when allowed.
+GSErrCode RequireStep(const char* call);
+
+}  // namespace World

@@ -1,0 +1,204 @@
+// Private state of the element world (only the world's own sources include this).
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "HostEmu.hpp"
+#include "World.hpp"
+
+namespace World::Impl {
+
+struct GuidPair {
+    API_Guid from, to;
+    bool operator==(const GuidPair& o) const { return from == o.from && to == o.to; }
+};
+struct GuidPairHash {
+    size_t operator()(const GuidPair& p) const noexcept
+    {
+        std::hash<API_Guid> h;
+        return h(p.from) * 31u ^ (h(p.to) + 0x9E3779B97F4A7C15ull);
+    }
+};
+
+struct LinkOut {
+    API_Guid to;
+    GSFlags flag;
+};
+
+struct AttrRecord {
+    API_Attribute attr;
+};
+
+struct JournalEntry {
+    enum Kind : UInt8 { Slot, LinkAdd, LinkRemove, Attr, DefaultTool };
+    Kind kind = Slot;
+    UInt32 slot = 0;                       // Slot
+    std::unique_ptr<ElementRecord> saved;  // Slot / DefaultTool (state to swap in)
+    API_Guid from{}, to{};                 // links
+    GSFlags flag = 0;
+    UInt32 pos = 0;
+    Int32 attrType = 0, attrIndex = 0;     // Attr
+    std::unique_ptr<AttrRecord> savedAttr;
+};
+
+struct Step {
+    std::string name;
+    std::vector<JournalEntry> journal;
+    std::unordered_set<UInt32> touched;
+    std::set<std::pair<Int32, Int32>> touchedAttrs;
+    bool hostStep = false;
+};
+
+struct LibPart {
+    Int32 index = 0;
+    std::string unid;          // "{main}-{revision}"
+    std::u16string docName;
+    API_LibTypeID type = APILib_ObjectID;
+    std::string filePath;
+    ParamListPtr params;
+    double a = 1.0, b = 1.0;
+    std::string script;        // parameter-script stand-in ("" = none)
+    bool unloaded = false;
+    bool refuseParams = false;
+    bool placeable = true;
+    bool builtIn = false;
+};
+
+struct Injection {
+    std::string call;
+    GSErrCode code = 0;
+    Int32 count = 0;
+    API_ElemTypeID elemType = 0;
+};
+
+struct Editing {
+    bool open = false;
+    API_Guid guid{};
+    Int32 libInd = 0;
+    API_ElemTypeID typeID = 0;
+    ParamListPtr params;
+};
+
+struct StoryRec {
+    double level = 0.0;
+    std::u16string name;
+};
+
+struct State {
+    // elements
+    std::vector<std::unique_ptr<ElementRecord>> slots;
+    std::unordered_map<API_Guid, UInt32> index;
+    // links
+    std::unordered_map<API_Guid, std::vector<LinkOut>> out;
+    std::unordered_map<API_Guid, std::vector<API_Guid>> in;
+    std::unordered_map<GuidPair, GSFlags, GuidPairHash> pairs;
+    std::vector<API_Guid> pendingLinkDrops;  // user-deleted elements whose links go at step end
+    // attributes: per type, index 1..n (slot 0 unused); null = deleted
+    std::map<Int32, std::vector<std::unique_ptr<AttrRecord>>> attrs;
+    // stories, offset, databases, windows
+    Int16 firstStory = 0;
+    std::vector<StoryRec> stories;
+    Int16 actStory = 0;
+    bool numberFromOne = false;
+    API_Coord offset{};
+    DatabaseRef curDb;
+    API_WindowInfo curWin{};
+    // library
+    std::vector<LibPart> lib;  // index i+1
+    bool builtInLoaded = false;
+    std::map<Int32, std::u16string> categoryNames;
+    Editing editing;
+    // tool defaults by element type
+    std::map<API_ElemTypeID, ElementRecord> defaults;
+    // steps
+    std::optional<Step> open;
+    Int32 nested = 0;
+    std::vector<Step> history;
+    size_t undoPos = 0;
+    StepSummary lastUndoRedo;
+    // hooks
+    ChangeHook before, after;
+    std::function<void(const StepSummary&)> commandEnd;
+    EditPermissionHook permission;
+    std::map<std::pair<int, UInt32>, FourCCHandler> fourcc;
+    // misc
+    std::vector<Injection> injections;
+    Int32 addOnDepth = 0;
+};
+
+State& S();
+
+// ---- element store primitives (journaled) --------------------------------------------------------
+ElementRecord* Live(const API_Guid& guid);  // null when not live
+Int32 SlotOf(const API_Guid& guid);         // -1 when never stored
+void Touch(UInt32 slot);                    // journal the slot's state once per step
+API_Guid Insert(std::unique_ptr<ElementRecord> record);  // new slot; assigns a guid when null
+void Remove(UInt32 slot);
+void TouchDefault(API_ElemTypeID type);
+void TouchAttr(Int32 type, Int32 index);
+// links
+GSErrCode AddLink(const API_Guid& from, const API_Guid& to, GSFlags flag);
+GSErrCode RemoveLink(const API_Guid& from, const API_Guid& to);
+void RemoveAllLinks(const API_Guid& guid);  // both directions
+bool HasLinks(const API_Guid& guid);
+// hooks
+void FireBefore(ChangeKind kind, const API_Guid& guid, const API_EditPars* edit = nullptr);
+void FireAfter(ChangeKind kind, const API_Guid& guid, const API_EditPars* edit = nullptr);
+
+// ---- checks ----------------------------------------------------------------------------------------
+// Existence and database of an element for a read; 0 when readable.
+GSErrCode CheckReadable(const API_Guid& guid, UInt32 mask, const ElementRecord** out);
+// The refusals of a plain change (existence, database, teamwork, element lock, layer locked/hidden).
+GSErrCode CheckChangeable(const API_Guid& guid, ElementRecord** out, bool checkElementLock = true,
+                          bool checkLayer = true);
+GSErrCode CheckLayerUsable(API_AttributeIndex layer);  // for Create: exists, not locked/hidden, not 0
+Int32 LayerFlags(API_AttributeIndex layer);           // -1 when missing
+
+// ---- element operations (checks done by the caller unless stated) --------------------------------
+// Creates an element from a record (type, layer, library part, geometry checked here).
+GSErrCode CreateRecord(ElementRecord rec, API_Guid* newGuid, bool checkLayer);
+GSErrCode ChangeRecord(const API_Guid& guid, const API_Element* element, const API_Element* mask,
+                       const API_ElementMemo* memo, UInt64 memoMask, bool withDel, API_Guid* resultGuid,
+                       ChangeKind kind);
+GSErrCode DeleteRecords(const std::vector<API_Guid>& guids, bool dropLinksNow);
+GSErrCode SetLock(const API_Guid& guid, bool lock);
+// Moves (withDelete) or copies the elements by the edit; copies' guids go to `copies`.
+GSErrCode EditRecords(const std::vector<API_Guid>& guids, const API_EditPars& pars, std::vector<API_Guid>* copies);
+// The edit kind in its canonical byte order ('VELE' -> 'ELEV'); 0 for kinds Edit does not perform.
+API_EditCmdID NormalizeEditKind(API_EditCmdID kind);
+std::string FourCCText(UInt32 code);
+
+// ---- memo conversions ------------------------------------------------------------------------------
+// Copies the memo parts chosen by `mask` out of `memo` into `parts` (a null handle = absent part).
+void MemoToParts(const API_ElementMemo& memo, UInt64 mask, MemoParts* parts);
+void PartsToMemo(const MemoParts* parts, UInt64 mask, API_ElementMemo* memo);
+// Checks a polygon-bearing element's record against its memo (Create and polygon Change).
+GSErrCode ValidateGeometry(const API_Element& elem, const MemoParts* parts);
+bool HasPolygonMemo(API_ElemTypeID type);
+
+// ---- library ---------------------------------------------------------------------------------------
+LibPart* GetLibPart(Int32 libInd);  // null when missing or unloaded
+void EnsureHostLibrary();
+// Runs the part's parameter-script stand-in on a list; returns the new list (same when nothing).
+ParamListPtr RunScript(const LibPart& part, const ParamListPtr& params, bool keepCarriedName);
+ParamListPtr SetParamValue(const ParamListPtr& params, Int32 index, const double* real, const char16_t* text,
+                           Int32 ind1, Int32 ind2, GSErrCode* err);
+void ResetDefaults();
+void RegisterLibraryGoodies();
+
+// ---- misc ------------------------------------------------------------------------------------------
+void ResetWorld();
+void ResetAttributes();
+std::string GuidText(const API_Guid& guid);
+API_Guid GuidFromText(const std::string& text);  // null on bad text
+std::string Utf8(const std::u16string& s);
+std::u16string Utf16(const std::string& s);
+void TraceCall(const std::string& entry);
+
+}  // namespace World::Impl
