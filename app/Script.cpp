@@ -286,11 +286,20 @@ bool ExecuteLine(Context& ctx, const std::string& line)
     std::vector<Token> toks = Tokenize(line);
     if (toks.empty()) return false;
     for (Token& t : toks) {
-        if (!t.quoted && t.text.size() > 1 && t.text[0] == '$') {
+        if (t.quoted) continue;
+        if (t.text.size() > 1 && t.text[0] == '$') {
             auto it = ctx.vars.find(t.text.substr(1));
             if (it == ctx.vars.end()) throw Error("unknown name " + t.text);
             t.text = it->second;
             t.quoted = true;  // a substituted value is never a command word or option
+            continue;
+        }
+        // key=$NAME: the option's value is substituted.
+        auto eq = t.text.find("=$");
+        if (eq != std::string::npos && eq > 0 && t.text.size() > eq + 2) {
+            auto it = ctx.vars.find(t.text.substr(eq + 2));
+            if (it == ctx.vars.end()) throw Error("unknown name " + t.text.substr(eq + 1));
+            t.text = t.text.substr(0, eq + 1) + it->second;
         }
     }
     // Longest registered name spelled by the leading unquoted words.

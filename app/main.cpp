@@ -1,2 +1,4 @@
-// Placeholder until the headless host program lands.
-int main() { return 0; }
+// tervalon-host: the headless host program. Loads the add-on and runs a script of host actions.
+#include "Script.hpp"
+
+int main(int argc, char** argv) { return Script::RunMain(argc, argv); }

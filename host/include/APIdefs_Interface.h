@@ -8,7 +8,6 @@
 #include "DG.h"
 #include "FTM/FileTypeManager.hpp"
 #include "GSRoot.hpp"
-#include "GSXML/GSXML.hpp"
 #include "GX/Image.hpp"
 #include "IO/File.hpp"
 #include "IO/Folder.hpp"

@@ -1,0 +1,777 @@
+// Script commands of the user interface: windows and their items, modal dialogs, alerts, point /
+// line / polygon input, file dialogs, scratch files and fault injection of files and pictures.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "HostEmu.hpp"
+#include "HostIO.hpp"
+#include "HostUI.hpp"
+#include "Script.hpp"
+
+namespace {
+
+using Script::Args;
+using Script::Context;
+using Script::Error;
+using Script::Registrar;
+
+// ---- helpers ------------------------------------------------------------------------------------------------
+
+short ToShort(std::int64_t v, const char* what)
+{
+    if (v < -32768 || v > 32767) throw Error(std::string(what) + " out of range");
+    return static_cast<short>(v);
+}
+
+// A window named by its live id or its resource id; it must be open.
+short Window(const Args& a, std::size_t i)
+{
+    short given = ToShort(a.Int(i, "a window (resource or live id)"), "window id");
+    short id = HostUI::ResolveWindow(given);
+    if (!id) throw Error("window " + std::to_string(given) + " is not open");
+    return id;
+}
+
+short ItemArg(const Args& a, std::size_t i) { return ToShort(a.Int(i, "an item number"), "item number"); }
+
+// Runs the action, turning the host's refusals into script errors.
+template <class F>
+void UserAction(F&& f)
+{
+    try {
+        f();
+    } catch (const HostEmu::StrictViolation&) {
+        throw;
+    } catch (const Error&) {
+        throw;
+    } catch (const std::runtime_error& e) {
+        throw Error(e.what());
+    }
+}
+
+std::string Join(const std::vector<std::string>& v)
+{
+    std::string s;
+    for (std::size_t i = 0; i < v.size(); ++i) s += (i ? "|" : "") + v[i];
+    return s;
+}
+
+API_Coord3D Coord(const Args& a, std::size_t i, bool* hasZ)
+{
+    API_Coord3D c;
+    c.x = a.Real(i, "x");
+    c.y = a.Real(i + 1, "y");
+    *hasZ = a.Has(i + 2);
+    c.z = *hasZ ? a.Real(i + 2, "z") : 0.0;
+    return c;
+}
+
+// Modal dialog scripts: per resource id, each a list of script lines.
+struct ModalScript {
+    short resId;
+    std::vector<std::string> lines;
+    std::string where;
+};
+std::vector<ModalScript>& ModalQueue()
+{
+    static std::vector<ModalScript> q;
+    return q;
+}
+
+Context* g_ctx = nullptr;
+
+void RunNested(Context& ctx, const std::string& line)
+{
+    int saved = ctx.line;
+    Script::ExecuteLine(ctx, line);
+    ctx.line = saved;
+}
+
+// ---- start and finish --------------------------------------------------------------------------------------
+
+Script::Hook startHook(Script::HookKind::Start, -100, [](Context& ctx) {
+    g_ctx = &ctx;
+    HostIO::SetScratchRoot((ctx.workdir / "scratch").string());
+    HostUI::SetModalHandler([](short dialId, short resId) {
+        auto& q = ModalQueue();
+        for (auto it = q.begin(); it != q.end(); ++it) {
+            if (it->resId != resId) continue;
+            ModalScript ms = *it;
+            q.erase(it);
+            HostEmu::Log("modal dialog " + std::to_string(resId) + " runs its script (" + ms.where + ")");
+            std::string saved = g_ctx->vars.count("modal") ? g_ctx->vars["modal"] : std::string();
+            g_ctx->vars["modal"] = std::to_string(dialId);
+            for (const std::string& line : ms.lines) {
+                if (!HostUI::ResolveWindow(dialId)) break;
+                try {
+                    RunNested(*g_ctx, line);
+                } catch (const Error& e) {
+                    throw Error("in the script of modal dialog " + std::to_string(resId) + " (" + ms.where + "): " + e.what());
+                }
+            }
+            g_ctx->vars["modal"] = saved;
+            return;
+        }
+    });
+});
+
+Script::Hook finishHook(Script::HookKind::Finish, 100, [](Context& ctx) {
+    if (!ctx.strict) return;
+    std::string left;
+    if (HostUI::PendingAlertAnswers()) left += " " + std::to_string(HostUI::PendingAlertAnswers()) + " alert answer(s);";
+    if (HostUI::PendingInputs()) left += " " + std::to_string(HostUI::PendingInputs()) + " input action(s);";
+    if (HostUI::PendingFileAnswers()) left += " " + std::to_string(HostUI::PendingFileAnswers()) + " file answer(s);";
+    if (!ModalQueue().empty()) left += " " + std::to_string(ModalQueue().size()) + " modal dialog script(s);";
+    if (!left.empty()) throw Error("queued but never used:" + left);
+});
+
+Script::Hook shutdownHook(Script::HookKind::Shutdown, 100, [](Context&) {
+    HostUI::SetModalHandler(nullptr);
+    g_ctx = nullptr;
+});
+
+// ---- windows and items ---------------------------------------------------------------------------------------
+
+Registrar regList{"dialog list", "", "prints the open windows", [](Context& ctx, const Args&) {
+                      for (const auto& w : HostUI::Windows()) {
+                          std::ostringstream o;
+                          o << "window " << w.id << " res " << w.resId << " kind " << w.kind;
+                          if (w.parent) o << " in " << w.parent;
+                          if (!w.guid.empty()) o << " guid " << w.guid;
+                          o << (w.visible ? " visible" : " hidden") << (w.docked ? " docked" : "") << " at " << w.left
+                            << "," << w.top << " size " << w.width << "x" << w.height << " \"" << w.title << "\"";
+                          ctx.Say(o.str());
+                      }
+                  }};
+
+Registrar regClick{"dialog click", "DIALOG ITEM", "clicks an item (-1 = the close box)",
+                   [](Context&, const Args& a) {
+                       a.ExpectCount(2, 2, "dialog click DIALOG ITEM");
+                       UserAction([&] { HostUI::Click(Window(a, 0), ItemArg(a, 1)); });
+                   }};
+
+Registrar regClose{"dialog close", "DIALOG", "clicks the close box of a window", [](Context&, const Args& a) {
+                       a.ExpectCount(1, 1, "dialog close DIALOG");
+                       UserAction([&] { HostUI::Click(Window(a, 0), DG_CLOSEBOX); });
+                   }};
+
+Registrar regRequestClose{"dialog request-close", "DIALOG", "asks a dialog to close (close request)",
+                          [](Context&, const Args& a) {
+                              a.ExpectCount(1, 1, "dialog request-close DIALOG");
+                              UserAction([&] { HostUI::RequestClose(Window(a, 0)); });
+                          }};
+
+Registrar regRow{"dialog row", "DIALOG ITEM ROW [X]", "clicks row ROW of a list at x position X",
+                 [](Context&, const Args& a) {
+                     a.ExpectCount(3, 4, "dialog row DIALOG ITEM ROW [X]");
+                     UserAction([&] {
+                         HostUI::ClickListRow(Window(a, 0), ItemArg(a, 1), ToShort(a.Int(2, "a row"), "row"),
+                                              ToShort(a.IntOr(3, 0), "x"));
+                     });
+                 }};
+
+Registrar regRows{"dialog select-rows", "DIALOG ITEM ROW...", "selects list rows (change message)",
+                  [](Context&, const Args& a) {
+                      if (a.Count() < 2) throw Error("usage: dialog select-rows DIALOG ITEM ROW...");
+                      std::vector<short> rows;
+                      for (std::size_t i = 2; i < a.Count(); ++i) rows.push_back(ToShort(a.Int(i, "a row"), "row"));
+                      UserAction([&] { HostUI::SelectListRows(Window(a, 0), ItemArg(a, 1), rows); });
+                  }};
+
+Registrar regType{"dialog type", "DIALOG ITEM TEXT", "types TEXT into an edit field (change message)",
+                  [](Context&, const Args& a) {
+                      a.ExpectCount(3, 3, "dialog type DIALOG ITEM TEXT");
+                      UserAction([&] { HostUI::TypeText(Window(a, 0), ItemArg(a, 1), a.Str(2, "a text")); });
+                  }};
+
+Registrar regCheck{"dialog check", "DIALOG ITEM on|off", "sets a check box (change message)",
+                   [](Context&, const Args& a) {
+                       a.ExpectCount(3, 3, "dialog check DIALOG ITEM on|off");
+                       bool on = Script::ParseBool(a.Str(2, "on or off"), "on or off");
+                       UserAction([&] { HostUI::SetCheck(Window(a, 0), ItemArg(a, 1), on); });
+                   }};
+
+Registrar regRadio{"dialog radio", "DIALOG ITEM", "selects a radio button (change message)",
+                   [](Context&, const Args& a) {
+                       a.ExpectCount(2, 2, "dialog radio DIALOG ITEM");
+                       UserAction([&] { HostUI::SelectRadio(Window(a, 0), ItemArg(a, 1)); });
+                   }};
+
+Registrar regPopup{"dialog popup", "DIALOG ITEM POS", "selects entry POS (1-based) of a pop-up (change message)",
+                   [](Context&, const Args& a) {
+                       a.ExpectCount(3, 3, "dialog popup DIALOG ITEM POS");
+                       UserAction([&] {
+                           HostUI::SelectPopup(Window(a, 0), ItemArg(a, 1), ToShort(a.Int(2, "an entry"), "entry"));
+                       });
+                   }};
+
+Registrar regRoll{"dialog rolldown", "DIALOG ITEM", "toggles a roll-down header (change message only)",
+                  [](Context&, const Args& a) {
+                      a.ExpectCount(2, 2, "dialog rolldown DIALOG ITEM");
+                      UserAction([&] { HostUI::ToggleRollDown(Window(a, 0), ItemArg(a, 1)); });
+                  }};
+
+Registrar regTab{"dialog tab", "DIALOG ITEM TAB", "selects a tab of a tab control (change message only)",
+                 [](Context&, const Args& a) {
+                     a.ExpectCount(3, 3, "dialog tab DIALOG ITEM TAB");
+                     UserAction([&] { HostUI::SelectTab(Window(a, 0), ItemArg(a, 1), ToShort(a.Int(2, "a tab"), "tab")); });
+                 }};
+
+Registrar regResize{"dialog resize", "DIALOG WIDTH HEIGHT", "the user resizes a window (messages 13, then 12)",
+                    [](Context&, const Args& a) {
+                        a.ExpectCount(3, 3, "dialog resize DIALOG WIDTH HEIGHT");
+                        UserAction([&] {
+                            HostUI::Resize(Window(a, 0), ToShort(a.Int(1, "a width"), "width"),
+                                           ToShort(a.Int(2, "a height"), "height"));
+                        });
+                    }};
+
+Registrar regMove{"dialog move", "DIALOG LEFT TOP", "the user moves a window", [](Context&, const Args& a) {
+                      a.ExpectCount(3, 3, "dialog move DIALOG LEFT TOP");
+                      UserAction([&] {
+                          HostUI::Move(Window(a, 0), ToShort(a.Int(1, "left"), "left"), ToShort(a.Int(2, "top"), "top"));
+                      });
+                  }};
+
+Registrar regDock{"dialog dock", "DIALOG on|off", "docks or undocks a palette", [](Context&, const Args& a) {
+                      a.ExpectCount(2, 2, "dialog dock DIALOG on|off");
+                      bool on = Script::ParseBool(a.Str(1, "on or off"), "on or off");
+                      UserAction([&] { HostUI::SetDocked(Window(a, 0), on); });
+                  }};
+
+Registrar regMouse{"mouse", "X Y", "sets the mouse position (screen pixels)", [](Context&, const Args& a) {
+                       a.ExpectCount(2, 2, "mouse X Y");
+                       HostUI::SetMousePosition(ToShort(a.Int(0, "x"), "x"), ToShort(a.Int(1, "y"), "y"));
+                   }};
+
+Registrar regPalMsg{"palette message", "REFERENCE-ID MESSAGE",
+                    "sends a palette-manager message (1 close, 2 hide, 3 show, 4 disable, 5 enable, 6 open, 7 visible?)",
+                    [](Context& ctx, const Args& a) {
+                        a.ExpectCount(2, 2, "palette message REFERENCE-ID MESSAGE");
+                        auto ref = static_cast<Int32>(a.Int(0, "a reference id"));
+                        auto msg = a.Int(1, "a message (1..7)");
+                        if (msg < 1 || msg > 7) throw Error("palette messages are 1..7");
+                        bool visible = false;
+                        UserAction([&] { visible = HostUI::SendPaletteMessage(ref, static_cast<API_PaletteMessageID>(msg)); });
+                        if (msg == 7) ctx.vars["visible"] = visible ? "1" : "0";
+                    }};
+
+Registrar regPalAll{"palette broadcast", "MESSAGE", "sends a palette-manager message to every registered palette",
+                    [](Context&, const Args& a) {
+                        a.ExpectCount(1, 1, "palette broadcast MESSAGE");
+                        auto msg = a.Int(0, "a message (1..7)");
+                        if (msg < 1 || msg > 7) throw Error("palette messages are 1..7");
+                        HostUI::BroadcastPaletteMessage(static_cast<API_PaletteMessageID>(msg));
+                    }};
+
+Registrar regExpectPalReg{
+    "expect palette-registered", "REFERENCE-ID [flags=N] | none",
+    "fails unless a palette is registered with the palette manager under REFERENCE-ID (none: no palette at all)",
+    [](Context&, const Args& args) {
+        Args a = args.Positional();
+        a.ExpectCount(1, 1, "expect palette-registered REFERENCE-ID [flags=N]");
+        auto regs = HostUI::RegisteredPalettes();
+        if (a.Str(0, "") == "none") {
+            if (!regs.empty()) throw Error("expected no registered palette, found " + std::to_string(regs.size()));
+            return;
+        }
+        auto ref = a.Int(0, "a reference id");
+        for (const auto& r : regs) {
+            if (r.referenceId != ref) continue;
+            if (auto f = args.Option("flags"); f && Script::ParseInt(*f, "flags") != r.controlFlags)
+                throw Error("palette " + std::to_string(ref) + " registered with flags " + std::to_string(r.controlFlags));
+            return;
+        }
+        throw Error("no palette registered under " + std::to_string(ref));
+    }};
+
+// expect window RESID open|closed|visible|hidden|docked|undocked [count=N]
+Registrar regExpectWindow{
+    "expect window", "RESID open|closed|visible|hidden|docked|undocked [width=W] [height=H] [left=X] [top=Y] [title=T]",
+    "checks the state of the window made from resource RESID", [](Context&, const Args& args) {
+        Args a = args.Positional();
+        a.ExpectCount(2, 2, "expect window RESID STATE");
+        short res = ToShort(a.Int(0, "a resource id"), "resource id");
+        const std::string& st = a.Str(1, "a state");
+        short id = HostUI::FindWindow(res);
+        if (st == "closed") {
+            if (id) throw Error("expected window " + std::to_string(res) + " to be closed, it is open");
+            return;
+        }
+        if (!id) throw Error("expected window " + std::to_string(res) + " to be " + st + ", it is not open");
+        HostUI::WindowInfo w;
+        for (const auto& x : HostUI::Windows())
+            if (x.id == id) w = x;
+        if (st == "visible" && !w.visible) throw Error("window " + std::to_string(res) + " is hidden");
+        if (st == "hidden" && w.visible) throw Error("window " + std::to_string(res) + " is visible");
+        if (st == "docked" && !w.docked) throw Error("window " + std::to_string(res) + " is not docked");
+        if (st == "undocked" && w.docked) throw Error("window " + std::to_string(res) + " is docked");
+        if (st != "open" && st != "visible" && st != "hidden" && st != "docked" && st != "undocked")
+            throw Error("unknown window state \"" + st + "\"");
+        auto num = [&](const char* key, int have) {
+            if (auto v = args.Option(key); v && Script::ParseInt(*v, key) != have)
+                throw Error("window " + std::to_string(res) + ": expected " + key + " " + *v + ", got " + std::to_string(have));
+        };
+        num("width", w.width);
+        num("height", w.height);
+        num("left", w.left);
+        num("top", w.top);
+        if (auto t = args.Option("title"); t && *t != w.title)
+            throw Error("window " + std::to_string(res) + ": expected title \"" + *t + "\", got \"" + w.title + "\"");
+    }};
+
+Registrar regExpectWindowTitle{"expect title", "DIALOG TEXT", "checks a window's title", [](Context&, const Args& a) {
+                                   a.ExpectCount(2, 2, "expect title DIALOG TEXT");
+                                   short id = Window(a, 0);
+                                   std::string t = DGGetDialogTitle(id).ToUtf8();
+                                   if (t != a.Str(1, "a title"))
+                                       throw Error("expected title \"" + a.Str(1, "") + "\", got \"" + t + "\"");
+                               }};
+
+// expect item DIALOG ITEM key=value ...
+Registrar regExpectItem{
+    "expect item", "DIALOG ITEM [enabled=on|off] [visible=on|off] [text=T] [value=N] [real=X] [popup=A|B] "
+                   "[selected=N] [rows=N] [row=R:TEXT] [selrows=1,3] [icon=N] [help=N] [focus=on|off] [left=N] [top=N] "
+                   "[right=N] [bottom=N] [color=R:r,g,b]",
+    "checks the state of an item", [](Context&, const Args& args) {
+        Args a = args.Positional();
+        a.ExpectCount(2, 2, "expect item DIALOG ITEM key=value...");
+        short id = Window(a, 0);
+        short item = ItemArg(a, 1);
+        HostUI::ItemState st;
+        if (!HostUI::GetItemState(id, item, &st)) throw Error("window " + a.Str(0, "") + " has no item " + a.Str(1, ""));
+        std::string where = "item " + std::to_string(item) + " of window " + a.Str(0, "");
+        auto mismatch = [&](const std::string& key, const std::string& want, const std::string& got) {
+            throw Error(where + ": expected " + key + " " + want + ", got " + got);
+        };
+        for (const auto& tok : args.Tokens()) {
+            if (tok.quoted) continue;
+            auto eq = tok.text.find('=');
+            if (eq == std::string::npos) continue;
+            std::string key = tok.text.substr(0, eq), val = tok.text.substr(eq + 1);
+            if (key == "enabled") {
+                if (Script::ParseBool(val, key.c_str()) != st.enabled) mismatch(key, val, st.enabled ? "on" : "off");
+            } else if (key == "visible") {
+                if (Script::ParseBool(val, key.c_str()) != st.visible) mismatch(key, val, st.visible ? "on" : "off");
+            } else if (key == "focus") {
+                bool f = HostUI::HasFocus(id, item);
+                if (Script::ParseBool(val, key.c_str()) != f) mismatch(key, val, f ? "on" : "off");
+            } else if (key == "text") {
+                if (val != st.text) mismatch(key, "\"" + val + "\"", "\"" + st.text + "\"");
+            } else if (key == "value") {
+                if (Script::ParseInt(val, "value") != st.value) mismatch(key, val, std::to_string(st.value));
+            } else if (key == "real") {
+                double want = Script::ParseReal(val, "real");
+                if (std::abs(want - st.realValue) > 1e-9) mismatch(key, val, std::to_string(st.realValue));
+            } else if (key == "popup") {
+                if (val != Join(st.popupItems)) mismatch(key, "\"" + val + "\"", "\"" + Join(st.popupItems) + "\"");
+            } else if (key == "selected") {
+                if (Script::ParseInt(val, "selected") != st.popupSelected) mismatch(key, val, std::to_string(st.popupSelected));
+            } else if (key == "rows") {
+                if (Script::ParseInt(val, "rows") != static_cast<std::int64_t>(st.rows.size()))
+                    mismatch(key, val, std::to_string(st.rows.size()));
+            } else if (key == "row") {
+                auto colon = val.find(':');
+                if (colon == std::string::npos) throw Error("row=R:TEXT (cells joined by |)");
+                auto r = Script::ParseInt(val.substr(0, colon), "row");
+                if (r < 1 || r > static_cast<std::int64_t>(st.rows.size())) mismatch("row", std::to_string(r), "no such row");
+                std::string got = Join(st.rows[static_cast<std::size_t>(r - 1)].cells);
+                if (got != val.substr(colon + 1)) mismatch("row " + std::to_string(r), "\"" + val.substr(colon + 1) + "\"", "\"" + got + "\"");
+            } else if (key == "selrows") {
+                std::string got;
+                for (std::size_t r = 0; r < st.rows.size(); ++r)
+                    if (st.rows[r].selected) got += (got.empty() ? "" : ",") + std::to_string(r + 1);
+                if (got != val) mismatch(key, val, got.empty() ? "none" : got);
+            } else if (key == "color") {
+                auto colon = val.find(':');
+                if (colon == std::string::npos) throw Error("color=R:r,g,b");
+                auto r = Script::ParseInt(val.substr(0, colon), "row");
+                if (r < 1 || r > static_cast<std::int64_t>(st.rows.size())) mismatch("row", std::to_string(r), "no such row");
+                const auto& row = st.rows[static_cast<std::size_t>(r - 1)];
+                std::string got = std::to_string(row.r) + "," + std::to_string(row.g) + "," + std::to_string(row.b);
+                if (got != val.substr(colon + 1)) mismatch("colour of row " + std::to_string(r), val.substr(colon + 1), got);
+            } else if (key == "icon") {
+                if (Script::ParseInt(val, "icon") != st.iconId) mismatch(key, val, std::to_string(st.iconId));
+            } else if (key == "help") {
+                if (Script::ParseInt(val, "help") != st.helpIndex) mismatch(key, val, std::to_string(st.helpIndex));
+            } else if (key == "left" || key == "top" || key == "right" || key == "bottom") {
+                int got = key == "left" ? st.left : key == "top" ? st.top : key == "right" ? st.right : st.bottom;
+                if (Script::ParseInt(val, key.c_str()) != got) mismatch(key, val, std::to_string(got));
+            } else {
+                throw Error("unknown item property \"" + key + "\"");
+            }
+        }
+    }};
+
+Registrar regItemVar{"dialog read", "DIALOG ITEM NAME", "stores the text of an item in the variable NAME",
+                     [](Context& ctx, const Args& a) {
+                         a.ExpectCount(3, 3, "dialog read DIALOG ITEM NAME");
+                         HostUI::ItemState st;
+                         if (!HostUI::GetItemState(Window(a, 0), ItemArg(a, 1), &st)) throw Error("no such item");
+                         ctx.vars[a.Str(2, "a name")] = st.text;
+                     }};
+
+// ---- modal dialogs ----------------------------------------------------------------------------------------------
+
+Registrar regModal{"modal", "RESID LINE...",
+                   "queues a script for the next modal dialog RESID: each LINE (quoted) runs while it is open; "
+                   "$modal names the dialog",
+                   [](Context& ctx, const Args& a) {
+                       if (a.Count() < 2) throw Error("usage: modal RESID \"LINE\" ...");
+                       ModalScript ms;
+                       ms.resId = ToShort(a.Int(0, "a resource id"), "resource id");
+                       for (std::size_t i = 1; i < a.Count(); ++i) ms.lines.push_back(a.Str(i, "a line"));
+                       ms.where = ctx.Where();
+                       ModalQueue().push_back(std::move(ms));
+                   }};
+
+// ---- alerts ---------------------------------------------------------------------------------------------------------
+
+Registrar regAlert{"alert answer", "BUTTON [type=N] [text=T]",
+                   "queues the answer to the next alert (BUTTON 1..3); type and text are checked when given",
+                   [](Context&, const Args& args) {
+                       Args a = args.Positional();
+                       a.ExpectCount(1, 1, "alert answer BUTTON [type=N] [text=T]");
+                       HostUI::AlertAnswer ans;
+                       ans.button = ToShort(a.Int(0, "a button (1..3)"), "button");
+                       if (ans.button < 1 || ans.button > 3) throw Error("alert buttons are 1..3");
+                       if (auto t = args.Option("type")) ans.type = ToShort(Script::ParseInt(*t, "type"), "type");
+                       if (auto t = args.Option("text")) ans.text = *t;
+                       HostUI::QueueAlertAnswer(ans);
+                   }};
+
+Registrar regExpectAlert{"expect alert", "TEXT [count=N]",
+                         "fails unless an alert shown so far contains TEXT in its title or texts",
+                         [](Context&, const Args& args) {
+                             Args a = args.Positional();
+                             a.ExpectCount(1, 1, "expect alert TEXT [count=N]");
+                             const std::string& t = a.Str(0, "a text");
+                             std::size_t n = 0;
+                             for (const auto& al : HostUI::Alerts())
+                                 if (al.title.find(t) != std::string::npos || al.largeText.find(t) != std::string::npos ||
+                                     al.smallText.find(t) != std::string::npos)
+                                     ++n;
+                             if (auto c = args.Option("count")) {
+                                 if (static_cast<std::int64_t>(n) != Script::ParseInt(*c, "count"))
+                                     throw Error("expected " + *c + " alerts mentioning \"" + t + "\", found " + std::to_string(n));
+                             } else if (n == 0) {
+                                 throw Error("expected an alert mentioning \"" + t + "\", none was shown");
+                             }
+                         }};
+
+Registrar regExpectAlerts{"expect alerts", "N", "fails unless exactly N alerts were shown so far",
+                          [](Context&, const Args& a) {
+                              a.ExpectCount(1, 1, "expect alerts N");
+                              auto n = a.Int(0, "a count");
+                              if (n != static_cast<std::int64_t>(HostUI::Alerts().size()))
+                                  throw Error("expected " + std::to_string(n) + " alerts, " +
+                                              std::to_string(HostUI::Alerts().size()) + " were shown");
+                          }};
+
+Registrar regExpectReport{"expect report", "TEXT", "fails unless a report line contains TEXT",
+                          [](Context&, const Args& a) {
+                              a.ExpectCount(1, 1, "expect report TEXT");
+                              for (const auto& r : HostUI::Reports())
+                                  if (r.find(a.Str(0, "a text")) != std::string::npos) return;
+                              throw Error("expected a report line containing \"" + a.Str(0, "") + "\"");
+                          }};
+
+// ---- input ----------------------------------------------------------------------------------------------------
+
+Registrar regClickIn{"input click", "X Y [Z] [on=GUID] [neig=N] [auto]",
+                     "queues a click of the next point or line input; on= names the element hit, auto asks the "
+                     "hit test",
+                     [](Context&, const Args& args) {
+                         Args a = args.Positional();
+                         bool autoHit = false;
+                         std::vector<Script::Token> nums;
+                         for (const auto& t : a.Tokens()) {
+                             if (!t.quoted && t.text == "auto") autoHit = true;
+                             else nums.push_back(t);
+                         }
+                         Args n(nums);
+                         n.ExpectCount(2, 3, "input click X Y [Z] [on=GUID] [auto]");
+                         HostUI::InputAction act;
+                         act.kind = HostUI::InputAction::Click;
+                         act.pos = Coord(n, 0, &act.hasZ);
+                         act.autoHit = autoHit;
+                         act.label = args.Rest(0);
+                         if (auto on = args.Option("on")) {
+                             act.element = APIGuidFromString(on->c_str());
+                             if (IsNullGuid(act.element)) throw Error("on= needs an element guid, got \"" + *on + "\"");
+                         }
+                         if (auto ng = args.Option("neig")) act.neigId = static_cast<Int32>(Script::ParseInt(*ng, "neig"));
+                         HostUI::QueueInput(act);
+                     }};
+
+Registrar regMoveIn{"input move", "X Y [Z]", "queues a cursor move during the next input (rubber-line callback)",
+                    [](Context&, const Args& a) {
+                        a.ExpectCount(2, 3, "input move X Y [Z]");
+                        HostUI::InputAction act;
+                        act.kind = HostUI::InputAction::Move;
+                        act.pos = Coord(a, 0, &act.hasZ);
+                        HostUI::QueueInput(act);
+                    }};
+
+Registrar regCancelIn{"input cancel", "", "queues a cancel of the next input", [](Context&, const Args& a) {
+                          a.ExpectCount(0, 0, "input cancel");
+                          HostUI::InputAction act;
+                          act.kind = HostUI::InputAction::Cancel;
+                          HostUI::QueueInput(act);
+                      }};
+
+Registrar regDoIn{"input do", "LINE...", "queues script lines to run while an input waits (palette actions)",
+                  [](Context& ctx, const Args& a) {
+                      if (a.Count() < 1) throw Error("usage: input do \"LINE\" ...");
+                      std::string where = ctx.Where();
+                      for (std::size_t i = 0; i < a.Count(); ++i) {
+                          std::string line = a.Str(i, "a line");
+                          HostUI::InputAction act;
+                          act.kind = HostUI::InputAction::Action;
+                          act.label = line;
+                          act.action = [line, where]() {
+                              if (!g_ctx) return;
+                              try {
+                                  RunNested(*g_ctx, line);
+                              } catch (const Error& e) {
+                                  throw Error("in the input action queued at " + where + ": " + e.what());
+                              }
+                          };
+                          HostUI::QueueInput(act);
+                      }
+                  }};
+
+void QueuePoly(const Args& a, bool close)
+{
+    if (a.Count() < 2 || a.Count() % 2 != 0) throw Error("usage: input polygon|polyline X1 Y1 X2 Y2 ...");
+    HostUI::InputAction act;
+    act.kind = HostUI::InputAction::Poly;
+    act.closePoly = close;
+    for (std::size_t i = 0; i < a.Count(); i += 2) {
+        API_Coord3D c;
+        c.x = a.Real(i, "x");
+        c.y = a.Real(i + 1, "y");
+        act.points.push_back(c);
+    }
+    HostUI::QueueInput(act);
+}
+
+Registrar regPolyIn{"input polygon", "X1 Y1 X2 Y2 ...",
+                    "queues the clicks of the next polygon input after its start point; the polygon is closed",
+                    [](Context&, const Args& a) { QueuePoly(a, true); }};
+Registrar regPolylineIn{"input polyline", "X1 Y1 X2 Y2 ...",
+                        "queues the clicks of the next polygon input after its start point, kept as drawn",
+                        [](Context&, const Args& a) { QueuePoly(a, false); }};
+
+Registrar regExpectPrompt{"expect prompt", "TEXT", "fails unless an input was shown with a prompt containing TEXT",
+                          [](Context&, const Args& a) {
+                              a.ExpectCount(1, 1, "expect prompt TEXT");
+                              for (const auto& r : HostUI::Inputs())
+                                  if (r.prompt.find(a.Str(0, "a text")) != std::string::npos) return;
+                              throw Error("no input prompt contained \"" + a.Str(0, "") + "\"");
+                          }};
+
+Registrar regExpectInputs{"expect inputs", "N [cancelled=M]", "fails unless N inputs ran so far (M of them cancelled)",
+                          [](Context&, const Args& args) {
+                              Args a = args.Positional();
+                              a.ExpectCount(1, 1, "expect inputs N [cancelled=M]");
+                              auto n = a.Int(0, "a count");
+                              const auto& in = HostUI::Inputs();
+                              if (n != static_cast<std::int64_t>(in.size()))
+                                  throw Error("expected " + std::to_string(n) + " inputs, " + std::to_string(in.size()) + " ran");
+                              if (auto c = args.Option("cancelled")) {
+                                  std::int64_t k = 0;
+                                  for (const auto& r : in) k += r.cancelled;
+                                  if (k != Script::ParseInt(*c, "count"))
+                                      throw Error("expected " + *c + " cancelled inputs, got " + std::to_string(k));
+                              }
+                          }};
+
+Registrar regExpectRubber{"expect rubber-lines", "N", "fails unless N rubber lines were drawn so far",
+                          [](Context&, const Args& a) {
+                              a.ExpectCount(1, 1, "expect rubber-lines N");
+                              auto n = a.Int(0, "a count");
+                              if (n != static_cast<std::int64_t>(HostUI::RubberLines().size()))
+                                  throw Error("expected " + std::to_string(n) + " rubber lines, " +
+                                              std::to_string(HostUI::RubberLines().size()) + " were drawn");
+                          }};
+
+Registrar regExpectPending{"expect no-pending", "", "fails while queued alert answers, inputs, file answers or modal "
+                                                    "scripts remain unused",
+                           [](Context&, const Args&) {
+                               if (HostUI::PendingAlertAnswers() || HostUI::PendingInputs() ||
+                                   HostUI::PendingFileAnswers() || !ModalQueue().empty())
+                                   throw Error("unused answers remain: alerts " + std::to_string(HostUI::PendingAlertAnswers()) +
+                                               ", inputs " + std::to_string(HostUI::PendingInputs()) + ", files " +
+                                               std::to_string(HostUI::PendingFileAnswers()) + ", modal scripts " +
+                                               std::to_string(ModalQueue().size()));
+                           }};
+
+Registrar regExpectProcess{"expect process", "TEXT", "fails unless a process-window call contains TEXT",
+                           [](Context&, const Args& a) {
+                               a.ExpectCount(1, 1, "expect process TEXT");
+                               for (const auto& l : HostUI::ProcessWindowLog())
+                                   if (l.find(a.Str(0, "a text")) != std::string::npos) return;
+                               throw Error("no process-window call contained \"" + a.Str(0, "") + "\"");
+                           }};
+
+// ---- files -------------------------------------------------------------------------------------------------------
+
+Registrar regFileAnswer{
+    "file answer", "PATH [folder=DIR] [title=T] [LINE...]",
+    "queues the answer of the next file dialog: PATH (relative to the work folder); quoted LINEs run while the "
+    "dialog shows, with $panel naming its panel",
+    [](Context& ctx, const Args& args) {
+        Args a = args.Positional();
+        if (a.Count() < 1) throw Error("usage: file answer PATH [folder=DIR] [title=T] [LINE...]");
+        HostUI::FileAnswer ans;
+        ans.path = std::filesystem::absolute(ctx.WorkPath(a.Str(0, "a path"))).lexically_normal().string();
+        if (auto f = args.Option("folder"))
+            ans.folder = std::filesystem::absolute(ctx.WorkPath(*f)).lexically_normal().string();
+        if (auto t = args.Option("title")) ans.expectTitle = *t;
+        std::vector<std::string> lines;
+        for (std::size_t i = 1; i < a.Count(); ++i) lines.push_back(a.Str(i, "a line"));
+        if (!lines.empty()) {
+            std::string where = ctx.Where();
+            ans.panelActions = [lines, where](short panelId) {
+                if (!g_ctx) return;
+                g_ctx->vars["panel"] = std::to_string(panelId);
+                for (const auto& l : lines) {
+                    try {
+                        RunNested(*g_ctx, l);
+                    } catch (const Error& e) {
+                        throw Error("in the file-dialog action queued at " + where + ": " + e.what());
+                    }
+                }
+            };
+        }
+        HostUI::QueueFileAnswer(ans);
+    }};
+
+Registrar regFileCancel{"file cancel", "", "queues a cancel of the next file dialog", [](Context&, const Args& a) {
+                            a.ExpectCount(0, 0, "file cancel");
+                            HostUI::FileAnswer ans;
+                            ans.cancel = true;
+                            HostUI::QueueFileAnswer(ans);
+                        }};
+
+Registrar regExpectFileDialog{
+    "expect file-dialog", "[title=T] [filters=N] [filter=I:TEXT] [selected=N] [start=DIR] [kind=open|save]",
+    "checks the last file dialog shown", [](Context& ctx, const Args& args) {
+        const auto& fd = HostUI::FileDialogs();
+        if (fd.empty()) throw Error("no file dialog was shown");
+        const auto& d = fd.back();
+        if (auto t = args.Option("title"); t && *t != d.title)
+            throw Error("expected file dialog title \"" + *t + "\", got \"" + d.title + "\"");
+        if (auto k = args.Option("kind"); k && *k != d.kind) throw Error("expected a " + *k + " dialog, got " + d.kind);
+        if (auto n = args.Option("filters"); n && Script::ParseInt(*n, "filters") != static_cast<std::int64_t>(d.filters.size()))
+            throw Error("expected " + *n + " filters, got " + std::to_string(d.filters.size()) + ": " + Join(d.filters));
+        if (auto s = args.Option("selected"); s && Script::ParseInt(*s, "selected") != d.selectedFilter)
+            throw Error("expected filter " + *s + " selected, got " + std::to_string(d.selectedFilter));
+        if (auto f = args.Option("filter")) {
+            auto colon = f->find(':');
+            if (colon == std::string::npos) throw Error("filter=I:TEXT");
+            auto i = Script::ParseInt(f->substr(0, colon), "filter index");
+            if (i < 1 || i > static_cast<std::int64_t>(d.filters.size())) throw Error("no filter " + std::to_string(i));
+            if (d.filters[static_cast<std::size_t>(i - 1)] != f->substr(colon + 1))
+                throw Error("filter " + std::to_string(i) + " is \"" + d.filters[static_cast<std::size_t>(i - 1)] + "\"");
+        }
+        if (auto s = args.Option("start")) {
+            std::string want = s->empty() ? std::string() : std::filesystem::absolute(ctx.WorkPath(*s)).lexically_normal().string();
+            if (want != d.startFolder) throw Error("expected start folder \"" + want + "\", got \"" + d.startFolder + "\"");
+        }
+    }};
+
+std::string ReadAll(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw Error("cannot read " + p.string());
+    std::stringstream b;
+    b << in.rdbuf();
+    return b.str();
+}
+
+Registrar regFileWrite{"file write", "PATH TEXT", "writes TEXT (\\n escapes) to a file of the work folder",
+                       [](Context& ctx, const Args& a) {
+                           a.ExpectCount(2, 2, "file write PATH TEXT");
+                           auto p = ctx.WorkPath(a.Str(0, "a path"));
+                           std::filesystem::create_directories(p.parent_path());
+                           std::ofstream out(p, std::ios::binary | std::ios::trunc);
+                           out << a.Str(1, "a text");
+                           if (!out) throw Error("cannot write " + p.string());
+                       }};
+
+Registrar regFileCopy{"file copy", "SOURCE DEST", "copies a file (SOURCE relative to the script) into the work folder",
+                      [](Context& ctx, const Args& a) {
+                          a.ExpectCount(2, 2, "file copy SOURCE DEST");
+                          auto src = ctx.ScriptPath(a.Str(0, "a source file"));
+                          auto dst = ctx.WorkPath(a.Str(1, "a destination"));
+                          std::filesystem::create_directories(dst.parent_path());
+                          std::error_code ec;
+                          std::filesystem::copy_file(src, dst, std::filesystem::copy_options::overwrite_existing, ec);
+                          if (ec) throw Error("cannot copy " + src.string() + ": " + ec.message());
+                      }};
+
+Registrar regExpectFile{"expect file", "PATH exists|missing [size=N] [text=T] [contains=T]",
+                        "checks a file of the work folder", [](Context& ctx, const Args& args) {
+                            Args a = args.Positional();
+                            a.ExpectCount(2, 2, "expect file PATH exists|missing");
+                            auto p = ctx.WorkPath(a.Str(0, "a path"));
+                            bool exists = std::filesystem::is_regular_file(p);
+                            const std::string& st = a.Str(1, "exists or missing");
+                            if (st == "missing") {
+                                if (exists) throw Error("expected " + p.string() + " not to exist");
+                                return;
+                            }
+                            if (st != "exists") throw Error("expected exists or missing");
+                            if (!exists) throw Error("expected " + p.string() + " to exist");
+                            std::string bytes = ReadAll(p);
+                            if (auto s = args.Option("size"); s && Script::ParseInt(*s, "size") != static_cast<std::int64_t>(bytes.size()))
+                                throw Error(p.string() + " has " + std::to_string(bytes.size()) + " bytes, expected " + *s);
+                            if (auto t = args.Option("text"); t && *t != bytes)
+                                throw Error(p.string() + " holds \"" + bytes + "\", expected \"" + *t + "\"");
+                            if (auto t = args.Option("contains"); t && bytes.find(*t) == std::string::npos)
+                                throw Error(p.string() + " does not contain \"" + *t + "\"");
+                        }};
+
+Registrar regExpectPng{"expect png", "PATH WIDTH HEIGHT", "checks that a file is a PNG picture of that size",
+                       [](Context& ctx, const Args& a) {
+                           a.ExpectCount(3, 3, "expect png PATH WIDTH HEIGHT");
+                           std::string bytes = ReadAll(ctx.WorkPath(a.Str(0, "a path")));
+                           GSPixMapHandle pm = GX::ImageBase::ConvertToPixMap(bytes.data(), static_cast<GS::USize>(bytes.size()));
+                           if (!pm) throw Error(a.Str(0, "") + " is not a readable picture");
+                           int w = GXGetGSPixMapWidth(pm), h = GXGetGSPixMapHeight(pm);
+                           GXDeleteGSPixMap(pm);
+                           if (bytes.size() < 8 || bytes.compare(1, 3, "PNG") != 0) throw Error(a.Str(0, "") + " is not a PNG file");
+                           if (w != a.Int(1, "a width") || h != a.Int(2, "a height"))
+                               throw Error(a.Str(0, "") + " is " + std::to_string(w) + " x " + std::to_string(h));
+                       }};
+
+Registrar regFault{"fault", "file-open|file-write|file-close|file-read|image-decode|image-zero-resolution|image-write|xml "
+                            "[skip=N] [always]",
+                   "injects a fault of host files, pictures or XML parsing", [](Context&, const Args& args) {
+                       Args a = args.Positional();
+                       if (a.Count() < 1) throw Error("usage: fault KIND [skip=N] [always]");
+                       static const std::map<std::string, HostIO::Fault> kinds = {
+                           {"file-open", HostIO::Fault::FileOpen},
+                           {"file-write", HostIO::Fault::FileWrite},
+                           {"file-close", HostIO::Fault::FileClose},
+                           {"file-read", HostIO::Fault::FileRead},
+                           {"image-decode", HostIO::Fault::ImageDecode},
+                           {"image-zero-resolution", HostIO::Fault::ImageZeroResolution},
+                           {"image-write", HostIO::Fault::ImageWrite},
+                           {"xml", HostIO::Fault::XmlParse}};
+                       auto k = kinds.find(a.Str(0, "a fault kind"));
+                       if (k == kinds.end()) throw Error("unknown fault kind \"" + a.Str(0, "") + "\"");
+                       bool always = a.Count() > 1 && a.Str(1, "") == "always";
+                       int skip = 0;
+                       if (auto s = args.Option("skip")) skip = static_cast<int>(Script::ParseInt(*s, "skip"));
+                       HostIO::InjectFault(k->second, skip, always);
+                   }};
+
+Registrar regFaultClear{"fault clear", "", "removes every injected file, picture and XML fault",
+                        [](Context&, const Args&) { HostIO::ClearFaults(); }};
+
+}  // namespace
