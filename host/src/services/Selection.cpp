@@ -1,0 +1,184 @@
+// The selection: ordered, with the neig kind of each element; editable flags; the selection-change
+// notification, queued until the current callback or command has returned.
+#include "HostWorld.hpp"
+#include "Services.hpp"
+#include "world/World.hpp"
+
+using namespace Services;
+
+namespace {
+
+struct SelectionState {
+    std::vector<API_Neig> items;  // selection order
+    GSErrCode failError = NoError;
+    int failCount = 0;
+};
+
+SelectionState& Sel()
+{
+    static SelectionState s;
+    return s;
+}
+
+std::size_t IndexOf(const API_Guid& guid)
+{
+    auto& items = Sel().items;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].guid == guid) return i;
+    return items.size();
+}
+
+bool IsEditable(const World::ElementRecord& r)
+{
+    if (r.elem.header.lockId > 0) return false;
+    Int32 flags = HostWorld::GetLayerFlags(r.elem.header.layer);
+    if (flags >= 0 && (flags & APILay_Locked)) return false;
+    return IsOwnedByCurrentMember(r.elem.header.userId);
+}
+
+// A neig fits its element when the host gives that kind to elements of its type.
+bool Fits(const API_Neig& neig, const World::ElementRecord& r)
+{
+    return HostServices::ElemTypeOfNeigID(neig.neigID) == r.elem.header.typeID;
+}
+
+}  // namespace
+
+namespace Services {
+
+void QueueSelectionNotification()
+{
+    API_Neig last{};
+    if (!Sel().items.empty()) last = Sel().items.back();
+    PendingSelectionNotifications().push_back(last);
+}
+
+// Used after user operations: deleted elements leave the selection (one notification when it changed).
+void PruneSelection()
+{
+    auto& items = Sel().items;
+    std::size_t before = items.size();
+    items.erase(std::remove_if(items.begin(), items.end(), [](const API_Neig& n) { return !World::Exists(n.guid); }),
+                items.end());
+    if (items.size() != before) QueueSelectionNotification();
+}
+
+void ResetSelectionState()
+{
+    Sel().items.clear();
+    Sel().failCount = 0;
+}
+
+}  // namespace Services
+
+// =================================================================================================
+// ACAPI calls
+// =================================================================================================
+
+GSErrCode ACAPI_Selection_Get(API_SelectionInfo* selectionInfo, GS::Array<API_Neig>* selNeigs, bool onlyEditable)
+{
+    Trace(std::string("ACAPI_Selection_Get") + (onlyEditable ? " editable" : " all"));
+    if (selectionInfo == nullptr) return APIERR_BADPARS;
+    *selectionInfo = API_SelectionInfo();
+    if (selNeigs) selNeigs->Clear();
+    if (Sel().failCount != 0) {
+        if (Sel().failCount > 0) --Sel().failCount;
+        return Sel().failError;
+    }
+    Int32 total = 0, editable = 0;
+    for (const API_Neig& n : Sel().items) {
+        const World::ElementRecord* r = World::Find(n.guid);
+        if (r == nullptr) continue;
+        ++total;
+        bool ok = IsEditable(*r);
+        if (ok) ++editable;
+        if (selNeigs && (!onlyEditable || ok)) selNeigs->Push(n);
+    }
+    if (total == 0) return APIERR_NOSEL;
+    selectionInfo->typeID = API_SelElems;
+    selectionInfo->sel_nElem = total;
+    selectionInfo->sel_nElemEdit = editable;
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_Select(const GS::Array<API_Neig>& selNeigs, bool add)
+{
+    Trace(std::string("ACAPI_Element_Select ") + (add ? "add " : "remove ") + std::to_string(selNeigs.GetSize()));
+    // Every item is checked first: a bad one changes nothing.
+    for (const API_Neig& n : selNeigs) {
+        const World::ElementRecord* r = World::Find(n.guid);
+        if (r == nullptr) return APIERR_DELETED;
+        if (add && !Fits(n, *r)) {
+            HostEmu::Violation("ACAPI_Element_Select: neig kind " + std::to_string(n.neigID) + " does not fit element type " +
+                               std::to_string(r->elem.header.typeID));
+            return APIERR_BADPARS;
+        }
+    }
+    auto& items = Sel().items;
+    for (const API_Neig& n : selNeigs) {
+        std::size_t i = IndexOf(n.guid);
+        if (add) {
+            if (i == items.size()) items.push_back(n);
+        } else if (i < items.size()) {
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    QueueSelectionNotification();
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_DeselectAll()
+{
+    Trace("ACAPI_Element_DeselectAll");
+    Sel().items.clear();
+    QueueSelectionNotification();
+    return NoError;
+}
+
+// =================================================================================================
+// Emulator control
+// =================================================================================================
+
+namespace HostServices {
+
+GSErrCode UserSelect(const std::vector<API_Guid>& guids, bool add)
+{
+    std::vector<API_Neig> neigs;
+    for (const API_Guid& g : guids) {
+        const World::ElementRecord* r = World::Find(g);
+        if (r == nullptr) return APIERR_DELETED;
+        API_Neig n{};
+        n.neigID = NeigIDOfElemType(r->elem.header.typeID);
+        n.guid = g;
+        neigs.push_back(n);
+    }
+    if (!add) Sel().items.clear();
+    for (const API_Neig& n : neigs)
+        if (IndexOf(n.guid) == Sel().items.size()) Sel().items.push_back(n);
+    QueueSelectionNotification();
+    DrainEventLoop();
+    return NoError;
+}
+
+void UserDeselectAll()
+{
+    Sel().items.clear();
+    QueueSelectionNotification();
+    DrainEventLoop();
+}
+
+std::vector<API_Guid> Selection()
+{
+    std::vector<API_Guid> out;
+    for (const API_Neig& n : Sel().items)
+        if (World::Exists(n.guid)) out.push_back(n.guid);
+    return out;
+}
+
+void FailSelectionGet(GSErrCode error, int count)
+{
+    Sel().failError = error;
+    Sel().failCount = count;
+}
+
+}  // namespace HostServices
