@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "WorldImpl.hpp"
+#include "HostServices.hpp"
 
 #ifndef TERVALON_RESOURCE_DIR
 #define TERVALON_RESOURCE_DIR "resources"
@@ -633,6 +634,7 @@ GSErrCode ACAPI_LibPart_Register(API_LibPart* libPart)
 GSErrCode ACAPI_Register_BuiltInLibrary()
 {
     TraceCall("ACAPI_Register_BuiltInLibrary");
+    HostServices::RecordRegistration("Register_BuiltInLibrary");
     std::string error;
     if (!HostWorld::LoadBuiltInLibrary(&error)) {
         HostEmu::Log("built-in library: " + error);

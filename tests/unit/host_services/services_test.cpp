@@ -105,6 +105,7 @@ TEST_F(ServicesTest, StubGetsEntryPointsInOrderAndRegistrationsAreRecorded)
         "Register_SettingsPanel 32579 23 0 -1 32547 32579 0 1",
         "Register_SettingsPanel 32579 18 0 -1 32547 32579 0 1",
         "Register_AddOnObjectHandler",
+        "Register_BuiltInLibrary",
         "Register_SupportedService GRNE 1",
         "Register_SupportedService CLSE 1",
         "Register_SupportedService CRLE 1",

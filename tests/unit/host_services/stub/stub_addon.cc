@@ -205,6 +205,7 @@ extern "C" __attribute__((visibility("default"))) GSErrCode RegisterInterface()
     for (API_ElemTypeID type : {API_PolyLineID, API_SplineID, API_HatchID})
         ACAPI_Register_SettingsPanel(32579, type, 0, -1, 32547, 32579, 0, true);
     ACAPI_Register_AddOnObjectHandler();
+    ACAPI_Register_BuiltInLibrary();
     for (GSType code : {APIModulCmd_GRNE, APIModulCmd_CLSE, APIModulCmd_CRLE, APIModulCmd_LKRL})
         ACAPI_Register_SupportedService(code, 1);
     return err;
