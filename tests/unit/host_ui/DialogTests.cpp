@@ -1,0 +1,343 @@
+// The emulated dialog manager: messages, item state, modal dialogs, tab pages, palettes, alerts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "HostEmu.hpp"
+#include "HostUI.hpp"
+
+namespace {
+
+struct Msg {
+    short message, dialId, item;
+    DGMessageData data;
+};
+
+std::vector<Msg> g_msgs;
+short g_clickAnswer = 0;
+
+short Recorder(short message, short dialId, short item, DGUserData, DGMessageData data)
+{
+    g_msgs.push_back({message, dialId, item, data});
+    return message == DG_MSG_CLICK ? g_clickAnswer : 0;
+}
+
+int Count(short message)
+{
+    int n = 0;
+    for (const Msg& m : g_msgs) n += m.message == message;
+    return n;
+}
+
+class Dialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        HostUI::Reset();
+        HostEmu::SetStrict(true);
+        g_msgs.clear();
+        g_clickAnswer = 0;
+        HostUI::DialogResource r;
+        r.id = 30001;
+        r.kind = "palette";
+        r.width = 200;
+        r.height = 100;
+        auto add = [&](short type, short l, short t, short rr, short b, short group = 0) {
+            HostUI::ItemResource it;
+            it.number = static_cast<short>(r.items.size() + 1);
+            it.type = type;
+            it.left = l;
+            it.top = t;
+            it.right = rr;
+            it.bottom = b;
+            it.group = group;
+            r.items.push_back(it);
+        };
+        add(DG_ITM_BUTTON, 4, 4, 60, 24);        // 1
+        add(DG_ITM_REALEDIT, 64, 4, 120, 24);    // 2
+        add(DG_ITM_CHECKBOX, 4, 30, 60, 46);     // 3
+        add(DG_ITM_POPUPCONTROL, 4, 50, 100, 70);  // 4
+        add(DG_ITM_RADIOBUTTON, 4, 74, 40, 90, 1);   // 5
+        add(DG_ITM_RADIOBUTTON, 44, 74, 80, 90, 1);  // 6
+        add(DG_ITM_LISTBOX, 100, 30, 190, 90);   // 7
+        HostUI::RegisterDialogResource(r);
+        HostUI::DialogResource page;
+        page.id = 30002;
+        page.kind = "page";
+        page.items = {r.items[0], r.items[1]};
+        HostUI::RegisterDialogResource(page);
+    }
+    void TearDown() override
+    {
+        HostUI::SetModalHandler(nullptr);
+        HostUI::Reset();
+    }
+    short OpenPalette()
+    {
+        GS::Guid guid("{11111111-2222-3333-4444-555555555555}");
+        return DGCreateDockablePalette(1, 30001, 1, Recorder, 7, guid);
+    }
+};
+
+TEST_F(Dialogs, PaletteGetsInitDuringCreationAndALiveIdUnlikeItsResourceId)
+{
+    short id = OpenPalette();
+    ASSERT_NE(id, 0);
+    EXPECT_NE(id, 30001);
+    ASSERT_EQ(g_msgs.size(), 1u);
+    EXPECT_EQ(g_msgs[0].message, DG_MSG_INIT);
+    EXPECT_EQ(g_msgs[0].dialId, id);
+    EXPECT_EQ(HostUI::FindWindow(30001), id);
+    EXPECT_EQ(DGCreateDockablePalette(1, 29999, 1, Recorder, 0, GS::Guid()), 0) << "unknown resource";
+}
+
+TEST_F(Dialogs, ChangeComesOnlyFromUserEditsNeverFromCode)
+{
+    short id = OpenPalette();
+    g_msgs.clear();
+    DGSetItemValDouble(id, 2, 12.5);
+    DGSetItemValLong(id, 3, 1);
+    DGSetItemText(id, 2, GS::UniString("x"));
+    DGPopUpInsertItem(id, 4, DG_POPUP_BOTTOM);
+    DGPopUpInsertItem(id, 4, DG_POPUP_BOTTOM);
+    DGPopUpSelectItem(id, 4, 2);
+    EXPECT_EQ(Count(DG_MSG_CHANGE), 0);
+    EXPECT_DOUBLE_EQ(DGGetItemValDouble(id, 2), 12.5);
+
+    HostUI::TypeText(id, 2, "3.25");
+    ASSERT_EQ(Count(DG_MSG_CHANGE), 1);
+    EXPECT_EQ(g_msgs.back().item, 2);
+    EXPECT_DOUBLE_EQ(DGGetItemValDouble(id, 2), 3.25);
+    HostUI::SetCheck(id, 3, false);
+    HostUI::SelectPopup(id, 4, 1);
+    EXPECT_EQ(Count(DG_MSG_CHANGE), 3);
+    EXPECT_EQ(DGPopUpGetSelected(id, 4), 1);
+    // A malformed number is refused and changes nothing.
+    EXPECT_THROW(HostUI::TypeText(id, 2, "3,25"), std::runtime_error);
+    EXPECT_DOUBLE_EQ(DGGetItemValDouble(id, 2), 3.25);
+    EXPECT_EQ(Count(DG_MSG_CHANGE), 3);
+}
+
+TEST_F(Dialogs, ANonZeroClickAnswerClosesThePaletteWithThatValue)
+{
+    short id = OpenPalette();
+    HostUI::Click(id, 1);
+    EXPECT_TRUE(DGIsDialogOpen(id)) << "answer 0 keeps it open";
+    g_clickAnswer = 2;
+    HostUI::Click(id, DG_CLOSEBOX);
+    EXPECT_FALSE(DGIsDialogOpen(id));
+    ASSERT_GE(g_msgs.size(), 2u);
+    EXPECT_EQ(g_msgs.back().message, DG_MSG_CLOSE);
+    EXPECT_EQ(g_msgs.back().item, 2);
+    EXPECT_THROW(HostUI::Click(id, 1), std::runtime_error) << "closed windows get no messages";
+    DGSetItemText(id, 1, GS::UniString("ignored"));  // harmless on a closed id
+}
+
+TEST_F(Dialogs, DisabledOrHiddenItemsCannotBeUsed)
+{
+    short id = OpenPalette();
+    DGDisableItem(id, 1);
+    EXPECT_THROW(HostUI::Click(id, 1), std::runtime_error);
+    DGEnableItem(id, 0);
+    HostUI::Click(id, 1);
+    DGHideItem(id, 2);
+    EXPECT_THROW(HostUI::TypeText(id, 2, "1"), std::runtime_error);
+    EXPECT_THROW(HostUI::Click(id, 99), std::runtime_error);
+}
+
+TEST_F(Dialogs, RadioGroupsKeepOneChecked)
+{
+    short id = OpenPalette();
+    DGSetCheckedRadio(id, 1, 5);
+    EXPECT_EQ(DGGetCheckedRadio(id, 1), 5);
+    HostUI::SelectRadio(id, 6);
+    EXPECT_EQ(DGGetCheckedRadio(id, 1), 6);
+    EXPECT_EQ(DGGetItemValLong(id, 5), 0);
+}
+
+TEST_F(Dialogs, ListsSelectAndReportTheClickedRow)
+{
+    short id = OpenPalette();
+    for (int i = 0; i < 3; ++i) DGListInsertItem(id, 7, DG_LIST_BOTTOM);
+    DGListSetTabFieldCount(id, 7, 2);
+    DGListSetTabFieldData(id, 7, 2, 25, 90, DG_IS_LEFT, DG_IS_TRUNCEND, false, true);
+    DGListSetTabItemText(id, 7, 2, 2, GS::UniString("second"));
+    DGListSetItemColor(id, 7, 2, 50000, 50000, 50000);
+    short b, e, j, t;
+    bool sep, st;
+    DGListGetTabFieldData(id, 7, 2, &b, &e, &j, &t, &sep, &st);
+    EXPECT_EQ(b, 25);
+    EXPECT_EQ(e, 90);
+    EXPECT_EQ(t, DG_IS_TRUNCEND);
+    HostUI::ClickListRow(id, 7, 2, 10);
+    short x = 0;
+    EXPECT_EQ(DGListGetClickedRow(id, 7, &x), 2);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(DGListGetSelected(id, 7, 0), 2);
+    EXPECT_EQ(DGListGetSelected(id, 7, 3), 0);
+    EXPECT_EQ(DGListGetTabItemText(id, 7, 2, 2).ToUtf8(), "second");
+    DGListDeleteItem(id, 7, 1);
+    EXPECT_EQ(DGListGetItemCount(id, 7), 2);
+    EXPECT_EQ(DGListGetTabItemText(id, 7, 1, 2).ToUtf8(), "second");
+}
+
+TEST_F(Dialogs, ModalDialogRunsItsScriptAndReturnsTheClosingItem)
+{
+    int inits = 0;
+    HostUI::SetModalHandler([&](short dialId, short resId) {
+        EXPECT_EQ(resId, 30001);
+        inits = Count(DG_MSG_INIT);
+        g_clickAnswer = 1;
+        HostUI::Click(dialId, 1);
+    });
+    short result = DGModalDialog(1, 30001, 1, Recorder, 0);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(inits, 1);
+    EXPECT_EQ(g_msgs.back().message, DG_MSG_CLOSE);
+    EXPECT_EQ(g_msgs.back().item, 1);
+    EXPECT_EQ(HostUI::FindWindow(30001), 0);
+}
+
+TEST_F(Dialogs, ModalDialogLeftOpenIsAMisuseInStrictModeAndCancelledOtherwise)
+{
+    EXPECT_THROW(DGModalDialog(1, 30001, 1, Recorder, 0), HostEmu::StrictViolation);
+    HostUI::Reset();
+    HostEmu::SetStrict(false);
+    EXPECT_EQ(DGModalDialog(1, 30001, 1, Recorder, 0), DG_CANCEL);
+    HostEmu::SetStrict(true);
+}
+
+TEST_F(Dialogs, NestedModalDialogs)
+{
+    std::vector<short> order;
+    HostUI::SetModalHandler([&](short dialId, short) {
+        order.push_back(static_cast<short>(HostUI::ModalDepth()));
+        if (HostUI::ModalDepth() == 1) {
+            short inner = DGModalDialog(1, 30001, 1, Recorder, 0);
+            order.push_back(inner);
+        }
+        g_clickAnswer = 2;
+        HostUI::Click(dialId, 1);
+    });
+    EXPECT_EQ(DGModalDialog(1, 30001, 1, Recorder, 0), 2);
+    EXPECT_EQ(order, (std::vector<short>{1, 2, 2}));
+}
+
+TEST_F(Dialogs, TabPagesGetInitWithTheirOwnIdAndAnswerToTheirResourceId)
+{
+    short id = OpenPalette();
+    short tab = DGAppendDialogItem(id, DG_ITM_TABCONTROL, 1, 0, 999, 999, 100, 22);
+    ASSERT_EQ(tab, 8);
+    g_msgs.clear();
+    short page = DGCreateTabPage(id, tab, 1, 1, 30002);
+    ASSERT_NE(page, 0);
+    ASSERT_EQ(g_msgs.size(), 1u);
+    EXPECT_EQ(g_msgs[0].message, DG_MSG_INIT);
+    EXPECT_EQ(g_msgs[0].dialId, page) << "pages report through the palette's callback with their own id";
+    DGSetItemValDouble(30002, 2, 4.5);  // the page's resource id reaches the live page
+    EXPECT_DOUBLE_EQ(DGGetItemValDouble(page, 2), 4.5);
+    HostUI::TypeText(page, 2, "1");
+    EXPECT_EQ(g_msgs.back().message, DG_MSG_CHANGE);
+    EXPECT_EQ(g_msgs.back().dialId, page);
+    DGRemoveDialogItems(id, 1);
+    EXPECT_EQ(DGGetItemCount(id), 0);
+    EXPECT_FALSE(DGIsDialogOpen(page)) << "removing the tab control removes its page";
+}
+
+TEST_F(Dialogs, UserResizeSendsResizeThenGrow)
+{
+    short id = OpenPalette();
+    g_msgs.clear();
+    HostUI::Resize(id, 300, 150);
+    ASSERT_EQ(g_msgs.size(), 2u);
+    EXPECT_EQ(g_msgs[0].message, DG_MSG_RESIZE);
+    EXPECT_EQ(static_cast<short>(g_msgs[0].data & 0xFFFF), 1);
+    EXPECT_EQ(g_msgs[1].message, DG_MSG_GROW);
+    short w, h;
+    DGGetDialogClientSize(id, DG_CURRENT_SIZE, &w, &h);
+    EXPECT_EQ(w, 300);
+    DGGetDialogClientSize(id, DG_RESOURCE_SIZE, &w, &h);
+    EXPECT_EQ(w, 200);
+    DGSetDialogClientMinSize(id, 190, 120);
+    DGSetDialogClientSize(id, 100, 100);
+    DGGetDialogClientSize(id, DG_CURRENT_SIZE, &w, &h);
+    EXPECT_EQ(w, 190);
+    EXPECT_EQ(h, 120);
+}
+
+// ---- palette manager ------------------------------------------------------------------------------------
+
+std::vector<std::pair<Int32, int>> g_pal;
+GSErrCode PalCallback(Int32 ref, API_PaletteMessageID msg, Int64 param)
+{
+    g_pal.push_back({ref, msg});
+    if (msg == APIPalMsg_IsPaletteVisible) *reinterpret_cast<bool*>(param) = true;
+    return NoError;
+}
+
+TEST_F(Dialogs, PaletteManagerDeliversMessagesOneToSeven)
+{
+    g_pal.clear();
+    EXPECT_EQ(ACAPI_RegisterModelessWindow(32467, PalCallback, 5, APINULLGuid), NoError);
+    EXPECT_TRUE(HostUI::SendPaletteMessage(32467, APIPalMsg_IsPaletteVisible));
+    HostUI::SendPaletteMessage(32467, APIPalMsg_DisableItems_Begin);
+    ASSERT_EQ(g_pal.size(), 2u);
+    EXPECT_EQ(g_pal[1].second, 4);
+    // A modal dialog of the add-on disables and re-enables the palettes around it.
+    g_pal.clear();
+    HostUI::SetModalHandler([](short d, short) {
+        g_clickAnswer = 1;
+        HostUI::Click(d, 1);
+    });
+    DGModalDialog(1, 30001, 1, Recorder, 0);
+    ASSERT_EQ(g_pal.size(), 2u);
+    EXPECT_EQ(g_pal[0].second, 4);
+    EXPECT_EQ(g_pal[1].second, 5);
+    EXPECT_EQ(ACAPI_UnregisterModelessWindow(32467), NoError);
+    EXPECT_THROW(HostUI::SendPaletteMessage(32467, APIPalMsg_ClosePalette), std::runtime_error);
+    EXPECT_TRUE(HostUI::RegisteredPalettes().empty());
+}
+
+// ---- alerts -------------------------------------------------------------------------------------------------
+
+TEST_F(Dialogs, AlertsAreAnsweredFromTheQueueAndCheckedAgainstExpectations)
+{
+    HostUI::QueueAlertAnswer({2, DG_WARNING, std::string("Reserve")});
+    EXPECT_EQ(DGAlert(DG_WARNING, GS::UniString("Title"), GS::UniString("Reserve them?"), GS::UniString(),
+                      GS::UniString("Reserve"), GS::UniString("Cancel")),
+              2);
+    ASSERT_EQ(HostUI::Alerts().size(), 1u);
+    EXPECT_EQ(HostUI::Alerts()[0].answer, 2);
+    // Wrong type, and a button that the alert does not offer.
+    HostUI::QueueAlertAnswer({1, DG_ERROR, std::nullopt});
+    EXPECT_THROW(DGAlert(DG_WARNING, GS::UniString("t"), GS::UniString("x"), GS::UniString()), HostEmu::StrictViolation);
+    HostUI::QueueAlertAnswer({3, std::nullopt, std::nullopt});
+    EXPECT_THROW(DGAlert(DG_ERROR, GS::UniString("t"), GS::UniString("x"), GS::UniString(), GS::UniString("OK")),
+                 HostEmu::StrictViolation);
+}
+
+TEST_F(Dialogs, EmptyAlertQueueFailsATestRunAndPressesButtonOneOtherwise)
+{
+    EXPECT_THROW(DGAlert(DG_ERROR, GS::UniString("t"), GS::UniString("x"), GS::UniString()), HostEmu::StrictViolation);
+    HostEmu::SetStrict(false);
+    // With every button text empty the host still offers button 1.
+    EXPECT_EQ(DGAlert(DG_ERROR, GS::UniString(), GS::UniString(), GS::UniString()), 1);
+    HostEmu::SetStrict(true);
+}
+
+// ---- numbers ------------------------------------------------------------------------------------------------
+
+TEST(NumberTexts, FormatsArePinned)
+{
+    struct Case {
+        double v;
+        const char* text;
+    };
+    for (Case c : {Case{1.5, "1.500"}, Case{-0.0004, "0.000"}, Case{1234.5678, "1234.568"}, Case{-2.0, "-2.000"}})
+        EXPECT_EQ(DGDoubleToString(c.v, 6).ToUtf8(), c.text) << c.v;
+    EXPECT_EQ(DGLongToString(-42, 8).ToUtf8(), "-42");
+    EXPECT_EQ(DGLongToString(1000000, 9).ToUtf8(), "1000000");
+}
+
+}  // namespace
