@@ -1,0 +1,236 @@
+// Host files, folders, special locations, pictures and XML.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "HostEmu.hpp"
+#include "HostIO.hpp"
+#include "IO/File.hpp"
+#include "IO/Folder.hpp"
+#include "GX/Image.hpp"
+#include "GSXML/GSXML.hpp"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Io : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        HostEmu::SetStrict(true);
+        HostIO::ClearFaults();
+        dir = fs::path(testing::TempDir()) / ("tv_io_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        HostIO::SetScratchRoot((dir / "scratch").string());
+    }
+    void TearDown() override { HostIO::ClearFaults(); }
+    IO::Location Loc(const std::string& name) const { return IO::Location((dir / name).string().c_str()); }
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    fs::path dir;
+};
+
+TEST_F(Io, LocationsAppendAndDeleteLocalNames)
+{
+    IO::Location l("/a/b");
+    EXPECT_EQ(l.AppendToLocal(IO::Name("c.txt")), NoError);
+    GS::UniString p;
+    ASSERT_EQ(l.ToPath(&p), NoError);
+    EXPECT_EQ(p.ToUtf8(), "/a/b/c.txt");
+    EXPECT_EQ(l.DeleteLastLocalName(), NoError);
+    EXPECT_EQ(l.ToStdPath(), "/a/b");
+    for (const char* bad : {"", "..", ".", "x/y"}) EXPECT_NE(l.AppendToLocal(IO::Name(bad)), NoError) << bad;
+    EXPECT_EQ(l.ToStdPath(), "/a/b") << "a refused name changes nothing";
+    EXPECT_TRUE(IO::Location("relative/path").IsEmpty());
+    IO::Location root("/");
+    EXPECT_NE(root.DeleteLastLocalName(), NoError);
+}
+
+TEST_F(Io, MissingFileStatusAndCreation)
+{
+    IO::File missing(Loc("none.txt"));
+    EXPECT_EQ(missing.GetStatus() & ~3, static_cast<GSErrCode>(0x81010100));
+    EXPECT_NE(missing.Open(IO::File::ReadMode), NoError);
+    IO::File created(Loc("made.txt"), IO::File::Create);
+    EXPECT_EQ(created.GetStatus(), NoError);
+    EXPECT_TRUE(fs::exists(dir / "made.txt"));
+}
+
+TEST_F(Io, WriteEmptyModeTruncatesSoAShorterRewriteLeavesNoTail)
+{
+    for (const char* text : {"a long first version", "short"}) {
+        IO::File f(Loc("t.txt"), IO::File::Create);
+        ASSERT_EQ(f.Open(IO::File::WriteEmptyMode), NoError);
+        ASSERT_EQ(f.WriteBin(text, static_cast<GS::USize>(std::strlen(text))), NoError);
+        ASSERT_EQ(f.Close(), NoError);
+    }
+    EXPECT_EQ(Read("t.txt"), "short");
+    IO::File f(Loc("t.txt"));
+    ASSERT_EQ(f.Open(IO::File::ReadMode), NoError);
+    UInt64 len = 0;
+    EXPECT_EQ(f.GetDataLength(&len), NoError);
+    EXPECT_EQ(len, 5u);
+    char buf[16];
+    GS::USize got = 0;
+    EXPECT_EQ(f.ReadBin(buf, 3, &got), NoError);
+    EXPECT_EQ(got, 3u);
+    EXPECT_EQ(f.SetPosition(4), NoError);
+    EXPECT_EQ(f.ReadBin(buf, 10, &got), NoError);
+    EXPECT_EQ(got, 1u);
+    EXPECT_EQ(f.ReadBin(buf, 10, &got), NoError);
+    EXPECT_EQ(got, 0u) << "0 bytes at the end, no error";
+    EXPECT_NE(f.WriteBin("x", 1), NoError) << "a file open for reading refuses writes";
+}
+
+TEST_F(Io, InjectedFaults)
+{
+    IO::File f(Loc("f.txt"), IO::File::Create);
+    HostIO::InjectFault(HostIO::Fault::FileOpen);
+    EXPECT_NE(f.Open(IO::File::WriteEmptyMode), NoError);
+    ASSERT_EQ(f.Open(IO::File::WriteEmptyMode), NoError) << "once only";
+    HostIO::InjectFault(HostIO::Fault::FileWrite, 1);
+    EXPECT_EQ(f.WriteBin("ab", 2), NoError);
+    EXPECT_NE(f.WriteBin("cd", 2), NoError) << "the disk is full at the second write";
+    HostIO::InjectFault(HostIO::Fault::FileClose);
+    EXPECT_NE(f.Close(), NoError);
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(Read("f.txt"), "ab");
+}
+
+TEST_F(Io, FoldersAndSpecialLocations)
+{
+    IO::Location pics;
+    ASSERT_EQ(IO::FileSystem::GetSpecialLocation(13, &pics), NoError);
+    EXPECT_EQ(pics.ToStdPath().rfind((dir / "scratch").string(), 0), 0u) << pics.ToStdPath();
+    IO::Folder folder(pics);
+    ASSERT_EQ(folder.GetStatus(), NoError);
+    EXPECT_EQ(folder.CreateFolder(IO::Name("LandXML textures")), NoError);
+    EXPECT_EQ(folder.CreateFolder(IO::Name("LandXML textures")), NoError) << "an existing folder is fine";
+    EXPECT_TRUE(folder.Contains(IO::Name("LandXML textures")));
+    IO::Location docs;
+    ASSERT_EQ(IO::FileSystem::GetSpecialLocation(2, &docs), NoError);
+    IO::Location file = docs;
+    file.AppendToLocal(IO::Name("x.csv"));
+    { IO::File f(file, IO::File::Create); }
+    EXPECT_EQ(IO::Folder(docs).DeleteFile(IO::Name("x.csv")), NoError);
+    EXPECT_EQ(IO::Folder(docs).DeleteFile(IO::Name("x.csv")) & ~3, static_cast<GSErrCode>(0x81010100));
+    IO::Location none;
+    EXPECT_NE(IO::FileSystem::GetSpecialLocation(99, &none), NoError);
+}
+
+// ---- pictures ---------------------------------------------------------------------------------------------
+
+std::vector<unsigned char> g_jpeg;
+void Collect(void*, void* data, int size)
+{
+    auto* p = static_cast<unsigned char*>(data);
+    g_jpeg.insert(g_jpeg.end(), p, p + size);
+}
+
+TEST_F(Io, PngRoundTripAndJpegDecoding)
+{
+    GSPixMapHandle pm = GXCreateGSPixMap(3, 2);
+    ASSERT_NE(pm, nullptr);
+    for (std::size_t i = 0; i < pm->pixels.size(); ++i) pm->pixels[i] = static_cast<UInt8>(i * 10);
+    FTM::TypeID png = FTM::FileTypeManager::SearchForMime("image/png");
+    ASSERT_NE(png, FTM::UnknownType);
+    ASSERT_EQ(GX::ImageBase::WriteFile(pm, Loc("p.png"), png), NoError);
+    std::string bytes = Read("p.png");
+    GSPixMapHandle back = GX::ImageBase::ConvertToPixMap(bytes.data(), static_cast<GS::USize>(bytes.size()));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(GXGetGSPixMapWidth(back), 3);
+    EXPECT_EQ(GXGetGSPixMapHeight(back), 2);
+    EXPECT_EQ(back->pixels, pm->pixels);
+    EXPECT_DOUBLE_EQ(GXGetGSPixMapHResolution(back), 72.0) << "no resolution in the file: 72 ppi";
+    GXDeleteGSPixMap(back);
+
+    // JPEG (what LandXML textures hold), with a JFIF density of 150 dpi patched in.
+    g_jpeg.clear();
+    std::vector<unsigned char> rgb(8 * 8 * 3, 128);
+    ASSERT_TRUE(stbi_write_jpg_to_func(Collect, nullptr, 8, 8, 3, rgb.data(), 90));
+    ASSERT_GT(g_jpeg.size(), 20u);
+    ASSERT_EQ(g_jpeg[6], 'J');
+    g_jpeg[13] = 1;  // units: dots per inch
+    g_jpeg[14] = 0;
+    g_jpeg[15] = 150;
+    g_jpeg[16] = 0;
+    g_jpeg[17] = 150;
+    GSPixMapHandle j = GX::ImageBase::ConvertToPixMap(g_jpeg.data(), static_cast<GS::USize>(g_jpeg.size()));
+    ASSERT_NE(j, nullptr);
+    EXPECT_EQ(GXGetGSPixMapWidth(j), 8);
+    EXPECT_DOUBLE_EQ(GXGetGSPixMapVResolution(j), 150.0);
+    GXDeleteGSPixMap(j);
+
+    // Undecodable bytes, and the injected faults.
+    const char junk[] = "not a picture at all";
+    EXPECT_EQ(GX::ImageBase::ConvertToPixMap(junk, sizeof junk), nullptr);
+    EXPECT_EQ(GX::ImageBase::ConvertToPixMap(bytes.data(), 10), nullptr) << "truncated data";
+    HostIO::InjectFault(HostIO::Fault::ImageZeroResolution);
+    GSPixMapHandle z = GX::ImageBase::ConvertToPixMap(bytes.data(), static_cast<GS::USize>(bytes.size()));
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(GXGetGSPixMapHResolution(z), 0.0);
+    GXDeleteGSPixMap(z);
+    HostIO::InjectFault(HostIO::Fault::ImageWrite);
+    EXPECT_NE(GX::ImageBase::WriteFile(pm, Loc("q.png"), png), NoError);
+    EXPECT_FALSE(fs::exists(dir / "q.png"));
+    EXPECT_NE(GX::ImageBase::WriteFile(pm, Loc("r.png"), FTM::UnknownType), NoError);
+    GXDeleteGSPixMap(pm);
+}
+
+// ---- XML ----------------------------------------------------------------------------------------------------
+
+TEST_F(Io, ParsesRealLandXmlIntoADomDocument)
+{
+    IO::Location loc(TERVALON_TESTDATA_DIR "/lutra_Example_Clean.xml");
+    xercesc::DOMDocument* doc = ParseXMLDoc(loc, GSXML::Val_Never, false);
+    ASSERT_NE(doc, nullptr);
+    xercesc::DOMElement* root = doc->getDocumentElement();
+    EXPECT_EQ(GSXML::ToUniString(root->getTagName()).ToUtf8(), "LandXML");
+    XMLCh name[16];
+    xercesc::XMLString::transcode("missing", name, 15);
+    EXPECT_EQ(GSXML::ToUniString(root->getAttribute(name)).ToUtf8(), "") << "an absent attribute reads empty";
+    EXPECT_GT(root->getChildNodes()->getLength(), 0u);
+    GSXML::ReleaseXMLDoc(doc);
+}
+
+TEST_F(Io, UnparsableFilesAndExternalEntities)
+{
+    std::ofstream(dir / "bad.xml") << "<LandXML><Surfaces></LandXML>";
+    GS::UniString why;
+    EXPECT_EQ(ParseXMLDoc(Loc("bad.xml"), GSXML::Val_Never, false, nullptr, &why), nullptr);
+    EXPECT_FALSE(why.IsEmpty());
+    EXPECT_EQ(ParseXMLDoc(Loc("none.xml")), nullptr);
+    std::ofstream(dir / "secret.txt") << "SECRET";
+    std::ofstream(dir / "ext.xml") << "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"secret.txt\">]>\n<r>&x;</r>";
+    xercesc::DOMDocument* doc = ParseXMLDoc(Loc("ext.xml"));
+    if (doc) {
+        std::string text = GSXML::ToUniString(doc->getDocumentElement()->getTextContent()).ToUtf8();
+        EXPECT_EQ(text.find("SECRET"), std::string::npos) << "external entities are never loaded";
+        GSXML::ReleaseXMLDoc(doc);
+    }
+    std::ofstream(dir / "ok.xml") << "<r/>";
+    HostIO::InjectFault(HostIO::Fault::XmlParse);
+    EXPECT_EQ(ParseXMLDoc(Loc("ok.xml")), nullptr);
+    xercesc::DOMDocument* ok = ParseXMLDoc(Loc("ok.xml"));
+    EXPECT_NE(ok, nullptr);
+    GSXML::ReleaseXMLDoc(ok);
+}
+
+}  // namespace
