@@ -266,3 +266,44 @@ TEST(GeomColor, HslConversions)
 }
 
 }  // namespace
+
+namespace {
+
+GEOM::Rectangle Box(double x0, double y0, double x1, double y1)
+{
+    return GEOM::Rectangle(Vector2D(x0, y0), Vector2D(x1, y0), Vector2D(x1, y1), Vector2D(x0, y1));
+}
+
+TEST(GeomRectangle, DistanceCases)
+{
+    const struct {
+        const char* name;
+        GEOM::Rectangle a, b;
+        double distance;
+    } cases[] = {
+        {"shared edge", Box(0, 0, 1, 1), Box(1, 0, 2, 1), 0.0},
+        {"crossing", Box(0, 0, 2, 2), Box(1, 1, 3, 3), 0.0},
+        {"inside", Box(0, 0, 10, 10), Box(2, 2, 3, 3), -1.0},
+        {"around", Box(2, 2, 3, 3), Box(0, 0, 10, 10), -1.0},
+        {"side by side", Box(0, 0, 1, 1), Box(4, 0, 5, 1), 3.0},
+        {"diagonal corners", Box(0, 0, 1, 1), Box(4, 5, 6, 7), 5.0},
+        {"corner over an edge", Box(0, 0, 10, 1), Box(4, 3, 6, 5), 2.0},
+        {"edge under a corner", Box(4, 3, 6, 5), Box(0, 0, 10, 1), 2.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.a.GetDistance(c.b), c.distance, 1e-12) << c.name;
+    // A rotated square whose corner points at a flat edge.
+    const GEOM::Rectangle diamond(Vector2D(5, 3), Vector2D(6, 4), Vector2D(5, 5), Vector2D(4, 4));
+    EXPECT_NEAR(diamond.GetDistance(Box(0, 0, 10, 1)), 2.0, 1e-12);
+}
+
+TEST(GeomRectangle, InsideAndIntersection)
+{
+    EXPECT_TRUE(Box(0, 0, 10, 10).IsInsideAnyVertex(Box(2, 2, 3, 3)));
+    EXPECT_TRUE(Box(0, 0, 10, 10).IsInsideAnyVertex(Box(10, 5, 12, 6)));  // on the boundary
+    EXPECT_FALSE(Box(0, 0, 10, 10).IsInsideAnyVertex(Box(11, 5, 12, 6)));
+    EXPECT_TRUE(Box(0, 0, 1, 1).IsIntersectedWith(Box(1, 1, 2, 2)));  // touching corners
+    EXPECT_FALSE(Box(0, 0, 1, 1).IsIntersectedWith(Box(1.1, 0, 2, 1)));
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "APIdefs_Base.h"
 #include "GEOM.hpp"
+#include "Geometry/Vectors.hpp"
 #include "TypVektor.hpp"
 
 namespace {
@@ -79,6 +80,18 @@ TEST(TypVektor, AppendOnceGeomVectorUsesTolerance)
     const double nan = std::nan("");
     EXPECT_TRUE(v.AppendOnce(GEOM::Vector3D(nan, 0.0, 0.0)));
     EXPECT_TRUE(v.AppendOnce(GEOM::Vector3D(nan, 0.0, 0.0)));  // NaN is never equal
+    EXPECT_EQ(v.GetSize(), 4u);
+}
+
+TEST(TypVektor, AppendOnceHostVectorsCompareExactly)
+{
+    TypVektor<Geometry::Vector3<double>> v;
+    ASSERT_TRUE(v.AppendOnce(Geometry::Vector3<double>(1.0, 2.0, 3.0)));
+    EXPECT_FALSE(v.AppendOnce(Geometry::Vector3<double>(1.0, 2.0, 3.0)));
+    EXPECT_TRUE(v.AppendOnce(Geometry::Vector3<double>(1.0, std::nextafter(2.0, 3.0), 3.0)));
+    const double nan = std::nan("");
+    EXPECT_TRUE(v.AppendOnce(Geometry::Vector3<double>(nan, 0.0, 0.0)));
+    EXPECT_TRUE(v.AppendOnce(Geometry::Vector3<double>(nan, 0.0, 0.0)));
     EXPECT_EQ(v.GetSize(), 4u);
 }
 
