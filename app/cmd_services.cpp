@@ -1,0 +1,605 @@
+// Script commands of the host services: the add-on session, project actions with their events, menus,
+// module commands and the event loop, user edits delivered as notification batches, selection,
+// teamwork, stored data (module data, preferences, add-on objects), merge and format handlers, the
+// extension stand-in and the tool-settings panels.
+//
+// Elements are named by guid text ("{...}") or by a script variable holding one ($NAME).
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "HostEmu.hpp"
+#include "HostServices.hpp"
+#include "HostWorld.hpp"
+#include "Script.hpp"
+
+namespace {
+
+using Script::Args;
+using Script::Context;
+using Script::Error;
+using Script::Registrar;
+
+// ---- helpers ------------------------------------------------------------------------------------------
+
+API_Guid GuidArg(const std::string& text)
+{
+    API_Guid g = APIGuidFromString(text.c_str());
+    if (IsNullGuid(g)) throw Error("not an element guid: \"" + text + "\"");
+    return g;
+}
+
+std::vector<API_Guid> Guids(const Args& a, std::size_t from)
+{
+    std::vector<API_Guid> out;
+    for (std::size_t i = from; i < a.Count(); ++i) out.push_back(GuidArg(a.Str(i, "a guid")));
+    if (out.empty()) throw Error("expected at least one element guid");
+    return out;
+}
+
+short ToShort(std::int64_t v, const char* what)
+{
+    if (v < -32768 || v > 32767) throw Error(std::string(what) + " out of range");
+    return static_cast<short>(v);
+}
+
+std::string ErrText(GSErrCode err)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(err));
+    return buf;
+}
+
+// Checks the result of a user action against the line's expect= option: "ok" (default), "refused"
+// (any error) or an error code.
+void CheckResult(GSErrCode err, const Args& args, const std::string& what)
+{
+    std::string want = args.Option("expect").value_or("ok");
+    if (want == "ok") {
+        if (err != NoError) throw Error(what + " failed with " + ErrText(err));
+        return;
+    }
+    if (want == "refused") {
+        if (err == NoError) throw Error(what + " succeeded, expected a refusal");
+        return;
+    }
+    GSErrCode code = static_cast<GSErrCode>(std::strtoll(want.c_str(), nullptr, 0));
+    if (err != code) throw Error(what + " answered " + ErrText(err) + ", expected " + ErrText(code));
+}
+
+std::vector<char> HexBytes(const std::string& hex)
+{
+    if (hex.size() % 2) throw Error("hex text of odd length");
+    std::vector<char> out;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        char* end = nullptr;
+        std::string two = hex.substr(i, 2);
+        long v = std::strtol(two.c_str(), &end, 16);
+        if (*end) throw Error("bad hex text \"" + hex + "\"");
+        out.push_back(static_cast<char>(v));
+    }
+    return out;
+}
+
+std::vector<char> BytesOption(const Args& args, const char* key)
+{
+    if (auto hex = args.Option(std::string(key) + "hex")) return HexBytes(*hex);
+    if (auto text = args.Option(key)) return std::vector<char>(text->begin(), text->end());
+    return {};
+}
+
+std::string PrefsPath(const Context& ctx)
+{
+    if (const char* env = std::getenv("TERVALON_PREFERENCES")) return env;
+    return (ctx.workdir / "preferences.json").string();
+}
+
+void Load(Context& ctx, const std::string& path, Int32 app = APIAppl_HostApplicationID)
+{
+    HostServices::LoadOptions options;
+    options.applicationId = app;
+    std::string error;
+    if (!HostServices::LoadAddOn(path, &error, options)) throw Error("cannot load the add-on: " + error);
+    ctx.addonPath = path;
+}
+
+// The add-on protocol of tervalon-host. Without TERVALON_PREFERENCES each run starts with a fresh
+// preferences file in its work folder (so runs do not depend on each other); `session restart` keeps
+// it within the run.
+struct LoaderInstaller {
+    LoaderInstaller()
+    {
+        Script::SetAddonLoader([](Context& ctx, const std::string& path) {
+            std::string prefs = PrefsPath(ctx);
+            if (!std::getenv("TERVALON_PREFERENCES")) {
+                std::error_code ec;
+                std::filesystem::remove(prefs, ec);
+            }
+            HostServices::SetPreferencesFile(prefs);
+            Load(ctx, path);
+            HostServices::NewProject();
+        });
+    }
+} g_loader;
+
+Script::Hook afterAction(Script::HookKind::AfterAction, 0, [](Context&) { HostServices::DrainEventLoop(); });
+
+Script::Hook shutdown(Script::HookKind::Shutdown, 0, [](Context&) {
+    try {
+        HostServices::UnloadAddOn();
+    } catch (const std::exception& e) {
+        HostEmu::Log(std::string("unloading the add-on failed: ") + e.what());
+    }
+});
+
+template <class T>
+std::string JoinList(const std::vector<T>& v)
+{
+    std::ostringstream o;
+    for (std::size_t i = 0; i < v.size(); ++i) o << (i ? " " : "") << v[i];
+    return o.str();
+}
+
+// ---- session ------------------------------------------------------------------------------------------------
+
+Registrar regLoad{"addon load", "[PATH] [app=N]", "loads the add-on (default: the --addon one) and runs its protocol",
+                  [](Context& ctx, const Args& args) {
+                      Args a = args.Positional();
+                      std::string path = a.StrOr(0, ctx.addonPath);
+                      if (path.empty()) throw Error("no add-on path");
+                      Int32 app = static_cast<Int32>(Script::ParseInt(args.Option("app").value_or("1"), "an application id"));
+                      if (args.Option("expect").value_or("ok") == "refused") {
+                          HostServices::LoadOptions o;
+                          o.applicationId = app;
+                          if (HostServices::LoadAddOn(path, nullptr, o)) throw Error("the add-on loaded, expected a refusal");
+                          return;
+                      }
+                      Load(ctx, path, app);
+                  }};
+
+Registrar regUnload{"addon unload", "", "calls FreeData and unloads the add-on",
+                    [](Context&, const Args&) { HostServices::UnloadAddOn(); }};
+
+Registrar regRestart{"session restart", "", "quits (quit event, FreeData) and loads the add-on again; preferences stay",
+                     [](Context& ctx, const Args&) {
+                         if (ctx.addonPath.empty()) throw Error("no add-on to restart");
+                         HostServices::Quit();
+                         HostEmu::ResetProject();
+                         Load(ctx, ctx.addonPath);
+                         HostServices::NewProject();
+                     }};
+
+Registrar regExpectReg{"expect registration", "TEXT [count=N]",
+                       "fails unless a registration or installation entry equals TEXT",
+                       [](Context&, const Args& args) {
+                           Args a = args.Positional();
+                           a.ExpectCount(1, 1, "expect registration TEXT");
+                           auto log = HostServices::RegistrationLog();
+                           auto n = static_cast<std::int64_t>(std::count(log.begin(), log.end(), a.Str(0, "a text")));
+                           std::int64_t want = Script::ParseInt(args.Option("count").value_or("-1"), "a count");
+                           if ((want < 0 && n == 0) || (want >= 0 && n != want))
+                               throw Error("registration \"" + a.Str(0, "") + "\" found " + std::to_string(n) + " time(s)");
+                       }};
+
+Registrar regPrintReg{"registrations print", "", "prints the registration log", [](Context& ctx, const Args&) {
+                          for (const auto& l : HostServices::RegistrationLog()) ctx.Say("registration: " + l);
+                      }};
+
+// ---- projects ----------------------------------------------------------------------------------------------
+
+Registrar regNew{"project new", "[reset]", "a new project (event 0x1, or 0x2 with reset)", [](Context&, const Args& a) {
+                     HostServices::NewProject(a.Count() > 0 && a.Str(0, "reset") == "reset");
+                 }};
+
+Registrar regOpen{"project open", "FILE", "closes the project and opens FILE (events 0x20, 0x4)",
+                  [](Context& ctx, const Args& args) {
+                      Args a = args.Positional();
+                      a.ExpectCount(1, 1, "project open FILE");
+                      std::string error;
+                      bool ok = HostServices::OpenProject(ctx.WorkPath(a.Str(0, "a file")).string(), &error);
+                      if (args.Option("expect").value_or("ok") == "refused") {
+                          if (ok) throw Error("the project opened, expected a failure");
+                      } else if (!ok) {
+                          throw Error("cannot open the project: " + error);
+                      }
+                  }};
+
+Registrar regSave{"project save", "FILE", "event 0x8, then writes the project file", [](Context& ctx, const Args& a) {
+                      a.ExpectCount(1, 1, "project save FILE");
+                      std::string error;
+                      if (!HostServices::SaveProject(ctx.WorkPath(a.Str(0, "a file")).string(), &error))
+                          throw Error("cannot save the project: " + error);
+                  }};
+
+Registrar regTemp{"project tempsave", "", "automatic save (event 0x80)", [](Context&, const Args&) { HostServices::TempSave(); }};
+Registrar regClose{"project close", "", "event 0x20, then an empty project", [](Context&, const Args&) { HostServices::CloseProject(); }};
+Registrar regQuit{"project quit", "", "event 0x40, FreeData, unload", [](Context&, const Args&) { HostServices::Quit(); }};
+Registrar regWindow{"window change", "", "event 0x80000", [](Context&, const Args&) { HostServices::ChangeWindow(); }};
+Registrar regLibrary{"library change", "", "event 0x200000", [](Context&, const Args&) { HostServices::ChangeLibrary(); }};
+Registrar regEvent{"project event", "VALUE [PARAM]", "sends any project event value", [](Context&, const Args& a) {
+                       a.ExpectCount(1, 2, "project event VALUE [PARAM]");
+                       HostServices::SendProjectEvent(static_cast<Int32>(std::strtoll(a.Str(0, "a value").c_str(), nullptr, 0)),
+                                                      static_cast<Int32>(a.IntOr(1, 0)));
+                   }};
+
+// ---- menus, commands, event loop -------------------------------------------------------------------------
+
+Registrar regMenu{"menu invoke", "MENU ITEM", "runs a menu item as the user would", [](Context&, const Args& args) {
+                      Args a = args.Positional();
+                      a.ExpectCount(2, 2, "menu invoke MENU ITEM");
+                      GSErrCode err = HostServices::InvokeMenu(ToShort(a.Int(0, "a menu id"), "menu id"),
+                                                               ToShort(a.Int(1, "an item"), "item"));
+                      CheckResult(err, args, "menu command");
+                  }};
+
+Registrar regMenuText{"expect menu-text", "MENU ITEM TEXT", "fails unless the item's text is TEXT",
+                      [](Context&, const Args& a) {
+                          a.ExpectCount(3, 3, "expect menu-text MENU ITEM TEXT");
+                          std::string got = HostServices::MenuItemText(ToShort(a.Int(0, "a menu id"), "menu id"),
+                                                                       ToShort(a.Int(1, "an item"), "item"))
+                                                .ToUtf8();
+                          if (got != a.Str(2, "a text")) throw Error("menu item text is \"" + got + "\", expected \"" + a.Str(2, "") + "\"");
+                      }};
+
+Registrar regMenuFlags{"expect menu-flags", "MENU ITEM FLAGS", "fails unless the item's flags are FLAGS",
+                       [](Context&, const Args& a) {
+                           a.ExpectCount(3, 3, "expect menu-flags MENU ITEM FLAGS");
+                           GSFlags got = HostServices::MenuItemFlags(ToShort(a.Int(0, "a menu id"), "menu id"),
+                                                                     ToShort(a.Int(1, "an item"), "item"));
+                           if (got != a.Int(2, "flags")) throw Error("menu item flags are " + std::to_string(got));
+                       }};
+
+Registrar regCommand{"command call", "CODE [version=N]", "calls a module command of the add-on at once",
+                     [](Context&, const Args& args) {
+                         Args a = args.Positional();
+                         a.ExpectCount(1, 1, "command call CODE");
+                         GSErrCode err = HostServices::CallModuleCommand(
+                             Script::ParseFourCC(a.Str(0, "a four-character code"), "a code"),
+                             static_cast<Int32>(Script::ParseInt(args.Option("version").value_or("1"), "a version")));
+                         CheckResult(err, args, "module command");
+                     }};
+
+Registrar regDrain{"loop drain", "", "runs the event loop until nothing is pending",
+                   [](Context&, const Args&) { HostServices::DrainEventLoop(); }};
+
+Registrar regExpectRan{"expect command-ran", "CODE [count=N]", "fails unless CODE ran from the event loop (N times)",
+                       [](Context&, const Args& args) {
+                           Args a = args.Positional();
+                           a.ExpectCount(1, 1, "expect command-ran CODE");
+                           auto log = HostServices::RunCommandLog();
+                           auto n = static_cast<std::int64_t>(std::count(log.begin(), log.end(), a.Str(0, "a code")));
+                           std::int64_t want = Script::ParseInt(args.Option("count").value_or("-1"), "a count");
+                           if ((want < 0 && n == 0) || (want >= 0 && n != want))
+                               throw Error("command " + a.Str(0, "") + " ran " + std::to_string(n) + " time(s)");
+                       }};
+
+// ---- user edits ---------------------------------------------------------------------------------------------
+
+Registrar regMove{"user move", "DX DY GUID... [dz=Z] [expect=...]", "drags elements (one notification batch)",
+                  [](Context&, const Args& args) {
+                      Args a = args.Positional();
+                      double dz = Script::ParseReal(args.Option("dz").value_or("0"), "dz");
+                      CheckResult(HostServices::UserMove(Guids(a, 2), a.Real(0, "dx"), a.Real(1, "dy"), dz), args, "move");
+                  }};
+
+Registrar regElevate{"user elevate", "DZ GUID... [expect=...]", "moves elements vertically", [](Context&, const Args& args) {
+                         Args a = args.Positional();
+                         CheckResult(HostServices::UserElevate(Guids(a, 1), a.Real(0, "dz")), args, "elevate");
+                     }};
+
+Registrar regRotate{"user rotate", "OX OY ANGLE GUID... [expect=...]", "rotates elements about (OX, OY) by ANGLE radians",
+                    [](Context&, const Args& args) {
+                        Args a = args.Positional();
+                        CheckResult(HostServices::UserRotate(Guids(a, 3), a.Real(0, "ox"), a.Real(1, "oy"), a.Real(2, "angle")),
+                                    args, "rotate");
+                    }};
+
+Registrar regMirror{"user mirror", "AX AY BX BY GUID... [expect=...]", "mirrors elements in the axis A-B",
+                    [](Context&, const Args& args) {
+                        Args a = args.Positional();
+                        CheckResult(HostServices::UserMirror(Guids(a, 4), a.Real(0, "ax"), a.Real(1, "ay"), a.Real(2, "bx"),
+                                                             a.Real(3, "by")),
+                                    args, "mirror");
+                    }};
+
+Registrar regDelete{"user delete", "GUID... [expect=...]", "deletes elements", [](Context&, const Args& args) {
+                        CheckResult(HostServices::UserDelete(Guids(args.Positional(), 0)), args, "delete");
+                    }};
+
+Registrar regParam{"user param", "GUID NAME VALUE [expect=...]",
+                   "sets one parameter in the settings dialog (a quoted VALUE is a text)", [](Context&, const Args& args) {
+                       Args a = args.Positional();
+                       a.ExpectCount(3, 3, "user param GUID NAME VALUE");
+                       API_Guid g = GuidArg(a.Str(0, "a guid"));
+                       std::string name = a.Str(1, "a parameter name");
+                       GSErrCode err = a.IsQuoted(2)
+                                           ? HostServices::UserSetParameter(g, name.c_str(), GS::Utf8ToUtf16(a.Str(2, "a text")))
+                                           : HostServices::UserSetParameter(g, name.c_str(), a.Real(2, "a value"));
+                       CheckResult(err, args, "parameter change");
+                   }};
+
+Registrar regUndo{"user undo", "[expect=...]", "undoes the last step (one batch of undo notifications)",
+                  [](Context&, const Args& args) { CheckResult(HostServices::UserUndo(), args, "undo"); }};
+Registrar regRedo{"user redo", "[expect=...]", "redoes the next step",
+                  [](Context&, const Args& args) { CheckResult(HostServices::UserRedo(), args, "redo"); }};
+
+struct ClipboardHolder {
+    HostWorld::Clipboard* clip = nullptr;
+    ~ClipboardHolder() { Reset(nullptr); }
+    void Reset(HostWorld::Clipboard* c)
+    {
+        if (clip) HostWorld::FreeClipboard(clip);
+        clip = c;
+    }
+} g_clipboard;
+
+Registrar regCopy{"user copy", "GUID...", "copies elements to the clipboard", [](Context&, const Args& a) {
+                      HostWorld::Clipboard* c = HostWorld::UserCopy(Guids(a, 0));
+                      if (c == nullptr) throw Error("copy failed (unknown element)");
+                      g_clipboard.Reset(c);
+                  }};
+
+Registrar regPaste{"user paste", "DX DY [other=on] [as=NAME] [expect=...]",
+                   "pastes the clipboard; the new guids go to NAME1, NAME2, ...", [](Context& ctx, const Args& args) {
+                       Args a = args.Positional();
+                       a.ExpectCount(2, 2, "user paste DX DY");
+                       if (!g_clipboard.clip) throw Error("the clipboard is empty");
+                       bool other = Script::ParseBool(args.Option("other").value_or("off"), "other");
+                       std::vector<API_Guid> created;
+                       GSErrCode err = HostServices::UserPaste(*g_clipboard.clip, a.Real(0, "dx"), a.Real(1, "dy"), other, &created);
+                       CheckResult(err, args, "paste");
+                       if (auto name = args.Option("as"))
+                           for (std::size_t i = 0; i < created.size(); ++i)
+                               ctx.vars[*name + std::to_string(i + 1)] = APIGuidToString(created[i]).ToUtf8();
+                   }};
+
+Registrar regNotes{"notifications print", "", "prints the element notifications delivered", [](Context& ctx, const Args&) {
+                       for (const auto& n : HostServices::Notifications()) ctx.Say("notification: " + n);
+                   }};
+Registrar regNotesClear{"notifications clear", "", "forgets the delivered notifications",
+                        [](Context&, const Args&) { HostServices::ClearNotifications(); }};
+Registrar regExpectNote{"expect notification", "KIND GUID [count=N]",
+                        "fails unless KIND (1 new, 4 edit, ...) was delivered for GUID (N times)",
+                        [](Context&, const Args& args) {
+                            Args a = args.Positional();
+                            a.ExpectCount(2, 2, "expect notification KIND GUID");
+                            std::string want = std::to_string(a.Int(0, "a kind")) + " " +
+                                               APIGuidToString(GuidArg(a.Str(1, "a guid"))).ToUtf8();
+                            auto log = HostServices::Notifications();
+                            auto n = static_cast<std::int64_t>(std::count(log.begin(), log.end(), want));
+                            std::int64_t count = Script::ParseInt(args.Option("count").value_or("-1"), "a count");
+                            if ((count < 0 && n == 0) || (count >= 0 && n != count))
+                                throw Error("notification \"" + want + "\" delivered " + std::to_string(n) + " time(s)");
+                        }};
+
+// ---- selection ----------------------------------------------------------------------------------------------
+
+Registrar regSelect{"select", "GUID... [add=on]", "selects elements as the user would (one selection notification)",
+                    [](Context&, const Args& args) {
+                        bool add = Script::ParseBool(args.Option("add").value_or("off"), "add");
+                        CheckResult(HostServices::UserSelect(Guids(args.Positional(), 0), add), args, "select");
+                    }};
+Registrar regDeselect{"deselect all", "", "clears the selection", [](Context&, const Args&) { HostServices::UserDeselectAll(); }};
+Registrar regExpectSel{"expect selection", "[GUID...]", "fails unless the selection is exactly these, in order",
+                       [](Context&, const Args& a) {
+                           std::vector<API_Guid> want;
+                           for (std::size_t i = 0; i < a.Count(); ++i) want.push_back(GuidArg(a.Str(i, "a guid")));
+                           if (HostServices::Selection() != want) throw Error("the selection differs");
+                       }};
+Registrar regSelFail{"fault selection", "CODE [count=N]", "the next selection reads fail with CODE",
+                     [](Context&, const Args& args) {
+                         Args a = args.Positional();
+                         a.ExpectCount(1, 1, "fault selection CODE");
+                         HostServices::FailSelectionGet(static_cast<GSErrCode>(std::strtoll(a.Str(0, "a code").c_str(), nullptr, 0)),
+                                                        static_cast<int>(Script::ParseInt(args.Option("count").value_or("1"), "a count")));
+                     }};
+
+// ---- teamwork ----------------------------------------------------------------------------------------------
+
+Registrar regTwOn{"teamwork on", "MEMBER", "makes the project a teamwork project; MEMBER is the user",
+                  [](Context&, const Args& a) { HostServices::SetTeamwork(true, ToShort(a.Int(0, "a member id"), "member")); }};
+Registrar regTwOff{"teamwork off", "", "a single-user project", [](Context&, const Args&) { HostServices::SetTeamwork(false); }};
+Registrar regTwMember{"teamwork member", "ID FULLNAME LOGIN", "adds a member", [](Context&, const Args& a) {
+                          a.ExpectCount(3, 3, "teamwork member ID FULLNAME LOGIN");
+                          HostServices::AddMember(ToShort(a.Int(0, "an id"), "member"), a.Str(1, "a name"), a.Str(2, "a login"));
+                      }};
+Registrar regTwUser{"teamwork user", "MEMBER", "switches the current member",
+                    [](Context&, const Args& a) { HostServices::SetCurrentMember(ToShort(a.Int(0, "a member id"), "member")); }};
+Registrar regTwOnline{"teamwork online", "on|off", "connects or disconnects the current member",
+                      [](Context&, const Args& a) { HostServices::SetOnline(Script::ParseBool(a.Str(0, "on or off"), "online")); }};
+Registrar regTwReserve{"teamwork reserve", "MEMBER GUID...", "another member reserves free elements",
+                       [](Context&, const Args& a) {
+                           HostServices::MemberReserves(ToShort(a.Int(0, "a member id"), "member"), Guids(a, 1));
+                       }};
+Registrar regTwRelease{"teamwork release", "MEMBER GUID...", "a member releases elements it holds",
+                       [](Context&, const Args& a) {
+                           HostServices::MemberReleases(ToShort(a.Int(0, "a member id"), "member"), Guids(a, 1));
+                       }};
+Registrar regTwOwner{"teamwork owner", "GUID MEMBER", "sets an owner without notification (set-up)",
+                     [](Context&, const Args& a) {
+                         a.ExpectCount(2, 2, "teamwork owner GUID MEMBER");
+                         HostServices::SetOwner(GuidArg(a.Str(0, "a guid")), ToShort(a.Int(1, "a member id"), "member"));
+                     }};
+Registrar regTwRefuse{"teamwork refuse", "reserve|release|grant [GUID] [count=N]",
+                      "the server refuses the current member's next requests (count -1: always)", [](Context&, const Args& args) {
+                          Args a = args.Positional();
+                          std::string what = a.Str(0, "reserve, release or grant");
+                          int count = static_cast<int>(Script::ParseInt(args.Option("count").value_or("-1"), "a count"));
+                          if (what == "grant") HostServices::RefuseGrant(count);
+                          else if (what == "reserve") HostServices::RefuseReservation(GuidArg(a.Str(1, "a guid")), count);
+                          else if (what == "release") HostServices::RefuseRelease(GuidArg(a.Str(1, "a guid")), count);
+                          else throw Error("teamwork refuse: reserve, release or grant");
+                      }};
+Registrar regExpectOwner{"expect owner", "GUID MEMBER", "fails unless MEMBER holds the element (0 nobody)",
+                         [](Context&, const Args& a) {
+                             a.ExpectCount(2, 2, "expect owner GUID MEMBER");
+                             short got = HostServices::OwnerOf(GuidArg(a.Str(0, "a guid")));
+                             if (got != a.Int(1, "a member id")) throw Error("owner is " + std::to_string(got));
+                         }};
+Registrar regTwReceive{"teamwork receive", "[md=TEXT|mdhex=HEX] [merge=on] [command=11]",
+                       "changes of other members arrive (module data \"\" replaced or merged), event 0x10000",
+                       [](Context&, const Args& args) {
+                           HostServices::ReceivedChanges changes;
+                           if (args.Option("md") || args.Option("mdhex")) {
+                               HostServices::ReceivedModulData md;
+                               md.bytes = BytesOption(args, "md");
+                               md.merge = Script::ParseBool(args.Option("merge").value_or("off"), "merge");
+                               md.mergeCommand = static_cast<Int32>(Script::ParseInt(args.Option("command").value_or("11"), "a command"));
+                               changes.modulData.push_back(md);
+                           }
+                           HostServices::ReceiveChanges(changes);
+                       }};
+
+// ---- stored data ----------------------------------------------------------------------------------------------
+
+Registrar regMdSet{"moduledata set", "NAME [data=TEXT|datahex=HEX]", "stores module data (set-up)", [](Context&, const Args& args) {
+                       Args a = args.Positional();
+                       a.ExpectCount(1, 1, "moduledata set NAME");
+                       HostServices::SetModulData(a.Str(0, "a name"), 1, BytesOption(args, "data"));
+                   }};
+Registrar regMdExpect{"expect moduledata", "NAME [size=N]", "fails unless module data NAME is stored (of N bytes)",
+                      [](Context&, const Args& args) {
+                          Args a = args.Positional();
+                          a.ExpectCount(1, 1, "expect moduledata NAME");
+                          std::vector<char> bytes;
+                          if (!HostServices::GetModulData(a.Str(0, "a name"), nullptr, &bytes))
+                              throw Error("no module data \"" + a.Str(0, "") + "\"");
+                          if (auto size = args.Option("size"))
+                              if (static_cast<std::int64_t>(bytes.size()) != Script::ParseInt(*size, "a size"))
+                                  throw Error("module data has " + std::to_string(bytes.size()) + " bytes");
+                      }};
+Registrar regMdFault{"fault moduledata", "[count=N]", "the next module-data stores fail", [](Context&, const Args& args) {
+                         HostServices::FailModulDataStores(static_cast<int>(Script::ParseInt(args.Option("count").value_or("1"), "a count")));
+                     }};
+Registrar regPrefClear{"preferences clear", "", "forgets the add-on's stored preferences",
+                       [](Context&, const Args&) { HostServices::ClearStoredPreferences(); }};
+Registrar regPrefFault{"fault preferences", "[count=N]", "the next preference stores fail", [](Context&, const Args& args) {
+                           HostServices::FailPreferenceStores(static_cast<int>(Script::ParseInt(args.Option("count").value_or("1"), "a count")));
+                       }};
+Registrar regPrefExpect{"expect preferences", "[version=N] [size=N] | none", "fails unless preferences are stored (as given)",
+                        [](Context&, const Args& args) {
+                            Int32 version = 0;
+                            std::vector<char> bytes;
+                            bool have = HostServices::GetStoredPreferences(&version, &bytes);
+                            if (args.Positional().Count() && args.Positional().Str(0, "none") == "none") {
+                                if (have) throw Error("preferences are stored");
+                                return;
+                            }
+                            if (!have) throw Error("no preferences stored");
+                            if (auto v = args.Option("version"))
+                                if (version != Script::ParseInt(*v, "a version")) throw Error("preferences version " + std::to_string(version));
+                            if (auto s = args.Option("size"))
+                                if (static_cast<std::int64_t>(bytes.size()) != Script::ParseInt(*s, "a size"))
+                                    throw Error("preferences hold " + std::to_string(bytes.size()) + " bytes");
+                        }};
+Registrar regObjExpect{"expect addon-object", "NAME [owner=M] [size=N]", "fails unless an add-on object NAME exists",
+                       [](Context&, const Args& args) {
+                           Args a = args.Positional();
+                           a.ExpectCount(1, 1, "expect addon-object NAME");
+                           for (const auto& o : HostServices::AddOnObjects()) {
+                               if (o.name != a.Str(0, "a name")) continue;
+                               if (auto owner = args.Option("owner"))
+                                   if (o.owner != Script::ParseInt(*owner, "an owner")) throw Error("owner is " + std::to_string(o.owner));
+                               if (auto size = args.Option("size"))
+                                   if (static_cast<std::int64_t>(o.bytes.size()) != Script::ParseInt(*size, "a size"))
+                                       throw Error("content has " + std::to_string(o.bytes.size()) + " bytes");
+                               return;
+                           }
+                           throw Error("no add-on object \"" + a.Str(0, "") + "\"");
+                       }};
+Registrar regObjOwner{"addon-object owner", "NAME MEMBER", "sets the teamwork owner of an add-on object (set-up)",
+                      [](Context&, const Args& a) {
+                          a.ExpectCount(2, 2, "addon-object owner NAME MEMBER");
+                          for (const auto& o : HostServices::AddOnObjects())
+                              if (o.name == a.Str(0, "a name")) {
+                                  HostServices::SetOwner(o.guid, ToShort(a.Int(1, "a member id"), "member"));
+                                  return;
+                              }
+                          throw Error("no add-on object \"" + a.Str(0, "") + "\"");
+                      }};
+
+Registrar regMerge{"merge call", "COMMAND NAME [base=TEXT] [data=TEXT|datahex=HEX] [expect-data=TEXT|untouched]",
+                   "calls the add-on's module-data merge handler", [](Context&, const Args& args) {
+                       Args a = args.Positional();
+                       a.ExpectCount(2, 2, "merge call COMMAND NAME");
+                       std::vector<char> base = BytesOption(args, "base"), data = BytesOption(args, "data"), dest;
+                       bool written = false;
+                       GSErrCode err = HostServices::CallMergeHandler(static_cast<Int32>(a.Int(0, "a merge command")), a.Str(1, "a name"),
+                                                                      &base, &data, &dest, &written);
+                       CheckResult(err, args, "merge");
+                       if (auto want = args.Option("expect-data")) {
+                           if (*want == "untouched") {
+                               if (written) throw Error("the merge wrote the destination");
+                           } else if (!written || std::string(dest.begin(), dest.end()) != *want) {
+                               throw Error("merged data differ");
+                           }
+                       }
+                   }};
+
+// ---- extension stand-in, panels, records -------------------------------------------------------------------
+
+Registrar regGdxUpdate{"gdx update", "", "the extension asks the add-on for its names (GDXUpdateNeeded)",
+                       [](Context&, const Args&) {
+                           if (!HostServices::CallGDXUpdateNeeded()) throw Error("the add-on exports no GDXUpdateNeeded");
+                       }};
+Registrar regGdxRemove{"gdx remove", "", "hides the extension stand-in from the add-on",
+                       [](Context&, const Args&) { HostServices::SetGdxStandInPresent(false); }};
+Registrar regGdxRestore{"gdx restore", "", "shows the extension stand-in again",
+                        [](Context&, const Args&) { HostServices::SetGdxStandInPresent(true); }};
+Registrar regGdxExpect{"expect gdx-name", "ID TEXT | ID none", "fails unless the extension holds TEXT for ID",
+                       [](Context&, const Args& a) {
+                           a.ExpectCount(2, 2, "expect gdx-name ID TEXT");
+                           GS::UniString name;
+                           bool have = HostServices::GdxCategoryName(static_cast<Int32>(a.Int(0, "an id")), &name);
+                           if (!a.IsQuoted(1) && a.Str(1, "") == "none") {
+                               if (have) throw Error("the extension holds \"" + name.ToUtf8() + "\"");
+                               return;
+                           }
+                           if (!have) throw Error("the extension holds no name for " + a.Str(0, ""));
+                           if (name.ToUtf8() != a.Str(1, "a text")) throw Error("the extension holds \"" + name.ToUtf8() + "\"");
+                       }};
+
+Registrar regToolOpen{"tool settings", "TYPE | close", "opens the settings dialog of a tool (20, 23, 18) or closes it",
+                      [](Context& ctx, const Args& a) {
+                          a.ExpectCount(1, 1, "tool settings TYPE|close");
+                          if (a.Str(0, "") == "close") {
+                              HostServices::CloseToolSettings();
+                              return;
+                          }
+                          HostServices::OpenToolSettings(static_cast<Int32>(a.Int(0, "an element type")));
+                          ctx.vars["toolsettings"] = std::to_string(HostServices::ToolSettingsDialogId());
+                      }};
+
+Registrar regExpectUrl{"expect url", "TEXT", "fails unless a URL containing TEXT was opened", [](Context&, const Args& a) {
+                           for (const auto& u : HostServices::OpenedURLs())
+                               if (u.find(a.Str(0, "a text")) != std::string::npos) return;
+                           throw Error("no URL containing \"" + a.Str(0, "") + "\" was opened");
+                       }};
+Registrar regExpectRecorded{"expect recorded", "TEXT [count=N]", "fails unless a recorded call (ZOOM, RBLD, TWSC, ESPC, OBJS) contains TEXT",
+                            [](Context&, const Args& args) {
+                                Args a = args.Positional();
+                                a.ExpectCount(1, 1, "expect recorded TEXT");
+                                std::int64_t n = 0;
+                                for (const auto& r : HostServices::RecordedCalls())
+                                    if (r.find(a.Str(0, "a text")) != std::string::npos) ++n;
+                                std::int64_t want = Script::ParseInt(args.Option("count").value_or("-1"), "a count");
+                                if ((want < 0 && n == 0) || (want >= 0 && n != want))
+                                    throw Error("recorded \"" + a.Str(0, "") + "\" " + std::to_string(n) + " time(s)");
+                            }};
+Registrar regObjs{"answer object-settings", "ok|cancel", "queues an answer of the object settings dialog (\"OBJS\")",
+                  [](Context&, const Args& a) {
+                      HostServices::ObjectSettingsAnswer answer;
+                      answer.ok = a.Str(0, "ok or cancel") == "ok";
+                      HostServices::QueueObjectSettingsAnswer(answer);
+                  }};
+Registrar regStatus{"services status", "", "prints the add-on, project and teamwork state", [](Context& ctx, const Args&) {
+                        auto info = HostServices::GetAddOnInfo();
+                        ctx.Say("add-on: " + (HostServices::IsAddOnLoaded() ? info.name + " (" + info.path + ")" : std::string("none")));
+                        ctx.Say("teamwork: " + std::string(HostServices::IsTeamwork() ? "on, user " + std::to_string(HostServices::CurrentMember()) : "off"));
+                        ctx.Say("pending commands: " + std::to_string(HostServices::PendingCommandCount()));
+                        ctx.Say("commands run: " + JoinList(HostServices::RunCommandLog()));
+                    }};
+
+}  // namespace
