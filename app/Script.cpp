@@ -60,7 +60,33 @@ std::vector<Token> Tokenize(const std::string& line)
                 throw Error("a quoted string must be followed by a blank");
         } else {
             while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '\n') {
-                if (line[i] == '"') throw Error("a quote inside an unquoted word");
+                if (line[i] == '"') {
+                    // key="quoted value": an option whose value holds blanks.
+                    if (tok.text.empty() || tok.text.back() != '=') throw Error("a quote inside an unquoted word");
+                    ++i;
+                    bool closed = false;
+                    while (i < n) {
+                        char d = line[i++];
+                        if (d == '"') {
+                            closed = true;
+                            break;
+                        }
+                        if (d == '\\') {
+                            if (i >= n) throw Error("unterminated escape at the end of the line");
+                            char e = line[i++];
+                            if (e == 'n') tok.text += '\n';
+                            else if (e == 't') tok.text += '\t';
+                            else if (e == '"' || e == '\\') tok.text += e;
+                            else throw Error(std::string("unknown escape \\") + e + " in a quoted string");
+                            continue;
+                        }
+                        tok.text += d;
+                    }
+                    if (!closed) throw Error("unterminated quoted string");
+                    if (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '#' && line[i] != '\r')
+                        throw Error("a quoted string must be followed by a blank");
+                    break;
+                }
                 tok.text += line[i++];
             }
         }

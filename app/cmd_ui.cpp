@@ -775,3 +775,121 @@ Registrar regFaultClear{"fault clear", "", "removes every injected file, picture
                         [](Context&, const Args&) { HostIO::ClearFaults(); }};
 
 }  // namespace
+
+// ---- probes: host-side stand-ins for an add-on, to exercise the interface from a script --------------------
+
+namespace {
+
+struct ProbeMsg {
+    short message, dialId, item;
+};
+std::vector<ProbeMsg>& ProbeLog()
+{
+    static std::vector<ProbeMsg> v;
+    return v;
+}
+short g_probeAnswer = 0;
+
+short ProbeCallback(short message, short dialId, short item, DGUserData, DGMessageData)
+{
+    ProbeLog().push_back({message, dialId, item});
+    HostEmu::Log("probe message " + std::to_string(message) + " item " + std::to_string(item));
+    return message == DG_MSG_CLICK ? g_probeAnswer : 0;
+}
+
+Registrar regProbeOpen{"probe open", "RESID [modeless]",
+                       "opens a window from a resource with a recording callback (as a palette, or modeless); "
+                       "$window names it",
+                       [](Context& ctx, const Args& a) {
+                           a.ExpectCount(1, 2, "probe open RESID [modeless]");
+                           short res = ToShort(a.Int(0, "a resource id"), "resource id");
+                           short id = a.Has(1) && a.Str(1, "") == "modeless"
+                                          ? DGModelessInit(1, res, 1, ProbeCallback, 0)
+                                          : DGCreateDockablePalette(1, res, 1, ProbeCallback, 0, GS::Guid());
+                           if (!id) throw Error("resource " + std::to_string(res) + " cannot be opened");
+                           DGShowModelessDialog(id);
+                           ctx.vars["window"] = std::to_string(id);
+                       }};
+
+Registrar regProbeModal{"probe modal", "RESID", "runs a modal dialog with the recording callback; $result is its result",
+                        [](Context& ctx, const Args& a) {
+                            a.ExpectCount(1, 1, "probe modal RESID");
+                            short r = DGModalDialog(1, ToShort(a.Int(0, "a resource id"), "resource id"), 1, ProbeCallback, 0);
+                            ctx.vars["result"] = std::to_string(r);
+                        }};
+
+Registrar regProbeAnswer{"probe click-answer", "N", "the recording callback answers clicks with N (non-zero closes)",
+                         [](Context&, const Args& a) {
+                             a.ExpectCount(1, 1, "probe click-answer N");
+                             g_probeAnswer = ToShort(a.Int(0, "an answer"), "answer");
+                         }};
+
+Registrar regProbeSet{"probe set", "DIALOG ITEM VALUE", "sets an item's value from code (no change message)",
+                      [](Context&, const Args& a) {
+                          a.ExpectCount(3, 3, "probe set DIALOG ITEM VALUE");
+                          DGSetItemValDouble(Window(a, 0), ItemArg(a, 1), a.Real(2, "a value"));
+                      }};
+
+Registrar regProbeClear{"probe clear", "", "forgets the recorded messages", [](Context&, const Args&) { ProbeLog().clear(); }};
+
+Registrar regExpectProbe{"expect message", "MESSAGE [item=N] [count=N]",
+                         "counts the messages the recording callback received (default: at least one)",
+                         [](Context&, const Args& args) {
+                             Args a = args.Positional();
+                             a.ExpectCount(1, 1, "expect message MESSAGE [item=N] [count=N]");
+                             auto msg = a.Int(0, "a message number");
+                             std::optional<std::int64_t> item;
+                             if (auto i = args.Option("item")) item = Script::ParseInt(*i, "item");
+                             std::int64_t n = 0;
+                             for (const auto& m : ProbeLog())
+                                 if (m.message == msg && (!item || m.item == *item)) ++n;
+                             std::string what = "message " + std::to_string(msg) + (item ? " for item " + std::to_string(*item) : "");
+                             if (auto c = args.Option("count")) {
+                                 if (n != Script::ParseInt(*c, "count"))
+                                     throw Error("expected " + *c + " x " + what + ", received " + std::to_string(n));
+                             } else if (n == 0) {
+                                 throw Error("expected " + what + ", none was received");
+                             }
+                         }};
+
+Registrar regProbeAlert{"probe alert", "TYPE TITLE TEXT [BUTTON1 [BUTTON2 [BUTTON3]]]",
+                        "shows an alert as the add-on would; $answer is the button pressed",
+                        [](Context& ctx, const Args& a) {
+                            a.ExpectCount(3, 6, "probe alert TYPE TITLE TEXT [BUTTON1 [BUTTON2 [BUTTON3]]]");
+                            auto u = [&](std::size_t i) { return GS::UniString::FromUtf8(a.StrOr(i, "")); };
+                            short r = DGAlert(ToShort(a.Int(0, "a type"), "type"), u(1), u(2), GS::UniString(), u(3), u(4), u(5));
+                            ctx.vars["answer"] = std::to_string(r);
+                        }};
+
+Registrar regProbePoint{"probe point", "[PROMPT]",
+                        "asks for a point as the add-on would; $x $y $z and $hit, or $cancelled = 1",
+                        [](Context& ctx, const Args& a) {
+                            API_GetPointType pt;
+                            pt.prompt = GS::UniString::FromUtf8(a.StrOr(0, ""));
+                            GSErrCode err = ACAPI_Interface(APIIo_GetPointID, &pt, nullptr);
+                            ctx.vars["cancelled"] = err == NoError ? "0" : "1";
+                            if (err != NoError) return;
+                            char buf[64];
+                            std::snprintf(buf, sizeof buf, "%.4f", pt.pos.x);
+                            ctx.vars["x"] = buf;
+                            std::snprintf(buf, sizeof buf, "%.4f", pt.pos.y);
+                            ctx.vars["y"] = buf;
+                            std::snprintf(buf, sizeof buf, "%.4f", pt.pos.z);
+                            ctx.vars["z"] = buf;
+                            ctx.vars["hit"] = IsNullGuid(pt.neig.guid) ? "" : APIGuidToString(pt.neig.guid).ToUtf8();
+                        }};
+
+Registrar regProbePoly{"probe polygon", "X Y", "asks for a polygon starting at (X, Y); $n is the vertex count or 0",
+                       [](Context& ctx, const Args& a) {
+                           a.ExpectCount(2, 2, "probe polygon X Y");
+                           API_GetPolyType poly;
+                           poly.startCoord.x = a.Real(0, "x");
+                           poly.startCoord.y = a.Real(1, "y");
+                           GSErrCode err = ACAPI_Interface(APIIo_GetPolyID, &poly, nullptr);
+                           ctx.vars["n"] = err == NoError ? std::to_string(poly.nCoords) : "0";
+                           BMKillHandle(reinterpret_cast<GSHandle*>(&poly.coords));
+                           BMKillHandle(reinterpret_cast<GSHandle*>(&poly.parcs));
+                           BMKillHandle(reinterpret_cast<GSHandle*>(&poly.pends));
+                       }};
+
+}  // namespace
