@@ -7,14 +7,17 @@
 // to vertex i + 1 (the last to the first) and is an arc when its arc angle is not 0.
 //
 // Tolerances: "on the boundary" means within Eps (0.00001 m) of a contour. Boolean operations work on
-// the polygons with arcs replaced by chords that lie at most 0.000001 m from the arcs, in integer
-// coordinates of 1e-8 m; coordinates beyond +-4e10 m are refused.
+// the polygons with arcs replaced by chords that lie at most 0.000001 m from the arcs (at most 4096 chords
+// per arc), in integer coordinates of 1e-8 m (input vertices come back exactly); coordinates beyond
+// +-4e10 m give an empty result. Pieces thinner than 0.000001 m on average (2 * area / perimeter) are
+// dropped as slivers.
 //
 // Boolean results are lists of pieces, each an outer contour with the holes inside it (an island inside a
 // hole is a piece of its own). Pieces come in decreasing area (outer area minus holes); equal areas (within
 // 1e-12 relative) are ordered by their lowest-left vertex (smallest x, then smallest y). Within a piece, the
 // outer contour runs counter-clockwise and holes clockwise, each starting at its lowest-left vertex; holes
 // are ordered by their lowest-left vertex. Pieces of zero area (a touching edge or point) are not returned.
+// Results have no arcs.
 #pragma once
 #include <vector>
 
@@ -28,7 +31,7 @@ enum PolyFlags : UInt32 {
     PolyFlag_FirstEntryEmpty = 0x01,   // coordinate entry 0 holds no vertex: vertices are entries 1..n
     PolyFlag_ContourEnds = 0x04,       // contour ends: entry 0 = 0, entry k = index of contour k's last vertex
     PolyFlag_Arcs = 0x08,              // arc records are given / wanted
-    PolyFlag_ArcIndicesFrom1 = 0x10,   // arc records name vertices by their coordinate index (1-based)
+    PolyFlag_ArcIndicesFrom1 = 0x10,   // arc records name vertices by number 1..n (else by position 0..n-1)
     PolyFlag_ClosedByRepeat = 0x20     // a closed contour repeats its first vertex at its end
 };
 // The host element forms: polygons of fills and meshes (61), polylines (57).
@@ -67,11 +70,13 @@ public:
     CustomIrregularPolygon2D(const Coord& a, const Coord& b, const Coord& c);
 
     // Replaces the content from host arrays. nVertices counts the real vertices (closing repeats included,
-    // entry 0 not included). With PolyFlag_FirstEntryEmpty the vertices are coords[1..nVertices], else
-    // coords[0..nVertices-1]. Contour ends (PolyFlag_ContourEnds) are contourEnds[0..nContours] with entry 0
-    // = 0 (indices count as the coordinates do); without them all vertices form one contour. Arc records
-    // (PolyFlag_Arcs) name the begin and end vertex of an edge (end = begin + 1) by coordinate index
-    // (PolyFlag_ArcIndicesFrom1) or by 0-based vertex position; a record with |angle| < Eps is straight.
+    // entry 0 not included); they are numbered 1..nVertices. With PolyFlag_FirstEntryEmpty they are
+    // coords[1..nVertices] (so numbers are coordinate indices), else coords[0..nVertices-1]. Contour ends
+    // (PolyFlag_ContourEnds) are contourEnds[0..nContours]: entry 0 = 0, entry k = the number of contour k's
+    // last vertex, the last one = nVertices; without them all vertices form one contour. Arc records
+    // (PolyFlag_Arcs) name the begin and end vertex of an edge (end = begin + 1, both in one contour) by number
+    // (PolyFlag_ArcIndicesFrom1) or by 0-based position; a record with |angle| < Eps is straight, the first
+    // record of an edge counts.
     // With PolyFlag_ClosedByRepeat each contour's last vertex must repeat its first (within Eps); without
     // it a repeat is allowed and dropped. Each contour needs 3 distinct vertices; consecutive duplicates
     // (within Eps) are merged.
