@@ -490,7 +490,10 @@ bool LoadLibrary(const std::string& path, std::string* error)
 bool LoadBuiltInLibrary(std::string* error)
 {
     EnsureHostLibrary();
-    if (S().builtInLoaded) return true;
+    bool complete = S().builtInLoaded;
+    for (const LibPart& p : S().lib)
+        if (p.builtIn && p.unloaded) complete = false;  // an unloaded part comes back as a new index
+    if (complete) return true;
     if (!LoadPath(std::string(TERVALON_RESOURCE_DIR) + "/library/tervalon", true, error)) return false;
     S().builtInLoaded = true;
     return true;

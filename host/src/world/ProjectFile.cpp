@@ -1,0 +1,690 @@
+// The element world's sections of the project file. Every list is written in a fixed order (creation
+// order, index order) and every record field by name, so equal state gives equal bytes. Loading checks
+// every value; a bad section fails the open (the host then answers with an empty project).
+#include <cmath>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "RecordFields.hpp"
+#include "WorldImpl.hpp"
+
+using namespace World;
+using namespace World::Impl;
+using nlohmann::json;
+
+namespace {
+
+struct BadData : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Bad(const std::string& what) { throw BadData(what); }
+
+const char* kHex = "0123456789abcdef";
+
+std::string Hex(const char* data, size_t n)
+{
+    std::string s;
+    s.resize(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        auto b = static_cast<unsigned char>(data[i]);
+        s[2 * i] = kHex[b >> 4];
+        s[2 * i + 1] = kHex[b & 15];
+    }
+    return s;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::vector<char> Unhex(const json& j)
+{
+    if (!j.is_string()) Bad("expected a hex string");
+    const std::string& s = j.get_ref<const std::string&>();
+    if (s.size() % 2) Bad("odd hex length");
+    std::vector<char> out(s.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        int hi = HexDigit(s[2 * i]), lo = HexDigit(s[2 * i + 1]);
+        if (hi < 0 || lo < 0) Bad("bad hex digit");
+        out[i] = static_cast<char>((hi << 4) | lo);
+    }
+    return out;
+}
+
+API_Guid ReadGuid(const json& j)
+{
+    if (!j.is_string()) Bad("expected a guid");
+    API_Guid g = GuidFromText(j.get<std::string>());
+    if (IsNullGuid(g) && j.get<std::string>() != "{00000000-0000-0000-0000-000000000000}") Bad("bad guid");
+    return g;
+}
+
+template <class T>
+T ReadInt(const json& j, long long lo, long long hi)
+{
+    if (!j.is_number_integer()) Bad("expected an integer");
+    long long v = j.get<long long>();
+    if (v < lo || v > hi) Bad("integer out of range");
+    return static_cast<T>(v);
+}
+
+double ReadReal(const json& j)
+{
+    if (!j.is_number()) Bad("expected a number");
+    double v = j.get<double>();
+    if (!std::isfinite(v)) Bad("number not finite");
+    return v;
+}
+
+// ---- record fields --------------------------------------------------------------------------------
+
+void WriteField(json& out, const API_Element& e, const FieldDesc& f)
+{
+    const char* base = reinterpret_cast<const char*>(&e) + f.offset;
+    if (f.kind == FieldKind::Chars) {
+        size_t n = strnlen(base, static_cast<size_t>(f.count));
+        if (n) out[f.name] = std::string(base, n);
+        return;
+    }
+    size_t size = FieldSize(f.kind);
+    bool zero = true;
+    for (size_t i = 0; i < size * static_cast<size_t>(f.count); ++i)
+        if (base[i]) zero = false;
+    if (zero) return;
+    auto one = [&](const char* p) -> json {
+        switch (f.kind) {
+            case FieldKind::I16: { Int16 v; std::memcpy(&v, p, 2); return v; }
+            case FieldKind::I32: { Int32 v; std::memcpy(&v, p, 4); return v; }
+            case FieldKind::U32: { UInt32 v; std::memcpy(&v, p, 4); return v; }
+            case FieldKind::F64: { double v; std::memcpy(&v, p, 8); return v; }
+            case FieldKind::B: return *p != 0;
+            case FieldKind::U8: return static_cast<unsigned>(static_cast<unsigned char>(*p));
+            case FieldKind::G: { API_Guid g; std::memcpy(static_cast<void*>(&g), p, 16); return GuidText(g); }
+            default: return nullptr;
+        }
+    };
+    if (f.count == 1) {
+        out[f.name] = one(base);
+    } else {
+        json arr = json::array();
+        for (int i = 0; i < f.count; ++i) arr.push_back(one(base + static_cast<size_t>(i) * size));
+        out[f.name] = arr;
+    }
+}
+
+void ReadField(const json& in, API_Element& e, const FieldDesc& f)
+{
+    char* base = reinterpret_cast<char*>(&e) + f.offset;
+    if (f.kind == FieldKind::Chars) {
+        if (!in.is_string()) Bad(std::string(f.name) + ": expected text");
+        const std::string& s = in.get_ref<const std::string&>();
+        if (s.size() >= static_cast<size_t>(f.count)) Bad(std::string(f.name) + ": text too long");
+        std::memcpy(base, s.data(), s.size());
+        return;
+    }
+    auto one = [&](const json& j, char* p) {
+        switch (f.kind) {
+            case FieldKind::I16: { auto v = ReadInt<Int16>(j, INT16_MIN, INT16_MAX); std::memcpy(p, &v, 2); break; }
+            case FieldKind::I32: { auto v = ReadInt<Int32>(j, INT32_MIN, INT32_MAX); std::memcpy(p, &v, 4); break; }
+            case FieldKind::U32: { auto v = ReadInt<UInt32>(j, 0, UINT32_MAX); std::memcpy(p, &v, 4); break; }
+            case FieldKind::F64: { double v = ReadReal(j); std::memcpy(p, &v, 8); break; }
+            case FieldKind::B:
+                if (!j.is_boolean()) Bad(std::string(f.name) + ": expected true/false");
+                *p = j.get<bool>() ? 1 : 0;
+                break;
+            case FieldKind::U8: { auto v = ReadInt<UInt8>(j, 0, 255); *p = static_cast<char>(v); break; }
+            case FieldKind::G: { API_Guid g = ReadGuid(j); std::memcpy(p, static_cast<const void*>(&g), 16); break; }
+            default: break;
+        }
+    };
+    if (f.count == 1) {
+        one(in, base);
+    } else {
+        if (!in.is_array() || in.size() != static_cast<size_t>(f.count)) Bad(std::string(f.name) + ": bad list");
+        for (int i = 0; i < f.count; ++i) one(in[static_cast<size_t>(i)], base + static_cast<size_t>(i) * FieldSize(f.kind));
+    }
+}
+
+json WriteElementFields(const API_Element& e)
+{
+    json out = json::object();
+    for (const FieldDesc& f : HeaderFields()) WriteField(out, e, f);
+    for (const FieldDesc& f : TypeFields(e.header.typeID)) WriteField(out, e, f);
+    return out;
+}
+
+void ReadElementFields(const json& in, API_Element& e)
+{
+    if (!in.is_object()) Bad("fields must be an object");
+    for (auto it = in.begin(); it != in.end(); ++it) {
+        const FieldDesc* hit = nullptr;
+        for (const FieldDesc& f : HeaderFields())
+            if (it.key() == f.name) hit = &f;
+        for (const FieldDesc& f : TypeFields(e.header.typeID))
+            if (it.key() == f.name) hit = &f;
+        if (!hit) Bad("unknown field " + it.key());
+        ReadField(it.value(), e, *hit);
+    }
+}
+
+// ---- memo, parameters, user data ------------------------------------------------------------------
+
+struct MemoBlob {
+    const char* name;
+    Blob MemoParts::*blob;
+};
+const MemoBlob kMemoBlobs[] = {
+    {"coords", &MemoParts::coords},
+    {"pends", &MemoParts::pends},
+    {"parcs", &MemoParts::parcs},
+    {"vertexIDs", &MemoParts::vertexIDs},
+    {"edgeIDs", &MemoParts::edgeIDs},
+    {"bezierDirs", &MemoParts::bezierDirs},
+    {"meshPolyZ", &MemoParts::meshPolyZ},
+    {"meshLevelCoords", &MemoParts::meshLevelCoords},
+    {"meshLevelEnds", &MemoParts::meshLevelEnds},
+    {"gables", &MemoParts::gables},
+    {"sectionSegments", &MemoParts::sectionSegments},
+    {"sectionMainCoords", &MemoParts::sectionMainCoords},
+    {"sectionDistCoords", &MemoParts::sectionDistCoords},
+};
+
+json WriteMemo(const MemoParts& m)
+{
+    json out = json::object();
+    for (const MemoBlob& b : kMemoBlobs) {
+        const Blob& blob = m.*b.blob;
+        if (blob.present) out[b.name] = Hex(blob.bytes.data(), blob.bytes.size());
+    }
+    return out;
+}
+
+std::shared_ptr<const MemoParts> ReadMemo(const json& in)
+{
+    if (!in.is_object()) Bad("memo must be an object");
+    auto m = std::make_shared<MemoParts>();
+    for (auto it = in.begin(); it != in.end(); ++it) {
+        const MemoBlob* hit = nullptr;
+        for (const MemoBlob& b : kMemoBlobs)
+            if (it.key() == b.name) hit = &b;
+        if (!hit) Bad("unknown memo part " + it.key());
+        Blob& blob = (*m).*hit->blob;
+        blob.present = true;
+        blob.bytes = Unhex(it.value());
+    }
+    return m;
+}
+
+bool IsText(API_AddParID t) { return t == APIParT_CString || t == APIParT_Title; }
+
+json WriteParams(const ParamList& list)
+{
+    json out = json::array();
+    for (const ParamHead& p : list.heads) {
+        json j = json::object();
+        j["name"] = InternedName(p.nameId);
+        j["type"] = p.typeID;
+        j["index"] = p.index;
+        if (p.typeMod) j["mod"] = p.typeMod;
+        if (p.dim1 || p.dim2) j["dims"] = json::array({p.dim1, p.dim2});
+        if (p.flags) j["flags"] = p.flags;
+        if (p.reserved16) j["r16"] = p.reserved16;
+        if (p.reserved32) j["r32"] = p.reserved32;
+        if (p.descId) j["desc"] = Utf8(InternedText(p.descId));
+        if (p.valueDescId) j["valueDesc"] = Utf8(InternedText(p.valueDescId));
+        if (p.typeMod == API_ParArray) {
+            if (p.hasArray) j["array"] = Hex(list.blob.data() + p.arrayOff, p.arrayLen);
+        } else if (IsText(p.typeID)) {
+            j["text"] = Utf8(std::u16string(reinterpret_cast<const char16_t*>(list.blob.data() + p.textOff), p.textLen));
+        } else {
+            j["value"] = p.real;
+        }
+        if (p.hasDesc) j["arrayDesc"] = Hex(list.blob.data() + p.descOff, p.descLen);
+        out.push_back(std::move(j));
+    }
+    return out;
+}
+
+ParamListPtr ReadParams(const json& in)
+{
+    if (!in.is_array()) Bad("parameters must be a list");
+    auto list = std::make_shared<ParamList>();
+    for (const json& j : in) {
+        if (!j.is_object()) Bad("parameter must be an object");
+        ParamHead p;
+        std::string name = j.at("name").get<std::string>();
+        if (name.size() >= static_cast<size_t>(API_NameLen)) Bad("parameter name too long");
+        p.nameId = InternParamName(name);
+        p.typeID = ReadInt<Int32>(j.at("type"), 0, 1000);
+        p.index = ReadInt<Int16>(j.at("index"), INT16_MIN, INT16_MAX);
+        p.typeMod = j.contains("mod") ? ReadInt<Int16>(j["mod"], INT16_MIN, INT16_MAX) : 0;
+        if (j.contains("dims")) {
+            const json& d = j["dims"];
+            if (!d.is_array() || d.size() != 2) Bad("bad dims");
+            p.dim1 = ReadInt<Int32>(d[0], INT32_MIN, INT32_MAX);
+            p.dim2 = ReadInt<Int32>(d[1], INT32_MIN, INT32_MAX);
+        }
+        p.flags = j.contains("flags") ? ReadInt<Int16>(j["flags"], INT16_MIN, INT16_MAX) : 0;
+        p.reserved16 = j.contains("r16") ? ReadInt<Int16>(j["r16"], INT16_MIN, INT16_MAX) : 0;
+        p.reserved32 = j.contains("r32") ? ReadInt<Int32>(j["r32"], INT32_MIN, INT32_MAX) : 0;
+        auto text16 = [&](const char* key) {
+            std::u16string s = j.contains(key) ? Utf16(j[key].get<std::string>()) : u"";
+            if (s.size() >= static_cast<size_t>(API_UAddParStrLen)) Bad(std::string(key) + " too long");
+            return s;
+        };
+        p.descId = InternParamText(text16("desc"));
+        p.valueDescId = InternParamText(text16("valueDesc"));
+        if (p.typeMod == API_ParArray) {
+            if (j.contains("array")) {
+                std::vector<char> bytes = Unhex(j["array"]);
+                p.hasArray = true;
+                p.arrayOff = static_cast<UInt32>(list->blob.size());
+                p.arrayLen = static_cast<UInt32>(bytes.size());
+                list->blob.append(bytes.data(), bytes.size());
+            }
+        } else if (IsText(p.typeID)) {
+            std::u16string s = text16("text");
+            p.textOff = static_cast<UInt32>(list->blob.size());
+            p.textLen = static_cast<UInt32>(s.size());
+            list->blob.append(reinterpret_cast<const char*>(s.data()), s.size() * 2);
+        } else {
+            p.real = j.contains("value") ? ReadReal(j["value"]) : 0.0;
+        }
+        if (j.contains("arrayDesc")) {
+            std::vector<char> bytes = Unhex(j["arrayDesc"]);
+            p.hasDesc = true;
+            p.descOff = static_cast<UInt32>(list->blob.size());
+            p.descLen = static_cast<UInt32>(bytes.size());
+            list->blob.append(bytes.data(), bytes.size());
+        }
+        list->heads.push_back(p);
+    }
+    return list;
+}
+
+json WriteUserData(const UserDataBlock& u)
+{
+    json j = json::object();
+    j["version"] = u.version;
+    j["platformSign"] = u.platformSign;
+    j["flags"] = u.flags;
+    if (u.data.present) j["data"] = Hex(u.data.bytes.data(), u.data.bytes.size());
+    return j;
+}
+
+std::shared_ptr<const UserDataBlock> ReadUserData(const json& j)
+{
+    if (!j.is_object()) Bad("user data must be an object");
+    auto u = std::make_shared<UserDataBlock>();
+    u->version = ReadInt<Int16>(j.at("version"), INT16_MIN, INT16_MAX);
+    u->platformSign = ReadInt<UInt16>(j.at("platformSign"), 0, UINT16_MAX);
+    u->flags = ReadInt<UInt32>(j.at("flags"), 0, UINT32_MAX);
+    if (j.contains("data")) {
+        u->data.present = true;
+        u->data.bytes = Unhex(j["data"]);
+    }
+    return u;
+}
+
+// ---- whole records --------------------------------------------------------------------------------
+
+json WriteRecord(const ElementRecord& r, bool withGuid)
+{
+    json j = json::object();
+    if (withGuid) j["guid"] = GuidText(r.elem.header.guid);
+    j["type"] = r.elem.header.typeID;
+    std::string unid = LibPartUnId(r);
+    if (!unid.empty()) j["libPart"] = unid;
+    if (!(r.db == DatabaseRef{})) j["database"] = json::array({r.db.typeID, GuidText(r.db.guid)});
+    j["fields"] = WriteElementFields(r.elem);
+    if (r.memo) j["memo"] = WriteMemo(*r.memo);
+    if (r.params) j["params"] = WriteParams(*r.params);
+    if (r.userData) j["userData"] = WriteUserData(*r.userData);
+    if (r.hasObserver) j["observer"] = r.observerFlags;
+    if (r.carriedCategoryName) j["carriedCategoryName"] = true;
+    return j;
+}
+
+void SetLibInd(API_Element& e, API_AttributeIndex ind)
+{
+    switch (e.header.typeID) {
+        case API_ObjectID:
+        case API_LampID: e.object.libInd = ind; break;
+        case API_WindowID:
+        case API_DoorID:
+        case API_SkylightID: e.window.openingBase.libInd = ind; break;
+        case API_ZoneID: e.zone.libInd = ind; break;
+        default: break;
+    }
+}
+
+ElementRecord ReadRecord(const json& j, bool withGuid)
+{
+    if (!j.is_object()) Bad("element must be an object");
+    ElementRecord r;
+    r.elem.header.typeID = ReadInt<Int32>(j.at("type"), 0, 1000);
+    if (TypeFields(r.elem.header.typeID).count == 0 && r.elem.header.typeID != API_ColumnID &&
+        r.elem.header.typeID != API_BeamID)
+        Bad("unknown element type " + std::to_string(r.elem.header.typeID));
+    if (withGuid) {
+        r.elem.header.guid = ReadGuid(j.at("guid"));
+        if (IsNullGuid(r.elem.header.guid)) Bad("null element guid");
+    }
+    if (j.contains("fields")) ReadElementFields(j["fields"], r.elem);
+    if (j.contains("database")) {
+        const json& d = j["database"];
+        if (!d.is_array() || d.size() != 2) Bad("bad database");
+        r.db.typeID = ReadInt<Int32>(d[0], 0, 1000);
+        r.db.guid = ReadGuid(d[1]);
+    }
+    if (j.contains("libPart")) {
+        std::string unid = j["libPart"].get<std::string>();
+        Int32 ind = HostWorld::FindLibPart(unid);
+        if (ind == 0) {
+            HostWorld::LoadBuiltInLibrary(nullptr);
+            ind = HostWorld::FindLibPart(unid);
+        }
+        if (ind == 0) HostEmu::Log("project file: library part " + unid + " is not loaded");
+        else SetLibInd(r.elem, ind);
+    }
+    if (j.contains("memo")) r.memo = ReadMemo(j["memo"]);
+    if (j.contains("params")) r.params = ReadParams(j["params"]);
+    if (j.contains("userData")) r.userData = ReadUserData(j["userData"]);
+    if (j.contains("observer")) {
+        r.hasObserver = true;
+        r.observerFlags = ReadInt<Int32>(j["observer"], INT32_MIN, INT32_MAX);
+    }
+    r.carriedCategoryName = j.value("carriedCategoryName", false);
+    if (HasPolygonMemo(r.elem.header.typeID) && withGuid)
+        if (ValidateGeometry(r.elem, r.memo.get()) != NoError) Bad("element " + GuidText(r.elem.header.guid) + ": bad polygon");
+    return r;
+}
+
+// ---- sections -------------------------------------------------------------------------------------
+
+template <class F>
+bool Guarded(F f)
+{
+    try {
+        f();
+        return true;
+    } catch (const BadData& e) {
+        HostEmu::Log(std::string("project file: ") + e.what());
+        return false;
+    } catch (const json::exception& e) {
+        HostEmu::Log(std::string("project file: ") + e.what());
+        return false;
+    }
+}
+
+void SaveElements(json& out)
+{
+    json list = json::array();
+    for (const auto& slot : S().slots)
+        if (slot) list.push_back(WriteRecord(*slot, true));
+    out["elements"] = std::move(list);
+}
+
+bool LoadElements(const json& in)
+{
+    return Guarded([&] {
+        const json& list = in.at("elements");
+        if (!list.is_array()) Bad("elements must be a list");
+        State& s = S();
+        for (const json& j : list) {
+            ElementRecord r = ReadRecord(j, true);
+            API_Guid g = r.elem.header.guid;
+            if (s.index.count(g)) Bad("element " + GuidText(g) + " twice");
+            s.index.emplace(g, static_cast<UInt32>(s.slots.size()));
+            s.slots.push_back(std::make_unique<ElementRecord>(std::move(r)));
+        }
+    });
+}
+
+void SaveLinks(json& out)
+{
+    json list = json::array();
+    std::unordered_set<API_Guid> seen;
+    auto emit = [&](const API_Guid& from) {
+        auto it = S().out.find(from);
+        if (it == S().out.end() || !seen.insert(from).second) return;
+        for (const LinkOut& l : it->second) list.push_back(json::array({GuidText(from), GuidText(l.to), l.flag}));
+    };
+    for (const auto& slot : S().slots)
+        if (slot) emit(slot->elem.header.guid);
+    out["links"] = std::move(list);
+}
+
+bool LoadLinks(const json& in)
+{
+    return Guarded([&] {
+        const json& list = in.at("links");
+        if (!list.is_array()) Bad("links must be a list");
+        for (const json& l : list) {
+            if (!l.is_array() || l.size() != 3) Bad("bad link");
+            API_Guid from = ReadGuid(l[0]), to = ReadGuid(l[1]);
+            GSFlags flag = ReadInt<Int32>(l[2], INT32_MIN, INT32_MAX);
+            if (!Live(from) || !Live(to)) Bad("link between unknown elements");
+            if (AddLink(from, to, flag) != NoError) Bad("link " + GuidText(from) + " -> " + GuidText(to) + " twice");
+        }
+    });
+}
+
+json WriteAttribute(const API_Attribute& a)
+{
+    json j = json::object();
+    j["index"] = a.header.index;
+    j["name"] = std::string(a.header.name, strnlen(a.header.name, sizeof a.header.name));
+    j["guid"] = GuidText(a.header.guid);
+    if (a.header.flags) j["flags"] = a.header.flags;
+    switch (a.header.typeID) {
+        case API_PenID:
+            j["rgb"] = json::array({a.pen.rgb.f_red, a.pen.rgb.f_green, a.pen.rgb.f_blue});
+            j["width"] = a.pen.width;
+            break;
+        case API_LayerID: j["conClassId"] = a.layer.conClassId; break;
+        case API_FilltypeID: j["subType"] = a.filltype.subType; break;
+        case API_MaterialID: {
+            const API_MaterialType& m = a.material;
+            j["mtype"] = m.mtype;
+            j["rgb"] = json::array({m.surfaceRGB.f_red, m.surfaceRGB.f_green, m.surfaceRGB.f_blue});
+            j["pc"] = json::array({m.ambientPc, m.diffusePc, m.specularPc, m.transpPc, m.shine});
+            std::string tex(m.texture.fileLoc, strnlen(m.texture.fileLoc, sizeof m.texture.fileLoc));
+            if (!tex.empty() || m.texture.status)
+                j["texture"] = json::object({{"file", tex},
+                                             {"status", m.texture.status},
+                                             {"size", json::array({m.texture.xSize, m.texture.ySize})},
+                                             {"rotation", m.texture.rotAng}});
+            break;
+        }
+        default: break;
+    }
+    return j;
+}
+
+API_Attribute ReadAttribute(API_AttrTypeID type, const json& j)
+{
+    API_Attribute a;
+    a.header.typeID = type;
+    a.header.index = ReadInt<Int32>(j.at("index"), 1, INT32_MAX);
+    std::string name = j.at("name").get<std::string>();
+    if (name.empty() || name.size() >= sizeof a.header.name) Bad("bad attribute name");
+    std::memcpy(a.header.name, name.data(), name.size());
+    a.header.guid = ReadGuid(j.at("guid"));
+    a.header.flags = j.contains("flags") ? ReadInt<Int32>(j["flags"], INT32_MIN, INT32_MAX) : 0;
+    auto rgb = [&](const json& v) {
+        if (!v.is_array() || v.size() != 3) Bad("bad colour");
+        return API_RGBColor{ReadReal(v[0]), ReadReal(v[1]), ReadReal(v[2])};
+    };
+    switch (type) {
+        case API_PenID:
+            a.pen.rgb = rgb(j.at("rgb"));
+            a.pen.width = ReadReal(j.at("width"));
+            break;
+        case API_LayerID: a.layer.conClassId = ReadInt<Int32>(j.at("conClassId"), INT32_MIN, INT32_MAX); break;
+        case API_FilltypeID: a.filltype.subType = ReadInt<Int32>(j.at("subType"), INT32_MIN, INT32_MAX); break;
+        case API_MaterialID: {
+            API_MaterialType& m = a.material;
+            m.mtype = ReadInt<Int32>(j.at("mtype"), INT32_MIN, INT32_MAX);
+            m.surfaceRGB = rgb(j.at("rgb"));
+            const json& pc = j.at("pc");
+            if (!pc.is_array() || pc.size() != 5) Bad("bad material percentages");
+            m.ambientPc = ReadInt<Int16>(pc[0], INT16_MIN, INT16_MAX);
+            m.diffusePc = ReadInt<Int16>(pc[1], INT16_MIN, INT16_MAX);
+            m.specularPc = ReadInt<Int16>(pc[2], INT16_MIN, INT16_MAX);
+            m.transpPc = ReadInt<Int16>(pc[3], INT16_MIN, INT16_MAX);
+            m.shine = ReadInt<Int16>(pc[4], INT16_MIN, INT16_MAX);
+            if (j.contains("texture")) {
+                const json& t = j["texture"];
+                std::string file = t.at("file").get<std::string>();
+                if (file.size() >= sizeof m.texture.fileLoc) Bad("texture path too long");
+                std::memcpy(m.texture.fileLoc, file.data(), file.size());
+                m.texture.status = ReadInt<Int32>(t.at("status"), INT32_MIN, INT32_MAX);
+                const json& size = t.at("size");
+                if (!size.is_array() || size.size() != 2) Bad("bad texture size");
+                m.texture.xSize = ReadReal(size[0]);
+                m.texture.ySize = ReadReal(size[1]);
+                m.texture.rotAng = ReadReal(t.at("rotation"));
+            }
+            break;
+        }
+        default: break;
+    }
+    return a;
+}
+
+void SaveAttributes(json& out)
+{
+    for (auto& [type, vec] : S().attrs) {
+        json list = json::array();
+        for (size_t i = 1; i < vec.size(); ++i) list.push_back(vec[i] ? WriteAttribute(vec[i]->attr) : json(nullptr));
+        out[std::to_string(type)] = std::move(list);
+    }
+}
+
+bool LoadAttributes(const json& in)
+{
+    return Guarded([&] {
+        if (!in.is_object()) Bad("attributes must be an object");
+        S().attrs.clear();
+        for (auto it = in.begin(); it != in.end(); ++it) {
+            API_AttrTypeID type = std::stoi(it.key());
+            if (type != API_PenID && type != API_LayerID && type != API_LinetypeID && type != API_FilltypeID &&
+                type != API_MaterialID)
+                Bad("unknown attribute type " + it.key());
+            if (!it.value().is_array()) Bad("attribute list expected");
+            auto& vec = S().attrs[type];
+            vec.clear();
+            vec.resize(1);
+            for (const json& j : it.value()) {
+                if (j.is_null()) {
+                    vec.emplace_back();
+                    continue;
+                }
+                API_Attribute a = ReadAttribute(type, j);
+                if (a.header.index != static_cast<Int32>(vec.size())) Bad("attribute index out of order");
+                auto rec = std::make_unique<AttrRecord>();
+                rec->attr = a;
+                vec.push_back(std::move(rec));
+            }
+        }
+        auto& layers = S().attrs[API_LayerID];
+        if (layers.size() < 2 || !layers[1]) Bad("layer 1 missing");
+    });
+}
+
+void SaveStories(json& out)
+{
+    out["first"] = S().firstStory;
+    out["active"] = S().actStory;
+    out["numberFromOne"] = S().numberFromOne;
+    json list = json::array();
+    for (const StoryRec& st : S().stories) list.push_back(json::object({{"level", st.level}, {"name", Utf8(st.name)}}));
+    out["stories"] = std::move(list);
+}
+
+bool LoadStories(const json& in)
+{
+    return Guarded([&] {
+        std::vector<HostWorld::Story> stories;
+        for (const json& j : in.at("stories")) {
+            HostWorld::Story st;
+            st.level = ReadReal(j.at("level"));
+            st.name = j.at("name").get<std::string>();
+            stories.push_back(st);
+        }
+        if (stories.empty() || stories.size() > 1000) Bad("bad story list");
+        Int16 first = ReadInt<Int16>(in.at("first"), -500, 500);
+        Int16 active = ReadInt<Int16>(in.at("active"), INT16_MIN, INT16_MAX);
+        HostWorld::SetStories(first, stories, active, in.at("numberFromOne").get<bool>());
+    });
+}
+
+void SaveOffset(json& out)
+{
+    out["x"] = S().offset.x;
+    out["y"] = S().offset.y;
+}
+
+bool LoadOffset(const json& in)
+{
+    return Guarded([&] { S().offset = API_Coord{ReadReal(in.at("x")), ReadReal(in.at("y"))}; });
+}
+
+void SaveDatabases(json& out)
+{
+    out["database"] = json::array({S().curDb.typeID, GuidText(S().curDb.guid)});
+    out["window"] = json::array({S().curWin.typeID, GuidText(S().curWin.databaseUnId)});
+}
+
+bool LoadDatabases(const json& in)
+{
+    return Guarded([&] {
+        const json& d = in.at("database");
+        const json& w = in.at("window");
+        if (!d.is_array() || d.size() != 2 || !w.is_array() || w.size() != 2) Bad("bad database");
+        S().curDb.typeID = ReadInt<Int32>(d[0], 0, 1000);
+        S().curDb.guid = ReadGuid(d[1]);
+        S().curWin.typeID = ReadInt<Int32>(w[0], 0, 1000);
+        S().curWin.databaseUnId = ReadGuid(w[1]);
+    });
+}
+
+void SaveDefaults(json& out)
+{
+    for (auto& [type, rec] : S().defaults) out[std::to_string(type)] = WriteRecord(rec, false);
+}
+
+bool LoadDefaults(const json& in)
+{
+    return Guarded([&] {
+        if (!in.is_object()) Bad("defaults must be an object");
+        for (auto it = in.begin(); it != in.end(); ++it) {
+            ElementRecord r = ReadRecord(it.value(), false);
+            if (std::to_string(r.elem.header.typeID) != it.key()) Bad("default of the wrong type");
+            S().defaults[r.elem.header.typeID] = std::move(r);
+        }
+    });
+}
+
+struct Registration {
+    Registration()
+    {
+        auto noReset = [] {};
+        HostEmu::RegisterProjectSection({"world.attributes", SaveAttributes, LoadAttributes, noReset});
+        HostEmu::RegisterProjectSection({"world.databases", SaveDatabases, LoadDatabases, noReset});
+        HostEmu::RegisterProjectSection({"world.defaults", SaveDefaults, LoadDefaults, noReset});
+        HostEmu::RegisterProjectSection({"world.elements", SaveElements, LoadElements, [] { ResetWorld(); }});
+        HostEmu::RegisterProjectSection({"world.links", SaveLinks, LoadLinks, noReset});
+        HostEmu::RegisterProjectSection({"world.offset", SaveOffset, LoadOffset, noReset});
+        HostEmu::RegisterProjectSection({"world.stories", SaveStories, LoadStories, noReset});
+    }
+};
+const Registration kRegistration;
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The library, parameter lists and arrays, parameter editing and the parameter-script stand-ins.
+#include "WorldFixture.hpp"
+
+using namespace WorldTest;
+
+TEST_F(ElementWorld, BuiltInPartsDeclareTheParametersTheAddOnUses)
+{
+    struct Decl {
+        const char* part;
+        const char* name;
+        API_AddParID type;
+        Int16 mod;
+        Int32 dim1, dim2;
+    };
+    const Decl decls[] = {
+        {kSpotLevel, "iCategory", APIParT_RealNum, 0, 0, 0},
+        {kSpotLevel, "categoryName", APIParT_CString, 0, 0, 0},
+        {kSpotLevel, "spot_ID", APIParT_CString, 0, 0, 0},
+        {kSpotLevel, "ParentXYZ", APIParT_RealNum, API_ParArray, 3, 2},
+        {kSpotLevel, "bShowParent", APIParT_Boolean, 0, 0, 0},
+        {kFallLine, "fallpercentage", APIParT_RealNum, 0, 0, 0},
+        {kRidgeLine, "pCoordinates", APIParT_RealNum, API_ParArray, 2, 3},
+        {kRidgeLine, "cutAngles", APIParT_RealNum, API_ParArray, 2, 1},
+        {kRidgeLine, "endPointParentXY", APIParT_RealNum, API_ParArray, 3, 4},
+        {kSurface, "pArrayTriangles", APIParT_RealNum, API_ParArray, 0, 9},
+        {kSurface, "pArrayHolePoints", APIParT_RealNum, API_ParArray, 1, 2},
+        {kSurface, "tSheet", APIParT_CString, API_ParArray, 10, 2},
+        {kSurface, "pLevelEnd", APIParT_RealNum, 0, 0, 0},
+    };
+    for (const Decl& d : decls) {
+        Int32 libInd = HostWorld::FindLibPart(d.part);
+        ASSERT_GT(libInd, 0) << d.part;
+        double a, b;
+        Int32 n = 0;
+        API_AddParType** params = nullptr;
+        ASSERT_EQ(ACAPI_LibPart_GetParams(libInd, &a, &b, &n, &params), NoError);
+        EXPECT_EQ(n * 1600, BMGetHandleSize(reinterpret_cast<GSHandle>(params)));
+        Int32 i = ParamIndex(params, d.name);
+        ASSERT_GE(i, 0) << d.name;
+        const API_AddParType& p = (*params)[i];
+        EXPECT_EQ(p.typeID, d.type) << d.name;
+        EXPECT_EQ(p.typeMod, d.mod) << d.name;
+        if (d.mod == API_ParArray) {
+            EXPECT_EQ(p.dim1, d.dim1) << d.name;
+            EXPECT_EQ(p.dim2, d.dim2) << d.name;
+            Int32 cells = d.dim1 * std::max(d.dim2, 1);
+            Int32 size = BMGetHandleSize(p.value.array);
+            if (d.type == APIParT_CString) EXPECT_EQ(size, cells * 2) << d.name;  // empty texts
+            else EXPECT_EQ(size, cells * 8) << d.name;
+        }
+        ACAPI_DisposeAddParHdl(&params);
+    }
+    Int32 option = HostWorld::FindLibPart("{52D6E2C2-077B-4346-9111-95D2EBA9E5A3}");
+    EXPECT_GT(option, 0);  // recognised by its main guid alone
+    API_LibPart lp{};
+    std::strcpy(lp.ownUnID, kSurface);
+    ASSERT_EQ(ACAPI_LibPart_Search(&lp, false), NoError);
+    EXPECT_EQ(lp.index, HostWorld::FindLibPart(kSurface));
+    EXPECT_EQ(lp.typeID, APILib_ObjectID);
+    lp = API_LibPart{};
+    std::strcpy(lp.ownUnID, "{662BC977-65AF-42BD-BC35-8C06A632158B}");  // the search takes the whole id
+    EXPECT_NE(ACAPI_LibPart_Search(&lp, false), NoError);
+    EXPECT_LT(lp.index, 1);
+}
+
+TEST_F(ElementWorld, ParameterArraysRoundTripThroughTheElement)
+{
+    API_Guid g;
+    Command("make", [&] {
+        g = CreateObject(kRidgeLine, 0, 0);
+        return NoError;
+    });
+    // write a 4 x 3 coordinate array and a text, read them back
+    Command("write", [&] {
+        API_ElementMemo memo{};
+        EXPECT_EQ(ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars), NoError);
+        Int32 i = ParamIndex(memo.params, "pCoordinates");
+        API_AddParType& p = (*memo.params)[i];
+        BMKillHandle(&p.value.array);
+        p.dim1 = 4;
+        p.dim2 = 3;
+        p.value.array = BMAllocateHandle(12 * sizeof(double));
+        for (int k = 0; k < 12; ++k) reinterpret_cast<double*>(*p.value.array)[k] = k * 0.5 + 1e-7;
+        Int32 t = ParamIndex(memo.params, "categoryName");
+        std::u16string text = u"Geländekante";
+        std::copy(text.begin(), text.end(), (*memo.params)[t].value.uStr);
+        GSErrCode err = ACAPI_Element_ChangeMemo(g, APIMemoMask_AddPars, &memo);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        return err;
+    });
+    API_ElementMemo memo{};
+    ASSERT_EQ(ACAPI_Element_GetMemo(g, &memo), NoError);
+    Int32 i = ParamIndex(memo.params, "pCoordinates");
+    const API_AddParType& p = (*memo.params)[i];
+    EXPECT_EQ(p.dim1, 4);
+    EXPECT_EQ(p.dim2, 3);
+    ASSERT_EQ(BMGetHandleSize(p.value.array), 96);
+    const double* v = reinterpret_cast<const double*>(*p.value.array);
+    EXPECT_EQ(v[2 * 3 + 1], 7 * 0.5 + 1e-7);  // cell (2, 1), row-major
+    EXPECT_EQ(std::u16string((*memo.params)[ParamIndex(memo.params, "categoryName")].value.uStr), u"Geländekante");
+    ACAPI_DisposeElemMemoHdls(&memo);
+}
+
+TEST_F(ElementWorld, ParameterEditingRunsTheScriptOnTheToolDefault)
+{
+    HostWorld::SetCategoryName(0, u"Default");
+    HostWorld::SetCategoryName(2, u"Roads");
+    Int32 libInd = HostWorld::FindLibPart(kSpotLevel);
+    API_ParamOwnerType owner{};
+    owner.libInd = libInd;
+    owner.typeID = API_ObjectID;
+    ASSERT_EQ(ACAPI_Goodies(APIAny_OpenParametersID, &owner), NoError);
+    API_ChangeParamType chg{};
+    std::strcpy(chg.name, "iCategory");
+    chg.realValue = 3;  // category id 2
+    ASSERT_EQ(ACAPI_Goodies(APIAny_ChangeAParameterID, &chg), NoError);
+    API_GetParamsType got{};
+    ASSERT_EQ(ACAPI_Goodies(APIAny_GetActParametersID, &got), NoError);
+    ASSERT_EQ(ACAPI_Goodies(APIAny_CloseParametersID), NoError);
+    EXPECT_EQ(std::u16string((*got.params)[ParamIndex(got.params, "categoryName")].value.uStr), u"Roads");
+    EXPECT_EQ(std::u16string((*got.params)[ParamIndex(got.params, "prevCategoryName")].value.uStr), u"Roads");
+    ACAPI_DisposeAddParHdl(&got.params);
+    EXPECT_EQ(ACAPI_Goodies(APIAny_GetActParametersID, &got), APIERR_REFUSEDCMD);  // closed
+}
+
+TEST_F(ElementWorld, ParameterScriptPublishesCategoryNames)
+{
+    HostWorld::SetCategoryName(0, u"Default");
+    HostWorld::SetCategoryName(4, u"Garden");
+    API_Guid g;
+    Command("make", [&] {
+        g = CreateObject(kSpotLevel, 0, 0);
+        API_Elem_Head head{};
+        head.guid = g;
+        return ACAPI_Goodies(APIAny_RunGDLParScriptID, &head);
+    });
+    EXPECT_EQ(ParamText(g, "categoryName"), u"Default");
+    EXPECT_EQ(HostWorld::UserSetParameter(g, "iCategory", 5.0), NoError);
+    Command("script", [&] {
+        API_Elem_Head head{};
+        head.guid = g;
+        return ACAPI_Goodies(APIAny_RunGDLParScriptID, &head);
+    });
+    EXPECT_EQ(ParamText(g, "categoryName"), u"Garden");
+    EXPECT_EQ(ParamText(g, "prevCategoryName"), u"Garden");
+    // no published name: empty, and the previous name stays
+    EXPECT_EQ(HostWorld::UserSetParameter(g, "iCategory", 9.0), NoError);
+    Command("script", [&] {
+        API_Elem_Head head{};
+        head.guid = g;
+        return ACAPI_Goodies(APIAny_RunGDLParScriptID, &head);
+    });
+    EXPECT_EQ(ParamText(g, "categoryName"), u"");
+    EXPECT_EQ(ParamText(g, "prevCategoryName"), u"Garden");
+
+    // pasted from another project, the first run keeps the carried name
+    EXPECT_EQ(HostWorld::UserSetParameter(g, "iCategory", 5.0), NoError);
+    Command("script", [&] {
+        API_Elem_Head head{};
+        head.guid = g;
+        return ACAPI_Goodies(APIAny_RunGDLParScriptID, &head);
+    });
+    HostWorld::Clipboard* clip = HostWorld::UserCopy({g});
+    ASSERT_NE(clip, nullptr);
+    HostWorld::ResetProject();
+    HostWorld::SetCategoryName(4, u"Lawn");
+    std::vector<API_Guid> pasted;
+    ASSERT_EQ(HostWorld::UserPaste(*clip, 1, 1, true, &pasted), NoError);
+    HostWorld::FreeClipboard(clip);
+    ASSERT_EQ(pasted.size(), 1u);
+    auto run = [&] {
+        Command("script", [&] {
+            API_Elem_Head head{};
+            head.guid = pasted[0];
+            return ACAPI_Goodies(APIAny_RunGDLParScriptID, &head);
+        });
+    };
+    run();
+    EXPECT_EQ(ParamText(pasted[0], "categoryName"), u"Garden");
+    run();
+    EXPECT_EQ(ParamText(pasted[0], "categoryName"), u"Lawn");
+}
+
+TEST_F(ElementWorld, LibraryPartsCanBeUnloadedRefusedAndReplaced)
+{
+    Int32 spot = HostWorld::FindLibPart(kSpotLevel);
+    HostWorld::RefuseGetParams(spot, true);
+    double a, b;
+    Int32 n;
+    API_AddParType** params = nullptr;
+    EXPECT_NE(ACAPI_LibPart_GetParams(spot, &a, &b, &n, &params), NoError);
+    EXPECT_EQ(params, nullptr);
+    HostWorld::RefuseGetParams(spot, false);
+    HostWorld::InjectFailure("ACAPI_LibPart_GetParams", APIERR_GENERAL);
+    EXPECT_EQ(ACAPI_LibPart_GetParams(spot, &a, &b, &n, &params), APIERR_GENERAL);
+    ASSERT_EQ(ACAPI_LibPart_GetParams(spot, &a, &b, &n, &params), NoError);
+    ACAPI_DisposeAddParHdl(&params);
+
+    API_Guid g;
+    Command("make", [&] {
+        g = CreateObject(kSpotLevel, 0, 0);
+        return NoError;
+    });
+    ASSERT_TRUE(HostWorld::UnloadLibPart(spot));
+    API_LibPart lp{};
+    std::strcpy(lp.ownUnID, kSpotLevel);
+    EXPECT_NE(ACAPI_LibPart_Search(&lp, false), NoError);
+    API_Elem_Head head{};
+    head.guid = g;
+    char unid[256] = "junk";
+    ASSERT_EQ(ACAPI_Goodies(APIAny_GetElemLibPartUnIdID, &head, unid), NoError);
+    EXPECT_STREQ(unid, "");
+}

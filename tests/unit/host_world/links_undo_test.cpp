@@ -1,0 +1,347 @@
+// Links, user data, undoable commands with undo/redo and rollback, the project file.
+#include <cstdio>
+#include <fstream>
+
+#include "WorldFixture.hpp"
+
+using namespace WorldTest;
+
+namespace {
+
+std::string StateText() { return HostEmu::ProjectFileText(); }
+
+API_ElementUserData Block(Int16 version, std::initializer_list<char> bytes)
+{
+    API_ElementUserData ud{};
+    ud.dataVersion = version;
+    ud.platformSign = 0x6D6D;
+    ud.flags = 8;
+    ud.dataHdl = BMAllocateHandle(static_cast<GSSize>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), *ud.dataHdl);
+    return ud;
+}
+
+}  // namespace
+
+TEST_F(ElementWorld, LinksKeepInsertionOrderOnePerPairAndTheirFlag)
+{
+    API_Guid a, b, c, d;
+    Command("make", [&] {
+        a = CreateObject(kSpotLevel, 0, 0);
+        b = CreateObject(kSpotLevel, 1, 0);
+        c = CreateObject(kSpotLevel, 2, 0);
+        d = CreateObject(kSpotLevel, 3, 0);
+        return NoError;
+    });
+    Command("link", [&] {
+        EXPECT_EQ(ACAPI_Element_Link(a, c, 2), NoError);
+        EXPECT_EQ(ACAPI_Element_Link(a, b, 0), NoError);
+        EXPECT_EQ(ACAPI_Element_Link(a, d, 14), NoError);
+        // an existing pair answers the duplicate code whatever the flag, and the old flag stays
+        EXPECT_EQ(ACAPI_Element_Link(a, d, 5), APIERR_LINKEXIST);
+        EXPECT_EQ(static_cast<UInt32>(APIERR_LINKEXIST), 0x810600DEu);
+        EXPECT_EQ(ACAPI_Element_Link(b, a, 1), NoError);  // the other direction is another pair
+        EXPECT_EQ(ACAPI_Element_Link(a, APINewGuid(), 0), APIERR_DELETED);
+        EXPECT_EQ(ACAPI_Element_Link(APINULLGuid, a, 0), APIERR_DELETED);
+        return NoError;
+    });
+    EXPECT_EQ(Links(a), (std::vector<API_Guid>{c, b, d}));
+    GSFlags f = -1;
+    ASSERT_EQ(ACAPI_Element_GetLinkFlags(a, d, &f), NoError);
+    EXPECT_EQ(f, 14);
+    EXPECT_EQ(ACAPI_Element_GetLinkFlags(c, a, &f), APIERR_LINKNOTEXIST);
+    EXPECT_EQ(static_cast<UInt32>(APIERR_LINKNOTEXIST), 0x810600DFu);
+
+    Command("relink", [&] {
+        EXPECT_EQ(ACAPI_Element_Unlink(a, c), NoError);
+        EXPECT_EQ(ACAPI_Element_Unlink(a, c), APIERR_LINKNOTEXIST);
+        return ACAPI_Element_Link(a, c, 4);  // a relink goes to the end
+    });
+    EXPECT_EQ(Links(a), (std::vector<API_Guid>{b, d, c}));
+
+    // the add-on's deletion drops links at once, in both directions
+    Command("delete", [&] { return ACAPI_Element_Delete({b}); });
+    EXPECT_EQ(Links(a), (std::vector<API_Guid>{d, c}));
+    GS::Array<API_Guid> to;
+    EXPECT_EQ(ACAPI_Element_GetLinks(b, &to), APIERR_DELETED);
+    // undo restores the element and its links in their places
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    EXPECT_EQ(Links(a), (std::vector<API_Guid>{b, d, c}));
+    EXPECT_EQ(Links(b), (std::vector<API_Guid>{a}));
+}
+
+TEST_F(ElementWorld, LinksOfAUserDeletionStayReadableUntilTheStepEnds)
+{
+    API_Guid line, spot;
+    Command("make", [&] {
+        line = CreateObject(kRidgeLine, 0, 0);
+        spot = CreateObject(kSpotLevel, 1, 1);
+        EXPECT_EQ(ACAPI_Element_Link(line, spot, 1), NoError);
+        return ACAPI_Element_Link(spot, line, 0);
+    });
+    ASSERT_TRUE(::World::BeginHostStep("Delete"));
+    ASSERT_EQ(HostWorld::UserDelete({line}), NoError);
+    EXPECT_FALSE(HostWorld::Exists(line));
+    EXPECT_EQ(Links(line), (std::vector<API_Guid>{spot}));  // the batch can still read them
+    ::World::EndHostStep(true);
+    GS::Array<API_Guid> to;
+    EXPECT_EQ(ACAPI_Element_GetLinks(line, &to), APIERR_DELETED);
+    EXPECT_TRUE(Links(spot).empty());
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    EXPECT_EQ(Links(line), (std::vector<API_Guid>{spot}));
+    EXPECT_EQ(Links(spot), (std::vector<API_Guid>{line}));
+}
+
+TEST_F(ElementWorld, UserDataBelongsToTheElement)
+{
+    API_Guid g;
+    Command("make", [&] {
+        g = CreateObject(kSpotLevel, 0, 0);
+        return NoError;
+    });
+    API_ElementUserData got{};
+    EXPECT_EQ(ACAPI_Element_GetUserData(g, &got), APIERR_NOUSERDATA);
+    API_ElementUserData ud = Block(3, {1, 2, 3, 4, 5});
+    Command("store", [&] {
+        API_Elem_Head head{};
+        head.guid = g;
+        return ACAPI_Element_SetUserData(&head, &ud);
+    });
+    BMKillHandle(&ud.dataHdl);
+    ASSERT_EQ(ACAPI_Element_GetUserData(g, &got, APIUserDataMask_FromFloorPlan), NoError);
+    EXPECT_EQ(got.dataVersion, 3);
+    EXPECT_EQ(got.platformSign, 0x6D6D);
+    EXPECT_EQ(got.flags, 8u);
+    ASSERT_EQ(BMGetHandleSize(got.dataHdl), 5);
+    EXPECT_EQ((*got.dataHdl)[4], 5);
+    BMKillHandle(&got.dataHdl);
+}
+
+TEST_F(ElementWorld, UndoAndRedoRestoreEverythingACommandDid)
+{
+    API_AttributeIndex layer = HostWorld::CreateLayer("Work");
+    API_Guid a, b;
+    Command("Setup", [&] {
+        a = CreateObject(kSpotLevel, 0, 0, layer);
+        b = CreateObject(kSpotLevel, 4, 0, layer);
+        return ACAPI_Element_Link(a, b, 0);
+    });
+    const std::string before = StateText();
+    API_Guid made;
+    Command("Create Ridge Line", [&] {
+        made = CreateObject(kRidgeLine, 1, 1, layer);
+        API_Element e, mask;
+        e.header.guid = a;
+        EXPECT_EQ(ACAPI_Element_Get(&e), NoError);
+        e.object.pos.x = 9;
+        ACAPI_ELEMENT_MASK_CLEAR(mask);
+        ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, pos.x);
+        EXPECT_EQ(ACAPI_Element_Change(&e, &mask, nullptr, 0, true), NoError);
+        API_ElementMemo memo{};
+        EXPECT_EQ(ACAPI_Element_GetMemo(b, &memo, APIMemoMask_AddPars), NoError);
+        (*memo.params)[ParamIndex(memo.params, "iCategory")].value.real = 5;
+        EXPECT_EQ(ACAPI_Element_ChangeMemo(b, APIMemoMask_AddPars, &memo), NoError);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        EXPECT_EQ(ACAPI_Element_Link(made, a, 3), NoError);
+        EXPECT_EQ(ACAPI_Element_Unlink(a, b), NoError);
+        API_ElementUserData ud = Block(2, {9, 9});
+        API_Elem_Head head{};
+        head.guid = made;
+        EXPECT_EQ(ACAPI_Element_SetUserData(&head, &ud), NoError);
+        BMKillHandle(&ud.dataHdl);
+        API_Attribute attr;
+        attr.header.typeID = API_LayerID;
+        attr.header.index = layer;
+        EXPECT_EQ(ACAPI_Attribute_Get(&attr), NoError);
+        attr.header.flags = APILay_Locked;
+        EXPECT_EQ(ACAPI_Attribute_Modify(&attr), NoError);
+        return ACAPI_Element_Tool({b}, APITool_Lock);
+    });
+    const std::string after = StateText();
+    ASSERT_NE(before, after);
+    EXPECT_EQ(HostWorld::UndoStepNames(), (std::vector<std::string>{"Setup", "Create Ridge Line"}));
+
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    EXPECT_EQ(StateText(), before);
+    EXPECT_FALSE(HostWorld::Exists(made));
+    EXPECT_EQ(HostWorld::GetLayerFlags(layer), 0);
+    const ::World::StepSummary& undone = ::World::LastUndoRedoSummary();
+    EXPECT_EQ(undone.deleted, (std::vector<API_Guid>{made}));
+    EXPECT_EQ(HostWorld::RedoStepNames(), (std::vector<std::string>{"Create Ridge Line"}));
+
+    ASSERT_EQ(HostWorld::Redo(), NoError);
+    EXPECT_EQ(StateText(), after);
+    EXPECT_EQ(ParamReal(b, "iCategory"), 5);
+    EXPECT_EQ(::World::LastUndoRedoSummary().created, (std::vector<API_Guid>{made}));
+
+    // a new step after an undo drops the redo steps
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    Command("Other", [&] { return NoError; });
+    EXPECT_EQ(HostWorld::Redo(), APIERR_REFUSEDCMD);
+    EXPECT_EQ(HostWorld::UndoStepNames(), (std::vector<std::string>{"Setup", "Other"}));
+}
+
+TEST_F(ElementWorld, AFailingCommandIsRolledBackAndDropped)
+{
+    API_Guid a;
+    Command("Setup", [&] {
+        a = CreateObject(kSpotLevel, 0, 0);
+        return NoError;
+    });
+    const std::string before = StateText();
+    GSErrCode err = ACAPI_CallUndoableCommand("Doomed", [&]() -> GSErrCode {
+        API_Guid b = CreateObject(kSpotLevel, 1, 1);
+        EXPECT_EQ(ACAPI_Element_Link(a, b, 0), NoError);
+        EXPECT_EQ(ACAPI_Element_Delete({a}), NoError);
+        return APIERR_CANCEL;
+    });
+    EXPECT_EQ(err, APIERR_CANCEL);
+    EXPECT_EQ(StateText(), before);
+    EXPECT_EQ(HostWorld::UndoStepNames(), (std::vector<std::string>{"Setup"}));
+
+    // an exception in the body rolls back too
+    EXPECT_THROW(ACAPI_CallUndoableCommand("Throws", [&]() -> GSErrCode {
+                     CreateObject(kSpotLevel, 2, 2);
+                     HostEmu::Violation("test failure");
+                     return NoError;
+                 }),
+                 HostEmu::StrictViolation);
+    EXPECT_EQ(StateText(), before);
+    EXPECT_FALSE(HostWorld::InUndoStep());
+}
+
+TEST_F(ElementWorld, EmptyAndNestedCommands)
+{
+    Command("Unlock Ridge Line", [] { return NoError; });
+    Command("Outer", [&] {
+        CreateObject(kSpotLevel, 0, 0);
+        GSErrCode inner = ACAPI_CallUndoableCommand("Inner", [&]() -> GSErrCode {
+            CreateObject(kSpotLevel, 1, 0);
+            return NoError;
+        });
+        EXPECT_EQ(inner, NoError);
+        return NoError;
+    });
+    EXPECT_EQ(HostWorld::UndoStepNames(), (std::vector<std::string>{"Unlock Ridge Line", "Outer"}));
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    EXPECT_EQ(HostWorld::ElementCount(), 0);  // both creations were in the outer step
+}
+
+TEST_F(ElementWorld, CommandEndHookSeesWhatTheCommandCreatedAndMayJoinIt)
+{
+    std::vector<API_Guid> seen;
+    API_Guid a;
+    ::World::SetCommandEndHook([&](const ::World::StepSummary& s) {
+        seen = s.created;
+        // a new-element handler writes into the same step
+        for (const API_Guid& g : s.created) {
+            API_Elem_Head head{};
+            head.guid = g;
+            EXPECT_EQ(ACAPI_Goodies(APIAny_RunGDLParScriptID, &head), NoError);
+        }
+    });
+    Command("Create", [&] {
+        a = CreateObject(kSpotLevel, 0, 0);
+        return NoError;
+    });
+    ::World::SetCommandEndHook(nullptr);
+    EXPECT_EQ(seen, (std::vector<API_Guid>{a}));
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), 1u);
+}
+
+TEST_F(ElementWorld, ChangeHooksReportBeforeAndAfterWithTheOwner)
+{
+    API_Guid g;
+    Command("make", [&] {
+        g = CreateObject(kSpotLevel, 0, 0);
+        return NoError;
+    });
+    std::vector<std::string> events;
+    double beforeX = -1;
+    ::World::SetChangeHooks(
+        [&](const ::World::ModelChange& c) {
+            events.push_back(std::string("before ") + (c.addOnOwn ? "addon" : "user"));
+            beforeX = ::World::Find(c.guid)->elem.object.pos.x;
+        },
+        [&](const ::World::ModelChange& c) { events.push_back(std::string("after ") + (c.addOnOwn ? "addon" : "user")); });
+    ASSERT_EQ(HostWorld::UserMove({g}, 2, 0), NoError);
+    EXPECT_EQ(beforeX, 0.0);
+    ::World::SetChangeHooks(nullptr, nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"before user", "after user"}));
+}
+
+TEST_F(ElementWorld, ProjectFileRoundTripGivesIdenticalBytes)
+{
+    HostWorld::SetStories(0, {{0.0, "Ground"}, {3.0, "First"}, {6.0, "Second"}}, 1);
+    HostWorld::SetLocationOffset(100, 200);
+    API_AttributeIndex layer = HostWorld::CreateLayer("Terrain \xC3\xA9", APILay_Locked);
+    HostWorld::SetLayerFlags(layer, 0);
+    API_Guid a, b, line, fill;
+    Command("Build", [&] {
+        a = CreateObject(kSpotLevel, 1.25, -3.5, layer);
+        b = CreateObject(kSurface, 0.1, 0.2, layer);
+        API_Element elem;
+        API_ElementMemo memo{};
+        PolylineMemo({{0, 0}, {1, 0.3333333333333333}, {2, 1e-9}}, {{1, 2, -0.25}}, &elem, &memo);
+        EXPECT_EQ(ACAPI_Element_Create(&elem, &memo), NoError);
+        line = elem.header.guid;
+        ACAPI_DisposeElemMemoHdls(&memo);
+        FillMemo({{0, 0}, {4, 0}, {4, 4}}, &elem, &memo);
+        EXPECT_EQ(ACAPI_Element_Create(&elem, &memo), NoError);
+        fill = elem.header.guid;
+        ACAPI_DisposeElemMemoHdls(&memo);
+        EXPECT_EQ(ACAPI_Element_Link(a, b, 3), NoError);
+        EXPECT_EQ(ACAPI_Element_Link(b, a, 2), NoError);
+        EXPECT_EQ(ACAPI_Element_Link(b, fill, 7), NoError);
+        API_ElementUserData ud = Block(3, {0, 1, 2, 127, -1});
+        API_Elem_Head head{};
+        head.guid = a;
+        EXPECT_EQ(ACAPI_Element_SetUserData(&head, &ud), NoError);
+        BMKillHandle(&ud.dataHdl);
+        return NoError;
+    });
+    ASSERT_EQ(ACAPI_Element_Tool({line}, APITool_Lock), NoError);
+    const std::string first = StateText();
+    const std::string path = ::testing::TempDir() + "world_roundtrip.json";
+    std::string error;
+    ASSERT_TRUE(HostEmu::SaveProjectFile(path, &error)) << error;
+    HostWorld::ResetProject();
+    ASSERT_NE(StateText(), first);
+    ASSERT_TRUE(HostEmu::OpenProjectFile(path, &error)) << error;
+    EXPECT_EQ(StateText(), first);
+    EXPECT_TRUE(HostWorld::UndoStepNames().empty());  // the undo history is not saved
+    EXPECT_EQ(Links(b), (std::vector<API_Guid>{a, fill}));
+    API_Elem_Head head{};
+    head.guid = line;
+    ASSERT_EQ(ACAPI_Element_GetHeader(&head), NoError);
+    EXPECT_GT(head.lockId, 0);
+    API_Coord off{};
+    ACAPI_Database(APIDb_GetOffsetID, &off);
+    EXPECT_EQ(off.x, 100);
+    std::remove(path.c_str());
+}
+
+TEST_F(ElementWorld, ABadProjectFileFailsWithAMessage)
+{
+    Command("Build", [&] {
+        CreateObject(kSpotLevel, 0, 0);
+        return NoError;
+    });
+    std::string text = StateText();
+    const std::string path = ::testing::TempDir() + "world_bad.json";
+    struct Case {
+        std::string from, to;
+    };
+    for (const Case& c : {Case{"\"type\": 6", "\"type\": 9999"}, Case{"\"libInd\": ", "\"libInd\": \"x\", \"y\": "},
+                          Case{"\"flags\": 8", "\"flags\": -8"}}) {
+        std::string bad = text;
+        size_t at = bad.find(c.from);
+        if (at == std::string::npos) continue;
+        bad.replace(at, c.from.size(), c.to);
+        std::ofstream(path, std::ios::binary) << bad;
+        std::string error;
+        EXPECT_FALSE(HostEmu::OpenProjectFile(path, &error)) << c.to;
+        EXPECT_FALSE(error.empty());
+    }
+    std::remove(path.c_str());
+}
