@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "HostEmu.hpp"
@@ -588,12 +589,45 @@ Registrar regExpectRecorded{"expect recorded", "TEXT [count=N]", "fails unless a
                                 if ((want < 0 && n == 0) || (want >= 0 && n != want))
                                     throw Error("recorded \"" + a.Str(0, "") + "\" " + std::to_string(n) + " time(s)");
                             }};
-Registrar regObjs{"answer object-settings", "ok|cancel", "queues an answer of the object settings dialog (\"OBJS\")",
-                  [](Context&, const Args& a) {
+Registrar regObjs{"answer object-settings", "ok|cancel [lib=UNID] [level=Z]",
+                  "queues an answer of the object settings dialog (\"OBJS\"): OK, optionally with another library part or level",
+                  [](Context&, const Args& args) {
+                      Args a = args.Positional();
+                      a.ExpectCount(1, 1, "answer object-settings ok|cancel");
                       HostServices::ObjectSettingsAnswer answer;
                       answer.ok = a.Str(0, "ok or cancel") == "ok";
+                      Int32 libInd = 0;
+                      if (auto lib = args.Option("lib")) {
+                          libInd = HostWorld::FindLibPart(*lib);
+                          if (libInd <= 0) throw Error("no library part " + *lib);
+                      }
+                      std::optional<double> level;
+                      if (auto l = args.Option("level")) level = Script::ParseReal(*l, "a level");
+                      answer.edit = [libInd, level](API_Element& e, API_AddParType**&) {
+                          if (libInd > 0) e.object.libInd = libInd;
+                          if (level) e.object.level = *level;
+                      };
                       HostServices::QueueObjectSettingsAnswer(answer);
                   }};
+Registrar regEspc{"answer selection-settings", "[LINE]",
+                  "queues what happens when the add-on opens the settings dialog of the selection (\"ESPC\"): "
+                  "an optional script line run as the user's edit in that dialog",
+                  [](Context& ctx, const Args& a) {
+                      std::string line = a.Count() ? a.Rest(0) : std::string();
+                      Context* c = &ctx;
+                      HostServices::QueueSelectionSettingsAnswer([c, line] {
+                          if (line.empty()) return;
+                          int saved = c->line;
+                          Script::ExecuteLine(*c, line);
+                          c->line = saved;
+                      });
+                  }};
+Registrar regExpectRequest{"expect object-request", "TEXT", "fails unless the add-on requested an add-on object with TEXT",
+                           [](Context&, const Args& a) {
+                               for (const auto& r : HostServices::ObjectRequests())
+                                   if (r.find(a.Str(0, "a text")) != std::string::npos) return;
+                               throw Error("no add-on object request contains \"" + a.Str(0, "") + "\"");
+                           }};
 Registrar regStatus{"services status", "", "prints the add-on, project and teamwork state", [](Context& ctx, const Args&) {
                         auto info = HostServices::GetAddOnInfo();
                         ctx.Say("add-on: " + (HostServices::IsAddOnLoaded() ? info.name + " (" + info.path + ")" : std::string("none")));

@@ -10,3 +10,11 @@ if(TARGET test_host_services)
   target_compile_definitions(test_host_services PRIVATE
     TERVALON_STUB_ADDON_PATH="$<TARGET_FILE:tervalon_stub_addon>")
 endif()
+# The services script commands, run with the stub add-on.
+if(TARGET tervalon-host)
+  add_test(NAME scenario.services_stub
+    COMMAND tervalon-host --strict --addon $<TARGET_FILE:tervalon_stub_addon>
+            --workdir ${CMAKE_CURRENT_BINARY_DIR}/scenario_work/services_stub
+            ${CMAKE_CURRENT_LIST_DIR}/unit/host_services/stub/services.tvs
+    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/unit/host_services/stub)
+endif()

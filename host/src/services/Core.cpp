@@ -231,6 +231,7 @@ void ResetProjectState()
 {
     ResetSelectionState();
     ResetNotificationState();
+    ResetTeamworkState();
     PendingSelectionNotifications().clear();
     PendingNotifications().clear();
     for (auto& c : PostedCommands())

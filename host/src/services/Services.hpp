@@ -195,5 +195,6 @@ void InstallWorldHooks();
 void PruneSelection();
 void ResetSelectionState();
 void ResetNotificationState();
+void ResetTeamworkState();
 
 }  // namespace Services

@@ -126,6 +126,15 @@ GSErrCode Release(const GS::Array<API_Guid>& guids, bool objects)
 
 namespace Services {
 
+void ResetTeamworkState()
+{
+    T().refuseReserve.clear();
+    T().refuseRelease.clear();
+    T().refuseGrant = 0;
+    T().online = true;
+    T().requests.clear();
+}
+
 void NotifyReservationChanges(const GS::HashTable<API_Guid, short>& reserved, const GS::HashSet<API_Guid>& released,
                               const GS::HashSet<API_Guid>& deleted)
 {
