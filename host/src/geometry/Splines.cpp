@@ -225,7 +225,7 @@ double BezierSpline::GetParamAtLength(double t0, double s) const
         const Span& sp = bez_[static_cast<size_t>(i)];
         Bez b{sp.b0, sp.b1, sp.b2, sp.b3};
         double avail = fwd ? BezLength(b, ua, 1.0) : BezLength(b, 0.0, ua);
-        if (rest > avail) {
+        if (rest > avail + 1e-12) {
             rest -= avail;
             t = fwd ? i + 1.0 : static_cast<double>(i);
             continue;
