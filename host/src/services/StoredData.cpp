@@ -299,11 +299,16 @@ GSErrCode ACAPI_AddOnObject_GetUniqueObjectGuidFromName(const GS::UniString& obj
     Trace("ACAPI_AddOnObject_GetUniqueObjectGuidFromName \"" + objectName.ToUtf8() + "\"");
     if (objectGuid == nullptr) return APIERR_BADPARS;
     *objectGuid = APINULLGuid;
+    // An object created as unique first; otherwise the first object of that name.
     for (const auto& o : Project().addOnObjects) {
         if (o.name == objectName && o.unique) {
             *objectGuid = o.guid;
             return NoError;
         }
+    }
+    if (StoredAddOnObject* o = FindByName(objectName)) {
+        *objectGuid = o->guid;
+        return NoError;
     }
     return APIERR_BADNAME;
 }
