@@ -222,87 +222,138 @@ std::shared_ptr<const MemoParts> ReadMemo(const json& in)
 
 bool IsText(API_AddParID t) { return t == APIParT_CString || t == APIParT_Title; }
 
-json WriteParams(const ParamList& list)
+// Parameter lists are written as a layout (names, types, descriptions: shared by every element of a
+// library part, so stored once per section) and the element's values.
+struct ParamLayouts {
+    json table = json::array();
+    std::unordered_map<std::string, Int32> ids;   // writing
+    std::vector<std::vector<ParamHead>> read;     // reading
+};
+
+std::string LayoutKey(const ParamList& list)
 {
-    json out = json::array();
+    std::string key;
+    for (const ParamHead& p : list.heads) {
+        Int32 v[] = {p.nameId, p.typeID, p.index, p.typeMod, p.flags, p.reserved16, p.reserved32, p.descId, p.valueDescId};
+        key.append(reinterpret_cast<const char*>(v), sizeof v);
+    }
+    return key;
+}
+
+Int32 LayoutId(const ParamList& list, ParamLayouts& layouts)
+{
+    std::string key = LayoutKey(list);
+    auto it = layouts.ids.find(key);
+    if (it != layouts.ids.end()) return it->second;
+    json layout = json::array();
     for (const ParamHead& p : list.heads) {
         json j = json::object();
         j["name"] = InternedName(p.nameId);
         j["type"] = p.typeID;
         j["index"] = p.index;
         if (p.typeMod) j["mod"] = p.typeMod;
-        if (p.dim1 || p.dim2) j["dims"] = json::array({p.dim1, p.dim2});
         if (p.flags) j["flags"] = p.flags;
         if (p.reserved16) j["r16"] = p.reserved16;
         if (p.reserved32) j["r32"] = p.reserved32;
         if (p.descId) j["desc"] = Utf8(InternedText(p.descId));
         if (p.valueDescId) j["valueDesc"] = Utf8(InternedText(p.valueDescId));
-        if (p.typeMod == API_ParArray) {
-            if (p.hasArray) j["array"] = Hex(list.blob.data() + p.arrayOff, p.arrayLen);
-        } else if (IsText(p.typeID)) {
-            j["text"] = Utf8(std::u16string(reinterpret_cast<const char16_t*>(list.blob.data() + p.textOff), p.textLen));
-        } else {
-            j["value"] = p.real;
-        }
-        if (p.hasDesc) j["arrayDesc"] = Hex(list.blob.data() + p.descOff, p.descLen);
-        out.push_back(std::move(j));
+        layout.push_back(std::move(j));
     }
-    return out;
+    Int32 id = static_cast<Int32>(layouts.table.size());
+    layouts.table.push_back(std::move(layout));
+    layouts.ids.emplace(std::move(key), id);
+    return id;
 }
 
-ParamListPtr ReadParams(const json& in)
+json WriteParams(const ParamList& list, ParamLayouts& layouts)
 {
-    if (!in.is_array()) Bad("parameters must be a list");
-    auto list = std::make_shared<ParamList>();
-    for (const json& j : in) {
-        if (!j.is_object()) Bad("parameter must be an object");
-        ParamHead p;
-        std::string name = j.at("name").get<std::string>();
-        if (name.size() >= static_cast<size_t>(API_NameLen)) Bad("parameter name too long");
-        p.nameId = InternParamName(name);
-        p.typeID = ReadInt<Int32>(j.at("type"), 0, 1000);
-        p.index = ReadInt<Int16>(j.at("index"), INT16_MIN, INT16_MAX);
-        p.typeMod = j.contains("mod") ? ReadInt<Int16>(j["mod"], INT16_MIN, INT16_MAX) : 0;
-        if (j.contains("dims")) {
-            const json& d = j["dims"];
-            if (!d.is_array() || d.size() != 2) Bad("bad dims");
-            p.dim1 = ReadInt<Int32>(d[0], INT32_MIN, INT32_MAX);
-            p.dim2 = ReadInt<Int32>(d[1], INT32_MIN, INT32_MAX);
-        }
-        p.flags = j.contains("flags") ? ReadInt<Int16>(j["flags"], INT16_MIN, INT16_MAX) : 0;
-        p.reserved16 = j.contains("r16") ? ReadInt<Int16>(j["r16"], INT16_MIN, INT16_MAX) : 0;
-        p.reserved32 = j.contains("r32") ? ReadInt<Int32>(j["r32"], INT32_MIN, INT32_MAX) : 0;
-        auto text16 = [&](const char* key) {
-            std::u16string s = j.contains(key) ? Utf16(j[key].get<std::string>()) : u"";
-            if (s.size() >= static_cast<size_t>(API_UAddParStrLen)) Bad(std::string(key) + " too long");
-            return s;
-        };
-        p.descId = InternParamText(text16("desc"));
-        p.valueDescId = InternParamText(text16("valueDesc"));
+    json values = json::array();
+    for (const ParamHead& p : list.heads) {
         if (p.typeMod == API_ParArray) {
-            if (j.contains("array")) {
-                std::vector<char> bytes = Unhex(j["array"]);
+            json a = json::array({p.dim1, p.dim2});
+            a.push_back(p.hasArray ? json(Hex(list.blob.data() + p.arrayOff, p.arrayLen)) : json(nullptr));
+            a.push_back(p.hasDesc ? json(Hex(list.blob.data() + p.descOff, p.descLen)) : json(nullptr));
+            values.push_back(std::move(a));
+        } else if (IsText(p.typeID)) {
+            values.push_back(Utf8(std::u16string(reinterpret_cast<const char16_t*>(list.blob.data() + p.textOff), p.textLen)));
+        } else {
+            values.push_back(p.real);
+        }
+    }
+    return json::array({LayoutId(list, layouts), std::move(values)});
+}
+
+void ReadLayouts(const json& table, ParamLayouts& layouts)
+{
+    if (!table.is_array()) Bad("parameter layouts must be a list");
+    for (const json& layout : table) {
+        if (!layout.is_array()) Bad("parameter layout must be a list");
+        std::vector<ParamHead> heads;
+        for (const json& j : layout) {
+            if (!j.is_object()) Bad("parameter must be an object");
+            ParamHead p;
+            std::string name = j.at("name").get<std::string>();
+            if (name.size() >= static_cast<size_t>(API_NameLen)) Bad("parameter name too long");
+            p.nameId = InternParamName(name);
+            p.typeID = ReadInt<Int32>(j.at("type"), 0, 1000);
+            p.index = ReadInt<Int16>(j.at("index"), INT16_MIN, INT16_MAX);
+            p.typeMod = j.contains("mod") ? ReadInt<Int16>(j["mod"], INT16_MIN, INT16_MAX) : 0;
+            p.flags = j.contains("flags") ? ReadInt<Int16>(j["flags"], INT16_MIN, INT16_MAX) : 0;
+            p.reserved16 = j.contains("r16") ? ReadInt<Int16>(j["r16"], INT16_MIN, INT16_MAX) : 0;
+            p.reserved32 = j.contains("r32") ? ReadInt<Int32>(j["r32"], INT32_MIN, INT32_MAX) : 0;
+            auto text16 = [&](const char* key) {
+                std::u16string s = j.contains(key) ? Utf16(j[key].get<std::string>()) : u"";
+                if (s.size() >= static_cast<size_t>(API_UAddParStrLen)) Bad(std::string(key) + " too long");
+                return s;
+            };
+            p.descId = InternParamText(text16("desc"));
+            p.valueDescId = InternParamText(text16("valueDesc"));
+            heads.push_back(p);
+        }
+        layouts.read.push_back(std::move(heads));
+    }
+}
+
+ParamListPtr ReadParams(const json& in, const ParamLayouts& layouts)
+{
+    if (!in.is_array() || in.size() != 2) Bad("parameters must be [layout, values]");
+    Int32 id = ReadInt<Int32>(in[0], 0, static_cast<long long>(layouts.read.size()) - 1);
+    const json& values = in[1];
+    const std::vector<ParamHead>& heads = layouts.read[static_cast<size_t>(id)];
+    if (!values.is_array() || values.size() != heads.size()) Bad("parameter values do not fit the layout");
+    auto list = std::make_shared<ParamList>();
+    list->heads = heads;
+    for (size_t i = 0; i < heads.size(); ++i) {
+        ParamHead& p = list->heads[i];
+        const json& v = values[i];
+        if (p.typeMod == API_ParArray) {
+            if (!v.is_array() || v.size() != 4) Bad("bad array value");
+            p.dim1 = ReadInt<Int32>(v[0], INT32_MIN, INT32_MAX);
+            p.dim2 = ReadInt<Int32>(v[1], INT32_MIN, INT32_MAX);
+            if (!v[2].is_null()) {
+                std::vector<char> bytes = Unhex(v[2]);
                 p.hasArray = true;
                 p.arrayOff = static_cast<UInt32>(list->blob.size());
                 p.arrayLen = static_cast<UInt32>(bytes.size());
                 list->blob.append(bytes.data(), bytes.size());
             }
+            if (!v[3].is_null()) {
+                std::vector<char> bytes = Unhex(v[3]);
+                p.hasDesc = true;
+                p.descOff = static_cast<UInt32>(list->blob.size());
+                p.descLen = static_cast<UInt32>(bytes.size());
+                list->blob.append(bytes.data(), bytes.size());
+            }
         } else if (IsText(p.typeID)) {
-            std::u16string s = text16("text");
+            if (!v.is_string()) Bad("expected a text value");
+            std::u16string s = Utf16(v.get<std::string>());
+            if (s.size() >= static_cast<size_t>(API_UAddParStrLen)) Bad("text value too long");
             p.textOff = static_cast<UInt32>(list->blob.size());
             p.textLen = static_cast<UInt32>(s.size());
             list->blob.append(reinterpret_cast<const char*>(s.data()), s.size() * 2);
         } else {
-            p.real = j.contains("value") ? ReadReal(j["value"]) : 0.0;
+            p.real = ReadReal(v);
         }
-        if (j.contains("arrayDesc")) {
-            std::vector<char> bytes = Unhex(j["arrayDesc"]);
-            p.hasDesc = true;
-            p.descOff = static_cast<UInt32>(list->blob.size());
-            p.descLen = static_cast<UInt32>(bytes.size());
-            list->blob.append(bytes.data(), bytes.size());
-        }
-        list->heads.push_back(p);
     }
     return list;
 }
@@ -333,7 +384,7 @@ std::shared_ptr<const UserDataBlock> ReadUserData(const json& j)
 
 // ---- whole records --------------------------------------------------------------------------------
 
-json WriteRecord(const ElementRecord& r, bool withGuid)
+json WriteRecord(const ElementRecord& r, bool withGuid, ParamLayouts& layouts)
 {
     json j = json::object();
     if (withGuid) j["guid"] = GuidText(r.elem.header.guid);
@@ -343,7 +394,7 @@ json WriteRecord(const ElementRecord& r, bool withGuid)
     if (!(r.db == DatabaseRef{})) j["database"] = json::array({r.db.typeID, GuidText(r.db.guid)});
     j["fields"] = WriteElementFields(r.elem);
     if (r.memo) j["memo"] = WriteMemo(*r.memo);
-    if (r.params) j["params"] = WriteParams(*r.params);
+    if (r.params) j["params"] = WriteParams(*r.params, layouts);
     if (r.userData) j["userData"] = WriteUserData(*r.userData);
     if (r.hasObserver) j["observer"] = r.observerFlags;
     if (r.carriedCategoryName) j["carriedCategoryName"] = true;
@@ -363,7 +414,7 @@ void SetLibInd(API_Element& e, API_AttributeIndex ind)
     }
 }
 
-ElementRecord ReadRecord(const json& j, bool withGuid)
+ElementRecord ReadRecord(const json& j, bool withGuid, const ParamLayouts& layouts)
 {
     if (!j.is_object()) Bad("element must be an object");
     ElementRecord r;
@@ -393,7 +444,7 @@ ElementRecord ReadRecord(const json& j, bool withGuid)
         else SetLibInd(r.elem, ind);
     }
     if (j.contains("memo")) r.memo = ReadMemo(j["memo"]);
-    if (j.contains("params")) r.params = ReadParams(j["params"]);
+    if (j.contains("params")) r.params = ReadParams(j["params"], layouts);
     if (j.contains("userData")) r.userData = ReadUserData(j["userData"]);
     if (j.contains("observer")) {
         r.hasObserver = true;
@@ -425,8 +476,10 @@ bool Guarded(F f)
 void SaveElements(json& out)
 {
     json list = json::array();
+    ParamLayouts layouts;
     for (const auto& slot : S().slots)
-        if (slot) list.push_back(WriteRecord(*slot, true));
+        if (slot) list.push_back(WriteRecord(*slot, true, layouts));
+    out["paramLayouts"] = std::move(layouts.table);
     out["elements"] = std::move(list);
 }
 
@@ -435,9 +488,11 @@ bool LoadElements(const json& in)
     return Guarded([&] {
         const json& list = in.at("elements");
         if (!list.is_array()) Bad("elements must be a list");
+        ParamLayouts layouts;
+        ReadLayouts(in.at("paramLayouts"), layouts);
         State& s = S();
         for (const json& j : list) {
-            ElementRecord r = ReadRecord(j, true);
+            ElementRecord r = ReadRecord(j, true, layouts);
             API_Guid g = r.elem.header.guid;
             if (s.index.count(g)) Bad("element " + GuidText(g) + " twice");
             s.index.emplace(g, static_cast<UInt32>(s.slots.size()));
@@ -657,15 +712,22 @@ bool LoadDatabases(const json& in)
 
 void SaveDefaults(json& out)
 {
-    for (auto& [type, rec] : S().defaults) out[std::to_string(type)] = WriteRecord(rec, false);
+    ParamLayouts layouts;
+    json tools = json::object();
+    for (auto& [type, rec] : S().defaults) tools[std::to_string(type)] = WriteRecord(rec, false, layouts);
+    out["paramLayouts"] = std::move(layouts.table);
+    out["tools"] = std::move(tools);
 }
 
 bool LoadDefaults(const json& in)
 {
     return Guarded([&] {
-        if (!in.is_object()) Bad("defaults must be an object");
-        for (auto it = in.begin(); it != in.end(); ++it) {
-            ElementRecord r = ReadRecord(it.value(), false);
+        ParamLayouts layouts;
+        ReadLayouts(in.at("paramLayouts"), layouts);
+        const json& tools = in.at("tools");
+        if (!tools.is_object()) Bad("defaults must be an object");
+        for (auto it = tools.begin(); it != tools.end(); ++it) {
+            ElementRecord r = ReadRecord(it.value(), false, layouts);
             if (std::to_string(r.elem.header.typeID) != it.key()) Bad("default of the wrong type");
             S().defaults[r.elem.header.typeID] = std::move(r);
         }
