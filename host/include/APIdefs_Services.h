@@ -459,6 +459,6 @@ struct API_TextLinePars {
 struct API_ObjectSettingsPars {
     API_Element* elem = nullptr;
     API_Element* mask = nullptr;        // fields marked in the mask (variation, libInd) are fixed
-    API_AddParType** addPars = nullptr; // in: the list; out: a new list owned by the caller
+    API_AddParType** addPars = nullptr; // in: the list (stays the caller's); after OK: a new list, also the caller's
     bool okPressed = false;
 };

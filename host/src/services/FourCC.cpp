@@ -325,7 +325,15 @@ struct Registration {
             HostServices::ObjectSettingsAnswer answer = std::move(St().objectSettingsAnswers.front());
             St().objectSettingsAnswers.pop_front();
             if (!answer.ok) return APIERR_CANCEL;
-            if (answer.edit) answer.edit(*pars->elem, pars->addPars);
+            // OK: the caller gets a new list (a copy of its own, as edited in the dialog).
+            API_AddParType** edited = nullptr;
+            if (pars->addPars != nullptr) {
+                World::ParamListPtr copy;
+                if (GSErrCode err = World::ParamsFromHandle(pars->addPars, &copy)) return err;
+                edited = World::ParamsToHandle(copy.get());
+            }
+            if (answer.edit) answer.edit(*pars->elem, edited);
+            pars->addPars = edited;
             pars->okPressed = true;
             return NoError;
         });

@@ -157,9 +157,23 @@ TEST_F(FourCCTest, RecordOnlyCallsAndSpecialFolders)
     HostServices::ObjectSettingsAnswer ok;
     ok.edit = [](API_Element& e, API_AddParType**&) { e.object.level = 2.5; };
     HostServices::QueueObjectSettingsAnswer(ok);
+    std::string error;
+    ASSERT_TRUE(HostWorld::LoadBuiltInLibrary(&error)) << error;
+    double a = 0, b = 0;
+    Int32 count = 0;
+    API_AddParType** mine = nullptr;
+    ASSERT_EQ(ACAPI_LibPart_GetParams(HostWorld::FindLibPart("{52D6E2C2-077B-4346-9111-95D2EBA9E5A3}"), &a, &b, &count, &mine),
+              NoError);
+    pars.addPars = mine;
     EXPECT_EQ(ACAPI_Interface(APIIo_ObjectSettingsID, &pars), NoError);
     EXPECT_TRUE(pars.okPressed);
     EXPECT_EQ(elem.object.level, 2.5);
+    // After OK the caller holds two lists: its own and the dialog's.
+    ASSERT_NE(pars.addPars, nullptr);
+    EXPECT_NE(pars.addPars, mine);
+    EXPECT_EQ(BMGetHandleSize(reinterpret_cast<GSHandle>(pars.addPars)), BMGetHandleSize(reinterpret_cast<GSHandle>(mine)));
+    ACAPI_DisposeAddParHdl(&pars.addPars);
+    ACAPI_DisposeAddParHdl(&mine);
 }
 
 }  // namespace
