@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "HostEmu.hpp"
 #include "MD5.hpp"
 #include "UTime.hpp"
 
@@ -93,6 +94,11 @@ TEST(UTime, DateTimeTextFollowsTheHostClock)
     UTime::GetDateTime(b, sizeof b);
     EXPECT_STREQ(a, b);  // the virtual clock does not move by itself
     EXPECT_EQ(std::string(a).size(), std::string("1970.01.01. 00:00:00").size()) << a;
+    STimeRecord before, after;
+    UTime::GetSystemTime(before);
+    HostEmu::AdvanceClock(3601 * 1000);
+    UTime::GetSystemTime(after);
+    EXPECT_EQ(UTime::SToSystemTime(after) - UTime::SToSystemTime(before), 3601);
     char tiny[5];
     UTime::GetDateTime(tiny, sizeof tiny);
     EXPECT_EQ(std::string(tiny).size(), 4u);
