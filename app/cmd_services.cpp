@@ -418,6 +418,11 @@ Registrar regTwRelease{"teamwork release", "MEMBER GUID...", "a member releases 
                        [](Context&, const Args& a) {
                            HostServices::MemberReleases(ToShort(a.Int(0, "a member id"), "member"), Guids(a, 1));
                        }};
+Registrar regTwGrant{"teamwork grant", "FROM TO GUID...", "member FROM hands the elements it holds to member TO",
+                     [](Context&, const Args& a) {
+                         HostServices::MemberGrants(ToShort(a.Int(0, "a member id"), "member"),
+                                                    ToShort(a.Int(1, "a member id"), "member"), Guids(a, 2));
+                     }};
 Registrar regTwOwner{"teamwork owner", "GUID MEMBER", "sets an owner without notification (set-up)",
                      [](Context&, const Args& a) {
                          a.ExpectCount(2, 2, "teamwork owner GUID MEMBER");
@@ -478,6 +483,10 @@ Registrar regPrefClear{"preferences clear", "", "forgets the add-on's stored pre
                        [](Context&, const Args&) { HostServices::ClearStoredPreferences(); }};
 Registrar regPrefFault{"fault preferences", "[count=N]", "the next preference stores fail", [](Context&, const Args& args) {
                            HostServices::FailPreferenceStores(static_cast<int>(Script::ParseInt(args.Option("count").value_or("1"), "a count")));
+                       }};
+Registrar regPrefEmpty{"fault preferences-empty", "on|off", "reading the preferences gives size 0 (while on)",
+                       [](Context&, const Args& a) {
+                           HostServices::SetPreferencesReadEmpty(Script::ParseBool(a.Str(0, "on or off"), "on or off"));
                        }};
 Registrar regPrefExpect{"expect preferences", "[version=N] [size=N] | none", "fails unless preferences are stored (as given)",
                         [](Context&, const Args& args) {

@@ -92,6 +92,8 @@ void SetGdxStandInPresent(bool present);
 void SetPreferencesFile(const std::string& path);
 // Injectable store failure: the next `count` ACAPI_SetPreferences calls fail (-1 = always, 0 = off).
 void FailPreferenceStores(int count);
+// Injectable fault: ACAPI_GetPreferences reports size 0 although preferences are stored.
+void SetPreferencesReadEmpty(bool on);
 // The stored preferences of the loaded add-on: false when none.
 bool GetStoredPreferences(Int32* version, std::vector<char>* bytes);
 void ClearStoredPreferences();
@@ -225,6 +227,8 @@ void RefuseGrant(int count = -1);
 // whose owner really changed.
 void MemberReserves(short member, const std::vector<API_Guid>& guids);
 void MemberReleases(short member, const std::vector<API_Guid>& guids);
+// A member hands the elements it holds to another member (the current member included).
+void MemberGrants(short from, short to, const std::vector<API_Guid>& guids);
 void SetOwner(const API_Guid& guid, short owner);  // set-up: no notification
 short OwnerOf(const API_Guid& guid);              // element or add-on object; -2 unknown
 

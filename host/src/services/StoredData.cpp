@@ -16,6 +16,7 @@ namespace {
 
 int g_failModulDataStores = 0;
 int g_failPreferenceStores = 0;
+bool g_prefsReadEmpty = false;
 
 // Consumes one injected failure: true when this call must fail.
 bool TakeFailure(int& counter)
@@ -207,7 +208,7 @@ GSErrCode ACAPI_GetPreferences(Int32* version, GSSize* nByte, void* data)
     if (nByte == nullptr) return APIERR_BADPARS;
     PrefsStore& s = Prefs();
     auto it = s.byAddOn.find(PrefsKey());
-    if (it == s.byAddOn.end()) {
+    if (it == s.byAddOn.end() || g_prefsReadEmpty) {
         if (version) *version = 0;
         *nByte = 0;
         return NoError;
@@ -351,6 +352,7 @@ void SetPreferencesFile(const std::string& path)
 }
 
 void FailPreferenceStores(int count) { g_failPreferenceStores = count; }
+void SetPreferencesReadEmpty(bool on) { g_prefsReadEmpty = on; }
 
 bool GetStoredPreferences(Int32* version, std::vector<char>* bytes)
 {

@@ -302,6 +302,19 @@ void MemberReleases(short member, const std::vector<API_Guid>& guids)
     DrainEventLoop();
 }
 
+void MemberGrants(short from, short to, const std::vector<API_Guid>& guids)
+{
+    ChangeSet changes;
+    for (const API_Guid& g : guids) {
+        short owner = OwnerOfAny(g);
+        if (owner != from || from == to) continue;
+        SetOwnerOfAny(g, to);
+        changes.Take(g, owner, to);
+    }
+    changes.Send();
+    DrainEventLoop();
+}
+
 void SetOwner(const API_Guid& guid, short owner) { SetOwnerOfAny(guid, owner); }
 
 short OwnerOf(const API_Guid& guid) { return OwnerOfAny(guid); }

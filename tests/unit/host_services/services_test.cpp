@@ -445,6 +445,10 @@ TEST_F(ServicesTest, ScriptedReservationRefusalsAndGrant)
     EXPECT_EQ(ACAPI_Element_GrantElements(list, 3), NoError);
     EXPECT_EQ(HostServices::OwnerOf(a), 3);
     EXPECT_NE(ACAPI_Element_GrantElements(list, 9), NoError);  // no such member
+    HostEmu::ClearLog();
+    HostServices::MemberGrants(3, 1, {a});  // handed back to the current member
+    EXPECT_EQ(HostServices::OwnerOf(a), 1);
+    EXPECT_EQ(Stub(), std::vector<std::string>{"reservation +" + Guid(a) + "=1"});
 }
 
 // ---- stored data ------------------------------------------------------------------------------------
@@ -505,6 +509,10 @@ TEST_F(ServicesTest, FailedStoresChangeNothing)
     // A buffer smaller than the stored bytes is refused rather than overrun.
     size = 2;
     EXPECT_NE(ACAPI_GetPreferences(&version, &size, &read), NoError);
+    HostServices::SetPreferencesReadEmpty(true);
+    ASSERT_EQ(ACAPI_GetPreferences(&version, &size, nullptr), NoError);
+    EXPECT_EQ(size, 0);
+    HostServices::SetPreferencesReadEmpty(false);
 
     HostServices::FailModulDataStores(1);
     API_ModulData md;
