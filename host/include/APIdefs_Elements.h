@@ -720,6 +720,7 @@ struct API_LayerType {
 struct API_FilltypeType {
     API_Attr_Head head;
     Int32 subType;
+    UInt8 bitPattern[8];  // the 8 x 8 pattern, one byte per row from the top, bit 7 leftmost
 };
 
 constexpr Int32 APITxtr_LinkMat = 0x1000;
@@ -915,6 +916,46 @@ GSErrCode ACAPI_Attribute_Create(API_Attribute* attribute, void* defs = nullptr)
 GSErrCode ACAPI_Attribute_Modify(API_Attribute* attribute, void* defs = nullptr);
 GSErrCode ACAPI_Attribute_Search(API_Attr_Head* header);
 GSErrCode ACAPI_Attribute_Delete(const API_Attr_Head& header);
+
+// ---- drawing primitives and the 3D model ---------------------------------------------------------
+// ACAPI_Element_ShapePrims calls the callback with a control primitive (API_PrimCtrlBeginID) and then
+// one polygon primitive (API_PrimPolyID) per polygon of fills, slabs, meshes and zones: par1 is the
+// coordinate array (entry 0 no vertex), par2 the contour ends, par3 the arcs, counts in `poly`.
+constexpr Int32 API_PrimPolyID = 7;
+constexpr Int32 API_PrimCtrlBeginID = 9;
+struct API_Prim_Head {
+    Int32 typeID;
+    Int16 pen;
+    API_Guid renovationStatusGuid;
+};
+struct API_PrimPoly {
+    API_Prim_Head head;
+    Int32 nCoords;
+    Int32 nSubPolys;
+    Int32 nArcs;
+};
+union API_PrimElement {
+    API_PrimElement() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
+    API_Prim_Head header;
+    API_PrimPoly poly;
+};
+using ShapePrimsProc = GSErrCode(const API_PrimElement* primElem, const void* par1, const void* par2, const void* par3);
+GSErrCode ACAPI_Element_ShapePrims(const API_Elem_Head& elemHead, ShapePrimsProc* shapePrimsProc);
+
+// The emulated host builds no 3D model: these answer APIERR_GENERAL ("may fail"), which callers handle.
+struct API_ElemInfo3D {
+    Int32 fbody;
+    Int32 lbody;
+};
+struct API_Component3D {
+    Int32 typeID;
+    Int32 index;
+    Int32 status;
+    Int32 normalIndex;
+};
+GSErrCode ACAPI_Element_Get3DInfo(const API_Elem_Head& elemHead, API_ElemInfo3D* info3D);
+GSErrCode ACAPI_3D_GetComponent(API_Component3D* component);
+GSErrCode ACAPI_3D_DecomposePgon(Int32 ipgon, Int32*** cpoly);
 
 // Runs body synchronously as one undo step named `name`. A non-zero result rolls every change of the
 // step back and drops it; the result is passed on. A nested call runs inline in the outer step.

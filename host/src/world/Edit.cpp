@@ -297,6 +297,55 @@ GSErrCode UserMirror(const std::vector<API_Guid>& guids, double ax, double ay, d
     return UserEdit("Mirror", guids, p);
 }
 
+GSErrCode UserStretch(const std::vector<API_Guid>& guids, const API_Box& region, double dx, double dy)
+{
+    if (GSErrCode err = UserCheckAll(guids)) return err;
+    auto inside = [&](double x, double y) {
+        return x >= region.xMin && x <= region.xMax && y >= region.yMin && y <= region.yMax;
+    };
+    auto move = [&](API_Coord& c) {
+        if (inside(c.x, c.y)) {
+            c.x += dx;
+            c.y += dy;
+        }
+    };
+    API_EditPars pars{};
+    pars.typeID = APIEdit_Stretch;
+    pars.withDelete = true;
+    pars.begC = API_Coord3D{region.xMin, region.yMin, 0};
+    pars.endC = API_Coord3D{region.xMin + dx, region.yMin + dy, 0};
+    return RunUserOp("Stretch", [&] {
+        for (const API_Guid& g : guids) {
+            ElementRecord next = *Live(g);
+            API_Element& e = next.elem;
+            switch (e.header.typeID) {
+                case API_ObjectID:
+                case API_LampID: move(e.object.pos); break;
+                case API_HotspotID: move(e.hotspot.pos); break;
+                case API_LineID:
+                    move(e.line.begC);
+                    move(e.line.endC);
+                    break;
+                default: break;
+            }
+            if (next.memo && next.memo->coords.present) {
+                auto m = std::make_shared<MemoParts>(*next.memo);
+                size_t first = e.header.typeID == API_SplineID ? 0 : 1;
+                ForEach<API_Coord>(m->coords, first, [&](API_Coord& c) { move(c); });
+                next.memo = m;
+            }
+            if (HasPolygonMemo(e.header.typeID))
+                if (GSErrCode err = ValidateGeometry(next.elem, next.memo.get())) return err;
+            FireBefore(ChangeKind::Edit, g, &pars);
+            Int32 slot = SlotOf(g);
+            Touch(static_cast<UInt32>(slot));
+            *S().slots[slot] = std::move(next);
+            FireAfter(ChangeKind::Edit, g, &pars);
+        }
+        return NoError;
+    });
+}
+
 GSErrCode UserChangeSettings(const API_Guid& guid, const API_Element& element, const API_Element& mask,
                              const API_ElementMemo* memo, UInt64 memoMask)
 {

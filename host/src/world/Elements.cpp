@@ -599,3 +599,58 @@ GSErrCode ACAPI_Element_ChangeDefaults(API_Element* element, API_ElementMemo* me
     S().defaults[type] = std::move(next);
     return NoError;
 }
+
+// ---- drawing primitives and the 3D model -----------------------------------------------------------
+
+GSErrCode ACAPI_Element_ShapePrims(const API_Elem_Head& elemHead, ShapePrimsProc* shapePrimsProc)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_ShapePrims");
+    if (shapePrimsProc == nullptr) return APIERR_BADPARS;
+    const ElementRecord* r = nullptr;
+    if (GSErrCode err = CheckReadable(elemHead.guid, 0, &r)) return err;
+    // copies, so a callback that changes the model does not pull the data away
+    std::shared_ptr<const MemoParts> memo = r->memo;
+    API_Element e = r->elem;
+    API_PrimElement ctrl;
+    ctrl.header.typeID = API_PrimCtrlBeginID;
+    if (GSErrCode err = shapePrimsProc(&ctrl, nullptr, nullptr, nullptr)) return err;
+    const API_Polygon* poly = nullptr;
+    switch (e.header.typeID) {
+        case API_HatchID: poly = &e.hatch.poly; break;
+        case API_SlabID: poly = &e.slab.poly; break;
+        case API_MeshID: poly = &e.mesh.poly; break;
+        case API_ZoneID: poly = &e.zone.poly; break;
+        default: break;
+    }
+    if (poly == nullptr || !memo || !memo->coords.present || !memo->pends.present) return NoError;
+    API_PrimElement prim;
+    prim.poly.head.typeID = API_PrimPolyID;
+    prim.poly.nCoords = poly->nCoords;
+    prim.poly.nSubPolys = poly->nSubPolys;
+    prim.poly.nArcs = poly->nArcs;
+    return shapePrimsProc(&prim, memo->coords.bytes.data(), memo->pends.bytes.data(),
+                          memo->parcs.present ? memo->parcs.bytes.data() : nullptr);
+}
+
+GSErrCode ACAPI_Element_Get3DInfo(const API_Elem_Head& elemHead, API_ElemInfo3D* info3D)
+{
+    AddOnCallScope scope;
+    TraceCall("ACAPI_Element_Get3DInfo");
+    if (info3D) *info3D = API_ElemInfo3D{};
+    if (GSErrCode err = CheckReadable(elemHead.guid, 0, nullptr)) return err;
+    return APIERR_GENERAL;
+}
+
+GSErrCode ACAPI_3D_GetComponent(API_Component3D*)
+{
+    TraceCall("ACAPI_3D_GetComponent");
+    return APIERR_GENERAL;
+}
+
+GSErrCode ACAPI_3D_DecomposePgon(Int32, Int32*** cpoly)
+{
+    TraceCall("ACAPI_3D_DecomposePgon");
+    if (cpoly) *cpoly = nullptr;
+    return APIERR_GENERAL;
+}
