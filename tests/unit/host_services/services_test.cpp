@@ -445,6 +445,7 @@ TEST_F(ServicesTest, ScriptedReservationRefusalsAndGrant)
     EXPECT_EQ(ACAPI_Element_GrantElements(list, 3), NoError);
     EXPECT_EQ(HostServices::OwnerOf(a), 3);
     EXPECT_NE(ACAPI_Element_GrantElements(list, 9), NoError);  // no such member
+    HostServices::DrainEventLoop();  // the notifications of the calls above
     HostEmu::ClearLog();
     HostServices::MemberGrants(3, 1, {a});  // handed back to the current member
     EXPECT_EQ(HostServices::OwnerOf(a), 1);
