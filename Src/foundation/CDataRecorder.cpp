@@ -223,9 +223,11 @@ int CDataRecorder::FileOpen()
     switch (recordType) {
         case RecStdFileBinary:
         case RecStdFileText: {
-            InitializeFileCache();
+            // The previous file uses the old cache as its buffer: close it before the cache goes.
             if (stdFile != nullptr)
                 std::fclose(stdFile);
+            stdFile = nullptr;
+            InitializeFileCache();
             stdFile = std::fopen(path.get(), recordType == RecStdFileBinary ? "rb" : "r");
             if (stdFile == nullptr)
                 return 1;
@@ -274,9 +276,11 @@ int CDataRecorder::FileCreate(UInt32 /*creator*/, UInt32 /*type*/, int openMode)
     switch (recordType) {
         case RecStdFileBinary:
         case RecStdFileText: {
-            InitializeFileCache();
+            // The previous file uses the old cache as its buffer: close it before the cache goes.
             if (stdFile != nullptr)
                 std::fclose(stdFile);
+            stdFile = nullptr;
+            InitializeFileCache();
             stdFile = std::fopen(path.get(), recordType == RecStdFileBinary ? "wb" : "w");
             if (stdFile == nullptr)
                 return 1;

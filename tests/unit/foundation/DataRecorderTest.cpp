@@ -427,6 +427,18 @@ TEST(DataRecorder, StdFileRoundTripAndFileResults)
     EXPECT_EQ(more, 3);
     EXPECT_EQ(r.FileClose(), 0);
 
+    // Opening again without closing first drops the previous file cleanly.
+    const std::string other = TempPath("stdfile2.bin");
+    CDataRecorder twice;
+    twice.SetRecordType(RecStdFileBinary);
+    twice.SetFileName(other.c_str());
+    ASSERT_EQ(twice.FileCreate(0, 0, 2), 0);
+    EXPECT_TRUE(twice << 7);
+    ASSERT_EQ(twice.FileCreate(0, 0, 2), 0);
+    EXPECT_TRUE(twice << 8);
+    EXPECT_EQ(twice.FileClose(), 0);
+    EXPECT_EQ(std::filesystem::file_size(other), 4u);
+
     CDataRecorder missing;
     missing.SetRecordType(RecStdFileBinary);
     missing.SetFileName(TempPath("no-such-file.bin").c_str());
