@@ -231,9 +231,30 @@ void FireAfter(ChangeKind kind, const API_Guid& guid, const API_EditPars* edit)
 
 // ---- applying a journal ----------------------------------------------------------------------------
 
+// Notes, for each element the step touched, whether the step changed its lock or observer.
+static void NoteLockChanges(Step& step)
+{
+    State& s = S();
+    for (JournalEntry& e : step.journal) {
+        if (e.kind != JournalEntry::Slot) continue;
+        const ElementRecord* cur = s.slots[e.slot].get();
+        if (!cur || !e.saved) continue;  // creations and deletions carry their own state
+        e.lockInStep = cur->elem.header.lockId != e.saved->elem.header.lockId;
+        e.observerInStep = cur->hasObserver != e.saved->hasObserver || cur->observerFlags != e.saved->observerFlags;
+    }
+}
+
 static void SwapSlot(JournalEntry& e)
 {
     State& s = S();
+    if (s.slots[e.slot] && e.saved) {
+        const ElementRecord& cur = *s.slots[e.slot];
+        if (!e.lockInStep) e.saved->elem.header.lockId = cur.elem.header.lockId;
+        if (!e.observerInStep) {
+            e.saved->hasObserver = cur.hasObserver;
+            e.saved->observerFlags = cur.observerFlags;
+        }
+    }
     std::unique_ptr<ElementRecord> cur = std::move(s.slots[e.slot]);
     s.slots[e.slot] = std::move(e.saved);
     e.saved = std::move(cur);
@@ -305,7 +326,11 @@ static StepSummary Summarize(const Step& step, bool /*undone*/)
 }
 
 // A dropped step: its slots created by it stay as empty tombstones (never reused).
-static void Rollback(Step& step) { ApplyBackward(step); }
+static void Rollback(Step& step)
+{
+    NoteLockChanges(step);
+    ApplyBackward(step);
+}
 
 }  // namespace Impl
 
@@ -382,6 +407,7 @@ static void CloseStep(bool keep)
         DropPendingLinks();
         Step step = std::move(*s.open);
         s.open.reset();
+        NoteLockChanges(step);
         step.touched.clear();
         step.touchedAttrs.clear();
         s.history.resize(s.undoPos);

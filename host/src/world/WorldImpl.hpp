@@ -40,6 +40,10 @@ struct JournalEntry {
     Kind kind = Slot;
     UInt32 slot = 0;                       // Slot
     std::unique_ptr<ElementRecord> saved;  // Slot / DefaultTool (state to swap in)
+    // Slot: whether the step itself changed the element's lock / observer. Locks and observers may
+    // change outside any step; undo and redo leave such changes alone and restore only the step's own.
+    bool lockInStep = true;
+    bool observerInStep = true;
     API_Guid from{}, to{};                 // links
     GSFlags flag = 0;
     UInt32 pos = 0;

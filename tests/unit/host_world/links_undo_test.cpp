@@ -345,3 +345,39 @@ TEST_F(ElementWorld, ABadProjectFileFailsWithAMessage)
     }
     std::remove(path.c_str());
 }
+
+TEST_F(ElementWorld, UndoKeepsLocksSetOutsideTheStepAndRestoresTheStepsOwn)
+{
+    API_Guid a, b;
+    Command("Setup", [&] {
+        a = CreateObject(kSpotLevel, 0, 0);
+        b = CreateObject(kSpotLevel, 1, 0);
+        return NoError;
+    });
+    Command("Move", [&] {
+        API_Element e, mask;
+        ACAPI_ELEMENT_MASK_CLEAR(mask);
+        ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, level);
+        e.header.guid = a;
+        e.object.level = 1;
+        EXPECT_EQ(ACAPI_Element_Change(&e, &mask, nullptr, 0, true), NoError);
+        e.header.guid = b;
+        EXPECT_EQ(ACAPI_Element_Change(&e, &mask, nullptr, 0, true), NoError);
+        return ACAPI_Element_Tool({b}, APITool_Lock);  // the step's own lock
+    });
+    ASSERT_EQ(ACAPI_Element_Tool({a}, APITool_Lock), NoError);  // a content load locks outside any step
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    API_Elem_Head ha{}, hb{};
+    ha.guid = a;
+    hb.guid = b;
+    ASSERT_EQ(ACAPI_Element_GetHeader(&ha), NoError);
+    ASSERT_EQ(ACAPI_Element_GetHeader(&hb), NoError);
+    EXPECT_GT(ha.lockId, 0);
+    EXPECT_EQ(hb.lockId, 0);
+    ASSERT_EQ(HostWorld::Redo(), NoError);
+    ASSERT_EQ(ACAPI_Element_GetHeader(&ha), NoError);
+    ASSERT_EQ(ACAPI_Element_GetHeader(&hb), NoError);
+    EXPECT_GT(ha.lockId, 0);
+    EXPECT_GT(hb.lockId, 0);
+    EXPECT_EQ(ParamReal(a, "iCategory"), 1.0);
+}
