@@ -270,6 +270,11 @@ struct Registration {
             return NoError;
         });
 
+        // The neig kind of a clicked element is the kind the host gives its type.
+        HostUI::SetNeigOfElement([](const API_Guid& guid) -> Int32 {
+            const World::ElementRecord* r = World::Find(guid);
+            return r ? HostServices::NeigIDOfElemType(r->elem.header.typeID) : 0;
+        });
         HostUI::RegisterInterfaceCall(APIIo_SetMenuItemTextID, [](void* p1, void* p2, void*) -> GSErrCode {
             auto* ref = static_cast<const API_MenuItemRef*>(p1);
             if (ref == nullptr || p2 == nullptr) return APIERR_BADPARS;
