@@ -205,6 +205,12 @@ void DGListSetItemHeight(short dialId, short item, short rowHeight);
 short DGListGetItemHeight(short dialId, short item);
 void DGListSetHeaderItemSize(short dialId, short item, short headerItem, short size);
 short DGListGetHeaderItemSize(short dialId, short item, short headerItem);
+// The smallest size the user may give a header item (0 when never set).
+void DGListSetHeaderItemMinSize(short dialId, short item, short headerItem, short size);
+short DGListGetHeaderItemMinSize(short dialId, short item, short headerItem);
+// A dialog item shown in a tab field of a list (it moves with the field); 0 detaches it.
+void DGListSetTabFieldItem(short dialId, short item, short tabIndex, short dialogItem);
+short DGListGetTabFieldItem(short dialId, short item, short tabIndex);  // 0 when none
 void DGListSetTabFieldCount(short dialId, short item, short count);
 short DGListGetTabFieldCount(short dialId, short item);
 void DGListSetTabFieldData(short dialId, short item, short tabIndex, short begPos, short endPos, short justFlag,

@@ -57,6 +57,8 @@ struct Item {
     std::vector<TabField> tabs;
     short rowHeight = 16;
     std::map<short, short> headerSizes;
+    std::map<short, short> headerMinSizes;  // header item -> minimum size
+    std::map<short, short> tabFieldItems;   // tab field (1-based) -> dialog item shown in it
     short clickedRow = 0, clickedX = 0;
     // tree views
     std::vector<TreeNode> tree;

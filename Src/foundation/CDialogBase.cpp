@@ -1,0 +1,386 @@
+#include "CDialogBase.hpp"
+
+GS::Array<short> CDialogBase::paletteIdentifiers;
+GS::Array<CDialogBase*> CDialogBase::paletteDialogs;
+
+// ---- construction --------------------------------------------------------------------------------
+
+CDialogBase::CDialogBase()
+{
+    paletteGuid.SetNull();
+    InitCDialogBase();
+}
+
+CDialogBase::CDialogBase(short resId)
+{
+    paletteGuid.SetNull();
+    InitCDialogBase();
+    resourceId = resId;
+    dialogId = resId;
+}
+
+void CDialogBase::InitCDialogBase()
+{
+    dialogId = 0;
+    dialogType = DialogTypeClosed;
+    resourceId = 0;
+    controlsEnabled = true;
+    controlFlags = 1;
+    hasSavedGeometry = false;
+    wasOpen = false;
+    docked = false;
+    width = 0;
+    height = 0;
+    posX = 0;
+    posY = 0;
+    dialogResModule = ACAPI_GetOwnResModule();
+    iconResModule = ACAPI_GetOwnResModule();
+    liveId = 0;
+    awaitingInit = false;
+    liveRegistration = 0;
+}
+
+CDialogBase::~CDialogBase()
+{
+    const short id = liveId;
+    const DialogType type = dialogType;
+    // From here on BaseHandler ignores this object: the close message of the window must not reach
+    // the handler of a derived object that no longer exists.
+    dialogType = DialogTypeClosed;
+    if (type != DialogTypeClosed && id != 0 && DGIsDialogOpen(id)) {
+        if (type == DialogTypeModal)
+            DGAbortModalDialog(id, DG_CANCEL);
+        else
+            DGModelessClose(id);
+    }
+    MarkClosed();
+    RemoveFromRegistry();
+}
+
+void CDialogBase::SetResModule(GSResModule dialogModule, GSResModule iconModule)
+{
+    dialogResModule = dialogModule;
+    iconResModule = iconModule != 0 ? iconModule : dialogModule;
+}
+
+// ---- opening and closing -------------------------------------------------------------------------
+
+void CDialogBase::RememberResourceId()
+{
+    if (resourceId == 0) resourceId = dialogId;
+}
+
+void CDialogBase::MarkClosed()
+{
+    if (liveRegistration != 0) {
+        ACAPI_UnregisterModelessWindow(liveRegistration);
+        liveRegistration = 0;
+    }
+    dialogType = DialogTypeClosed;
+    if (resourceId != 0) dialogId = resourceId;
+    liveId = 0;
+    awaitingInit = false;
+}
+
+short CDialogBase::MakePaletteDialog(int flags, bool, short, short, short, short, short, short)
+{
+    if (dialogType != DialogTypeClosed) return ResultDone;
+    dialogType = DialogTypePalette;
+    RememberResourceId();
+    if (flags >= 0) controlFlags = flags;
+    if (resourceId != 0) {
+        awaitingInit = true;
+        const short id = DGCreateDockablePalette(dialogResModule, resourceId, iconResModule, BaseHandler,
+                                                 reinterpret_cast<DGUserData>(this), paletteGuid);
+        awaitingInit = false;
+        dialogId = id;
+        liveId = id;
+    }
+    if (!IsRegistered(this)) {
+        paletteIdentifiers.Push(0);
+        paletteDialogs.Push(this);
+    }
+    if (dialogId != 0 && dialogType == DialogTypePalette) {
+        DGBeginProcessEvents(dialogId);
+        DGShowModelessDialog(dialogId, DG_TOP_MODAL);
+        return ResultDone;
+    }
+    MarkClosed();
+    return ResultFailed;
+}
+
+short CDialogBase::MakeModelessDialog()
+{
+    if (dialogType != DialogTypeClosed) return ResultDone;
+    dialogType = DialogTypeModeless;
+    RememberResourceId();
+    awaitingInit = true;
+    const short id = DGModelessInit(dialogResModule, GetResourceDialogID(), iconResModule, BaseHandler,
+                                    reinterpret_cast<DGUserData>(this));
+    awaitingInit = false;
+    if (id == 0 || dialogType != DialogTypeModeless) {
+        MarkClosed();
+        return ResultFailed;
+    }
+    dialogId = id;
+    liveId = id;
+    DGBeginProcessEvents(id);
+    DGShowModelessDialog(id, DG_TOP_MODAL);
+    return ResultDone;
+}
+
+short CDialogBase::MakeModalDialog()
+{
+    if (dialogType != DialogTypeClosed) return ResultDone;
+    dialogType = DialogTypeModal;
+    RememberResourceId();
+    awaitingInit = true;
+    const short result = DGModalDialog(dialogResModule, GetResourceDialogID(), iconResModule, BaseHandler,
+                                       reinterpret_cast<DGUserData>(this));
+    MarkClosed();
+    return result;
+}
+
+void CDialogBase::Close()
+{
+    if (dialogType != DialogTypeClosed && liveId != 0 && DGIsDialogOpen(liveId)) {
+        const short id = liveId;
+        if (dialogType == DialogTypeModal)
+            DGAbortModalDialog(id, DG_CANCEL);
+        else
+            DGModelessClose(id);
+    }
+    MarkClosed();
+}
+
+void CDialogBase::DialogClosed() { MarkClosed(); }
+
+// ---- state ---------------------------------------------------------------------------------------
+
+void CDialogBase::EnableControls()
+{
+    if (!controlsEnabled) {
+        DGEnableItem(dialogId, DG_ALL_ITEMS);
+        controlsEnabled = true;
+    }
+}
+
+void CDialogBase::DisableControls()
+{
+    if (controlsEnabled) {
+        DGDisableItem(dialogId, DG_ALL_ITEMS);
+        controlsEnabled = false;
+    }
+}
+
+void CDialogBase::EnableAllControl(bool enable)
+{
+    if (controlsEnabled == enable) return;
+    if (enable)
+        DGEnableItem(dialogId, DG_ALL_ITEMS);
+    else
+        DGDisableItem(dialogId, DG_ALL_ITEMS);
+    controlsEnabled = enable;
+}
+
+void CDialogBase::DialogStateChanged(short id, bool open, bool keepOpenState)
+{
+    if (dialogType == DialogTypeClosed) return;
+    // A window that is not there has no geometry to record (it would read as 0 x 0 at 0, 0).
+    if (DGIsDialogOpen(id)) {
+        short x = 0, y = 0, w = 0, h = 0;
+        DGGetDialogClientPosition(id, &x, &y);
+        DGGetDialogClientSize(id, DG_CURRENT_SIZE, &w, &h);
+        posX = x;
+        posY = y;
+        width = w;
+        height = h;
+    }
+    if (!keepOpenState) wasOpen = open;
+    docked = !paletteGuid.IsNull() && DGIsPaletteDocked(paletteGuid);
+}
+
+bool CDialogBase::SaveData(CDataRecorder& stream)
+{
+    bool ok = stream << RecordVersion;
+    ok = ok && (stream << wasOpen);
+    ok = ok && (stream << docked);
+    ok = ok && (stream << posX);
+    ok = ok && (stream << posY);
+    ok = ok && (stream << height);
+    ok = ok && (stream << width);
+    return ok;
+}
+
+bool CDialogBase::LoadData(CDataRecorder& stream)
+{
+    short version = 0, x = 0, y = 0, h = 0, w = 0;
+    bool open = false, dock = false;
+    if (!(stream >> version) || !(stream >> open) || !(stream >> dock) || !(stream >> x) || !(stream >> y) ||
+        !(stream >> h) || !(stream >> w))
+        return false;
+    wasOpen = open;
+    docked = dock;
+    posX = x;
+    posY = y;
+    height = h;
+    width = w;
+    hasSavedGeometry = true;
+    return true;
+}
+
+void CDialogBase::ResetDialog(int flags)
+{
+    if (wasOpen) {
+        if (dialogType == DialogTypeClosed && !paletteGuid.IsNull()) MakePaletteDialog(flags, true, 100, 100, 3, 4, 0, 0);
+    } else if (dialogType != DialogTypeClosed) {
+        Close();
+    }
+}
+
+// ---- host callbacks ------------------------------------------------------------------------------
+
+short CDialogBase::BaseHandler(short message, short dialId, short item, DGUserData userData,
+                               DGMessageData messageData)
+{
+    auto* obj = reinterpret_cast<CDialogBase*>(userData);
+    if (obj == nullptr || obj->dialogType == DialogTypeClosed) return 0;
+
+    // Messages of tab pages come through the callback of the window that holds them; only the
+    // first initialisation after an opening call is the window's own.
+    if (message == DG_MSG_INIT && obj->awaitingInit) {
+        obj->awaitingInit = false;
+        obj->liveId = dialId;
+        if (obj->dialogType == DialogTypePalette) {
+            obj->dialogId = dialId;
+            if (paletteIdentifiers.IsEmpty() && obj->liveRegistration == 0 &&
+                ACAPI_RegisterModelessWindow(dialId, PaletteCallBack, obj->controlFlags,
+                                             GSGuid2APIGuid(obj->paletteGuid)) == NoError)
+                obj->liveRegistration = dialId;
+        }
+        // The stored geometry is applied before the handler runs, so that the handler lays the window
+        // out against it and records it. A record without a size (written before the window was ever
+        // open) holds no geometry.
+        if (obj->hasSavedGeometry && obj->width > 0 && obj->height > 0) {
+            DGSetDialogClientPosition(dialId, obj->posX, obj->posY);
+            DGSetDialogClientSize(dialId, obj->width, obj->height, 1, true);
+        }
+    }
+
+    const bool ownClose = message == DG_MSG_CLOSE && obj->liveId != 0 && dialId == obj->liveId;
+    const short result = obj->DialogHandler(message, dialId, item, messageData);
+
+    if (ownClose && (obj->dialogType == DialogTypePalette || obj->dialogType == DialogTypeModeless)) obj->MarkClosed();
+    return result;
+}
+
+GSErrCode CDialogBase::PaletteCallBack(Int32 referenceId, API_PaletteMessageID message, Int64 param)
+{
+    // The registered entry of the reference id and the window it stands for.
+    CDialogBase* entry = nullptr;
+    for (GS::UIndex i = 0; i < paletteIdentifiers.GetSize(); ++i) {
+        if (paletteIdentifiers[i] == referenceId) {
+            entry = paletteDialogs[i];
+            break;
+        }
+    }
+    short target = 0;
+    if (entry != nullptr) {
+        // A closed palette has no window: its dialogId is only its resource id.
+        target = entry->dialogType != DialogTypeClosed ? entry->liveId : 0;
+    } else if (referenceId >= -32768 && referenceId <= 32767) {
+        target = static_cast<short>(referenceId);
+    }
+
+    // The palette object of that resource.
+    CDialogBase* palette = nullptr;
+    for (CDialogBase* p : paletteDialogs) {
+        if (p != nullptr && p->GetResourceDialogID() == referenceId) {
+            palette = p;
+            break;
+        }
+    }
+
+    switch (message) {
+        case APIPalMsg_ClosePalette:
+            if (target != 0 && DGIsDialogOpen(target)) DGModelessClose(target);
+            break;
+        case APIPalMsg_HidePalette_Begin:
+            if (target != 0) DGHideModelessDialog(target);
+            break;
+        case APIPalMsg_HidePalette_End:
+            if (target != 0) DGShowModelessDialog(target, DG_TOP_MODAL);
+            break;
+        case APIPalMsg_DisableItems_Begin:
+            if (palette != nullptr && palette->dialogType != DialogTypeClosed) palette->DisableControls();
+            break;
+        case APIPalMsg_DisableItems_End:
+            if (palette != nullptr && palette->dialogType != DialogTypeClosed) palette->EnableControls();
+            break;
+        case APIPalMsg_OpenPalette:
+            if (entry != nullptr) entry->MakePaletteDialog(1, true, 100, 100, 3, 4, 0, 0);
+            break;
+        case APIPalMsg_IsPaletteVisible:
+            if (param != 0)
+                *reinterpret_cast<bool*>(param) = target != 0 && DGIsModelessDialogVisible(target);
+            break;
+        default:
+            break;
+    }
+    return NoError;
+}
+
+// ---- registry ------------------------------------------------------------------------------------
+
+bool CDialogBase::IsRegistered(const CDialogBase* palette)
+{
+    for (const CDialogBase* p : paletteDialogs)
+        if (p == palette) return true;
+    return false;
+}
+
+void CDialogBase::AddPaletteToCallback(short referenceId, CDialogBase* palette)
+{
+    if (palette == nullptr) return;
+    ACAPI_RegisterModelessWindow(referenceId, PaletteCallBack, palette->controlFlags,
+                                 GSGuid2APIGuid(palette->paletteGuid));
+    paletteIdentifiers.Push(referenceId);
+    paletteDialogs.Push(palette);
+}
+
+CDialogBase* CDialogBase::GetPaletteDialog(short resId)
+{
+    for (CDialogBase* p : paletteDialogs)
+        if (p != nullptr && p->GetResourceDialogID() == resId) return p;
+    return nullptr;
+}
+
+void CDialogBase::RemoveFromRegistry()
+{
+    for (GS::UIndex i = paletteDialogs.GetSize(); i-- > 0;) {
+        if (paletteDialogs[i] != this) continue;
+        const short ref = paletteIdentifiers[i];
+        paletteDialogs.Delete(i);
+        paletteIdentifiers.Delete(i);
+        // The palette manager keeps a reference id as long as another entry still answers for it.
+        if (ref != 0 && !paletteIdentifiers.Contains(ref)) ACAPI_UnregisterModelessWindow(ref);
+    }
+}
+
+void CDialogBase::UnregisterPalettes()
+{
+    GS::Array<short> done;
+    for (short ref : paletteIdentifiers) {
+        if (ref == 0 || done.Contains(ref)) continue;
+        ACAPI_UnregisterModelessWindow(ref);
+        done.Push(ref);
+    }
+    for (CDialogBase* p : paletteDialogs) {
+        if (p != nullptr && p->liveRegistration != 0) {
+            ACAPI_UnregisterModelessWindow(p->liveRegistration);
+            p->liveRegistration = 0;
+        }
+    }
+    paletteIdentifiers.Clear();
+    paletteDialogs.Clear();
+}
