@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "ACAPinc.h"
 #include "HostEmu.hpp"
 #include "HostServices.hpp"
 #include "HostWorld.hpp"
@@ -304,6 +305,53 @@ Registrar regMirror{"user mirror", "AX AY BX BY GUID... [expect=...]", "mirrors 
                                                              a.Real(3, "by")),
                                     args, "mirror");
                     }};
+
+Registrar regVertices{"user vertices", "GUID X Y [X Y ...] [expect=...]",
+                      "replaces the vertices of a polyline, spline or fill (a fill's contour is closed): one Edit notification",
+                      [](Context&, const Args& args) {
+                          Args a = args.Positional();
+                          API_Guid g = GuidArg(a.Str(0, "a guid"));
+                          if (a.Count() < 5 || (a.Count() - 1) % 2 != 0) throw Error("user vertices GUID X Y X Y ...");
+                          std::vector<API_Coord> pts;
+                          for (std::size_t i = 1; i < a.Count(); i += 2) pts.push_back({a.Real(i, "x"), a.Real(i + 1, "y")});
+                          API_Element e;
+                          e.header.guid = g;
+                          if (GSErrCode err = ACAPI_Element_Get(&e)) throw Error("cannot read the element: " + ErrText(err));
+                          API_Element mask;
+                          API_ElementMemo memo{};
+                          auto handle = [](std::size_t bytes) { return BMAllocateHandle(static_cast<GSSize>(bytes)); };
+                          std::size_t n = pts.size();
+                          switch (e.header.typeID) {
+                              case API_HatchID:
+                              case API_PolyLineID: {
+                                  bool fill = e.header.typeID == API_HatchID;
+                                  if (fill && (pts.front().x != pts.back().x || pts.front().y != pts.back().y)) pts.push_back(pts.front());
+                                  n = pts.size();
+                                  memo.coords = reinterpret_cast<API_Coord**>(handle((n + 1) * sizeof(API_Coord)));
+                                  for (std::size_t i = 0; i < n; ++i) (*memo.coords)[i + 1] = pts[i];
+                                  memo.pends = reinterpret_cast<Int32**>(handle(2 * sizeof(Int32)));
+                                  (*memo.pends)[1] = static_cast<Int32>(n);
+                                  API_Polygon poly{static_cast<Int32>(n), 1, 0};
+                                  if (fill) {
+                                      e.hatch.poly = poly;
+                                      ACAPI_ELEMENT_MASK_SET(mask, API_HatchType, poly);
+                                  } else {
+                                      e.polyLine.poly = poly;
+                                      ACAPI_ELEMENT_MASK_SET(mask, API_PolyLineType, poly);
+                                  }
+                                  break;
+                              }
+                              case API_SplineID:
+                                  memo.coords = reinterpret_cast<API_Coord**>(handle(n * sizeof(API_Coord)));
+                                  for (std::size_t i = 0; i < n; ++i) (*memo.coords)[i] = pts[i];
+                                  break;
+                              default:
+                                  throw Error("user vertices: not a polyline, spline or fill");
+                          }
+                          GSErrCode err = HostServices::UserEditShape(g, e, mask, &memo, APIMemoMask_Polygon, APIEdit_Stretch);
+                          ACAPI_DisposeElemMemoHdls(&memo);
+                          CheckResult(err, args, "vertex edit");
+                      }};
 
 Registrar regDelete{"user delete", "GUID... [expect=...]", "deletes elements", [](Context&, const Args& args) {
                         CheckResult(HostServices::UserDelete(Guids(args.Positional(), 0)), args, "delete");

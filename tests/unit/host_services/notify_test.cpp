@@ -162,6 +162,33 @@ TEST_F(NotifyTest, RotationAndMirrorTransformations)
     EXPECT_EQ(g_seen.tran.theDispZ, 1.5);
 }
 
+TEST_F(NotifyTest, VertexEditIsAnEditWithTheEarlierPolygon)
+{
+    API_Guid line = CreatePolyline(1.0, 4.0);
+    API_Element e;
+    e.header.guid = line;
+    ASSERT_EQ(ACAPI_Element_Get(&e), NoError);
+    API_ElementMemo memo{};
+    memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(4 * sizeof(API_Coord)));
+    (*memo.coords)[1] = {7.0, 0.0};
+    (*memo.coords)[2] = {8.0, 1.0};
+    (*memo.coords)[3] = {9.0, 0.0};
+    memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
+    (*memo.pends)[1] = 3;
+    e.polyLine.poly = API_Polygon{3, 1, 0};
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_SET(mask, API_PolyLineType, poly);
+    ASSERT_EQ(HostServices::UserEditShape(line, e, mask, &memo, APIMemoMask_Polygon), NoError);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    EXPECT_EQ(g_seen.kinds, (std::vector<Int32>{-1, 4, -2}));
+    EXPECT_EQ(g_seen.beforeX1, 1.0);
+    EXPECT_EQ(g_seen.tran.typeID, APIEdit_Stretch);
+    API_ElementMemo now{};
+    ASSERT_EQ(ACAPI_Element_GetMemo(line, &now, APIMemoMask_Polygon), NoError);
+    EXPECT_EQ((*now.coords)[1].x, 7.0);
+    ACAPI_DisposeElemMemoHdls(&now);
+}
+
 TEST_F(NotifyTest, TeamworkStateAndOwnersSurviveTheProjectFile)
 {
     HostServices::SetTeamwork(true, 2);
