@@ -284,8 +284,15 @@ GSErrCode World::ExportRecord(const ElementRecord& r, API_Element* element, API_
     if (memo) {
         std::memset(static_cast<void*>(memo), 0, sizeof(*memo));
         if (mask == 0) mask = APIMemoMask_All;
-        PartsToMemo(r.memo.get(), mask, memo);
-        if ((mask & APIMemoMask_AddPars) && r.params) memo->params = ParamsToHandle(r.params.get());
+        bool ok = PartsToMemo(r.memo.get(), mask, memo);
+        if (ok && (mask & APIMemoMask_AddPars) && r.params && !r.params->heads.empty()) {
+            memo->params = ParamsToHandle(r.params.get());
+            ok = memo->params != nullptr;
+        }
+        if (!ok) {
+            ACAPI_DisposeElemMemoHdls(memo);
+            return APIERR_MEMFULL;
+        }
     }
     if (userData) {
         std::memset(static_cast<void*>(userData), 0, sizeof(*userData));
@@ -295,7 +302,11 @@ GSErrCode World::ExportRecord(const ElementRecord& r, API_Element* element, API_
             userData->flags = r.userData->flags;
             if (r.userData->data.present) {
                 userData->dataHdl = BMAllocateHandle(static_cast<GSSize>(r.userData->data.bytes.size()));
-                if (userData->dataHdl && !r.userData->data.bytes.empty())
+                if (userData->dataHdl == nullptr) {
+                    if (memo) ACAPI_DisposeElemMemoHdls(memo);
+                    return APIERR_MEMFULL;
+                }
+                if (!r.userData->data.bytes.empty())
                     std::memcpy(*userData->dataHdl, r.userData->data.bytes.data(), r.userData->data.bytes.size());
             }
         }
@@ -560,7 +571,7 @@ GSErrCode ACAPI_Element_GetDefaults(API_Element* element, API_ElementMemo* memo)
         if (it == S().defaults.end()) return APIERR_BADID;
     }
     const ElementRecord& r = it->second;
-    ExportRecord(r, element, memo, APIMemoMask_All, nullptr);
+    if (GSErrCode err = ExportRecord(r, element, memo, APIMemoMask_All, nullptr)) return err;
     element->header.typeID = type;
     element->header.guid = APINULLGuid;
     element->header.floorInd = S().actStory;

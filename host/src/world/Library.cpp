@@ -603,7 +603,10 @@ GSErrCode ACAPI_LibPart_GetParams(Int32 libInd, double* a, double* b, Int32* add
     if (a) *a = p->a;
     if (b) *b = p->b;
     if (addParNum) *addParNum = p->params ? static_cast<Int32>(p->params->heads.size()) : 0;
-    if (addPars) *addPars = ParamsToHandle(p->params.get());
+    if (addPars) {
+        *addPars = ParamsToHandle(p->params.get());
+        if (*addPars == nullptr && p->params && !p->params->heads.empty()) return APIERR_MEMFULL;
+    }
     return NoError;
 }
 
@@ -704,6 +707,7 @@ GSErrCode GetActParameters(void* par1, void*, void*, void*)
     if (!S().editing.open) return APIERR_REFUSEDCMD;
     const ParamListPtr& params = S().editing.params;
     out->params = ParamsToHandle(params.get());
+    if (out->params == nullptr && params && !params->heads.empty()) return APIERR_MEMFULL;
     out->a = 1.0;
     out->b = 1.0;
     if (params) {

@@ -170,9 +170,24 @@ API_AddParType** ParamsToHandle(const ParamList* list)
         std::memcpy(r.name, name.data(), std::min<size_t>(name.size(), API_NameLen - 1));
         CopyFixed(r.uDescname, API_UAddParStrLen, InternedText(p.descId));
         CopyFixed(r.valueDescription, API_UAddParStrLen, InternedText(p.valueDescId));
-        if (p.hasDesc) r.arrayDescriptions = reinterpret_cast<char16_t**>(BytesToHandle(list->blob, p.descOff, p.descLen));
+        bool failed = false;
+        if (p.hasDesc) {
+            r.arrayDescriptions = reinterpret_cast<char16_t**>(BytesToHandle(list->blob, p.descOff, p.descLen));
+            failed = r.arrayDescriptions == nullptr;
+        }
         if (p.typeMod == API_ParArray) {
-            if (p.hasArray) r.value.array = BytesToHandle(list->blob, p.arrayOff, p.arrayLen);
+            if (p.hasArray) {
+                r.value.array = BytesToHandle(list->blob, p.arrayOff, p.arrayLen);
+                failed = failed || r.value.array == nullptr;
+            }
+        }
+        if (failed) {  // out of memory: give back what this list holds so far
+            r.typeMod = p.typeMod;
+            for (GSSize k = i + 1; k < n; ++k) (*handle)[k].typeMod = 0;
+            ACAPI_DisposeAddParHdl(&handle);
+            return nullptr;
+        }
+        if (p.typeMod == API_ParArray) {
         } else if (p.typeID == APIParT_CString || p.typeID == APIParT_Title) {
             std::u16string t(reinterpret_cast<const char16_t*>(list->blob.data() + p.textOff), p.textLen);
             CopyFixed(r.value.uStr, API_UAddParStrLen, t);
@@ -255,17 +270,19 @@ void MemoToParts(const API_ElementMemo& memo, UInt64 mask, MemoParts* parts)
     }
 }
 
-void PartsToMemo(const MemoParts* parts, UInt64 mask, API_ElementMemo* memo)
+bool PartsToMemo(const MemoParts* parts, UInt64 mask, API_ElementMemo* memo)
 {
-    if (parts == nullptr) return;
+    if (parts == nullptr) return true;
     for (const PartRef& ref : kParts) {
         if ((ref.mask & mask) == 0) continue;
         const Blob& b = parts->*ref.blob;
         if (!b.present) continue;
         GSHandle h = BMAllocateHandle(static_cast<GSSize>(b.bytes.size()));
-        if (h && !b.bytes.empty()) std::memcpy(*h, b.bytes.data(), b.bytes.size());
+        if (h == nullptr) return false;
+        if (!b.bytes.empty()) std::memcpy(*h, b.bytes.data(), b.bytes.size());
         HandleAt(*memo, ref.memoOffset) = h;
     }
+    return true;
 }
 
 bool HasPolygonMemo(API_ElemTypeID type)

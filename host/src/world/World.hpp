@@ -78,7 +78,7 @@ const std::u16string& InternedText(Int32 id);
 // Handle <-> compact conversions. FromHandle checks every record (sizes of array handles against
 // their dimensions are not required to match; a handle that is not a whole number of records fails).
 GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out);
-API_AddParType** ParamsToHandle(const ParamList* list);  // nullptr for an empty or absent list
+API_AddParType** ParamsToHandle(const ParamList* list);  // nullptr for an empty or absent list, or out of memory
 // Parameter access on a compact list (by exact, case-sensitive name); -1 when missing.
 Int32 FindParam(const ParamList& list, const char* name);
 double ParamReal(const ParamList& list, Int32 index);

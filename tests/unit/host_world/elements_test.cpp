@@ -472,3 +472,22 @@ TEST_F(ElementWorld, LayersAndMaterials)
     EXPECT_EQ(ACAPI_Attribute_Create(&m), APIERR_NEEDSUNDOSCOPE);
     HostEmu::SetStrict(true);
 }
+
+TEST_F(ElementWorld, AFailedAllocationFailsTheReadAndLeaksNothing)
+{
+    API_Guid g;
+    Command("make", [&] {
+        g = CreateObject(kSurface, 0, 0);
+        return NoError;
+    });
+    Int32 live = HostEmu::LiveHandleCount();
+    for (Int32 nth = 1; nth <= 6; ++nth) {
+        HostEmu::FailAllocationAfter(nth);
+        API_ElementMemo memo{};
+        GSErrCode err = ACAPI_Element_GetMemo(g, &memo);
+        HostEmu::FailAllocationAfter(0);
+        EXPECT_EQ(err, APIERR_MEMFULL) << nth;
+        EXPECT_EQ(memo.params, nullptr);
+        EXPECT_EQ(HostEmu::LiveHandleCount(), live) << nth;
+    }
+}
