@@ -107,7 +107,10 @@ GSErrCode ACAPI_Element_Select(const GS::Array<API_Neig>& selNeigs, bool add)
     // Every item is checked first: a bad one changes nothing.
     for (const API_Neig& n : selNeigs) {
         const World::ElementRecord* r = World::Find(n.guid);
-        if (r == nullptr) return APIERR_DELETED;
+        if (r == nullptr) {
+            if (add) return APIERR_DELETED;
+            continue;  // removing what is gone anyway
+        }
         if (add && !Fits(n, *r)) {
             HostEmu::Violation("ACAPI_Element_Select: neig kind " + std::to_string(n.neigID) + " does not fit element type " +
                                std::to_string(r->elem.header.typeID));
