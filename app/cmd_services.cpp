@@ -685,6 +685,16 @@ Registrar regExpectRequest{"expect object-request", "TEXT", "fails unless the ad
                                    if (r.find(a.Str(0, "a text")) != std::string::npos) return;
                                throw Error("no add-on object request contains \"" + a.Str(0, "") + "\"");
                            }};
+Registrar regClockAdvance{"clock advance", "MS", "advances the host's virtual clock", [](Context&, const Args& a) {
+                              a.ExpectCount(1, 1, "clock advance MS");
+                              HostEmu::AdvanceClock(a.Int(0, "milliseconds"));
+                          }};
+Registrar regClockExpect{"expect clock", "MS", "fails unless the virtual clock reads MS (waits advance it)",
+                         [](Context&, const Args& a) {
+                             a.ExpectCount(1, 1, "expect clock MS");
+                             if (HostEmu::Now() != a.Int(0, "milliseconds"))
+                                 throw Error("the clock reads " + std::to_string(HostEmu::Now()) + " ms");
+                         }};
 Registrar regStatus{"services status", "", "prints the add-on, project and teamwork state", [](Context& ctx, const Args&) {
                         auto info = HostServices::GetAddOnInfo();
                         ctx.Say("add-on: " + (HostServices::IsAddOnLoaded() ? info.name + " (" + info.path + ")" : std::string("none")));
