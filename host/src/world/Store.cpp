@@ -249,6 +249,7 @@ static void SwapSlot(JournalEntry& e)
     State& s = S();
     if (s.slots[e.slot] && e.saved) {
         const ElementRecord& cur = *s.slots[e.slot];
+        e.saved->elem.header.userId = cur.elem.header.userId;  // teamwork ownership is never undone
         if (!e.lockInStep) e.saved->elem.header.lockId = cur.elem.header.lockId;
         if (!e.observerInStep) {
             e.saved->hasObserver = cur.hasObserver;
@@ -453,6 +454,14 @@ GSErrCode SetObserver(const API_Guid& guid, bool attached, Int32 flags)
     r->hasObserver = attached;
     r->observerFlags = attached ? flags : 0;
     FireAfter(ChangeKind::Observer, guid);
+    return NoError;
+}
+
+GSErrCode SetElementOwner(const API_Guid& guid, Int16 userId)
+{
+    ElementRecord* r = Live(guid);
+    if (!r) return APIERR_DELETED;
+    r->elem.header.userId = userId;
     return NoError;
 }
 

@@ -126,6 +126,9 @@ std::string LibPartUnId(const ElementRecord& record);          // "" for non lib
 // database, locks and the permission hook as the ACAPI_ call would (user operations: see HostWorld).
 GSErrCode SetObserver(const API_Guid& guid, bool attached, Int32 flags);
 GSErrCode SetUserDataBlock(const API_Guid& guid, std::shared_ptr<const UserDataBlock> block, bool checkLocks);
+// Sets the teamwork owner member id of an element (0 = nobody). Not an undoable change: undo and redo
+// keep the current owner.
+GSErrCode SetElementOwner(const API_Guid& guid, Int16 userId);
 // Replaces a record wholesale (used by the services layer to revert; journaled, no lock checks).
 GSErrCode ReplaceRecord(const API_Guid& guid, const ElementRecord& record);
 
