@@ -44,11 +44,14 @@ PrefsStore& Prefs()
     return s;
 }
 
+// Preferences belong to the add-on: keyed by its file name (a directly linked add-on without a
+// location by its name; code running without an add-on, such as unit tests, shares one entry).
 std::string PrefsKey()
 {
     const AddOn& a = TheAddOn();
     if (!a.path.empty()) return std::filesystem::path(a.path).stem().string();
-    return a.name.ToUtf8();
+    if (!a.name.IsEmpty()) return a.name.ToUtf8();
+    return "default";
 }
 
 void ReadPrefsFile()
@@ -183,7 +186,6 @@ GSErrCode ACAPI_SetPreferences(Int32 version, GSSize nByte, const void* data)
 {
     Trace("ACAPI_SetPreferences " + std::to_string(version) + " " + std::to_string(nByte));
     if (nByte < 0 || (nByte > 0 && data == nullptr)) return APIERR_BADPARS;
-    if (!TheAddOn().loaded) return APIERR_GENERAL;
     if (TakeFailure(g_failPreferenceStores)) return APIERR_GENERAL;
     StoredPrefs p;
     p.version = version;
