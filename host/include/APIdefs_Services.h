@@ -35,8 +35,8 @@ constexpr GSType APIModulCmd_LKRL = FourCC("LKRL");  // lock the selected ridge 
 // Environment calls (ACAPI_Environment).
 constexpr GSType APIEnv_ProjectID = FourCC("PROJ");           // API_ProjectInfo*
 constexpr GSType APIEnv_ProjectSharingID = FourCC("SHAR");    // API_SharingInfo*
-constexpr GSType APIEnv_GetPreferencesID = FourCC("GPRF");    // void* record, Int32 kind
-constexpr GSType APIEnv_GetSpecFolderID = FourCC("GSPF");     // Int32* folder number, IO::Location*
+constexpr GSType APIEnv_GetPreferencesID = FourCC("GPRF");    // API_RefLevelsPrefs* (kind 1), const Int32* kind
+constexpr GSType APIEnv_GetSpecFolderID = FourCC("GSPF");     // const Int32* folder number, IO::Location* (out)
 constexpr GSType APIEnv_GetGDLModelViewOptionsID = FourCC("GDOP");     // GS::Array<API_GDLModelViewOptions>** (new array, caller releases)
 constexpr GSType APIEnv_ChangeGDLModelViewOptionsID = FourCC("CDOP");  // const GS::Array<API_GDLModelViewOptions>*
 constexpr GSType APIEnv_ConvertUnitValueID = FourCC("GCUV");  // const Int32* kind, const double* value, GS::UniString* text
@@ -53,7 +53,7 @@ constexpr GSType APIDo_ZoomID = FourCC("ZOOM");     // const API_Box* (nullptr =
 constexpr GSType APIDo_RebuildID = FourCC("RBLD");  // no parameters
 
 // Interface calls (ACAPI_Interface) of this family.
-constexpr GSType APIIo_SetMenuItemTextID = FourCC("SMIT");   // const API_MenuItemRef*, const GS::UniString* (or const char*)
+constexpr GSType APIIo_SetMenuItemTextID = FourCC("SMIT");   // const API_MenuItemRef*, const GS::UniString*
 constexpr GSType APIIo_GetMenuItemFlagsID = FourCC("GMIF");  // const API_MenuItemRef*, GSFlags*
 constexpr GSType APIIo_SetMenuItemFlagsID = FourCC("SMIF");  // const API_MenuItemRef*, const GSFlags*
 constexpr GSType APIIo_ObjectSettingsID = FourCC("OBJS");    // API_ObjectSettingsPars*
