@@ -101,7 +101,8 @@ bool AnyPresent(const MemoParts& m)
     return false;
 }
 
-// Merges the masked bytes of `src` into `dst`; type, guid, lock, owner and memo flag stay.
+// Merges the masked bytes of `src` into `dst`; type, variation, guid, lock, owner and memo flag stay
+// (a stored default read back from a stream may carry a variation cut to 16 bits).
 void MergeMasked(API_Element& dst, const API_Element& src, const API_Element* mask)
 {
     if (mask == nullptr) return;
@@ -112,6 +113,7 @@ void MergeMasked(API_Element& dst, const API_Element& src, const API_Element* ma
     for (size_t i = 0; i < sizeof(API_Element); ++i)
         if (m[i]) d[i] = s[i];
     dst.header.typeID = keep.typeID;
+    dst.header.variationID = keep.variationID;
     dst.header.guid = keep.guid;
     dst.header.lockId = keep.lockId;
     dst.header.userId = keep.userId;

@@ -166,6 +166,7 @@ TEST_F(ElementWorld, ToolDefaultsKeepTheirUserDataAndChangedParameters)
     ASSERT_EQ(ACAPI_LibPart_GetParams(spot, &a, &b, &n, &memo.params), NoError);
     (*memo.params)[ParamIndex(memo.params, "iSpotType")].value.real = 3;
     def.object.libInd = spot;
+    def.header.variationID = 0x4D42;  // 'SYMB' cut to 16 bits by a stored record: the variation stays
     ACAPI_ELEMENT_MASK_SETFULL(mask);
     ASSERT_EQ(ACAPI_Element_ChangeDefaults(&def, &memo, &mask), NoError);
     ACAPI_DisposeElemMemoHdls(&memo);
@@ -173,6 +174,7 @@ TEST_F(ElementWorld, ToolDefaultsKeepTheirUserDataAndChangedParameters)
     again.header.typeID = API_ObjectID;
     ASSERT_EQ(ACAPI_Element_GetDefaults(&again, &memo), NoError);
     EXPECT_EQ(again.object.libInd, spot);
+    EXPECT_EQ(again.header.variationID, APIVarId_Symb);
     EXPECT_EQ((*memo.params)[ParamIndex(memo.params, "iSpotType")].value.real, 3.0);
     ACAPI_DisposeElemMemoHdls(&memo);
 }
