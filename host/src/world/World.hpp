@@ -17,6 +17,10 @@
 //    existing element (teamwork reservations); a non-zero answer refuses the change with that code.
 //  * Four-character codes: RegisterFourCC adds a handler to ACAPI_Goodies / _Database / _Environment /
 //    _Automate without touching the dispatchers.
+//
+// Undo: a step restores what it changed: elements with their memos, parameters, user data, observers
+// and locks, links (in their list positions), attributes, tool defaults. Locks and observers changed
+// outside any step are left as they are by undo and redo; the teamwork owner is never undone.
 #pragma once
 #include <cstdint>
 #include <functional>
