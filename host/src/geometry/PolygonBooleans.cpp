@@ -82,14 +82,14 @@ void CollectPieces(const ClipperLib::PolyNode* node, const Converter& conv, std:
         if (outer->IsHole()) continue;
         std::vector<Contour> contours;
         Contour oc = ToContour(outer->Contour, conv);
-        if (oc.size() >= 3) {
+        if (Internal::CleanContour(oc)) {
             if (Internal::ContourSignedArea(oc) < 0.0) Internal::ReverseContour(oc);
             Internal::StartAtLowestLeft(oc);
             contours.push_back(std::move(oc));
             std::vector<Contour> holes;
             for (const ClipperLib::PolyNode* hole : outer->Childs) {
                 Contour hc = ToContour(hole->Contour, conv);
-                if (hc.size() < 3) continue;
+                if (!Internal::CleanContour(hc)) continue;  // a hole narrower than the tolerance
                 if (Internal::ContourSignedArea(hc) > 0.0) Internal::ReverseContour(hc);
                 Internal::StartAtLowestLeft(hc);
                 holes.push_back(std::move(hc));

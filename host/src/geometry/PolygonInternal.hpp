@@ -25,6 +25,10 @@ void ReverseContour(std::vector<CustomIrregularPolygon2D::Vertex>& contour);
 // Rotates a contour so that it starts at its lowest-left vertex (smallest x, then smallest y).
 void StartAtLowestLeft(std::vector<CustomIrregularPolygon2D::Vertex>& contour);
 
+// Drops a closing repeat and consecutive vertices closer than Eps (an arc on a dropped zero-length edge goes
+// with it). False when fewer than 3 vertices remain.
+bool CleanContour(std::vector<CustomIrregularPolygon2D::Vertex>& contour);
+
 // Bounding box of one contour, arcs included.
 Box2DData ContourBox(const std::vector<CustomIrregularPolygon2D::Vertex>& contour);
 

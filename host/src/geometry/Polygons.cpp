@@ -120,6 +120,23 @@ void AddArcExtremes(Box2DData& box, const GenArc& arc)
 
 }  // namespace
 
+bool CleanContour(Contour& c)
+{
+    Contour out;
+    out.reserve(c.size());
+    for (const Vertex& v : c) {
+        if (!out.empty() && Dist(out.back().c, v.c) < Eps) {
+            // The zero-length edge from out.back() to v goes; v's outgoing edge leaves from out.back().
+            out.back().arcAngle = v.arcAngle;
+            continue;
+        }
+        out.push_back(v);
+    }
+    while (out.size() > 1 && Dist(out.back().c, out.front().c) < Eps) out.pop_back();
+    c.swap(out);
+    return c.size() >= 3;
+}
+
 Box2DData ContourBox(const Contour& contour)
 {
     Box2DData box;
@@ -151,25 +168,6 @@ GSErrCode Fail(const char** reason, const char* text)
 }
 
 bool Finite(const Coord& c) { return std::isfinite(c.x) && std::isfinite(c.y); }
-
-// Closing repeat and consecutive duplicates removed; an arc on a removed zero-length edge is dropped.
-// Returns false when fewer than 3 vertices remain.
-bool CleanContour(Contour& c)
-{
-    Contour out;
-    out.reserve(c.size());
-    for (const Vertex& v : c) {
-        if (!out.empty() && Dist(out.back().c, v.c) < Eps) {
-            // The zero-length edge from out.back() to v goes; v's outgoing edge leaves from out.back().
-            out.back().arcAngle = v.arcAngle;
-            continue;
-        }
-        out.push_back(v);
-    }
-    while (out.size() > 1 && Dist(out.back().c, out.front().c) < Eps) out.pop_back();
-    c.swap(out);
-    return c.size() >= 3;
-}
 
 struct Seg {
     Sector s;
@@ -357,7 +355,7 @@ GSErrCode CustomIrregularPolygon2D::Create(const API_Coord* coords, Int32 nVerti
         for (Int32 k = r[0]; k <= r[1]; ++k) c.push_back(Vertex{v[k - 1], edgeArc[k]});
         if ((flags & PolyFlag_ClosedByRepeat) != 0 && (c.size() < 2 || Dist(c.front().c, c.back().c) >= Eps))
             return Fail(reason, "contour not closed by repeating its first vertex");
-        if (!CleanContour(c)) return Fail(reason, "contour with fewer than 3 distinct vertices");
+        if (!Internal::CleanContour(c)) return Fail(reason, "contour with fewer than 3 distinct vertices");
         result.push_back(std::move(c));
     }
     contours_.swap(result);
@@ -375,7 +373,7 @@ GSErrCode CustomIrregularPolygon2D::SetContours(const std::vector<std::vector<Ve
         for (Vertex& v : c) {
             if (std::fabs(v.arcAngle) < Eps) v.arcAngle = 0.0;
         }
-        if (!CleanContour(c)) return Fail(reason, "contour with fewer than 3 distinct vertices");
+        if (!Internal::CleanContour(c)) return Fail(reason, "contour with fewer than 3 distinct vertices");
         result.push_back(std::move(c));
     }
     contours_.swap(result);

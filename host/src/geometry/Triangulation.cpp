@@ -146,11 +146,11 @@ GSErrCode DelaunayTriangulation::TDTriangulate(GS::Array<TDTri>& result)
             }
             return r;
         };
-        result.EnsureCapacity(static_cast<GS::USize>(out.triangles.size()));
+        result.SetSize(static_cast<GS::USize>(out.triangles.size()));
+        TDTri* dst = result.GetContent();
         for (const auto& t : out.triangles) {
-            TDTri tri;
-            for (int k = 0; k < 3; ++k) tri.vertices[k] = ref(t[k]);
-            result.Push(tri);
+            for (int k = 0; k < 3; ++k) dst->vertices[k] = ref(t[k]);
+            ++dst;
         }
     } catch (const std::bad_alloc&) {
         result.Clear();

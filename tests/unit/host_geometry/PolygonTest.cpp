@@ -331,3 +331,14 @@ TEST(PolygonTriangles, ConcaveContourIsCoveredExactly)
     for (GS::UIndex i = 0; i < tris.GetSize(); ++i) EXPECT_EQ(again[i][0], tris[i][0]);
     EXPECT_EQ(CXPoly2Triangles(GS::Array<Coord>{{0, 0}, {1, 1}, {0, 0}}, tris), ErrParam);
 }
+
+TEST(PolygonBoolean, AHoleNarrowerThanTheToleranceDoesNotLoseThePiece)
+{
+    // A U shape closed by a bar that leaves a gap 0.000005 high: the gap is no hole, the piece stays.
+    CustomIrregularPolygon2D u(GS::Array<Coord>{{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}});
+    auto bar = Rect(0.5, 1.000005, 2.5, 4);
+    auto uni = u.Unify(bar);
+    ASSERT_EQ(uni.GetSize(), 1u);
+    EXPECT_EQ(uni[0].GetContourCount(), 1u);
+    EXPECT_NEAR(uni[0].CalcArea(), 11.0, 1e-9);
+}

@@ -234,31 +234,50 @@ void RunConstrainedDelaunay(const CdtInput& in, CdtOutput& out)
         }
     }
 
-    // Collect (smallest id first, counter-clockwise kept), then order by the sorted id triple with a bucket
-    // pass on the smallest id.
-    std::vector<std::array<int, 3>> tris;
-    tris.reserve(cdt.number_of_faces());
-    for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
-        if (!allInside && f->info() != 1) continue;
-        std::array<int, 3> t = {f->vertex(0)->info(), f->vertex(1)->info(), f->vertex(2)->info()};
-        int m = (t[0] < t[1]) ? (t[0] < t[2] ? 0 : 2) : (t[1] < t[2] ? 1 : 2);
-        std::rotate(t.begin(), t.begin() + m, t.end());
-        tris.push_back(t);
-    }
+    // Collect (smallest id first, counter-clockwise kept) straight into buckets by the smallest id, then
+    // order each (small) bucket by the other two ids: the triangles end up ordered by their sorted id triple.
+    auto inside = [&](FH f) { return allInside || f->info() == 1; };
     std::vector<int> start(static_cast<std::size_t>(n) + 1, 0);
-    for (const auto& t : tris) ++start[t[0] + 1];
+    std::size_t count = 0;
+    for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
+        if (!inside(f)) continue;
+        int a = f->vertex(0)->info(), b = f->vertex(1)->info(), c = f->vertex(2)->info();
+        ++start[std::min(a, std::min(b, c)) + 1];
+        ++count;
+    }
     for (int i = 0; i < n; ++i) start[i + 1] += start[i];
-    out.triangles.resize(tris.size());
+    out.triangles.resize(count);
     {
         std::vector<int> fill(start.begin(), start.end() - 1);
-        for (const auto& t : tris) out.triangles[fill[t[0]]++] = t;
+        for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
+            if (!inside(f)) continue;
+            std::array<int, 3> t = {f->vertex(0)->info(), f->vertex(1)->info(), f->vertex(2)->info()};
+            int m = (t[0] < t[1]) ? (t[0] < t[2] ? 0 : 2) : (t[1] < t[2] ? 1 : 2);
+            std::rotate(t.begin(), t.begin() + m, t.end());
+            out.triangles[fill[t[0]]++] = t;
+        }
     }
     auto key = [](const std::array<int, 3>& t) {
-        return std::make_pair(std::min(t[1], t[2]), std::max(t[1], t[2]));
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(t[1], t[2]))) << 32) |
+               static_cast<std::uint32_t>(std::max(t[1], t[2]));
     };
     for (int i = 0; i < n; ++i) {
-        auto b = out.triangles.begin() + start[i], e = out.triangles.begin() + start[i + 1];
-        if (e - b > 1) std::sort(b, e, [&](const auto& p, const auto& q) { return key(p) < key(q); });
+        if (start[i + 1] - start[i] > 16) {  // a vertex of high degree (a fan)
+            std::sort(out.triangles.begin() + start[i], out.triangles.begin() + start[i + 1],
+                      [&](const auto& p, const auto& q) { return key(p) < key(q); });
+            continue;
+        }
+        // Insertion sort: a bucket usually holds a handful of triangles.
+        for (int j = start[i] + 1; j < start[i + 1]; ++j) {
+            std::array<int, 3> t = out.triangles[j];
+            std::uint64_t k = key(t);
+            int h = j - 1;
+            while (h >= start[i] && key(out.triangles[h]) > k) {
+                out.triangles[h + 1] = out.triangles[h];
+                --h;
+            }
+            out.triangles[h + 1] = t;
+        }
     }
 }
 
