@@ -43,13 +43,8 @@ std::unordered_map<API_Guid, short>& Owners()
     return owners;
 }
 
-void WriteOwner(const API_Guid& guid, short owner)
-{
-    const World::ElementRecord* r = World::Find(guid);
-    if (r == nullptr) return;
-    // The owner is host bookkeeping outside the undo journal: it is written in place.
-    const_cast<World::ElementRecord*>(r)->elem.header.userId = owner;
-}
+// The owner is host bookkeeping outside the undo journal.
+void WriteOwner(const API_Guid& guid, short owner) { World::SetElementOwner(guid, owner); }
 
 struct Item {
     APIElementEventHandlerProc* handler;
