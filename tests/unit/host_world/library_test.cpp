@@ -211,3 +211,51 @@ TEST_F(ElementWorld, LibraryPartsCanBeUnloadedRefusedAndReplaced)
     ASSERT_EQ(ACAPI_Goodies(APIAny_GetElemLibPartUnIdID, &head, unid), NoError);
     EXPECT_STREQ(unid, "");
 }
+
+TEST_F(ElementWorld, LibraryIdOfElementsThatAreNoLibraryParts)
+{
+    API_Guid line;
+    Command("make", [&] {
+        API_Element e;
+        API_ElementMemo memo{};
+        PolylineMemo({{0, 0}, {1, 1}}, {}, &e, &memo);
+        EXPECT_EQ(ACAPI_Element_Create(&e, &memo), NoError);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        line = e.header.guid;
+        return NoError;
+    });
+    API_Elem_Head head{};
+    head.guid = line;
+    char unid[256];
+    std::memset(unid, 'x', sizeof unid);
+    ASSERT_EQ(ACAPI_Goodies(APIAny_GetElemLibPartUnIdID, &head, unid), NoError);
+    EXPECT_STREQ(unid, "");
+    // a parameter script runs only on library-part objects
+    EXPECT_NE(ACAPI_CallUndoableCommand("script", [&] { return ACAPI_Goodies(APIAny_RunGDLParScriptID, &head); }), NoError);
+}
+
+TEST_F(ElementWorld, AttributeChangesAreUndone)
+{
+    API_AttributeIndex created = 0;
+    Command("Load LandXML", [&] {
+        API_Attribute m;
+        m.header.typeID = API_MaterialID;
+        std::strcpy(m.header.name, "Asphalt");
+        EXPECT_EQ(ACAPI_Attribute_Create(&m), NoError);
+        created = m.header.index;
+        return NoError;
+    });
+    API_Attribute m;
+    m.header.typeID = API_MaterialID;
+    m.header.index = created;
+    ASSERT_EQ(ACAPI_Attribute_Get(&m), NoError);
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    EXPECT_NE(ACAPI_Attribute_Get(&m), NoError);
+    API_Attr_Head h{};
+    h.typeID = API_MaterialID;
+    std::strcpy(h.name, "Asphalt");
+    EXPECT_NE(ACAPI_Attribute_Search(&h), NoError);
+    ASSERT_EQ(HostWorld::Redo(), NoError);
+    EXPECT_EQ(ACAPI_Attribute_Search(&h), NoError);
+    EXPECT_EQ(h.index, created);
+}
