@@ -534,10 +534,15 @@ GS::Array<Sector> CustomIrregularPolygon2D::CutElem(const Sector& s, Int32 bound
         double t = Dot(p - s.c1, u);
         if (t > 0.0 && t < len) cuts.push_back(t);
     };
+    const double sxMin = std::min(s.c1.x, s.c2.x) - Eps, sxMax = std::max(s.c1.x, s.c2.x) + Eps;
+    const double syMin = std::min(s.c1.y, s.c2.y) - Eps, syMax = std::max(s.c1.y, s.c2.y) + Eps;
     for (const Contour& c : contours_) {
         for (size_t i = 0; i < c.size(); ++i) {
             const Coord& a = c[i].c;
             const Coord& b = c[(i + 1) % c.size()].c;
+            if (c[i].arcAngle == 0.0 && (std::max(a.x, b.x) < sxMin || std::min(a.x, b.x) > sxMax ||
+                                         std::max(a.y, b.y) < syMin || std::min(a.y, b.y) > syMax))
+                continue;  // a straight edge away from the segment
             if (c[i].arcAngle != 0.0) {
                 GenArc arc = Internal::EdgeArc(c, i);
                 if (!arc.IsDegenerate()) {

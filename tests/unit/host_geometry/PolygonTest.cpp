@@ -216,6 +216,10 @@ TEST(PolygonArcs, AreaPositionAndHostArrays)
     EXPECT_EQ(p.GetPosition(Coord(1, 3.0)), PositionInside) << "top of the arc is on the boundary";
     EXPECT_EQ(p.GetPosition(Coord(1, 3.0), BoundaryOutside), PositionOutside);
     EXPECT_EQ(p.GetPosition(Coord(0.05, 2.5)), PositionOutside);
+    auto cut = p.CutElem(Sector(Coord(-1, 2.5), Coord(3, 2.5)));
+    ASSERT_EQ(cut.GetSize(), 1u);
+    EXPECT_NEAR(cut[0].c1.x, 1 - std::sqrt(0.75), 1e-12);
+    EXPECT_NEAR(cut[0].c2.x, 1 + std::sqrt(0.75), 1e-12);
     Box2DData box = p.GetBoundBox();
     EXPECT_NEAR(box.yMax, 3.0, 1e-12);
     // The Boolean result follows the arc within the chord tolerance.

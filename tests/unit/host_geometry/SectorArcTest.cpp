@@ -12,6 +12,25 @@ namespace {
 Sector S(double x1, double y1, double x2, double y2) { return Sector(Coord(x1, y1), Coord(x2, y2)); }
 }  // namespace
 
+TEST(Values, ExactEqualityAndHostConversions)
+{
+    Vector3<double> a{1, 2, 3};
+    EXPECT_TRUE(a == (Vector3<double>{1, 2, 3}));
+    EXPECT_FALSE(a == (Vector3<double>{1, 2, std::nextafter(3.0, 4.0)})) << "the last bit counts";
+    Vector3<double> n{NAN, 0, 0};
+    EXPECT_FALSE(n == n) << "not a number is never equal";
+    Triangle3D t(API_Coord3D{0, 0, 0}, API_Coord3D{1, 0, 0}, API_Coord3D{0, 1, 2});
+    Triangle3D u = t;
+    EXPECT_TRUE(t == u);
+    u[2].z = 2.0000001;
+    EXPECT_FALSE(t == u);
+    API_Coord c{3, 4};
+    Coord p = c;
+    API_Coord back = p;
+    EXPECT_EQ(back.y, 4.0);
+    EXPECT_EQ((p - Coord(0, 0)).GetLength(), 5.0);
+}
+
 TEST(Sectors, XSectorsBoundaryCodes)
 {
     struct Case {
