@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "APIdefs_Elements.h"
 #include "Geometry/Polylines.hpp"
 #include "Geometry/Splines.hpp"
 
@@ -240,4 +241,20 @@ TEST_F(CurvedSpline, DivisionKeepsChordsWithinTheTolerance)
     EXPECT_TRUE(DivSplineDiff(-1.0, 4, pts, dirs, false).IsEmpty());
     // An invalid spline answers quietly.
     EXPECT_EQ(SplineLen(1, pts, dirs, false, 0.0, 1.0), 0.0);
+}
+
+TEST(Spline, HostMemoArraysWork)
+{
+    // The element memo's own records: control points as API_Coord, directions as API_SplineDir.
+    API_Coord c[3] = {{0, 0}, {10, 0}, {10, 10}};
+    API_SplineDir d[3] = {{0, 3, 0}, {3, 3, Pi / 4}, {3, 0, Pi / 2}};
+    double t = -1;
+    Coord p = GetSplineCloseCoord(3, c, d, false, Coord(10, 0), &t);
+    EXPECT_EQ(t, 1.0);
+    EXPECT_EQ(p, Coord(10, 0));
+    double len = SplineLen(3, c, d, false, 0.0, 2.0);
+    EXPECT_GE(len, 20.0) << "never shorter than the chords through its control points";
+    EXPECT_NEAR(Spline_ax(3, c, d, 0.0, len, false), 2.0, 1e-9);
+    Coord end = GetSplineVal(3, c, d, false, 2.0);
+    EXPECT_EQ(end, Coord(10, 10));
 }
