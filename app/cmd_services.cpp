@@ -527,6 +527,12 @@ Registrar regMdExpect{"expect moduledata", "NAME [size=N]", "fails unless module
 Registrar regMdFault{"fault moduledata", "[count=N]", "the next module-data stores fail", [](Context&, const Args& args) {
                          HostServices::FailModulDataStores(static_cast<int>(Script::ParseInt(args.Option("count").value_or("1"), "a count")));
                      }};
+Registrar regPrefFile{"preferences file", "FILE", "uses FILE (work folder) as the host's preferences file from now on; "
+                      "it is kept between runs (the add-on reads it at its next load, e.g. session restart)",
+                      [](Context& ctx, const Args& a) {
+                          a.ExpectCount(1, 1, "preferences file FILE");
+                          HostServices::SetPreferencesFile(ctx.WorkPath(a.Str(0, "a file")).string());
+                      }};
 Registrar regPrefClear{"preferences clear", "", "forgets the add-on's stored preferences",
                        [](Context&, const Args&) { HostServices::ClearStoredPreferences(); }};
 Registrar regPrefFault{"fault preferences", "[count=N]", "the next preference stores fail", [](Context&, const Args& args) {
