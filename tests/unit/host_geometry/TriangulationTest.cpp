@@ -427,3 +427,24 @@ TEST(Triangulation, BadArgumentsAreRefused)
     EXPECT_EQ(plain.TDTriangulate(tris), NoError);
     EXPECT_EQ(tris.GetSize(), 1u);
 }
+
+TEST(Triangulation, ExtremeRowsAndTightClustersDoNotBreakIt)
+{
+    // A row the add-on failed to filter (x = 8e25) among ordinary points, and a not-a-number row.
+    Input in;
+    for (auto p : std::vector<GeoTest::P2>{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {5, 5}, {8e25, 3}, {NAN, 1}}) in.AddPoint(p.x, p.y);
+    in.AddBreakLine({{0, 0}, {8e25, 3}, {10, 10}});
+    in.SetConvexHull(6);
+    GS::Array<TDTri> tris;
+    ASSERT_EQ(in.Run(tris), NoError);
+    EXPECT_GT(tris.GetSize(), 0u);
+    for (const auto& t : tris) {
+        for (int k = 0; k < 3; ++k) EXPECT_NE(t[k].index, 6) << "the not-a-number point is never used";
+    }
+    // Fifty points within 0.000004 of each other are one vertex: no triangle.
+    Input cluster;
+    for (int i = 0; i < 50; ++i) cluster.AddPoint(100 + 0.000004 * std::sin(i), 200 + 0.000004 * std::cos(i * 1.7));
+    cluster.SetConvexHull(50);
+    ASSERT_EQ(cluster.Run(tris), NoError);
+    EXPECT_EQ(tris.GetSize(), 0u);
+}
