@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
+#include "HostEmu.hpp"
 #include "HostUI.hpp"
 #include "IO/Location.hpp"
 #include "Services.hpp"
@@ -36,6 +39,8 @@ struct FourCCState {
     // Model-view option sets: main guid -> parameter list (null: taken from the library on first use).
     bool optionsInitialised = false;
     std::vector<std::pair<API_Guid, World::ParamListPtr>> options;
+    // Numeric switch values read from a project file, applied when the sets are first built.
+    std::map<std::string, double> savedSwitches;
     std::deque<HostServices::ObjectSettingsAnswer> objectSettingsAnswers;
     std::deque<std::function<void()>> selectionSettingsAnswers;
 };
@@ -91,6 +96,14 @@ void InitOptions()
     World::ParamListPtr list;
     World::ParamsFromHandle(pars, &list);
     ACAPI_DisposeAddParHdl(&pars);
+    if (list && !s.savedSwitches.empty()) {
+        auto copy = std::make_shared<World::ParamList>(*list);
+        for (const auto& [name, value] : s.savedSwitches) {
+            Int32 i = World::FindParam(*copy, name.c_str());
+            if (i >= 0 && !copy->heads[static_cast<std::size_t>(i)].hasArray) copy->heads[static_cast<std::size_t>(i)].real = value;
+        }
+        list = copy;
+    }
     s.options.emplace_back(APIGuidFromString(kOptionPartGuid), list);
     s.optionsInitialised = true;
 }
@@ -342,6 +355,45 @@ struct Registration {
             pars->okPressed = true;
             return NoError;
         });
+
+        // The option part's numeric switches are kept with the project.
+        HostEmu::RegisterProjectSection(
+            {"services.modelViewOptions",
+             [](nlohmann::json& out) {
+                 out = nlohmann::json::object();
+                 API_Guid part = APIGuidFromString(kOptionPartGuid);
+                 if (!St().optionsInitialised) {
+                     for (const auto& [name, value] : St().savedSwitches) out[name] = value;
+                     return;
+                 }
+                 for (const auto& [guid, list] : St().options) {
+                     if (guid != part || !list) continue;
+                     for (std::size_t i = 0; i < list->heads.size(); ++i) {
+                         const World::ParamHead& h = list->heads[i];
+                         if (h.hasArray || h.typeID == APIParT_CString || h.typeID == APIParT_Separator ||
+                             h.typeID == APIParT_Title)
+                             continue;
+                         out[World::InternedName(h.nameId)] = h.real;
+                     }
+                 }
+             },
+             [](const nlohmann::json& in) -> bool {
+                 if (!in.is_object()) return false;
+                 std::map<std::string, double> values;
+                 for (auto it = in.begin(); it != in.end(); ++it) {
+                     if (!it.value().is_number()) return false;
+                     values[it.key()] = it.value().get<double>();
+                 }
+                 St().savedSwitches = std::move(values);
+                 St().options.clear();
+                 St().optionsInitialised = false;
+                 return true;
+             },
+             [] {
+                 St().savedSwitches.clear();
+                 St().options.clear();
+                 St().optionsInitialised = false;
+             }});
     }
 } g_registration;
 

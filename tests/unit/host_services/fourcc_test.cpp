@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 
 #include "ACAPinc.h"
 #include "HostEmu.hpp"
@@ -123,6 +125,17 @@ TEST_F(FourCCTest, ModelViewOptionsReadChangeAndFree)
     ASSERT_TRUE(HostServices::GetModelViewOption("bShowParent", &value));
     EXPECT_EQ(value, 1.0);
     EXPECT_FALSE(HostServices::GetModelViewOption("noSuchSwitch", &value));
+
+    // The switches are kept with the project; a new project starts from the library's values.
+    std::string path = (std::filesystem::temp_directory_path() / ("tervalon_mvo_" + std::to_string(::getpid()) + ".tvp")).string();
+    ASSERT_TRUE(HostServices::SaveProject(path, &error)) << error;
+    HostServices::NewProject();
+    ASSERT_TRUE(HostServices::GetModelViewOption("bShowText", &value));
+    EXPECT_EQ(value, 1.0);
+    ASSERT_TRUE(HostServices::OpenProject(path, &error)) << error;
+    std::filesystem::remove(path);
+    ASSERT_TRUE(HostServices::GetModelViewOption("bShowText", &value));
+    EXPECT_EQ(value, 0.0);
 }
 
 TEST_F(FourCCTest, RecordOnlyCallsAndSpecialFolders)
