@@ -524,7 +524,7 @@ struct API_ElementMemo {
 // mask of 0 changes no memo part.
 constexpr UInt64 APIMemoMask_Polygon = 0x0000000000000001ull;       // coords, pends, parcs, mesh heights, ids, spline dirs
 constexpr UInt64 APIMemoMask_Gables = 0x0000000000000002ull;
-constexpr UInt64 APIMemoMask_AddPars = 0x0000000000000004ull;       // parameter list ("part 4")
+constexpr UInt64 APIMemoMask_AddPars = 0x0000000000000004ull;       // the parameter list
 constexpr UInt64 APIMemoMask_MeshLevel = 0x0000000000000008ull;     // mesh level points and level lines
 constexpr UInt64 APIMemoMask_SectionSegments = 0x0000000000000010ull;
 constexpr UInt64 APIMemoMask_VertexIDsAndDirs = 0x0000000040000000ull;  // vertex/edge ids, spline directions
