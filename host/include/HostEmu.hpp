@@ -56,7 +56,7 @@ struct ProjectSection {
 void RegisterProjectSection(ProjectSection section);
 // Writes every section to `path`; false on an I/O error.
 bool SaveProjectFile(const std::string& path, std::string* error = nullptr);
-// Resets every section, then loads each from the file; on any failure the host is left reset and
+// Replaces the open project by the file's; on any failure the open project stays as it was and
 // false is returned with a message.
 bool OpenProjectFile(const std::string& path, std::string* error = nullptr);
 // The whole state as text (what SaveProjectFile writes).

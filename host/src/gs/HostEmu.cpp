@@ -114,10 +114,34 @@ void ResetProject()
         if (section.reset) section.reset();
 }
 
+namespace {
+
+// Replaces the state of every section by the content of `sections`; false with a message on bad data.
+bool LoadSections(const nlohmann::json& sections, std::string* error)
+{
+    ResetProject();
+    for (auto& [name, section] : State().sections) {
+        if (!sections.contains(name) || !section.load) continue;
+        bool ok = false;
+        try {
+            ok = section.load(sections[name]);
+        } catch (const nlohmann::json::exception& e) {
+            if (error) *error = "bad section " + name + ": " + e.what();
+            return false;
+        }
+        if (!ok) {
+            if (error) *error = "bad section " + name;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool OpenProjectFile(const std::string& path, std::string* error)
 {
     auto fail = [&](const std::string& msg) {
-        ResetProject();
         if (error) *error = msg;
         return false;
     };
@@ -129,20 +153,14 @@ bool OpenProjectFile(const std::string& path, std::string* error)
     if (root.is_discarded() || !root.is_object()) return fail(path + " is not a project file");
     if (root.value("format", std::string()) != kFormat) return fail(path + " is not a project file");
     if (root.value("version", 0) > kFormatVersion) return fail(path + " was written by a newer host");
-    const nlohmann::json& sections = root.contains("sections") ? root["sections"] : nlohmann::json::object();
+    const nlohmann::json sections = root.contains("sections") ? root["sections"] : nlohmann::json::object();
     if (!sections.is_object()) return fail(path + ": bad sections");
-    ResetProject();
-    for (auto& [name, section] : State().sections) {
-        if (!sections.contains(name) || !section.load) continue;
-        bool ok = false;
-        try {
-            ok = section.load(sections[name]);
-        } catch (const nlohmann::json::exception& e) {
-            return fail(path + ": bad section " + name + ": " + e.what());
-        }
-        if (!ok) return fail(path + ": bad section " + name);
-    }
-    return true;
+    // A file that turns out bad half-way must not cost the open project: keep it to put back.
+    const nlohmann::json current = nlohmann::json::parse(ProjectFileText())["sections"];
+    std::string why;
+    if (LoadSections(sections, &why)) return true;
+    LoadSections(current, nullptr);
+    return fail(path + ": " + why);
 }
 
 std::int64_t Now() { return State().clock; }

@@ -4,6 +4,9 @@
 #include "GSRoot.hpp"
 #include "HostEmu.hpp"
 
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
 namespace {
 
 struct StrictOn {
@@ -186,6 +189,42 @@ TEST(CStrings, Helpers)
     const char* t = "12.5";
     EXPECT_EQ(CHSearchCharLeft(".", t), t + 2);
     EXPECT_EQ(CHSearchCharLeft(",", t), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProjectFile, ABadFileLeavesTheOpenProjectAsItWas)
+{
+    static int value = 0;
+    HostEmu::RegisterProjectSection({"zz.probe",
+                                     [](nlohmann::json& out) { out["value"] = value; },
+                                     [](const nlohmann::json& in) {
+                                         if (!in.at("value").is_number_integer()) return false;
+                                         value = in.at("value").get<int>();
+                                         return true;
+                                     },
+                                     [] { value = 0; }});
+    std::string dir = ::testing::TempDir();
+    value = 5;
+    ASSERT_TRUE(HostEmu::SaveProjectFile(dir + "/good.json"));
+    std::string text = HostEmu::ProjectFileText();
+    std::string bad = text;
+    bad.replace(bad.find("\"value\": 5"), 10, "\"value\": \"x\"");
+    FILE* f = std::fopen((dir + "/bad.json").c_str(), "wb");
+    std::fputs(bad.c_str(), f);
+    std::fclose(f);
+
+    value = 7;
+    std::string error;
+    EXPECT_FALSE(HostEmu::OpenProjectFile(dir + "/bad.json", &error));
+    EXPECT_NE(error.find("zz.probe"), std::string::npos) << error;
+    EXPECT_EQ(value, 7);
+    EXPECT_FALSE(HostEmu::OpenProjectFile(dir + "/missing.json"));
+    EXPECT_EQ(value, 7);
+    EXPECT_TRUE(HostEmu::OpenProjectFile(dir + "/good.json"));
+    EXPECT_EQ(value, 5);
 }
 
 }  // namespace
