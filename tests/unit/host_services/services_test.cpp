@@ -529,11 +529,13 @@ TEST_F(ServicesTest, FailedStoresChangeNothing)
     BMKillHandle(&back.dataHdl);
 }
 
-TEST_F(ServicesTest, BadStoredSectionFailsTheOpenAndLeavesAnEmptyProject)
+TEST_F(ServicesTest, BadStoredSectionFailsTheOpenAndKeepsTheOpenProject)
 {
     LoadStub();
     std::string project = (scratch / "bad.tvp").string();
     ASSERT_TRUE(HostServices::SaveProject(project));
+    const std::size_t objects = HostServices::AddOnObjects().size();
+    ASSERT_GT(objects, 0u);
     std::ifstream in(project);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     in.close();
@@ -544,7 +546,7 @@ TEST_F(ServicesTest, BadStoredSectionFailsTheOpenAndLeavesAnEmptyProject)
     std::string error;
     EXPECT_FALSE(HostServices::OpenProject(project, &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_TRUE(HostServices::AddOnObjects().empty());
+    EXPECT_EQ(HostServices::AddOnObjects().size(), objects);
 }
 
 TEST_F(ServicesTest, MergeAndFormatHandlers)
