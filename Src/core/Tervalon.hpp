@@ -1,0 +1,284 @@
+// Tervalon: the one object of the running add-on (global `addOn`). It owns every window, the
+// category model, the stored default element and parameter list of each element kind, the
+// per-member settings of teamwork projects, the point-import options and the user options; all state
+// of the running add-on hangs from it. It is built by Initialize and destroyed by FreeData.
+//
+// Its two persistent contents are chosen by the stream's storage tag: "PREF" the preferences content
+// (module "GLOB" in the host preferences), any other tag the project content (module "MAIN" in the
+// project's module data, see TervalonContent).
+//
+// The operations are defined in several source files, one per area:
+//   Tervalon.cpp             construction, destruction, statics
+//   TervalonMenus.cpp        menus, palettes, window resets and the organising operations
+//   TervalonKinds.cpp        element kinds, library parts, default elements, "CLSE"/"CRLE"
+//   TervalonLinks.cpp        links and parent positions
+//   TervalonLocks.cpp        observers and locks of the add-on's elements
+//   TervalonPersistence.cpp  preferences and project content, the module-data merge
+// Other areas (categories, teamwork, display options, the change engine, the commands) add their own
+// files.
+#pragma once
+
+#include "ACAPinc.h"
+#include "ConnectionData.hpp"
+#include "Geometry/Vectors.hpp"
+#include "LinkFlag.hpp"
+#include "PolyLineData.hpp"
+#include "SpotLevelCategories.hpp"
+#include "TerrainSettings.hpp"
+#include "TervalonContent.hpp"
+#include "TypVektor.hpp"
+#include "UserSettings.hpp"
+
+#include "CategoryCopyPalette.hpp"
+#include "CategoryPalette.hpp"
+#include "CategorySettingsDlg.hpp"
+#include "CommandPalettes.hpp"
+#include "DuplicationPalette.hpp"
+#include "FallLineSettingsPalette.hpp"
+#include "InputPalettes.hpp"
+#include "PolyLineTabPage.hpp"
+#include "RollDownPalette.hpp"
+#include "SelectionPalette.hpp"
+#include "SettingsDlg.hpp"
+#include "TabPages.hpp"
+#include "TervaSurfacePetPalette.hpp"
+#include "ToolPalette.hpp"
+
+class Tervalon : public TervalonContent {
+public:
+    // ---- element kinds ---------------------------------------------------------------------------
+    enum SubType : Int32 {
+        SubTypeFallLine = 0,
+        SubTypeSpotLevel = 1,
+        SubTypeSurface = 2,
+        SubTypeRidgeLine = 3
+    };
+    static constexpr int SubTypeCount = 4;
+    // Length of a library part's full unique identifier and of its braced main guid.
+    static constexpr int UniqueIdLength = 77;
+    static constexpr int MainGuidLength = 38;
+    // The unique identifier of each kind's library part, zero-filled after the text.
+    static char subType[SubTypeCount][256];
+    // Main guid of the library part that carries the model-view options (no element kind).
+    static const char* const OptionLibPartGuid;
+
+    // ---- resources -------------------------------------------------------------------------------
+    static constexpr short NameStringList = 32542;
+    static constexpr short MainMenu = 32500;
+    static constexpr short SupportMenu = 32502;
+    static constexpr short PaletteMenu = 32503;
+    static constexpr short MainMenuPrompt = 32510;
+    static constexpr short SupportMenuPrompt = 32512;
+    static constexpr short PaletteMenuPrompt = 32513;
+    static constexpr short PanelRefCon = 32579;
+    static constexpr short PanelTitleString = 32547;
+    static constexpr short MenuStringList = 32570;
+    static constexpr short PageTitleStringList = 32571;
+    static constexpr short AlertStringList = 32550;
+    static constexpr int PaletteControlFlags = 5;
+    static constexpr Int32 PreferencesVersion = 11;
+    static constexpr Int32 PrefModuleId = FourCC("GLOB");
+    static constexpr Int32 ProjectModuleId = FourCC("MAIN");
+
+    // One piece of a chain of 2D lines and arcs taken from the selection.
+    struct SectorElem {
+        API_Coord begin;
+        API_Coord end;
+        double arcAngle = 0.0;  // signed radians, 0 for a straight piece
+        double radius = 0.0;
+        API_Guid guid;
+        int kind = 1;  // 1 straight, 2 arc
+    };
+
+    // One contour segment at one level with its uphill side.
+    struct ContourInfo {
+        double startX = 0.0, startY = 0.0, startZ = 0.0;
+        double endX = 0.0, endY = 0.0, endZ = 0.0;
+        bool uphill = false;  // the terrain is higher on the left of start -> end
+    };
+
+    Tervalon();
+    ~Tervalon() override;
+    Tervalon(const Tervalon&) = delete;
+    Tervalon& operator=(const Tervalon&) = delete;
+
+    // ---- persistence (TervalonPersistence.cpp) ---------------------------------------------------
+    // By the stream's storage tag: "PREF" the preferences content, otherwise the project content.
+    bool Save(CDataRecorder& stream) override;
+    bool Load(CDataRecorder& stream) override;
+    bool SavePreferenceContent(CDataRecorder& stream);
+    // All or nothing, as the project content: false (nothing changed) for an incomplete stream.
+    bool LoadPreferenceContent(CDataRecorder& stream);
+
+    void SavePref();
+    bool LoadPref();
+    void SaveData();
+    void LoadData();
+    void LoadConfig();
+    void Init();
+    GSErrCode ModulDataMergeHandler(API_MDSetCmd mergeCommand, const GS::UniString& modulName,
+                                    const API_ModulData* originalInfo, const API_ModulData* toMergeInfo,
+                                    API_ModulData* destInfo);
+
+    // ---- menus, palettes and organising operations (TervalonMenus.cpp) ---------------------------
+    void MenuHandler(const API_MenuParams* menuParams);
+    void UpdateMenuStrings();
+    void ResetDialogs();
+    void CloseGroupPalettes();
+    void ReloadLibrary();
+    // Rebuilds the main palette when it is open, then enables the teamwork palette's buttons.
+    void RebuildMainPalette();
+    // The command palette of menu 32503 item 1..9 (nullptr otherwise).
+    CDialogBase* CommandPaletteOfMenuItem(short item);
+    void DetectSelectedCategory();
+    void LockSelectedRidgeLines();
+    GSErrCode SetLayerForElement(const API_Guid& guid, int layer);
+    bool IsContourLine(const API_Guid& guid);
+    void UpdateElementLayersForModifiedCategory(int categoryIndex, int spotLevelLayer, int fallLineLayer,
+                                                int ridgeLineLayer, int contourLineLayer, int surfaceLayer);
+    // The show/hide text of a menu item from string list 32570.
+    static void SetMenuItemText(short menuResId, short itemIndex, short stringIndex);
+
+    // ---- element kinds, library parts, default elements (TervalonKinds.cpp) ----------------------
+    bool IsSameLib(const API_Guid& guid, SubType kind, bool switchToFloorPlan);
+    // The kind of the element (SubType), or -1 when it is of none.
+    int GetSubType(const API_Guid& guid, bool switchToFloorPlan);
+    // The loaded library part of the kind by its full unique identifier; its index, or 0 when not loaded.
+    static Int32 SearchLibPart(SubType kind, API_LibPart* libPart = nullptr);
+    bool UpdateDefaultElem(SubType kind);
+    bool IsLayerHidden(short layer);
+    void ChangeDefault(SubType kind);
+    void ShowLibErrorAlert();
+    void Reset();
+
+    // ---- links and parent positions (TervalonLinks.cpp) ------------------------------------------
+    bool UpdateParentXYZParameter(const API_Guid& guid, API_ElementMemo* memo);
+
+    // ---- observers and locks (TervalonLocks.cpp) -------------------------------------------------
+    void UpdateObserverAttach();
+    void LockOldElements();
+    void UnlockOldElements();
+    // The add-on's elements on visible layers with everything linked to them (the lock set).
+    GS::Array<API_Guid> CollectLockSet();
+
+    // ---- undo counter ----------------------------------------------------------------------------
+    void OpenUndoableSession(const char* name);
+    void CloseUndoableSession();
+
+    // ---- categories and teamwork data ----------------------------------------------------------
+    int GetCategoryIndexForElement(const API_Guid& guid);
+    GS::UniString GetCategoryNameForElement(const API_Guid& guid, bool previous);
+    void SetCategoryForElement(const API_Guid& guid, int index, bool parametersOnly);
+    void UpdateTeamWorkData();
+    // Files a new element in the category its "prevCategoryName" names (created when missing).
+    void FileNewElementInCategory(const API_Guid& guid);
+    void UpdateGDX();
+
+    // ---- teamwork hand-over ----------------------------------------------------------------------
+    void GatherAllAffectedElements(const API_Guid& guid, GS::Array<API_Guid>& list);
+    API_Guid GetPolylineGuidForRidgeLine(const API_Guid& guid);
+    API_Guid GetFillGuidForTervaSurface(const API_Guid& guid);
+    API_Guid GetTervaSurfaceGuidForFill(const API_Guid& guid);
+    GS::Array<API_Guid> GatherAllSelectedTervalonGuids();
+    void ReserveSelectedTervalonElement();
+    void ReleaseSelectedTervalonElement();
+    void ReserveAllTervalonElements();
+    void ReleaseAllTervalonElements();
+    bool EveryElementFromSubtypeAndCategoryIsEditable(SubType kind, short category, GS::PagedArray<API_Guid, 8u>& list);
+
+    // ---- display options and web pages -----------------------------------------------------------
+    void ShowParent(bool show);
+    void ShowHideTexts();
+    void ShowParentOld(bool show);
+    PolyLineTabPage* GetPanel(short refCon);
+    void OpenTervalonTutorials();
+
+    // ---- element events and the change engine --------------------------------------------------
+    GSErrCode ElementEventHandler(const API_NotifyElementType* elemType);
+    void ScanSelection(const API_Neig* selElemNeig);
+
+    // ---- windows (in construction order) -----------------------------------------------------------
+    ToolPalette toolPalette;
+    FallPalette fallPalette;
+    LevelPalette levelPalette;
+    SlopeAlongPalette slopeAlongPalette;
+    ContourPalette contourPalette;
+    VolumetricsPalette volumetricsPalette;
+    CategoryCopyPalette categoryCopyPalette;
+    DuplicationPalette duplicationPalette;
+    SelectionPalette selectionPalette;
+    RollDownPalette rollDownPalette;
+    TervaSurfacePetPalette petPalette;
+    SettingsDlg settingsDlg;
+    CategorySettingsDlg categorySettingsDlg;
+
+    // ---- model -----------------------------------------------------------------------------------
+    SpotLevelCategories categories;
+    GS::Array<API_Guid> slopeSpotGuids;
+    GS::Array<SectorElem> sectorElems;
+    Int16 libErrorKind = 0;
+
+    FallLineSettingsPalette fallLineSettingsPalette;
+    // The tool-settings panel of polylines, splines and fills; never deleted (the host may still
+    // hold its page when the add-on object goes).
+    PolyLineTabPage* polyLinePanel = nullptr;
+
+    SpotLevelTabPage spotLevelTabPage;
+    FallLineTabPage fallLineTabPage;
+    RidgeLineTabPage ridgeLineTabPage;
+    TervaSurfaceTabPage tervaSurfaceTabPage;
+    DependencyTabPage dependencyTabPage;
+    FileTabPage fileTabPage;
+    SettingsTabPage settingsTabPage;
+    CategoryTabPage categoryTabPage;
+    TeamworkTabPage teamworkTabPage;
+
+    SpotLevelPalette spotLevelPalette;
+    FallLinePalette fallLinePalette;
+    RidgeLinePalette ridgeLinePalette;
+    TervaSurfacePalette tervaSurfacePalette;
+    DependencyPalette dependencyPalette;
+    FilePalette filePalette;
+    SettingsPalette settingsPalette;
+    CategoryPalette categoryPalette;
+    TeamworkPalette teamworkPalette;
+
+    // ---- statics ---------------------------------------------------------------------------------
+    static Int32 undoNum;
+    static API_Coord3D spotLevelCoord;
+    static TypVektor<API_Guid> spotGuids;
+    static TypVektor<API_Coord3D> spotLevels;
+    static TypVektor<API_Coord3D> ridgePoints;
+    static TypVektor<API_Guid> tervaGuids;
+    static TypVektor<TypVektor<Geometry::Triangle3D>> tervaSurfacesTriangles;
+};
+
+// The one add-on object; null before Initialize, during its construction and after FreeData.
+extern Tervalon* addOn;
+
+// Pending teamwork hand-over: 0 release, the current member reserve, another member grant.
+extern short toGrantUser;
+extern GS::Array<API_Guid> toGrantElements;
+
+// ---- host callbacks (free functions installed by Initialize) -------------------------------------
+GSErrCode MenuHandler(const API_MenuParams* menuParams);
+GSErrCode NotificationHandler(API_NotifyEventID notifID, Int32 param);
+GSErrCode ElementEventHandler(const API_NotifyElementType* elemType);
+GSErrCode SelectionChangeHandler(const API_Neig* selElemNeig);
+GSErrCode ReservationChangeHandler(const GS::HashTable<API_Guid, short>& reserved, const GS::HashSet<API_Guid>& released,
+                                   const GS::HashSet<API_Guid>& deleted);
+GSErrCode GrantElements(GSHandle params, GSPtr resultData, bool silentMode);
+GSErrCode ChangeTervaSurfaceSettings(GSHandle params, GSPtr resultData, bool silentMode);
+GSErrCode ChangeRidgeLineSettings(GSHandle params, GSPtr resultData, bool silentMode);
+GSErrCode LockRidgeLine(GSHandle params, GSPtr resultData, bool silentMode);
+GSErrCode PanelCreateProc(Int32 refCon, const DG::TabControl* tabControl, TBUI::IAPIToolUIData* data,
+                          DG::TabPage** tabPage);
+GSErrCode PanelDestroyProc(Int32 refCon, DG::TabPage* tabPage);
+GSErrCode APIAddonObjectSaveOldFormatHandler(API_FTypeID planFileType, const GS::Array<API_AddonObject>& current,
+                                             GS::Array<API_AddonObject>& oldFormat);
+GSErrCode APIAddonObjectConvertNewFormatHandler(API_FTypeID planFileType, const GS::Array<API_AddonObject>& oldFormat,
+                                                GS::Array<API_AddonObject>& current);
+void CopyAPIAddOnObject(API_AddonObject& destination, const API_AddonObject& source);
+GSErrCode ModulDataMergeHandlerProc(API_MDSetCmd mergeCommand, const GS::UniString& modulName,
+                                    const API_ModulData* originalInfo, const API_ModulData* toMergeInfo,
+                                    API_ModulData* destInfo);

@@ -1,0 +1,213 @@
+// Menus, palettes, window resets and the organising operations of the add-on object.
+#include "CDataStorage.hpp"
+#include "RARUrud.hpp"
+#include "Tervalon.hpp"
+#include "USystem.hpp"
+
+namespace {
+
+const char* const kSupportPage = "https://www.tervalon.example/support";
+
+}  // namespace
+
+// ---- menus ---------------------------------------------------------------------------------------
+
+CDialogBase* Tervalon::CommandPaletteOfMenuItem(short item)
+{
+    switch (item) {
+        case 1: return &spotLevelPalette;
+        case 2: return &fallLinePalette;
+        case 3: return &ridgeLinePalette;
+        case 4: return &tervaSurfacePalette;
+        case 5: return &dependencyPalette;
+        case 6: return &filePalette;
+        case 7: return &settingsPalette;
+        case 8: return &categoryPalette;
+        case 9: return &teamworkPalette;
+        default: return nullptr;
+    }
+}
+
+void Tervalon::MenuHandler(const API_MenuParams* menuParams)
+{
+    const short menu = menuParams != nullptr ? menuParams->menuItemRef.menuResID : 0;
+    const short item = menuParams != nullptr ? menuParams->menuItemRef.itemIndex : 0;
+    CDialogBase* palette = nullptr;
+    if (menu == MainMenu)
+        palette = &rollDownPalette;
+    else if (menu == PaletteMenu)
+        palette = CommandPaletteOfMenuItem(item);
+    else if (menu == SupportMenu)
+        USystem::OpenURL(kSupportPage);
+
+    if (palette != nullptr) {
+        if (palette->GetDialogType() != DialogTypeClosed)
+            palette->Close();
+        else
+            palette->MakePaletteDialog(PaletteControlFlags, true, 100, 100, 3, 4, 0, 0);
+    }
+    UpdateMenuStrings();
+}
+
+void Tervalon::SetMenuItemText(short menuResId, short itemIndex, short stringIndex)
+{
+    GS::UniString text;
+    ACAPI_Resource_GetLocStr(&text, MenuStringList, stringIndex, ACAPI_GetOwnResModule());
+    API_MenuItemRef ref;
+    ref.menuResID = menuResId;
+    ref.itemIndex = itemIndex;
+    ACAPI_Interface(APIIo_SetMenuItemTextID, &ref, &text);
+}
+
+void Tervalon::UpdateMenuStrings()
+{
+    SetMenuItemText(MainMenu, 1, rollDownPalette.GetDialogType() != DialogTypeClosed ? 2 : 1);
+    for (short k = 1; k <= 9; ++k) {
+        const CDialogBase* palette = CommandPaletteOfMenuItem(k);
+        const bool open = palette->GetDialogType() != DialogTypeClosed;
+        SetMenuItemText(PaletteMenu, k, static_cast<short>(open ? 2 * k + 2 : 2 * k + 1));
+    }
+}
+
+void Tervalon::ResetDialogs()
+{
+    toolPalette.Close();
+    CDialogBase* palettes[] = {&rollDownPalette,     &spotLevelPalette,  &fallLinePalette, &ridgeLinePalette,
+                               &tervaSurfacePalette, &dependencyPalette, &filePalette,     &settingsPalette,
+                               &categoryPalette,     &teamworkPalette};
+    for (CDialogBase* palette : palettes) palette->ResetDialog(PaletteControlFlags);
+    UpdateMenuStrings();
+}
+
+void Tervalon::CloseGroupPalettes()
+{
+    CDialogBase* palettes[] = {&spotLevelPalette,  &fallLinePalette, &ridgeLinePalette, &dependencyPalette,
+                               &tervaSurfacePalette, &settingsPalette, &categoryPalette,  &filePalette};
+    for (CDialogBase* palette : palettes) palette->Close();
+}
+
+void Tervalon::ReloadLibrary() {}
+
+void Tervalon::RebuildMainPalette()
+{
+    if (rollDownPalette.GetDialogType() != DialogTypeClosed) {
+        rollDownPalette.Close();
+        rollDownPalette.InitTabPages();
+        rollDownPalette.MakePaletteDialog(PaletteControlFlags, true, 100, 100, 3, 4, 0, 0);
+    }
+    teamworkPalette.EnableControls();
+}
+
+// ---- the selection's category ----------------------------------------------------------------------
+
+void Tervalon::DetectSelectedCategory()
+{
+    API_SelectionInfo info;
+    GS::Array<API_Neig> neigs;
+    ACAPI_Selection_Get(&info, &neigs, false);
+    BMKillHandle(reinterpret_cast<GSHandle*>(&info.marquee_coords));
+
+    GS::Array<API_Guid> lists[4];  // spot levels, ridge lines, fall lines, surfaces
+    for (const API_Neig& neig : neigs) {
+        const API_ElemTypeID type = RARUrud::Neig_To_ElemID(neig.neigID);
+        if (type == API_PolyLineID || type == API_SplineID) {
+            GS::Array<API_Guid> targets;
+            ACAPI_Element_GetLinks(neig.guid, &targets);
+            for (const API_Guid& t : targets)
+                if (IsSameLib(t, SubTypeRidgeLine, true) && !lists[1].Contains(t)) lists[1].Push(t);
+        } else if (type == API_HatchID) {
+            GS::Array<API_Guid> targets;
+            ACAPI_Element_GetLinks(neig.guid, &targets);
+            for (const API_Guid& t : targets) {
+                GSFlags flags = -1;
+                if (ACAPI_Element_GetLinkFlags(neig.guid, t, &flags) == NoError && flags == LinkMemberSurface) {
+                    if (!lists[3].Contains(t)) lists[3].Push(t);
+                    break;
+                }
+            }
+        } else if (type == API_ObjectID) {
+            if (IsSameLib(neig.guid, SubTypeSpotLevel, true))
+                lists[0].Push(neig.guid);
+            else if (IsSameLib(neig.guid, SubTypeRidgeLine, true))
+                lists[1].Push(neig.guid);
+            else if (IsSameLib(neig.guid, SubTypeFallLine, true))
+                lists[2].Push(neig.guid);
+            else if (IsSameLib(neig.guid, SubTypeSurface, true))
+                lists[3].Push(neig.guid);
+        }
+    }
+    GS::Array<int> indices;
+    for (const GS::Array<API_Guid>& list : lists) {
+        for (const API_Guid& guid : list) {
+            const int index = GetCategoryIndexForElement(guid);
+            if (index != -1 && !indices.Contains(index)) indices.Push(index);
+        }
+    }
+    toolPalette.SetCategoryPopup(indices);
+    CategoryTabPage::SetCategoryPopup(indices);
+    categoryPalette.SetCategoryPopup(indices);
+}
+
+// ---- ridge-line locks, layers of elements ----------------------------------------------------------
+
+void Tervalon::LockSelectedRidgeLines()
+{
+    API_SelectionInfo info;
+    GS::Array<API_Neig> neigs;
+    ACAPI_Selection_Get(&info, &neigs, false);
+    BMKillHandle(reinterpret_cast<GSHandle*>(&info.marquee_coords));
+    GS::Array<API_Guid> ridgeLines;
+    for (const API_Neig& neig : neigs)
+        if (IsSameLib(neig.guid, SubTypeRidgeLine, true)) ridgeLines.Push(neig.guid);
+    if (ridgeLines.IsEmpty()) return;
+    ACAPI_CallUndoableCommand("Lock Ridge Line", [&]() -> GSErrCode {
+        ACAPI_Element_Tool(ridgeLines, APITool_Lock);
+        return NoError;
+    });
+}
+
+GSErrCode Tervalon::SetLayerForElement(const API_Guid& guid, int layer)
+{
+    API_Element element;
+    element.header.guid = guid;
+    GSErrCode err = ACAPI_Element_Get(&element);
+    if (err != NoError) return err;
+    element.header.layer = layer;
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
+    return RARUrud::ForceChangeElem(&element, &mask, nullptr, 0) ? NoError : APIERR_GENERAL;
+}
+
+bool Tervalon::IsContourLine(const API_Guid& guid)
+{
+    ConnectionData data;
+    if (!CDataStorage::LoadFromElement(guid, data)) return false;
+    return data.connectionType == ConnectionData::ConnContourLine;
+}
+
+void Tervalon::UpdateElementLayersForModifiedCategory(int categoryIndex, int spotLevelLayer, int fallLineLayer,
+                                                      int ridgeLineLayer, int contourLineLayer, int surfaceLayer)
+{
+    GS::Array<API_Guid> objects;
+    ACAPI_Element_GetElemList(API_ObjectID, &objects, APIFilt_OnVisLayer | APIFilt_FromFloorplan);
+    for (const API_Guid& guid : objects) {
+        const int kind = GetSubType(guid, true);
+        if (kind < 0 || GetCategoryIndexForElement(guid) != categoryIndex) continue;
+        switch (kind) {
+            case SubTypeSpotLevel: SetLayerForElement(guid, spotLevelLayer); break;
+            case SubTypeFallLine: SetLayerForElement(guid, fallLineLayer); break;
+            case SubTypeRidgeLine: {
+                const int layer = IsContourLine(guid) ? contourLineLayer : ridgeLineLayer;
+                SetLayerForElement(guid, layer);
+                for (const API_Guid& line : GetLinkedElements(guid, LinkLineGeometry)) SetLayerForElement(line, layer);
+                break;
+            }
+            case SubTypeSurface:
+                SetLayerForElement(guid, surfaceLayer);
+                for (const API_Guid& fill : GetLinkedElements(guid, LinkSurfaceFill)) SetLayerForElement(fill, surfaceLayer);
+                break;
+            default: break;
+        }
+    }
+}

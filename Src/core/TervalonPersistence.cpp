@@ -1,0 +1,189 @@
+// Preferences and project content of the add-on object, and the merge of the project content in
+// teamwork projects.
+#include <memory>
+
+#include "CDataStorage.hpp"
+#include "IO/Location.hpp"
+#include "Tervalon.hpp"
+
+namespace {
+
+constexpr UInt32 kPrefTag = FourCC("PREF");
+const char* const kStorageName = "Tervalon";
+
+}  // namespace
+
+// ---- the two contents ------------------------------------------------------------------------------
+
+bool Tervalon::Save(CDataRecorder& stream)
+{
+    if (stream.storageTag == kPrefTag) return SavePreferenceContent(stream);
+    return SaveProjectContent(stream);
+}
+
+bool Tervalon::Load(CDataRecorder& stream)
+{
+    if (stream.storageTag == kPrefTag) return LoadPreferenceContent(stream);
+    return LoadProjectContent(stream);
+}
+
+bool Tervalon::SavePreferenceContent(CDataRecorder& stream)
+{
+    StoreActUserSettings();
+    bool ok = stream << PreferencesVersion;
+    ok = ok && toolPalette.SaveData(stream);
+    ok = ok && (stream << GS::UniString()) && (stream << false) && (stream << false);
+    ok = ok && (stream << lastImportFolder);
+    ok = ok && rollDownPalette.SaveData(stream);
+    return ok;
+}
+
+bool Tervalon::LoadPreferenceContent(CDataRecorder& stream)
+{
+    // One pass into scratch windows to see that the whole content reads, then the real pass from the
+    // same position.
+    const UInt32 start = stream.GetPosition();
+    Int32 version = 0;
+    {
+        ToolPalette tool;
+        RollDownPalette main;
+        GS::UniString text, folder;
+        bool flag = false;
+        if (!(stream >> version) || version < 1 || !tool.LoadData(stream) || !(stream >> text) || !(stream >> flag))
+            return false;
+        if (version >= 5 && (!(stream >> flag) || !(stream >> folder))) return false;
+        if (version >= 10 && !main.LoadData(stream)) return false;
+    }
+    stream.SetPosition(start);
+    GS::UniString text;
+    bool flag = false;
+    stream >> version;
+    toolPalette.LoadData(stream);
+    stream >> text;
+    stream >> flag;
+    if (version >= 5) {
+        stream >> flag;
+        stream >> lastImportFolder;
+    }
+    if (version >= 10) rollDownPalette.LoadData(stream);
+    return true;
+}
+
+// ---- stores ----------------------------------------------------------------------------------------
+
+void Tervalon::SavePref()
+{
+    CDataStorage storage(kStorageName, 40000);
+    storage.AddModule(this, PrefModuleId, false);
+    storage.SaveToACPreferences(PreferencesVersion);
+}
+
+bool Tervalon::LoadPref()
+{
+    CDataStorage storage(kStorageName, 40000);
+    storage.AddModule(this, PrefModuleId, false);
+    return storage.LoadFromACPreferences();
+}
+
+void Tervalon::SaveData()
+{
+    CDataStorage storage(kStorageName);
+    storage.AddModule(this, ProjectModuleId, false);
+    storage.SaveProject(nullptr, GS::UniString());
+    categories.SaveToAddOnObject();
+}
+
+void Tervalon::LoadData()
+{
+    migrationPending = false;
+    needObserverUpdate = false;
+    CDataStorage storage(kStorageName);
+    storage.AddModule(this, ProjectModuleId, false);
+    if (!storage.LoadProject(nullptr, GS::UniString())) {
+        // A project without content of its own: the preferences stand in for it.
+        needObserverUpdate = true;
+        LoadPref();
+    }
+    if (needObserverUpdate) UpdateObserverAttach();
+    categories.LoadFromAddOnObject();
+    LoadConfig();
+    LockOldElements();
+}
+
+void Tervalon::LoadConfig()
+{
+    IO::Location own;
+    if (ACAPI_GetOwnLocation(&own) != NoError) return;
+    GS::UniString path;
+    own.ToPath(&path);
+}
+
+void Tervalon::Init()
+{
+    LoadPref();
+    LoadData();
+    rollDownPalette.Init();
+}
+
+// ---- teamwork merge --------------------------------------------------------------------------------
+
+GSErrCode Tervalon::ModulDataMergeHandler(API_MDSetCmd mergeCommand, const GS::UniString& modulName,
+                                          const API_ModulData* /*originalInfo*/, const API_ModulData* toMergeInfo,
+                                          API_ModulData* destInfo)
+{
+    StoreActUserSettings();
+    UpdateTeamWorkData();
+    if ((mergeCommand != APIMDSetMerge_TW && mergeCommand != APIMDSetMerge_TWOwn) || !modulName.IsEmpty()) return NoError;
+    if (destInfo == nullptr) return NoError;
+
+    // The content to merge is read into a content-only object: no windows, no registrations.
+    TervalonContent merged;
+    bool loaded = false;
+    if (toMergeInfo != nullptr && toMergeInfo->dataHdl != nullptr) {
+        CDataStorage storage(kStorageName);
+        storage.AddModule(&merged, ProjectModuleId, false);
+        storage.LoadFromHandle(toMergeInfo->dataHdl);
+        loaded = !storage.GetModules().empty() && storage.GetModules().front().loaded;
+    }
+    if (!loaded) {
+        // Nothing readable to merge: the data to merge go on unchanged.
+        destInfo->dataVersion = toMergeInfo != nullptr ? toMergeInfo->dataVersion : 1;
+        destInfo->platformSign = toMergeInfo != nullptr ? toMergeInfo->platformSign : API_PlatformSign_mm;
+        GSHandle copy = nullptr;
+        if (toMergeInfo != nullptr && toMergeInfo->dataHdl != nullptr) BMHandleToHandle(toMergeInfo->dataHdl, &copy);
+        if (destInfo->dataHdl != nullptr) BMKillHandle(&destInfo->dataHdl);
+        destInfo->dataHdl = copy;
+        return NoError;
+    }
+
+    // The current member's own entry wins over the one in the data to merge.
+    const Int16 member = projectInfo.userId;
+    for (GS::UIndex i = 0; i < userSettings.GetSize(); ++i) {
+        const UserSettings& own = userSettings[i];
+        if (own.userId != member) continue;
+        if (own.userId > 0) {
+            bool replaced = false;
+            for (GS::UIndex j = 0; j < merged.userSettings.GetSize(); ++j) {
+                if (merged.userSettings[j].userId == own.userId) {
+                    merged.userSettings[j] = own;
+                    replaced = true;
+                    break;
+                }
+            }
+            if (!replaced) merged.userSettings.Append(own);
+        }
+        break;
+    }
+    userSettings = merged.userSettings;
+
+    destInfo->dataVersion = 1;
+    destInfo->platformSign = API_PlatformSign_mm;
+    CDataStorage storage(kStorageName);
+    storage.AddModule(&merged, ProjectModuleId, false);
+    GSHandle written = nullptr;
+    if (storage.SaveToHandle(&written)) {
+        if (destInfo->dataHdl != nullptr) BMKillHandle(&destInfo->dataHdl);
+        destInfo->dataHdl = written;
+    }
+    return NoError;
+}

@@ -1,1 +1,0 @@
-// The add-on sources are added here.

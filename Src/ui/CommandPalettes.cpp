@@ -1,0 +1,106 @@
+#include "CommandPalettes.hpp"
+
+#include "RARUrud.hpp"
+#include "Tervalon.hpp"
+
+void SetItemsEnabled(short dialId, short first, short last, bool enable)
+{
+    for (short item = first; item <= last; ++item) DGSetItemEnable(dialId, item, enable);
+}
+
+// ---- CommandPaletteBase ----------------------------------------------------------------------------
+
+CommandPaletteBase::CommandPaletteBase(short resId, const char* guid, short item) : CDialogBase(resId), menuItem(item)
+{
+    paletteGuid = GS::Guid(guid);
+}
+
+short CommandPaletteBase::DialogHandler(short message, short dialId, short item, long long /*messageData*/)
+{
+    switch (message) {
+        case DG_MSG_INIT:
+            DialogStateChanged(dialId, true, false);
+            DGEnableToolTips();
+            InitMessage();
+            return 0;
+        case DG_MSG_CLOSE:
+            // Closed by the host or the menu: the recorded open flag survives for the next reset.
+            DialogStateChanged(dialId, false, true);
+            Tervalon::SetMenuItemText(Tervalon::PaletteMenu, menuItem, static_cast<short>(2 * menuItem + 1));
+            return 0;
+        case DG_MSG_CLICK:
+        case DG_MSG_CHANGE:
+            if (item == DG_CLOSEBOX) {
+                // Closed by the user: stays closed at the next reset.
+                DialogStateChanged(dialId, false, false);
+                return 2;
+            }
+            return ItemHandler(message, item);
+        default:
+            return 0;
+    }
+}
+
+short CommandPaletteBase::ItemHandler(short /*message*/, short /*item*/) { return 0; }
+
+// ---- the palettes ----------------------------------------------------------------------------------
+
+SpotLevelPalette::SpotLevelPalette() : CommandPaletteBase(ResourceId, "{D96DD746-CB2E-4064-8508-9AB1B6A9B116}", 1) {}
+
+void SpotLevelPalette::EnableControls()
+{
+    SetItemsEnabled(dialogId, 1, 6, true);
+    DGSetItemEnable(dialogId, 8, true);
+    DGSetItemEnable(dialogId, 10, true);
+    DGEnableToolTips();
+}
+
+void SpotLevelPalette::Refresh()
+{
+    EnableControls();
+    IconUpdate();
+}
+
+void SpotLevelPalette::IconUpdate()
+{
+    if (addOn != nullptr) DGSetItemValLong(dialogId, 9, addOn->autoFallLineInfo ? 1 : 0);
+}
+
+FallLinePalette::FallLinePalette() : CommandPaletteBase(ResourceId, "{3E9A36E4-513C-499A-B847-EC9A7A8EE5A4}", 2) {}
+
+void FallLinePalette::EnableControls()
+{
+    SetItemsEnabled(dialogId, 1, 2, true);
+    DGEnableToolTips();
+}
+
+RidgeLinePalette::RidgeLinePalette() : CommandPaletteBase(ResourceId, "{83F91404-B446-461E-9A2B-F65BC03F6C78}", 3) {}
+
+void RidgeLinePalette::EnableControls() { SetItemsEnabled(dialogId, 1, 7, true); }
+
+TervaSurfacePalette::TervaSurfacePalette() : CommandPaletteBase(ResourceId, "{811999E3-35C4-4F89-ACAD-BBF24E65EF2C}", 4)
+{
+}
+
+void TervaSurfacePalette::EnableControls() { SetItemsEnabled(dialogId, 1, 10, true); }
+
+DependencyPalette::DependencyPalette() : CommandPaletteBase(ResourceId, "{4F6C3736-F708-4F22-A8D2-A4A97C9D9469}", 5) {}
+
+void DependencyPalette::EnableControls() { SetItemsEnabled(dialogId, 1, 3, true); }
+
+FilePalette::FilePalette() : CommandPaletteBase(ResourceId, "{36D7415B-620B-462D-A2DC-0F9283DF4034}", 6) {}
+
+void FilePalette::EnableControls() { SetItemsEnabled(dialogId, 1, 3, true); }
+
+SettingsPalette::SettingsPalette() : CommandPaletteBase(ResourceId, "{9C259A1B-27E3-4946-88A5-5A05F0F8783D}", 7) {}
+
+void SettingsPalette::EnableControls() { DGSetItemEnable(dialogId, 1, true); }
+
+TeamworkPalette::TeamworkPalette() : CommandPaletteBase(ResourceId, "{7F877CF8-E01B-44AA-AE0D-90C0D4B46BE2}", 9) {}
+
+void TeamworkPalette::EnableControls()
+{
+    API_ProjectInfo info;
+    const bool teamwork = RARUrud::GetProjectInfo(&info, true) == NoError && info.teamwork;
+    SetItemsEnabled(dialogId, 1, 4, teamwork);
+}

@@ -1,0 +1,94 @@
+// The dockable command palettes of menu 32503 (spot levels, fall lines, ridge lines, terrain
+// surfaces, dependencies, files, settings, teamwork; the category palette has its own header). Each
+// is registered with the host's palette manager under its resource id by the add-on object, opens
+// and closes from the menu, keeps its menu text right when it closes and enables its buttons.
+#pragma once
+
+#include "CDialogBase.hpp"
+
+// What every command palette does with its window messages: initialisation records the open state
+// and enables the buttons, the close message keeps the open flag and shows the "show" menu text, the
+// close box clears the open flag (answer 2).
+class CommandPaletteBase : public CDialogBase {
+public:
+    CommandPaletteBase(short resourceId, const char* guid, short menuItem);
+    // The item of menu 32503 that shows and hides this palette.
+    short GetMenuItem() const { return menuItem; }
+    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    void DisableControls() override {}
+
+protected:
+    // The button's action; 0.
+    virtual short ItemHandler(short message, short item);
+    // Runs on the initialisation message (EnableControls unless a window does more).
+    virtual void InitMessage() { EnableControls(); }
+
+private:
+    short menuItem;
+};
+
+class SpotLevelPalette : public CommandPaletteBase {
+public:
+    static constexpr short ResourceId = 32467;
+    SpotLevelPalette();
+    void EnableControls() override;
+    void Refresh();
+    void IconUpdate();
+
+protected:
+    void InitMessage() override { Refresh(); }
+};
+
+class FallLinePalette : public CommandPaletteBase {
+public:
+    static constexpr short ResourceId = 32468;
+    FallLinePalette();
+    void EnableControls() override;
+};
+
+class RidgeLinePalette : public CommandPaletteBase {
+public:
+    static constexpr short ResourceId = 32469;
+    RidgeLinePalette();
+    void EnableControls() override;
+};
+
+class TervaSurfacePalette : public CommandPaletteBase {
+public:
+    static constexpr short ResourceId = 32470;
+    TervaSurfacePalette();
+    void EnableControls() override;
+};
+
+class DependencyPalette : public CommandPaletteBase {
+public:
+    static constexpr short ResourceId = 32471;
+    DependencyPalette();
+    void EnableControls() override;
+};
+
+class FilePalette : public CommandPaletteBase {
+public:
+    static constexpr short ResourceId = 32472;
+    FilePalette();
+    void EnableControls() override;
+};
+
+class SettingsPalette : public CommandPaletteBase {
+public:
+    static constexpr short ResourceId = 32473;
+    SettingsPalette();
+    void EnableControls() override;
+};
+
+class TeamworkPalette : public CommandPaletteBase {
+public:
+    static constexpr short ResourceId = 32475;
+    TeamworkPalette();
+    // Enables the four buttons in a teamwork project, disables them otherwise. Works whether the
+    // palette is open or not (the host ignores calls on a closed window).
+    void EnableControls() override;
+};
+
+// Sets items first..last of a window enabled or disabled.
+void SetItemsEnabled(short dialId, short first, short last, bool enable);

@@ -1,0 +1,148 @@
+#include "InputPalettes.hpp"
+
+// ---- LevelPalette --------------------------------------------------------------------------------------
+
+LevelPalette::LevelPalette() : CDialogBase(ResourceId) { paletteGuid = GS::Guid("{76300FB1-C9DA-435B-9DA5-5025FD2B9868}"); }
+
+short LevelPalette::DialogHandler(short message, short dialId, short item, long long /*messageData*/)
+{
+    switch (message) {
+        case DG_MSG_INIT:
+            DGSetItemValLong(dialId, AutoHeightItem, autoHeight ? 1 : 0);
+            DGSetItemValLong(dialId, KeepFocusItem, keepFocus ? 1 : 0);
+            Refresh();
+            return 0;
+        case DG_MSG_CHANGE:
+            if (item == HeightItem) height = DGGetItemValDouble(dialId, HeightItem);
+            if (item == AutoHeightItem) {
+                autoHeight = DGGetItemValLong(dialId, AutoHeightItem) != 0;
+                Refresh();
+            }
+            if (item == KeepFocusItem) keepFocus = DGGetItemValLong(dialId, KeepFocusItem) != 0;
+            return 0;
+        case DG_MSG_CLICK:
+            return item == DG_CLOSEBOX ? 2 : 0;
+        case DG_MSG_CLOSE:
+            // Closing the height palette ends the running point input.
+            ACAPI_Interface(APIIo_CancelInputID);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void LevelPalette::Refresh()
+{
+    if (GetDialogType() == DialogTypeClosed) return;
+    DGSetItemEnable(dialogId, HeightItem, !autoHeight);
+    DGSetItemValDouble(dialogId, HeightItem, height);
+}
+
+void LevelPalette::SetFocusOnHeightInput()
+{
+    if (GetDialogType() == DialogTypeClosed) return;
+    if (keepFocus && DGIsItemEnabled(dialogId, HeightItem)) DGSetFocus(dialogId, HeightItem);
+}
+
+// ---- FallPalette ---------------------------------------------------------------------------------------
+
+FallPalette::FallPalette() : CDialogBase(ResourceId)
+{
+    paletteGuid = GS::Guid("{944E4412-2599-43E8-99E1-9DC2AA30252C}");
+    posX = 100;
+    posY = 100;
+}
+
+short FallPalette::DialogHandler(short message, short /*dialId*/, short item, long long /*messageData*/)
+{
+    // Closing the fall palette does not end a running input.
+    if (message == DG_MSG_CLICK && item == DG_CLOSEBOX) return 2;
+    return 0;
+}
+
+// ---- ContourPalette ------------------------------------------------------------------------------------
+
+ContourPalette::ContourPalette() : CDialogBase(ResourceId) { paletteGuid = GS::Guid("{F854BDF5-A00D-45F8-8A80-912DE96D50F3}"); }
+
+short ContourPalette::DialogHandler(short message, short dialId, short item, long long /*messageData*/)
+{
+    switch (message) {
+        case DG_MSG_INIT:
+            DGSetItemValLong(dialId, KeepFocusItem, keepFocus ? 1 : 0);
+            Refresh();
+            return 0;
+        case DG_MSG_CHANGE:
+            if (item == HeightItem) height = DGGetItemValDouble(dialId, HeightItem);
+            if (item == KeepFocusItem) {
+                keepFocus = DGGetItemValLong(dialId, KeepFocusItem) != 0;
+                SetFocusOnHeightInput();
+            }
+            return 0;
+        case DG_MSG_CLICK:
+            if (item == CheckmarkItem) {
+                accepted = true;
+                ACAPI_Interface(APIIo_CancelInputID);
+                return 0;
+            }
+            return item == DG_CLOSEBOX ? 2 : 0;
+        default:
+            return 0;
+    }
+}
+
+void ContourPalette::Refresh()
+{
+    if (GetDialogType() == DialogTypeClosed) return;
+    DGSetItemValDouble(dialogId, HeightItem, height);
+    short w = 0, h = 0;
+    DGGetDialogClientSize(dialogId, DG_CURRENT_SIZE, &w, &h);
+    short width = w;
+    if (contourMode || narrowMode) {
+        short left = 0, top = 0, right = 0, bottom = 0;
+        DGGetItemRect(dialogId, CheckmarkItem, &left, &top, &right, &bottom);
+        width = left;
+    } else {
+        short rw = 0, rh = 0;
+        DGGetDialogClientSize(dialogId, DG_RESOURCE_SIZE, &rw, &rh);
+        if (rw > 0) width = rw;
+    }
+    if (width > 0 && width != w) DGSetDialogClientSize(dialogId, width, h, 1, true);
+    SetFocusOnHeightInput();
+}
+
+void ContourPalette::SetFocusOnHeightInput()
+{
+    if (GetDialogType() == DialogTypeClosed) return;
+    if (keepFocus && DGIsItemEnabled(dialogId, HeightItem) && DGGetFocus(dialogId) != HeightItem)
+        DGSetFocus(dialogId, HeightItem);
+}
+
+void ContourPalette::EnableCheckmarkButton(bool enable)
+{
+    if (GetDialogType() == DialogTypeClosed) return;
+    DGSetItemEnable(dialogId, CheckmarkItem, enable);
+}
+
+// ---- SlopeAlongPalette, VolumetricsPalette -------------------------------------------------------------
+
+SlopeAlongPalette::SlopeAlongPalette() : CDialogBase(ResourceId)
+{
+    paletteGuid = GS::Guid("{8DFA8360-1CF5-466A-94B2-6604F3E927F6}");
+}
+
+short SlopeAlongPalette::DialogHandler(short message, short /*dialId*/, short item, long long /*messageData*/)
+{
+    if (message == DG_MSG_CLICK && item == DG_CLOSEBOX) return 2;
+    return 0;
+}
+
+VolumetricsPalette::VolumetricsPalette() : CDialogBase(ResourceId)
+{
+    paletteGuid = GS::Guid("{8EF6001D-41A6-4F60-AA7B-FC547373A747}");
+}
+
+short VolumetricsPalette::DialogHandler(short message, short /*dialId*/, short item, long long /*messageData*/)
+{
+    if (message == DG_MSG_CLICK && item == DG_CLOSEBOX) return 2;
+    return 0;
+}

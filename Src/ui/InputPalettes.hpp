@@ -1,0 +1,98 @@
+// The input palettes the interactive commands open beside the mouse: height (LevelPalette), fall
+// (FallPalette), ridge-line height with a confirm button (ContourPalette), slope along a path
+// (SlopeAlongPalette) and the volumetrics prompt (VolumetricsPalette). None is registered with the
+// palette manager; the commands open and close them and read their fields.
+#pragma once
+
+#include "CDialogBase.hpp"
+
+class LevelPalette : public CDialogBase {
+public:
+    static constexpr short ResourceId = 32420;
+    static constexpr short HeightItem = 2;
+    static constexpr short AutoHeightItem = 3;
+    static constexpr short KeepFocusItem = 4;
+    LevelPalette();
+    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    void EnableControls() override {}
+    void DisableControls() override {}
+    void Refresh();
+    void SetFocusOnHeightInput();
+
+    bool autoHeight = false;
+    double height = 0.0;
+    bool keepFocus = true;
+    // Where the commands open it (set before opening).
+    short positionX = 0;
+    short positionY = 0;
+};
+
+class FallPalette : public CDialogBase {
+public:
+    static constexpr short ResourceId = 32410;
+    FallPalette();
+    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    void EnableControls() override {}
+    void DisableControls() override {}
+
+    double fallPercent = 0.0;
+    int ratioRise = 1;
+    short positionX = 100;
+    short positionY = 100;
+};
+
+class ContourPalette : public CDialogBase {
+public:
+    static constexpr short ResourceId = 32427;
+    static constexpr short HeightItem = 2;
+    static constexpr short CheckmarkItem = 3;
+    static constexpr short KeepFocusItem = 4;
+    ContourPalette();
+    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    void EnableControls() override {}
+    void DisableControls() override {}
+    void Refresh();
+    void SetFocusOnHeightInput();
+    void EnableCheckmarkButton(bool enable);
+
+    double height = 0.0;
+    bool accepted = false;
+    bool contourMode = false;
+    bool narrowMode = false;
+    bool keepFocus = false;
+    short positionX = 0;
+    short positionY = 0;
+};
+
+class SlopeAlongPalette : public CDialogBase {
+public:
+    static constexpr short ResourceId = 32426;
+    SlopeAlongPalette();
+    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    void EnableControls() override {}
+    void DisableControls() override {}
+
+    double startHeight = 0.0;
+    double fallPercent = 0.0;
+    double spacing = 1.0;
+    bool firstSpotPlaced = false;
+    bool secondSpotPlaced = false;
+    bool finished = false;
+    bool createRidgeLine = false;
+    bool automatic = true;
+    int ratioRise = 1;
+    short fallFieldXRatio = 174;
+    short fallFieldXPlain = 124;
+    bool ridgeLineAllowed = false;
+    short positionX = 0;
+    short positionY = 0;
+};
+
+class VolumetricsPalette : public CDialogBase {
+public:
+    static constexpr short ResourceId = 32431;
+    VolumetricsPalette();
+    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    void EnableControls() override {}
+    void DisableControls() override {}
+};

@@ -1,0 +1,21 @@
+#include "PolyLineTabPage.hpp"
+
+PolyLineTabPage::PolyLineTabPage(Int32 refCon) : TBUI::APIToolUIPanel(refCon) {}
+
+PolyLineTabPage::~PolyLineTabPage() { DestroyPage(); }
+
+bool PolyLineTabPage::CreatePage(const DG::TabControl& tabControl, TBUI::IAPIToolUIData* data, DG::TabPage** tabPage)
+{
+    DestroyPage();
+    toolData = data;
+    tabPage_ = new DG::TabPage(tabControl, 1, ACAPI_GetOwnResModule(), PageId);
+    if (tabPage != nullptr) *tabPage = tabPage_;
+    return tabPage_ != nullptr;
+}
+
+void PolyLineTabPage::DestroyPage()
+{
+    toolData = nullptr;
+    delete tabPage_;
+    tabPage_ = nullptr;
+}

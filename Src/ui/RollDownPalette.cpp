@@ -1,0 +1,77 @@
+#include "RollDownPalette.hpp"
+
+#include "RARUrud.hpp"
+#include "Tervalon.hpp"
+
+RollDownPalette::RollDownPalette() : CRollDownDialog()
+{
+    resourceId = ResourceId;
+    dialogId = ResourceId;
+    paletteGuid = GS::Guid("{341119F2-0078-41ED-8541-C75FC0D8489A}");
+}
+
+void RollDownPalette::InitTabPages()
+{
+    pages.Clear();
+    const GSResModule own = ACAPI_GetOwnResModule();
+    for (short i = 1; i <= 8; ++i) {
+        const GS::UniString title = RSGetIndString(Tervalon::PageTitleStringList, i, own);
+        AddRollPage(static_cast<short>(FirstPage + i - 1), title, RollPageCollapsible, false);
+    }
+    API_ProjectInfo info;
+    if (RARUrud::GetProjectInfo(&info, true) == NoError && info.teamwork)
+        AddRollPage(TeamworkPage, RSGetIndString(Tervalon::PageTitleStringList, 9, own), RollPageCollapsible, false);
+    if (addOn != nullptr) addOn->LoadData();
+}
+
+void RollDownPalette::Init()
+{
+    const short id = GetLiveDialogID();
+    if (id != 0) {
+        short minW = 0, minH = 0;
+        DGGetDialogClientMinSize(id, &minW, &minH);
+        DGSetDialogClientMinSize(id, MinimumWidth, minH);
+        short w = 0, h = 0;
+        DGGetDialogClientSize(id, DG_CURRENT_SIZE, &w, &h);
+        if (w < MinimumWidth) DGGrowDialog(id, static_cast<short>(MinimumWidth - w), 0);
+    }
+    CategoryTabPage::RefreshCategoryPopup();
+    EnableControls();
+    if (addOn != nullptr && GetTabID(SpotLevelTabPage::ResourceId) != 0) addOn->spotLevelTabPage.Refresh();
+}
+
+short RollDownPalette::TabPageHandler(short message, short pageResId, short tabPageId, short item, long long messageData)
+{
+    if (message == DG_MSG_CLICK || message == DG_MSG_CHANGE) ACAPI_Interface(APIIo_CancelInputID);
+    if (addOn == nullptr) return 0;
+    CDialogBase* page = nullptr;
+    switch (pageResId) {
+        case SpotLevelTabPage::ResourceId: page = &addOn->spotLevelTabPage; break;
+        case FallLineTabPage::ResourceId: page = &addOn->fallLineTabPage; break;
+        case RidgeLineTabPage::ResourceId: page = &addOn->ridgeLineTabPage; break;
+        case TervaSurfaceTabPage::ResourceId: page = &addOn->tervaSurfaceTabPage; break;
+        case DependencyTabPage::ResourceId: page = &addOn->dependencyTabPage; break;
+        case FileTabPage::ResourceId: page = &addOn->fileTabPage; break;
+        case SettingsTabPage::ResourceId: page = &addOn->settingsTabPage; break;
+        case CategoryTabPage::ResourceId: page = &addOn->categoryTabPage; break;
+        case TeamworkTabPage::ResourceId: page = &addOn->teamworkTabPage; break;
+        default: break;
+    }
+    if (page != nullptr) {
+        page->DialogHandler(message, tabPageId, item, messageData);
+        return 0;
+    }
+    if (message == DG_MSG_CLOSE) Tervalon::SetMenuItemText(Tervalon::MainMenu, 1, 1);
+    return 0;
+}
+
+void RollDownPalette::EnableControls()
+{
+    if (addOn == nullptr) return;
+    // Only the pages the palette shows have items to enable.
+    CDialogBase* list[] = {&addOn->spotLevelTabPage,    &addOn->fallLineTabPage,   &addOn->ridgeLineTabPage,
+                           &addOn->tervaSurfaceTabPage, &addOn->dependencyTabPage, &addOn->fileTabPage,
+                           &addOn->settingsTabPage,     &addOn->categoryTabPage};
+    for (CDialogBase* page : list)
+        if (GetTabID(page->GetResourceDialogID()) != 0) page->EnableControls();
+}

@@ -1,0 +1,24 @@
+// The main palette (resource 32465, menu 32500): a roll-down palette of the pages of every command
+// group (resources 32435 to 32442, and 32443 in a teamwork project).
+#pragma once
+
+#include "CRollDownDialog.hpp"
+
+class RollDownPalette : public CRollDownDialog {
+public:
+    static constexpr short ResourceId = 32465;
+    static constexpr short FirstPage = 32435;
+    static constexpr short TeamworkPage = 32443;
+    static constexpr short MinimumWidth = 190;
+
+    RollDownPalette();
+
+    // Rebuilds the page list (titles from string list 32571), then reloads the add-on's project content.
+    void InitTabPages() override;
+    // Minimum width 190 (widening a narrower palette), category pop-up, controls, spot-level page.
+    void Init() override;
+    short TabPageHandler(short message, short pageResId, short tabPageId, short item, long long messageData) override;
+    void GrowTab(short, short) override {}
+    void EnableControls() override;
+    void DisableControls() override {}
+};

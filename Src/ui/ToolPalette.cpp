@@ -1,0 +1,31 @@
+#include "ToolPalette.hpp"
+
+#include "CategoryPalette.hpp"
+
+ToolPalette::ToolPalette() : CDialogBase(ResourceId) { paletteGuid = GS::Guid("{30184AE2-49B1-45E3-90B3-A41D4BA9BBBF}"); }
+
+short ToolPalette::DialogHandler(short message, short dialId, short item, long long /*messageData*/)
+{
+    switch (message) {
+        case DG_MSG_INIT:
+            DialogStateChanged(dialId, true, false);
+            return 0;
+        case DG_MSG_CLOSE:
+            DialogStateChanged(dialId, false, true);
+            return 0;
+        case DG_MSG_CLICK:
+            if (item == DG_CLOSEBOX) {
+                DialogStateChanged(dialId, false, false);
+                return 2;
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void ToolPalette::SetCategoryPopup(const GS::Array<int>& indices)
+{
+    if (GetDialogType() == DialogTypeClosed) return;
+    ShowCategoriesInPopup(dialogId, CategoryPopupItem, indices);
+}

@@ -1,0 +1,16 @@
+// The palette with the buttons of every command group (resource 32407). No menu item opens it; its
+// window record is kept with the preferences.
+#pragma once
+
+#include "CDialogBase.hpp"
+
+class ToolPalette : public CDialogBase {
+public:
+    static constexpr short ResourceId = 32407;
+    ToolPalette();
+    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    void IconUpdate() {}
+    // Shows the categories of the list in the category pop-up (item 38); nothing while closed.
+    void SetCategoryPopup(const GS::Array<int>& indices);
+    static constexpr short CategoryPopupItem = 38;
+};
