@@ -222,8 +222,7 @@ static void ResetSection()
     p.teamwork = false;
     p.currentMember = 0;
     p.members.clear();
-    p.untitled = true;
-    p.projectPath.clear();
+    // The project's file name belongs to the host's project actions, not to the file's content.
     ResetProjectState();
 }
 

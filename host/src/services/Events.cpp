@@ -1,5 +1,7 @@
 // Project events from the host's own actions, teamwork receive with the module-data merge, module
 // commands and the host's event loop.
+#include <fstream>
+
 #include "Services.hpp"
 
 using namespace Services;
@@ -142,19 +144,30 @@ GSErrCode SendProjectEvent(Int32 eventId, Int32 param)
 void NewProject(bool reset)
 {
     HostEmu::ResetProject();
+    Project().untitled = true;
+    Project().projectPath.clear();
     SendProjectEvent(reset ? APINotify_NewAndReset : APINotify_New, 0);
 }
 
 bool OpenProject(const std::string& path, std::string* error)
 {
+    // A file that cannot be read at all fails before the open project is closed.
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            if (error) *error = "cannot read " + path;
+            HostEmu::Log("open project failed: cannot read " + path);
+            return false;
+        }
+    }
     Services::SendProjectEvent(APINotify_Close, 0);
     DrainEventLoop();
     std::string message;
     if (!HostEmu::OpenProjectFile(path, &message)) {
         if (error) *error = message;
         HostEmu::Log("open project failed: " + message);
-        // The host is left with an empty project.
-        SendProjectEvent(APINotify_New, 0);
+        // The open project stays; the add-on, told it was closed, hears that it is open again.
+        SendProjectEvent(APINotify_Open, 0);
         return false;
     }
     Project().untitled = false;
@@ -183,6 +196,8 @@ void CloseProject()
 {
     SendProjectEvent(APINotify_Close, 0);
     HostEmu::ResetProject();
+    Project().untitled = true;
+    Project().projectPath.clear();
 }
 
 void ChangeWindow() { SendProjectEvent(APINotify_ChangeWindow, 0); }

@@ -544,9 +544,17 @@ TEST_F(ServicesTest, BadStoredSectionFailsTheOpenAndKeepsTheOpenProject)
     text.insert(text.find('"', pos + 8) + 1, "zz");  // not hex
     std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
     std::string error;
+    HostEmu::ClearLog();
     EXPECT_FALSE(HostServices::OpenProject(project, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(HostServices::AddOnObjects().size(), objects);
+    // The add-on, told the project closed, hears that it is open again.
+    EXPECT_EQ(CountStub("event 32"), 1);
+    EXPECT_EQ(CountStub("event 4"), 1);
+    // A file that cannot be read fails before anything is closed.
+    HostEmu::ClearLog();
+    EXPECT_FALSE(HostServices::OpenProject((scratch / "missing.tvp").string(), &error));
+    EXPECT_TRUE(Stub().empty());
 }
 
 TEST_F(ServicesTest, MergeAndFormatHandlers)
