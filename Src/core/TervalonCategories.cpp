@@ -1,0 +1,177 @@
+// The add-on object's category operations: reading and writing an element's category, filing new elements
+// in their category, the refresh of the category popups, the undoable change of a category and the
+// publication of the category names to the add-on's GDL extension.
+#include <cmath>
+
+#include "IO/Location.hpp"
+#include "RARUrud.hpp"
+#include "SpotLevelCategories.hpp"
+#include "Tervalon.hpp"
+#include "USystem.hpp"
+
+namespace {
+
+// The element's parameter list; false when it has none.
+bool ReadParameters(const API_Guid& guid, API_ElementMemo& memo)
+{
+    memo = API_ElementMemo{};
+    if (ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars) != NoError) {
+        ACAPI_DisposeElemMemoHdls(&memo);
+        return false;
+    }
+    if (memo.params == nullptr) {
+        ACAPI_DisposeElemMemoHdls(&memo);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- refresh and undoable change of the model ---------------------------------------------------------------
+
+void SpotLevelCategories::Refresh()
+{
+    if (addOn == nullptr) return;
+    addOn->categoryPalette.RefreshCategoryPopup();
+    CategoryTabPage::RefreshCategoryPopup();
+    addOn->UpdateGDX();
+}
+
+void SpotLevelCategories::ModifyCategory(const GS::UniString& oldName, const GS::UniString& newName, Int32 s0,
+                                         Int32 s1, Int32 s2, Int32 s3, Int32 s4, Int32 s5)
+{
+    if (names.FindFirst(oldName) == GS::MaxUIndex) return;
+    ACAPI_CallUndoableCommand("Modify category", [&]() -> GSErrCode {
+        const UInt32 position = names.FindFirst(oldName);
+        if (position == GS::MaxUIndex) return NoError;
+        names[position] = newName;
+        layers[position] = CategoryLayers(s0, s1, s2, s3, s4, s5);
+        Refresh();
+        if (addOn != nullptr)
+            addOn->UpdateElementLayersForModifiedCategory(ids[position] + 1, s0, s1, s2, s3, s4);
+        return NoError;
+    });
+}
+
+// ---- an element's category ----------------------------------------------------------------------------------
+
+int Tervalon::GetCategoryIndexForElement(const API_Guid& guid)
+{
+    API_ElementMemo memo;
+    if (!ReadParameters(guid, memo)) return -1;
+    int index = -1;
+    const Int32 i = RARUrud::GetParamIndex("iCategory", memo.params);
+    if (i >= 0) {
+        const double value = std::trunc((*memo.params)[i].value.real);
+        // Truncated toward zero; a value no int can hold names no category.
+        if (value > -2147483648.0 && value < 2147483648.0) index = static_cast<int>(value);
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return index;
+}
+
+GS::UniString Tervalon::GetCategoryNameForElement(const API_Guid& guid, bool previous)
+{
+    API_ElementMemo memo;
+    if (!ReadParameters(guid, memo)) return GS::UniString();
+    GS::UniString name;
+    const Int32 i = RARUrud::GetParamIndex(previous ? "prevCategoryName" : "categoryName", memo.params);
+    if (i >= 0) {
+        API_AddParType& param = (*memo.params)[i];
+        param.value.uStr[API_UAddParStrLen - 1] = 0;
+        name = GS::UniString(param.value.uStr);
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return name;
+}
+
+void Tervalon::SetCategoryForElement(const API_Guid& guid, int index, bool parametersOnly)
+{
+    API_ElementMemo memo;
+    if (ReadParameters(guid, memo)) {
+        const Int32 i = RARUrud::GetParamIndex("iCategory", memo.params);
+        if (i >= 0) {
+            (*memo.params)[i].value.real = index;
+            RARUrud::ForceChangeParameters(guid, &memo, APIMemoMask_AddPars, false);
+        }
+        ACAPI_DisposeElemMemoHdls(&memo);
+    }
+    if (parametersOnly) return;
+
+    int layer = 0;
+    LinkFlag ownedFlag = LinkLineGeometry;
+    bool hasOwned = false;
+    if (IsSameLib(guid, SubTypeSpotLevel, true)) {
+        layer = categories.GetLayerByGDLIndex(index, SubTypeSpotLevel);
+    } else if (IsSameLib(guid, SubTypeFallLine, true)) {
+        layer = categories.GetLayerByGDLIndex(index, SubTypeFallLine);
+    } else if (IsSameLib(guid, SubTypeRidgeLine, true)) {
+        layer = IsContourLine(guid) ? categories.GetContourLayerByGDLIndex(index)
+                                    : categories.GetLayerByGDLIndex(index, SubTypeRidgeLine);
+        ownedFlag = LinkLineGeometry;  // its 2D line
+        hasOwned = true;
+    } else if (IsSameLib(guid, SubTypeSurface, true)) {
+        layer = categories.GetLayerByGDLIndex(index, SubTypeSurface);
+        ownedFlag = LinkSurfaceFill;  // its boundary fill
+        hasOwned = true;
+    } else {
+        return;  // not an element of the add-on: its layer is not the model's to decide
+    }
+    if (hasOwned) {
+        const GS::Array<API_Guid> owned = GetLinkedElements(guid, ownedFlag);
+        for (const API_Guid& target : owned) SetLayerForElement(target, layer);
+    }
+    SetLayerForElement(guid, layer);
+}
+
+void Tervalon::FileNewElementInCategory(const API_Guid& guid)
+{
+    const int index = GetCategoryIndexForElement(guid);
+    GS::UniString name = GetCategoryNameForElement(guid, true);
+    if (name.IsEmpty()) name = categories.GenerateDefaultName();
+    if (categories.Exists(name, index - 1)) return;
+    if (categories.Exists(name)) {
+        SetCategoryForElement(guid, categories.GetIndexByName(name), true);
+    } else if (categories.AddCategory(name)) {
+        SetCategoryForElement(guid, categories.GetIndexByName(name), true);
+    }
+}
+
+void Tervalon::UpdateTeamWorkData()
+{
+    ReleaseProjectInfo(projectInfo);
+    projectInfo = API_ProjectInfo();
+    ACAPI_Environment(APIEnv_ProjectID, &projectInfo);
+}
+
+// ---- the GDL extension ----------------------------------------------------------------------------------------
+
+void Tervalon::UpdateGDX()
+{
+    IO::Location location;
+    if (ACAPI_GetOwnLocation(&location) != NoError || location.IsEmpty()) return;
+    if (location.SetLastLocalName(IO::Name("Tervalon.gdx")) != NoError ||
+        location.AppendToLocal(IO::Name("Contents")) != NoError || location.AppendToLocal(IO::Name("MacOS")) != NoError ||
+        location.AppendToLocal(IO::Name("Tervalon")) != NoError)
+        return;
+    GS::UniString path;
+    if (location.ToPath(&path) != NoError) return;
+
+    void* library = USystem::OpenSharedLibrary(path.ToUtf8().c_str());
+    if (library == nullptr) return;  // no extension: the library parts show no category names
+
+    using ClearProc = void();
+    using SetProc = void(Int32, const GS::UniString&);
+    if (auto* clear = reinterpret_cast<ClearProc*>(USystem::GetSharedFunctionAddress(library, "ClearCategoryNames")))
+        clear();
+    if (auto* set = reinterpret_cast<SetProc*>(USystem::GetSharedFunctionAddress(library, "SetCategoryName"))) {
+        for (Int32 position = 0; position < categories.GetCategoryCount(); ++position) {
+            GS::UniString name;
+            Int32 id = 0;
+            categories.GetCategory(position, name, id);
+            set(id, name);
+        }
+    }
+    USystem::CloseSharedLibrary(library);
+}

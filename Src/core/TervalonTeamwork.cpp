@@ -1,0 +1,447 @@
+// Teamwork reservation and hand-over of groups of tied elements: the closure of an element, the four
+// commands of the teamwork palette, the editability check of the category dialog, the reservation hook and
+// the module command "GRNE".
+#include "TervalonTeamwork.hpp"
+
+#include <unordered_set>
+#include <utility>
+
+#include "HostEmu.hpp"
+#include "RARUrud.hpp"
+#include "Tervalon.hpp"
+#include "UInterface.hpp"
+
+short toGrantUser = 0;
+GS::Array<API_Guid> toGrantElements;
+
+// ---- the wait between attempts ------------------------------------------------------------------------------
+
+namespace TervalonTeamwork {
+
+namespace {
+
+void DefaultSleep(Int64 nanoseconds)
+{
+    // The host's clock stands for the wall clock: a wait lets it run on.
+    HostEmu::AdvanceClock(nanoseconds / 1000000);
+}
+
+Sleeper& CurrentSleeper()
+{
+    static Sleeper sleeper = DefaultSleep;
+    return sleeper;
+}
+
+}  // namespace
+
+void SetSleeper(Sleeper sleeper)
+{
+    CurrentSleeper() = sleeper ? std::move(sleeper) : Sleeper(DefaultSleep);
+}
+
+void ResetSleeper()
+{
+    CurrentSleeper() = DefaultSleep;
+}
+
+void Sleep(Int64 nanoseconds)
+{
+    CurrentSleeper()(nanoseconds);
+}
+
+}  // namespace TervalonTeamwork
+
+// ---- helpers ------------------------------------------------------------------------------------------------
+
+namespace {
+
+// A list that keeps each element once, in the order of first appending.
+class GuidList {
+public:
+    explicit GuidList(GS::Array<API_Guid>& list) : list_(list)
+    {
+        for (const API_Guid& g : list_) known_.insert(g);
+    }
+    bool Contains(const API_Guid& g) const { return known_.count(g) != 0; }
+    bool AppendOnce(const API_Guid& g)
+    {
+        if (!known_.insert(g).second) return false;
+        list_.Push(g);
+        return true;
+    }
+
+private:
+    GS::Array<API_Guid>& list_;
+    std::unordered_set<API_Guid> known_;
+};
+
+API_Elem_Head ReadHeader(const API_Guid& guid, GSErrCode* err = nullptr)
+{
+    API_Elem_Head header{};
+    header.guid = guid;
+    const GSErrCode e = ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan);
+    if (err != nullptr) *err = e;
+    if (e != NoError) {
+        header = API_Elem_Head{};
+        header.guid = guid;
+    }
+    return header;
+}
+
+short OwnerOf(const API_Guid& guid)
+{
+    return ReadHeader(guid).userId;
+}
+
+// The first target of the element's links flagged `flag`; null when none.
+API_Guid FirstLinked(const API_Guid& guid, LinkFlag flag)
+{
+    const GS::Array<API_Guid> targets = GetLinkedElements(guid, flag);
+    return targets.IsEmpty() ? APINULLGuid : targets[0];
+}
+
+// What the closure follows from an element of one kind.
+enum class ClosureKind { None, SpotLevel, FallLine, RidgeLine, Surface, Line2D, Fill };
+
+struct Closure {
+    Tervalon& addon;
+    GuidList list;
+    // Elements already expanded: a link between 2D elements (or a self-link) cannot recurse twice.
+    std::unordered_set<API_Guid> expanded;
+
+    ClosureKind KindOf(const API_Guid& guid)
+    {
+        const API_Elem_Head header = ReadHeader(guid);
+        switch (header.typeID) {
+            case API_ObjectID:
+                if (addon.IsSameLib(guid, Tervalon::SubTypeSpotLevel, true)) return ClosureKind::SpotLevel;
+                if (addon.IsSameLib(guid, Tervalon::SubTypeFallLine, true)) return ClosureKind::FallLine;
+                if (addon.IsSameLib(guid, Tervalon::SubTypeRidgeLine, true)) return ClosureKind::RidgeLine;
+                if (addon.IsSameLib(guid, Tervalon::SubTypeSurface, true)) return ClosureKind::Surface;
+                return ClosureKind::None;
+            case API_PolyLineID:
+            case API_SplineID: return ClosureKind::Line2D;
+            case API_HatchID: return ClosureKind::Fill;
+            default: return ClosureKind::None;
+        }
+    }
+
+    // Whether a link of that flag is followed from an element of the kind, and the extra element it adds.
+    bool Follows(ClosureKind kind, GSFlags flag, const API_Guid& target, API_Guid* extra)
+    {
+        *extra = APINULLGuid;
+        switch (kind) {
+            case ClosureKind::SpotLevel:
+                switch (flag) {
+                    case LinkMemberSurface: *extra = addon.GetFillGuidForTervaSurface(target); return true;
+                    case LinkLineGeometry: *extra = addon.GetPolylineGuidForRidgeLine(target); return true;
+                    case LinkChild:
+                    case LinkContourSibling:
+                    case LinkPointSlope: return true;
+                    default: return false;
+                }
+            case ClosureKind::FallLine: return flag == LinkParent;
+            case ClosureKind::RidgeLine:
+                switch (flag) {
+                    case LinkMemberSurface: *extra = addon.GetFillGuidForTervaSurface(target); return true;
+                    case LinkRidgeSlope: *extra = addon.GetPolylineGuidForRidgeLine(target); return true;
+                    case LinkLineGeometry: return true;
+                    default: return false;
+                }
+            case ClosureKind::Surface:
+                switch (flag) {
+                    case LinkVolumetrics: *extra = addon.GetFillGuidForTervaSurface(target); return true;
+                    case LinkRidgeSlope: *extra = addon.GetPolylineGuidForRidgeLine(target); return true;
+                    case LinkPointSlope: return true;
+                    default: return false;
+                }
+            case ClosureKind::Line2D: return flag == LinkChild;
+            case ClosureKind::Fill: return flag == LinkMemberSurface;
+            default: return false;
+        }
+    }
+
+    void Expand(const API_Guid& e)
+    {
+        list.AppendOnce(e);
+        if (!expanded.insert(e).second) return;
+        const ClosureKind kind = KindOf(e);
+        if (kind == ClosureKind::None) return;
+        const bool fromLine = kind == ClosureKind::Line2D || kind == ClosureKind::Fill;
+
+        GS::Array<API_Guid> targets;
+        if (ACAPI_Element_GetLinks(e, &targets) != NoError) return;
+        for (const API_Guid& target : targets) {
+            GSFlags flag = 0;
+            if (ACAPI_Element_GetLinkFlags(e, target, &flag) != NoError) continue;
+            API_Guid extra = APINULLGuid;
+            if (!Follows(kind, flag, target, &extra)) continue;
+            if (fromLine) {
+                Expand(target);  // appended when new; expanded unless it already was
+            } else if (!list.Contains(target)) {
+                Expand(target);
+            }
+            if (!IsNullGuid(extra)) list.AppendOnce(extra);
+        }
+    }
+};
+
+// Gathers the closure of every element into one list, each element once.
+void GatherGroup(Tervalon& addon, const GS::Array<API_Guid>& elements, GS::Array<API_Guid>& group)
+{
+    for (const API_Guid& guid : elements) addon.GatherAllAffectedElements(guid, group);
+    GuidList all(group);
+    for (const API_Guid& guid : elements) all.AppendOnce(guid);
+}
+
+// Every object of the four kinds, a ridge line with its 2D line and a surface with its boundary fill.
+GS::Array<API_Guid> AllTervalonElements(Tervalon& addon)
+{
+    GS::Array<API_Guid> objects;
+    GS::Array<API_Guid> result;
+    GuidList list(result);
+    ACAPI_Element_GetElemList(API_ObjectID, &objects);
+    for (const API_Guid& guid : objects) {
+        const int kind = addon.GetSubType(guid, true);
+        if (kind < 0) continue;
+        list.AppendOnce(guid);
+        API_Guid owned = APINULLGuid;
+        if (kind == Tervalon::SubTypeRidgeLine) owned = addon.GetPolylineGuidForRidgeLine(guid);
+        if (kind == Tervalon::SubTypeSurface) owned = addon.GetFillGuidForTervaSurface(guid);
+        if (!IsNullGuid(owned)) list.AppendOnce(owned);
+    }
+    return result;
+}
+
+bool AnyOwnedByAnotherMember(const GS::Array<API_Guid>& elements, short me)
+{
+    for (const API_Guid& guid : elements) {
+        const short owner = OwnerOf(guid);
+        if (owner != 0 && owner != me) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- closure and lookups --------------------------------------------------------------------------------------
+
+void Tervalon::GatherAllAffectedElements(const API_Guid& guid, GS::Array<API_Guid>& list)
+{
+    Closure closure{*this, GuidList(list), {}};
+    closure.Expand(guid);
+}
+
+API_Guid Tervalon::GetPolylineGuidForRidgeLine(const API_Guid& guid)
+{
+    return FirstLinked(guid, LinkLineGeometry);
+}
+
+API_Guid Tervalon::GetFillGuidForTervaSurface(const API_Guid& guid)
+{
+    return FirstLinked(guid, LinkSurfaceFill);
+}
+
+API_Guid Tervalon::GetTervaSurfaceGuidForFill(const API_Guid& guid)
+{
+    return FirstLinked(guid, LinkMemberSurface);
+}
+
+GS::Array<API_Guid> Tervalon::GatherAllSelectedTervalonGuids()
+{
+    GS::Array<API_Guid> result;
+    GuidList list(result);
+    API_SelectionInfo info;
+    GS::Array<API_Neig> selection;
+    ACAPI_Selection_Get(&info, &selection, false);
+    if (info.marquee_coords != nullptr) BMKillHandle(reinterpret_cast<GSHandle*>(&info.marquee_coords));
+    for (const API_Neig& neig : selection) {
+        const API_Elem_Head header = ReadHeader(neig.guid);
+        switch (header.typeID) {
+            case API_PolyLineID:
+            case API_SplineID: {
+                list.AppendOnce(neig.guid);
+                GS::Array<API_Guid> targets;
+                ACAPI_Element_GetLinks(neig.guid, &targets);
+                for (const API_Guid& target : targets)
+                    if (IsSameLib(target, SubTypeRidgeLine, true)) list.AppendOnce(target);
+                break;
+            }
+            case API_HatchID: {
+                list.AppendOnce(neig.guid);
+                GS::Array<API_Guid> targets;
+                ACAPI_Element_GetLinks(neig.guid, &targets);
+                for (const API_Guid& target : targets)
+                    if (IsSameLib(target, SubTypeSurface, true)) list.AppendOnce(target);
+                break;
+            }
+            case API_ObjectID:
+                if (GetSubType(neig.guid, true) >= 0) list.AppendOnce(neig.guid);
+                break;
+            default: break;
+        }
+    }
+    return result;
+}
+
+// ---- the four palette commands ----------------------------------------------------------------------------------
+
+void Tervalon::ReserveSelectedTervalonElement()
+{
+    GS::Array<API_Guid> group;
+    GatherGroup(*this, GatherAllSelectedTervalonGuids(), group);
+    if (!group.IsEmpty()) ACAPI_TeamworkControl_ReserveElements(group);
+}
+
+void Tervalon::ReleaseSelectedTervalonElement()
+{
+    GS::Array<API_Guid> group;
+    GatherGroup(*this, GatherAllSelectedTervalonGuids(), group);
+    if (!group.IsEmpty()) ACAPI_TeamworkControl_ReleaseElements(group);
+}
+
+void Tervalon::ReserveAllTervalonElements()
+{
+    const GS::Array<API_Guid> all = AllTervalonElements(*this);
+    if (!all.IsEmpty()) ACAPI_TeamworkControl_ReserveElements(all);
+}
+
+void Tervalon::ReleaseAllTervalonElements()
+{
+    const GS::Array<API_Guid> all = AllTervalonElements(*this);
+    if (!all.IsEmpty()) ACAPI_TeamworkControl_ReleaseElements(all);
+}
+
+bool Tervalon::EveryElementFromSubtypeAndCategoryIsEditable(SubType kind, short category,
+                                                            GS::PagedArray<API_Guid, 8u>& list)
+{
+    UpdateTeamWorkData();
+    const short me = projectInfo.userId;
+    bool appended = false;
+    auto test = [&](const API_Guid& guid) {
+        if (IsNullGuid(guid)) return;
+        if (OwnerOf(guid) != me) {
+            list.Push(guid);
+            appended = true;
+        }
+    };
+    GS::Array<API_Guid> objects;
+    ACAPI_Element_GetElemList(API_ObjectID, &objects);
+    for (const API_Guid& guid : objects) {
+        if (!IsSameLib(guid, kind, true) || GetCategoryIndexForElement(guid) != category) continue;
+        test(guid);
+        if (kind == SubTypeSurface) test(GetFillGuidForTervaSurface(guid));
+        if (kind == SubTypeRidgeLine) test(GetPolylineGuidForRidgeLine(guid));
+    }
+    return !appended;
+}
+
+// ---- the reservation hook and "GRNE" ------------------------------------------------------------------------------
+
+GSErrCode ReservationChangeHandler(const GS::HashTable<API_Guid, short>& reserved, const GS::HashSet<API_Guid>& released,
+                                   const GS::HashSet<API_Guid>& /*deleted*/)
+{
+    toGrantUser = 0;
+    toGrantElements.Clear();
+    if (addOn == nullptr) return NoError;
+    API_ProjectInfo info;
+    RARUrud::GetProjectInfo(&info, true);
+    const short me = info.userId;
+    GuidList pending(toGrantElements);
+
+    for (const auto& [element, member] : reserved) {
+        if (ACAPI_AddOnObject_ExistsObject(element)) continue;
+        GS::Array<API_Guid> closure;
+        addOn->GatherAllAffectedElements(element, closure);
+        bool decided = false;
+        for (const API_Guid& guid : closure) {
+            const short owner = OwnerOf(guid);
+            if ((owner == 0 && member == me) || (owner == me && member != 0)) {
+                // Nobody holds it and the current member took the group, or the current member holds it and
+                // hands the group to the member who reserved.
+                toGrantUser = member;
+                decided = true;
+                break;
+            }
+        }
+        if (!decided) continue;
+        pending.AppendOnce(element);
+        for (const API_Guid& guid : closure) pending.AppendOnce(guid);
+    }
+
+    for (const API_Guid& element : released) {
+        if (ACAPI_AddOnObject_ExistsObject(element)) continue;
+        GS::Array<API_Guid> closure;
+        addOn->GatherAllAffectedElements(element, closure);
+        bool mine = false;
+        for (const API_Guid& guid : closure) {
+            if (OwnerOf(guid) == me) {
+                mine = true;
+                break;
+            }
+        }
+        if (!mine) continue;
+        toGrantUser = 0;
+        pending.AppendOnce(element);
+        for (const API_Guid& guid : closure) pending.AppendOnce(guid);
+    }
+
+    if (!toGrantElements.IsEmpty()) {
+        API_ModulID self;
+        ACAPI_GetOwnModuleID(&self);
+        ACAPI_Command_CallFromEventLoop(&self, APIModulCmd_GRNE, 1, nullptr, true, nullptr);
+    }
+    if (addOn->categorySettingsDlg.GetDialogType() != 0) addOn->categorySettingsDlg.UpdateTWStatus();
+    return NoError;
+}
+
+GSErrCode GrantElements(GSHandle /*params*/, GSPtr /*resultData*/, bool /*silentMode*/)
+{
+    if (addOn == nullptr) return NoError;
+    addOn->UpdateTeamWorkData();
+    if (toGrantElements.IsEmpty()) return NoError;
+    const short me = addOn->projectInfo.userId;
+    const GS::Array<API_Guid> elements = toGrantElements;
+
+    if (toGrantUser == 0) {
+        for (int attempt = 0; attempt < TervalonTeamwork::GrantAttempts; ++attempt) {
+            if (ACAPI_TeamworkControl_ReleaseElements(elements) == NoError) return NoError;
+            if (AnyOwnedByAnotherMember(elements, me)) {
+                // Another member already holds part of the group: keep the rest together with the current member.
+                ACAPI_TeamworkControl_ReserveElements(elements);
+                return NoError;
+            }
+            TervalonTeamwork::Sleep(TervalonTeamwork::GrantWaitNanoseconds);
+        }
+    } else if (toGrantUser == me) {
+        for (int attempt = 0; attempt < TervalonTeamwork::GrantAttempts; ++attempt) {
+            GS::HashTable<API_Guid, short> conflicts;
+            if (ACAPI_TeamworkControl_ReserveElements(elements, &conflicts) == NoError) return NoError;
+            if (AnyOwnedByAnotherMember(elements, me)) {
+                ACAPI_TeamworkControl_ReleaseElements(elements);
+                return NoError;
+            }
+            TervalonTeamwork::Sleep(TervalonTeamwork::GrantWaitNanoseconds);
+        }
+    } else {
+        for (int attempt = 0; attempt < TervalonTeamwork::GrantAttempts; ++attempt) {
+            if (ACAPI_Element_GrantElements(elements, toGrantUser) != NoError) {
+                TervalonTeamwork::Sleep(TervalonTeamwork::GrantWaitNanoseconds);
+                continue;
+            }
+            bool allGranted = true;
+            for (const API_Guid& guid : elements) {
+                if (OwnerOf(guid) != toGrantUser) {
+                    allGranted = false;
+                    break;
+                }
+            }
+            if (allGranted) return NoError;
+            bool sendChanges = false;
+            bool receiveChanges = false;
+            ACAPI_Interface(APIIo_TeamworkSyncID, &sendChanges, &receiveChanges);
+            UInterface::AlertBox(DG_WARNING, Tervalon::AlertStringList, 4, 96, -1, 1, -1, -1, ACAPI_GetOwnResModule(), 0);
+        }
+    }
+    return NoError;
+}
