@@ -195,6 +195,8 @@ void CDialogBase::DialogStateChanged(short id, bool open, bool keepOpenState)
         posY = y;
         width = w;
         height = h;
+        // What was recorded is where the window opens next time, in this session as in the next.
+        if (w > 0 && h > 0) hasSavedGeometry = true;
     }
     if (!keepOpenState) wasOpen = open;
     docked = !paletteGuid.IsNull() && DGIsPaletteDocked(paletteGuid);

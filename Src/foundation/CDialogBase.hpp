@@ -11,9 +11,10 @@
 // reference id is unregistered from the palette manager when its last entry goes) or by
 // UnregisterPalettes. The registry therefore never holds a pointer to a destroyed object.
 //
-// Saved geometry: when LoadData has read a record, the stored client position and size are applied
-// to the window while it initialises, before the derived handler sees the initialisation message,
-// so that the handler lays itself out against the restored size and records it.
+// Saved geometry: once LoadData has read a record, or the window's geometry has been recorded while
+// it was open, the stored client position and size are applied to the window while it initialises,
+// before the derived handler sees the initialisation message, so that the handler lays itself out
+// against the restored size and records it. A window therefore reopens where it was closed.
 #pragma once
 
 #include "ACAPinc.h"
@@ -84,8 +85,9 @@ public:
     virtual void DisableControls();
     void EnableAllControl(bool enable);
 
-    // Records the client position and size of dialog `id`, the open flag (unless keepOpenState) and
-    // whether the host has the palette docked. A closed object records nothing.
+    // Records the client position and size of dialog `id` (applied at the next opening), the open
+    // flag (unless keepOpenState) and whether the host has the palette docked. A closed object
+    // records nothing.
     void DialogStateChanged(short id, bool open, bool keepOpenState);
 
     // Writes the palette record: version 1, wasOpen, docked, x, y, height, width. False when a write

@@ -215,6 +215,22 @@ TEST_F(DialogBase, LoadedGeometryIsAppliedWhenThePaletteOpens)
     EXPECT_EQ(w.left, 100);
 }
 
+TEST_F(DialogBase, PaletteReopensWhereItWasClosed)
+{
+    TestPalette p;
+    p.MakePaletteDialog(5);
+    HostUI::Move(p.GetDialogID(), 40, 50);
+    HostUI::Resize(p.GetDialogID(), 220, 130);
+    p.Close();
+    EXPECT_TRUE(p.HasSavedGeometry());
+    p.MakePaletteDialog(5);
+    HostUI::WindowInfo w = Window(p.GetDialogID());
+    EXPECT_EQ(w.left, 40);
+    EXPECT_EQ(w.top, 50);
+    EXPECT_EQ(w.width, 220);
+    EXPECT_EQ(w.height, 130);
+}
+
 TEST_F(DialogBase, RecordWithoutSizeIsNotApplied)
 {
     // Written by a palette that was never open: no geometry to restore.
