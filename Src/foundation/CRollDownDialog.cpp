@@ -196,6 +196,8 @@ void CRollDownDialog::Initialize()
         pages.Append(page);
     }
 
+    // The pages' items replace everything the palette's resource holds. The grow box stays: the user
+    // may make a floating palette taller than its content (extraHeight).
     const short own = dialogId;
     DGRemoveDialogItems(own, 1);
 
