@@ -3,9 +3,6 @@
 
 Tervalon* addOn = nullptr;
 
-short toGrantUser = 0;
-GS::Array<API_Guid> toGrantElements;
-
 char Tervalon::subType[Tervalon::SubTypeCount][256] = {
     "{570F1E03-C4BA-4245-AF93-53264B43474A}-{8CBAFACA-FDAE-49C5-B738-621AC2DC0D0A}",
     "{BF672E24-97BF-4233-8241-9ED725B681B3}-{A25D7D0A-B97E-4654-ACF0-1ED8B6595A39}",

@@ -1,0 +1,188 @@
+// Shared set-up of the add-on core tests: a fresh emulated host with the add-on's own resources and
+// built-in library, the add-on loaded through its entry points (linked into the test), streams in
+// memory and small element builders.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ACAPinc.h"
+#include "CDataRecorder.hpp"
+#include "CDialogBase.hpp"
+#include "HostEmu.hpp"
+#include "HostServices.hpp"
+#include "HostUI.hpp"
+#include "HostWorld.hpp"
+#include "Tervalon.hpp"
+
+extern "C" {
+API_AddonType CheckEnvironment(API_EnvirParams* envirParams);
+GSErrCode RegisterInterface();
+GSErrCode Initialize();
+GSErrCode FreeData();
+void GDXUpdateNeeded();
+}
+
+namespace CoreTest {
+
+namespace fs = std::filesystem;
+
+// Bytes written by a writer: a counting pass, then memory of the counted size.
+template <class F>
+std::vector<unsigned char> Write(F write)
+{
+    CDataRecorder counter;
+    counter.SetRecordType(RecCountBinary);
+    counter.SetPosition(0);
+    EXPECT_TRUE(write(counter));
+    std::vector<unsigned char> bytes(counter.GetSize());
+    CDataRecorder rec;
+    rec.SetRecordType(RecMemoryBinary);
+    rec.SetDataStream(bytes.empty() ? nullptr : bytes.data(), static_cast<UInt32>(bytes.size()));
+    EXPECT_TRUE(write(rec));
+    return bytes;
+}
+
+// Runs a reader over the bytes; `left` receives the bytes it did not consume.
+template <class F>
+bool Read(std::vector<unsigned char> bytes, F read, UInt32* left = nullptr, UInt32 storageTag = 0)
+{
+    CDataRecorder rec;
+    rec.SetRecordType(RecMemoryBinary);
+    rec.storageTag = storageTag;
+    rec.SetDataStream(bytes.empty() ? nullptr : bytes.data(), static_cast<UInt32>(bytes.size()));
+    const bool ok = read(rec);
+    if (left != nullptr) *left = rec.GetBytesLeft();
+    return ok;
+}
+
+// Little-endian byte builder for hand-written streams.
+struct Bytes {
+    std::vector<unsigned char> b;
+    Bytes& I16(Int16 v) { return Raw(&v, 2); }
+    Bytes& I32(Int32 v) { return Raw(&v, 4); }
+    Bytes& F64(double v) { return Raw(&v, 8); }
+    Bytes& U8(unsigned char v) { return Raw(&v, 1); }
+    Bytes& Bool(bool v) { return U8(v ? 1 : 0); }
+    Bytes& Text(const std::u16string& t)
+    {
+        I32(static_cast<Int32>(t.size()));
+        return Raw(t.data(), t.size() * 2);
+    }
+    Bytes& Append(const std::vector<unsigned char>& more)
+    {
+        b.insert(b.end(), more.begin(), more.end());
+        return *this;
+    }
+    Bytes& Raw(const void* p, std::size_t n)
+    {
+        const auto* c = static_cast<const unsigned char*>(p);
+        b.insert(b.end(), c, c + n);
+        return *this;
+    }
+};
+
+// The host is reset for every test; the add-on is loaded only where a test asks for it.
+class CoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        HostServices::UnloadAddOn();
+        HostUI::Reset();
+        CDialogBase::UnregisterPalettes();
+        HostEmu::ResetProject();
+        HostWorld::ResetProject();
+        std::string error;
+        ASSERT_TRUE(HostWorld::LoadBuiltInLibrary(&error)) << error;
+        scratch = fs::temp_directory_path() / ("tervalon_core_" + std::to_string(::getpid()));
+        fs::create_directories(scratch);
+        HostServices::SetPreferencesFile((scratch / "preferences.json").string());
+        HostServices::ClearStoredPreferences();
+        HostEmu::ClearLog();
+    }
+    void TearDown() override
+    {
+        HostServices::UnloadAddOn();
+        HostServices::SetPreferencesFile("");
+        HostUI::SetModalHandler(nullptr);
+        CDialogBase::UnregisterPalettes();
+        HostUI::Reset();
+        std::error_code ec;
+        fs::remove_all(scratch, ec);
+    }
+
+    // Runs the add-on protocol with the entry points linked into the test, then a new project.
+    void LoadAddOn(bool newProject = true)
+    {
+        HostServices::EntryPoints entry;
+        entry.checkEnvironment = &CheckEnvironment;
+        entry.registerInterface = &RegisterInterface;
+        entry.initialize = &Initialize;
+        entry.freeData = &FreeData;
+        entry.gdxUpdateNeeded = &GDXUpdateNeeded;
+        std::string error;
+        ASSERT_TRUE(HostServices::LoadAddOnEntryPoints(entry, TERVALON_ADDON_PATH, &error)) << error;
+        ASSERT_NE(addOn, nullptr);
+        if (newProject) HostServices::NewProject();
+    }
+
+    // Creates an object of a library part (unique id or main guid) on a layer, inside a command.
+    static API_Guid CreateObject(const char* libPart, double x, double y, API_AttributeIndex layer = 1,
+                                 double level = 0.0)
+    {
+        API_Guid guid{};
+        const Int32 libInd = HostWorld::FindLibPart(libPart);
+        EXPECT_GT(libInd, 0) << libPart;
+        GSErrCode err = ACAPI_CallUndoableCommand("Create Object", [&]() -> GSErrCode {
+            API_Element e;
+            e.header.typeID = API_ObjectID;
+            ACAPI_Element_GetDefaults(&e, nullptr);
+            e.header.layer = layer;
+            e.object.libInd = libInd;
+            e.object.pos = {x, y};
+            e.object.level = level;
+            if (GSErrCode err = ACAPI_Element_Create(&e, nullptr)) return err;
+            guid = e.header.guid;
+            return NoError;
+        });
+        EXPECT_EQ(err, NoError);
+        return guid;
+    }
+
+    static API_Guid CreatePolyline(const std::vector<API_Coord>& points, API_AttributeIndex layer = 1)
+    {
+        API_Guid guid{};
+        GSErrCode err = ACAPI_CallUndoableCommand("Create Polyline", [&]() -> GSErrCode {
+            API_Element e;
+            e.header.typeID = API_PolyLineID;
+            ACAPI_Element_GetDefaults(&e, nullptr);
+            e.header.layer = layer;
+            e.polyLine.poly.nCoords = static_cast<Int32>(points.size());
+            e.polyLine.poly.nSubPolys = 1;
+            API_ElementMemo memo;
+            std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+            memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(static_cast<GSSize>((points.size() + 1) * sizeof(API_Coord))));
+            (*memo.coords)[0] = {-1.0, 0.0};
+            for (std::size_t i = 0; i < points.size(); ++i) (*memo.coords)[i + 1] = points[i];
+            memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
+            (*memo.pends)[1] = static_cast<Int32>(points.size());
+            GSErrCode err = ACAPI_Element_Create(&e, &memo);
+            ACAPI_DisposeElemMemoHdls(&memo);
+            guid = e.header.guid;
+            return err;
+        });
+        EXPECT_EQ(err, NoError);
+        return guid;
+    }
+
+    static Tervalon::SubType Kind(int k) { return static_cast<Tervalon::SubType>(k); }
+
+    fs::path scratch;
+};
+
+}  // namespace CoreTest
