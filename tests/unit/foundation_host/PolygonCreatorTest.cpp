@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "HostFixture.hpp"
 #include "PolygonCreator.hpp"
+#include "RARUrud.hpp"
 
 namespace {
 
@@ -419,6 +421,58 @@ TEST(PolygonCreatorBoundaries, HoleBoundariesWalkedOneWay)
     pc.GetPolygons(data);
     ASSERT_EQ(data.GetSize(), 2u);
     for (const auto& d : data) EXPECT_NEAR(Geometry::CalcSignedArea(d), 48.0, 1e-9);
+}
+
+TEST(PolygonCreatorBoundaries, TwoPassCrossingAndArcBoundaries)
+{
+    // Boundaries crossed first: the same faces as in one pass.
+    for (bool twoPasses : {false, true}) {
+        PolygonCreator pc;
+        AddOutline(pc, Rect(0, 0, 4, 4), OuterBoundary);
+        pc.AddCutLine({-1, 1}, {5, 3}, CutLine);
+        pc.AddCutLine({7, 7}, {8, 8}, CutLine);  // meets nothing
+        pc.GeneratePolygons(true, twoPasses, false, false);
+        ExpectAreas(pc, {8, 8});
+    }
+    // A segment through an arc of the boundary (meeting its circle twice) crosses it.
+    PolygonCreator pc;
+    pc.AddCutArc({2, 0}, {0, 0}, kPi, OuterBoundary);  // upper half circle around (1, 0)
+    pc.AddCutLine({0, 0}, {2, 0}, OuterBoundary);
+    EXPECT_EQ(pc.GetSectorPosition(-1, 0.5, 3, 0.5), 3);
+    EXPECT_EQ(pc.GetSectorPosition(1, 2, 1, 3), 0);
+}
+
+class PolygonCreatorOnHost : public FoundationTest::HostTest {};
+
+TEST_F(PolygonCreatorOnHost, BoundaryFromAMemoAndDrawnSides)
+{
+    // A fill outline given clockwise with a hole: oriented before it becomes pieces.
+    Geometry::CustomIrregularPolygon2D poly;
+    ASSERT_EQ(poly.SetContours({{{{0, 0}}, {{0, 4}}, {{4, 4}}, {{4, 0}}}, {{{1, 1}}, {{2, 1}}, {{2, 2}}, {{1, 2}}}}), NoError);
+    API_ElementMemo memo{};
+    ASSERT_EQ(RARUrud::ConvertPolygon2DToMemoPolygon(poly, &memo, nullptr), NoError);
+    PolygonCreator pc;
+    pc.AddBoundaryPolygon(memo);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    ASSERT_EQ(pc.pieces.GetSize(), 8u);
+    double outerTurn = 0;
+    for (UInt32 i = 0; i < 4; ++i) {
+        const CutArcLine& p = pc.pieces[i];
+        EXPECT_EQ(p.lineType, OuterBoundary);
+        outerTurn += (p.endC.x - p.begC.x) * (p.endC.y + p.begC.y);
+    }
+    EXPECT_LT(outerTurn, 0.0);  // counter-clockwise
+    EXPECT_EQ(pc.GetSectorPosition(3, 3, 3.5, 3.5), 1);
+    EXPECT_EQ(pc.GetSectorPosition(1.2, 1.5, 1.8, 1.5), 0);  // inside the hole
+
+    // Every side drawn as a line element for inspection.
+    const Int32 lines = HostWorld::ElementCount(API_LineID);
+    ASSERT_EQ(Command("Draw sides", [&] {
+                  pc.GeneratePolygons(true, false, false, true);
+                  return NoError;
+              }),
+              NoError);
+    EXPECT_EQ(HostWorld::ElementCount(API_LineID) - lines, static_cast<Int32>(pc.sides.GetSize()) - 1);
 }
 
 }  // namespace
