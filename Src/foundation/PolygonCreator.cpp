@@ -433,6 +433,25 @@ bool PolygonCreator::AddPolygon(const APolygon& face)
     return true;
 }
 
+bool PolygonCreator::InsideKeptFace(UInt32 face) const
+{
+    Geometry::CustomIrregularPolygon2D polygon;
+    if (!GetPolygon(static_cast<Int32>(face), polygon)) return false;
+    // A point well inside the face: the middle of its first inside stretch through the box centre.
+    const Geometry::Box2DData box = polygon.GetBoundBox();
+    const Geometry::Coord centre((box.xMin + box.xMax) * 0.5, (box.yMin + box.yMax) * 0.5);
+    GS::Array<Geometry::Sector> across = polygon.CutLine(centre, Geometry::Vector(1.0, 0.0));
+    if (across.IsEmpty()) return false;
+    const Geometry::Coord p = Geometry::MidPoint(across[0].c1, across[0].c2);
+    for (UInt32 g = 0; g < faces.GetSize(); ++g) {
+        if (g == face || (faces[g].status != APolygon::HasBoundarySide && faces[g].status != APolygon::Inside)) continue;
+        Geometry::CustomIrregularPolygon2D other;
+        if (GetPolygon(static_cast<Int32>(g), other) && other.GetPosition(p, Geometry::BoundaryOutside) == Geometry::PositionInside)
+            return true;
+    }
+    return false;
+}
+
 void PolygonCreator::UpdatePolygonStatRecursive()
 {
     GS::Array<UInt32> open;
@@ -445,8 +464,10 @@ void PolygonCreator::UpdatePolygonStatRecursive()
         if (boundary) face.status = APolygon::HasBoundarySide;
         else open.Push(f);
     }
-    // Neighbours of classified faces take their side of the boundary, until nothing changes.
+    // Neighbours of classified faces take their side of the boundary, until nothing changes; a face
+    // that shares no side with them (a ring of cut lines) is inside when it lies within a face that is.
     bool changed = true;
+    bool containment = false;
     while (changed) {
         changed = false;
         for (UInt32 f : open) {
@@ -468,6 +489,14 @@ void PolygonCreator::UpdatePolygonStatRecursive()
                     changed = true;
                     break;
                 }
+            }
+        }
+        if (!changed && !containment) {
+            containment = true;
+            for (UInt32 f : open) {
+                if (faces[f].status != APolygon::Unclassified || !InsideKeptFace(f)) continue;
+                faces[f].status = APolygon::Inside;
+                changed = true;
             }
         }
     }

@@ -148,6 +148,7 @@ private:
     Int32 NodeAt(Int32 signedSide, bool atWalkEnd) const;
     API_Coord WalkStart(Int32 signedSide) const;
     API_Coord WalkEnd(Int32 signedSide) const;
+    bool InsideKeptFace(UInt32 face) const;
     void FaceVertices(const APolygon& face, GS::Array<API_Coord>& coords, GS::Array<API_PolyArc>& arcs) const;
 
     TypVektor<Int32> sideBegNode;  // node of each side's begin and end point

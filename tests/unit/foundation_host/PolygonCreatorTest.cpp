@@ -442,6 +442,21 @@ TEST(PolygonCreatorBoundaries, TwoPassCrossingAndArcBoundaries)
     EXPECT_EQ(pc.GetSectorPosition(1, 2, 1, 3), 0);
 }
 
+TEST(PolygonCreatorBoundaries, InsideFacesAreKeptWhateverTheirOrder)
+{
+    // Two boundary faces split by a line; a triangle of cut lines sharing a side with the upper one and
+    // lying in the lower one; a ring of cut lines touching nothing inside the region, and one outside.
+    PolygonCreator pc;
+    AddOutline(pc, Rect(0, 0, 4, 4), OuterBoundary);
+    pc.AddCutLine({-1, 2}, {5, 2}, CutLine);
+    pc.AddCutLine({1, 2}, {2, 1}, CutLine);
+    pc.AddCutLine({2, 1}, {3, 2}, CutLine);
+    AddOutline(pc, Rect(1, 2.5, 1.5, 3));
+    AddOutline(pc, Rect(10, 10, 11, 11));
+    pc.GeneratePolygons(true, false, false, false);
+    ExpectAreas(pc, {8, 7, 1, 0.25});
+}
+
 class PolygonCreatorOnHost : public FoundationTest::HostTest {};
 
 TEST_F(PolygonCreatorOnHost, BoundaryFromAMemoAndDrawnSides)
