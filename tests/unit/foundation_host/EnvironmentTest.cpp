@@ -3,6 +3,7 @@
 // queries, hotspots, the add-on's location and coordinate chains.
 #include "HostFixture.hpp"
 #include "HostServices.hpp"
+#include "HostUI.hpp"
 #include "RARUrud.hpp"
 
 using namespace FoundationTest;
@@ -174,6 +175,47 @@ TEST_F(Environment, PensSelectionAndHotspots)
     EXPECT_EQ(h.header.typeID, API_HotspotID);
     EXPECT_EQ(h.hotspot.pos.x, 2.5);
     EXPECT_EQ(h.hotspot.pos.y, -1.0);
+}
+
+TEST_F(Environment, InfoAlertFormatsIntoOneReportLine)
+{
+    HostUI::ClearAlertAnswers();
+    HostUI::QueueAlertAnswer({});
+    RARUrud::InfoAlert("%d spot levels on %s", 12, "story 0");
+    ASSERT_FALSE(HostUI::Reports().empty());
+    EXPECT_EQ(HostUI::Reports().back(), "12 spot levels on story 0");
+    HostUI::QueueAlertAnswer({});
+    RARUrud::InfoAlert("%s", std::string(400, 'w').c_str());
+    EXPECT_EQ(HostUI::Reports().back(), std::string(255, 'w'));
+    EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
+}
+
+TEST_F(Environment, RoofTrimmedByGables)
+{
+    auto roof = [&](bool withGable) {
+        API_Guid guid{};
+        EXPECT_EQ(Command("Roof", [&]() -> GSErrCode {
+                      API_Element e;
+                      e.header.typeID = API_RoofID;
+                      e.header.layer = 1;
+                      e.roof.poly = {5, 1, 0};
+                      API_ElementMemo memo{};
+                      memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(6 * sizeof(API_Coord)));
+                      const API_Coord pts[6] = {{0, 0}, {0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}};
+                      std::copy(pts, pts + 6, *memo.coords);
+                      memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
+                      (*memo.pends)[1] = 5;
+                      if (withGable) memo.gables = reinterpret_cast<API_Gable**>(BMAllocateHandle(sizeof(API_Gable)));
+                      GSErrCode err = ACAPI_Element_Create(&e, &memo);
+                      ACAPI_DisposeElemMemoHdls(&memo);
+                      guid = e.header.guid;
+                      return err;
+                  }),
+                  NoError);
+        return Get(guid);
+    };
+    EXPECT_TRUE(RARUrud::IsRoofTrimmed(roof(true)));
+    EXPECT_FALSE(RARUrud::IsRoofTrimmed(roof(false)));
 }
 
 TEST_F(Environment, AddOnLocation)
