@@ -142,7 +142,8 @@ public:
     // and locked flags and the element's own lock for one retry, then put both back, whatever the
     // retry's result.
 
-    // Changes the element (fields under `mask`; the memo's parameter list when the memo holds one).
+    // Changes the element: the fields under `mask` and the memo parts under `memoMask` (a memo without
+    // a parameter list never replaces the element's list).
     static bool ForceChangeElem(API_Element* element, const API_Element* mask, const API_ElementMemo* memo,
                                 UInt64 memoMask);
     // Changes the memo parts under `memoMask`; runs the parameter script after a success when asked.
