@@ -1,0 +1,99 @@
+// Preferences and project content through the host: save, close, quit and reopen, with the stored
+// defaults and the entries of several teamwork members.
+#include "CoreFixture.hpp"
+
+using namespace CoreTest;
+
+using Session = CoreFixture;
+
+TEST_F(Session, PreferencesSurviveAQuitAndANewLoad)
+{
+    LoadAddOn();
+    HostServices::InvokeMenu(32500, 1);
+    const short main = HostUI::FindWindow(32465);
+    HostUI::Move(main, 240, 130);
+    HostServices::InvokeMenu(32500, 1);  // closed by the menu: its place is recorded, it stays "open"
+    addOn->lastImportFolder = "/survey/points";
+    HostServices::Quit();  // the quit event saves the preferences
+
+    HostUI::Reset();
+    LoadAddOn();
+    Int32 version = 0;
+    std::vector<char> bytes;
+    ASSERT_TRUE(HostServices::GetStoredPreferences(&version, &bytes));
+    EXPECT_EQ(version, 11);
+    EXPECT_EQ(addOn->lastImportFolder.ToUtf8(), "/survey/points");
+    EXPECT_TRUE(addOn->rollDownPalette.WasOpen());
+    EXPECT_EQ(addOn->rollDownPalette.GetSavedX(), 240);
+    // A change of window brings the palette back where it was.
+    HostServices::ChangeWindow();
+    ASSERT_NE(HostUI::FindWindow(32465), 0);
+    for (const auto& w : HostUI::Windows())
+        if (w.resId == 32465) {
+            EXPECT_EQ(w.left, 240);
+            EXPECT_EQ(w.top, 130);
+        }
+    EXPECT_EQ(HostServices::MenuItemText(32500, 1).ToUtf8(), "Hide Tervalon Palette");
+}
+
+TEST_F(Session, ProjectContentSurvivesSaveAndReopenPerMember)
+{
+    LoadAddOn();
+    HostServices::NewProject(true);  // stored defaults from the library
+    HostServices::SetTeamwork(true, 2);
+    addOn->UpdateTeamWorkData();
+    addOn->migrationPending = false;
+    addOn->defaultElem[Tervalon::SubTypeSurface].object.level = 4.5;
+    addOn->autoFallLineInfo = true;
+    addOn->slopeInputMode = SlopeRatio;
+    addOn->separator = 3;
+    const std::string file = (scratch / "site.tvp").string();
+    ASSERT_TRUE(HostServices::SaveProject(file));
+    Int32 version = 0;
+    std::vector<char> first;
+    ASSERT_TRUE(HostServices::GetModulData("", &version, &first));
+
+    // Another session of another member.
+    HostServices::Quit();
+    LoadAddOn(false);
+    ASSERT_TRUE(HostServices::OpenProject(file));
+    HostServices::SetTeamwork(true, 3);
+    addOn->UpdateTeamWorkData();
+    EXPECT_FALSE(addOn->migrationPending);
+    EXPECT_DOUBLE_EQ(addOn->defaultElem[Tervalon::SubTypeSurface].object.level, 4.5);
+    EXPECT_NE(addOn->defaultPars[Tervalon::SubTypeSurface], nullptr);
+    EXPECT_TRUE(addOn->autoFallLineInfo);
+    EXPECT_EQ(addOn->slopeInputMode, SlopeRatio);
+    EXPECT_EQ(addOn->separator, 3);
+    ASSERT_EQ(addOn->userSettings.GetSize(), 1u);
+    EXPECT_EQ(addOn->userSettings[0].userId, 2);
+
+    addOn->slopeInputMode = SlopePerMille;
+    ASSERT_TRUE(HostServices::SaveProject(file));
+    ASSERT_TRUE(HostServices::OpenProject(file));
+    ASSERT_EQ(addOn->userSettings.GetSize(), 2u);
+    EXPECT_EQ(addOn->userSettings[0].userId, 2);
+    EXPECT_EQ(addOn->userSettings[0].slopeInputMode, SlopeRatio);
+    EXPECT_EQ(addOn->userSettings[1].userId, 3);
+    EXPECT_EQ(addOn->userSettings[1].slopeInputMode, SlopePerMille);
+    EXPECT_DOUBLE_EQ(addOn->userSettings[1].defaultElem[Tervalon::SubTypeSurface].object.level, 4.5);
+}
+
+TEST_F(Session, AProjectWithoutContentReadsThePreferences)
+{
+    LoadAddOn();
+    addOn->lastImportFolder = "/from/preferences";
+    addOn->SavePref();
+    addOn->lastImportFolder = "/changed";
+    addOn->separator = 7;
+    HostServices::InvokeMenu(32500, 1);  // the main palette's pages reload the project content
+    EXPECT_EQ(addOn->lastImportFolder.ToUtf8(), "/from/preferences");
+    EXPECT_EQ(addOn->separator, 7) << "project content members keep their values";
+    EXPECT_FALSE(addOn->migrationPending);
+
+    // Broken content in the project: read as absent content, nothing of it taken.
+    HostServices::SetModulData("", 1, {'x', 'y', 'z'});
+    addOn->separator = 8;
+    addOn->LoadData();
+    EXPECT_EQ(addOn->separator, 8);
+}
