@@ -4,6 +4,7 @@
 #include "TervalonTeamwork.hpp"
 
 #include <unordered_set>
+#include <vector>
 #include <utility>
 
 #include "HostEmu.hpp"
@@ -213,6 +214,15 @@ GS::Array<API_Guid> AllTervalonElements(Tervalon& addon)
     return result;
 }
 
+// Alert text of a hand-over that failed at every attempt.
+constexpr int kGaveUpText = 97;
+
+// The wait between two attempts; none after the last.
+void WaitBeforeNextAttempt(int attempt)
+{
+    if (attempt < TervalonTeamwork::GrantAttempts) TervalonTeamwork::Sleep(TervalonTeamwork::GrantWaitNanoseconds);
+}
+
 bool AnyOwnedByAnotherMember(const GS::Array<API_Guid>& elements, short me)
 {
     for (const API_Guid& guid : elements) {
@@ -338,95 +348,165 @@ bool Tervalon::EveryElementFromSubtypeAndCategoryIsEditable(SubType kind, short 
 
 // ---- the reservation hook and "GRNE" ------------------------------------------------------------------------------
 
-GSErrCode ReservationChangeHandler(const GS::HashTable<API_Guid, short>& reserved, const GS::HashSet<API_Guid>& released,
+// Owner changes made by a hand-over that did not succeed (its failed attempts and the undoing of a partial
+// result). The host reports them like any other reservation change; answering them would start the
+// hand-over again (a refused reservation undone by a release, that release undone by a reservation, ...), so
+// the hook passes over them. Changes of a successful hand-over are answered as usual: they carry the hand-over
+// on to the groups of the elements that just changed hands. Filled by "GRNE"; reports are delivered before
+// the next command runs, so each run starts afresh.
+static std::vector<std::pair<API_Guid, short>> ignoredChanges;
+
+namespace {
+
+// Takes a change of a failed hand-over out of the list; true when it was one.
+bool IsIgnoredChange(const API_Guid& guid, short owner)
+{
+    for (auto it = ignoredChanges.begin(); it != ignoredChanges.end(); ++it) {
+        if (it->first == guid && it->second == owner) {
+            ignoredChanges.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The host calls of one hand-over, with the owner changes each made.
+class HandOver {
+public:
+    explicit HandOver(const GS::Array<API_Guid>& elements) : elements_(elements) {}
+
+    template <class Call>
+    GSErrCode Run(Call call)
+    {
+        std::vector<short> before;
+        before.reserve(elements_.GetSize());
+        for (const API_Guid& guid : elements_) before.push_back(OwnerOf(guid));
+        const GSErrCode err = call();
+        for (UInt32 i = 0; i < elements_.GetSize(); ++i) {
+            const short now = OwnerOf(elements_[i]);
+            if (now != before[i]) changes_.emplace_back(elements_[i], now);
+        }
+        return err;
+    }
+    // The hand-over did not succeed: its reports are not to be answered.
+    void Failed() { ignoredChanges.insert(ignoredChanges.end(), changes_.begin(), changes_.end()); }
+
+private:
+    const GS::Array<API_Guid>& elements_;
+    std::vector<std::pair<API_Guid, short>> changes_;
+};
+
+void ReportGaveUp()
+{
+    UInterface::AlertBox(DG_WARNING, Tervalon::AlertStringList, 4, kGaveUpText, -1, 1, -1, -1, ACAPI_GetOwnResModule(), 0);
+}
+
+}  // namespace
+
+GSErrCode ReservationChangeHandler(const GS::HashTable<API_Guid, short>& reservedIn, const GS::HashSet<API_Guid>& releasedIn,
                                    const GS::HashSet<API_Guid>& /*deleted*/)
 {
-    toGrantUser = 0;
-    toGrantElements.Clear();
     if (addOn == nullptr) return NoError;
-    API_ProjectInfo info;
-    RARUrud::GetProjectInfo(&info, true);
-    const short me = info.userId;
-    GuidList pending(toGrantElements);
+    GS::HashTable<API_Guid, short> reserved;
+    GS::HashSet<API_Guid> released;
+    for (const auto& [element, member] : reservedIn)
+        if (!IsIgnoredChange(element, member)) reserved.Add(element, member);
+    for (const API_Guid& element : releasedIn)
+        if (!IsIgnoredChange(element, 0)) released.Add(element);
 
-    for (const auto& [element, member] : reserved) {
-        if (ACAPI_AddOnObject_ExistsObject(element)) continue;
-        GS::Array<API_Guid> closure;
-        addOn->GatherAllAffectedElements(element, closure);
-        bool decided = false;
-        for (const API_Guid& guid : closure) {
-            const short owner = OwnerOf(guid);
-            if ((owner == 0 && member == me) || (owner == me && member != 0)) {
-                // Nobody holds it and the current member took the group, or the current member holds it and
-                // hands the group to the member who reserved.
-                toGrantUser = member;
-                decided = true;
-                break;
-            }
-        }
-        if (!decided) continue;
-        pending.AppendOnce(element);
-        for (const API_Guid& guid : closure) pending.AppendOnce(guid);
-    }
-
-    for (const API_Guid& element : released) {
-        if (ACAPI_AddOnObject_ExistsObject(element)) continue;
-        GS::Array<API_Guid> closure;
-        addOn->GatherAllAffectedElements(element, closure);
-        bool mine = false;
-        for (const API_Guid& guid : closure) {
-            if (OwnerOf(guid) == me) {
-                mine = true;
-                break;
-            }
-        }
-        if (!mine) continue;
+    if (!reserved.IsEmpty() || !released.IsEmpty()) {
         toGrantUser = 0;
-        pending.AppendOnce(element);
-        for (const API_Guid& guid : closure) pending.AppendOnce(guid);
-    }
+        toGrantElements.Clear();
+        API_ProjectInfo info;
+        RARUrud::GetProjectInfo(&info, true);
+        const short me = info.userId;
+        GuidList pending(toGrantElements);
 
-    if (!toGrantElements.IsEmpty()) {
-        API_ModulID self;
-        ACAPI_GetOwnModuleID(&self);
-        ACAPI_Command_CallFromEventLoop(&self, APIModulCmd_GRNE, 1, nullptr, true, nullptr);
+        for (const auto& [element, member] : reserved) {
+            if (ACAPI_AddOnObject_ExistsObject(element)) continue;
+            GS::Array<API_Guid> closure;
+            addOn->GatherAllAffectedElements(element, closure);
+            bool decided = false;
+            for (const API_Guid& guid : closure) {
+                const short owner = OwnerOf(guid);
+                if ((owner == 0 && member == me) || (owner == me && member != 0)) {
+                    // Nobody holds it and the current member took the group, or the current member holds it and
+                    // hands the group to the member who reserved.
+                    toGrantUser = member;
+                    decided = true;
+                    break;
+                }
+            }
+            if (!decided) continue;
+            pending.AppendOnce(element);
+            for (const API_Guid& guid : closure) pending.AppendOnce(guid);
+        }
+
+        for (const API_Guid& element : released) {
+            if (ACAPI_AddOnObject_ExistsObject(element)) continue;
+            GS::Array<API_Guid> closure;
+            addOn->GatherAllAffectedElements(element, closure);
+            bool mine = false;
+            for (const API_Guid& guid : closure) {
+                if (OwnerOf(guid) == me) {
+                    mine = true;
+                    break;
+                }
+            }
+            if (!mine) continue;
+            toGrantUser = 0;
+            pending.AppendOnce(element);
+            for (const API_Guid& guid : closure) pending.AppendOnce(guid);
+        }
+
+        if (!toGrantElements.IsEmpty()) {
+            API_ModulID self;
+            ACAPI_GetOwnModuleID(&self);
+            ACAPI_Command_CallFromEventLoop(&self, APIModulCmd_GRNE, 1, nullptr, true, nullptr);
+        }
     }
-    if (addOn->categorySettingsDlg.GetDialogType() != 0) addOn->categorySettingsDlg.UpdateTWStatus();
+    if (addOn->categorySettingsDlg.GetDialogType() != DialogTypeClosed) addOn->categorySettingsDlg.UpdateTWStatus();
     return NoError;
 }
 
 GSErrCode GrantElements(GSHandle /*params*/, GSPtr /*resultData*/, bool /*silentMode*/)
 {
+    ignoredChanges.clear();
     if (addOn == nullptr) return NoError;
     addOn->UpdateTeamWorkData();
     if (toGrantElements.IsEmpty()) return NoError;
     const short me = addOn->projectInfo.userId;
     const GS::Array<API_Guid> elements = toGrantElements;
+    HandOver handOver(elements);
 
     if (toGrantUser == 0) {
-        for (int attempt = 0; attempt < TervalonTeamwork::GrantAttempts; ++attempt) {
-            if (ACAPI_TeamworkControl_ReleaseElements(elements) == NoError) return NoError;
+        for (int attempt = 1; attempt <= TervalonTeamwork::GrantAttempts; ++attempt) {
+            if (handOver.Run([&] { return ACAPI_TeamworkControl_ReleaseElements(elements); }) == NoError) return NoError;
             if (AnyOwnedByAnotherMember(elements, me)) {
-                // Another member already holds part of the group: keep the rest together with the current member.
-                ACAPI_TeamworkControl_ReserveElements(elements);
+                // Another member already holds part of the group: the rest stays together with the current member.
+                handOver.Run([&] { return ACAPI_TeamworkControl_ReserveElements(elements); });
+                handOver.Failed();
                 return NoError;
             }
-            TervalonTeamwork::Sleep(TervalonTeamwork::GrantWaitNanoseconds);
+            WaitBeforeNextAttempt(attempt);
         }
     } else if (toGrantUser == me) {
-        for (int attempt = 0; attempt < TervalonTeamwork::GrantAttempts; ++attempt) {
+        for (int attempt = 1; attempt <= TervalonTeamwork::GrantAttempts; ++attempt) {
             GS::HashTable<API_Guid, short> conflicts;
-            if (ACAPI_TeamworkControl_ReserveElements(elements, &conflicts) == NoError) return NoError;
+            if (handOver.Run([&] { return ACAPI_TeamworkControl_ReserveElements(elements, &conflicts); }) == NoError)
+                return NoError;
             if (AnyOwnedByAnotherMember(elements, me)) {
-                ACAPI_TeamworkControl_ReleaseElements(elements);
+                // Another member holds part of the group: the current member does not keep a part of it either.
+                handOver.Run([&] { return ACAPI_TeamworkControl_ReleaseElements(elements); });
+                handOver.Failed();
                 return NoError;
             }
-            TervalonTeamwork::Sleep(TervalonTeamwork::GrantWaitNanoseconds);
+            WaitBeforeNextAttempt(attempt);
         }
     } else {
-        for (int attempt = 0; attempt < TervalonTeamwork::GrantAttempts; ++attempt) {
-            if (ACAPI_Element_GrantElements(elements, toGrantUser) != NoError) {
-                TervalonTeamwork::Sleep(TervalonTeamwork::GrantWaitNanoseconds);
+        for (int attempt = 1; attempt <= TervalonTeamwork::GrantAttempts; ++attempt) {
+            if (handOver.Run([&] { return ACAPI_Element_GrantElements(elements, toGrantUser); }) != NoError) {
+                WaitBeforeNextAttempt(attempt);
                 continue;
             }
             bool allGranted = true;
@@ -443,5 +523,9 @@ GSErrCode GrantElements(GSHandle /*params*/, GSPtr /*resultData*/, bool /*silent
             UInterface::AlertBox(DG_WARNING, Tervalon::AlertStringList, 4, 96, -1, 1, -1, -1, ACAPI_GetOwnResModule(), 0);
         }
     }
+    // Every attempt failed: the elements stay as they are, and the member is told so. The list stays filled
+    // until the next reservation change.
+    handOver.Failed();
+    ReportGaveUp();
     return NoError;
 }
