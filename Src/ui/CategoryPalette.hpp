@@ -15,6 +15,13 @@ public:
     void RefreshCategoryPopup();
     // Shows the categories of the list (category indices) in pop-up item 1.
     void SetCategoryPopup(const GS::Array<int>& indices);
+
+protected:
+    void InitMessage() override
+    {
+        RefreshCategoryPopup();
+        EnableControls();
+    }
 };
 
 class CategoryTabPage : public CDialogBase {
