@@ -249,9 +249,8 @@ void SpotLevelCategories::ImportCategorySettings()
     }
     const IO::Location chosen = dialog.GetSelectedFile();
     if (addon != nullptr) {
-        IO::Location folder = chosen;
-        GS::UniString path;
-        if (folder.DeleteLastLocalName() == NoError && folder.ToPath(&path) == NoError) addon->lastImportFolder = path;
+        GS::UniString folder;
+        if (dialog.GetFolder().ToPath(&folder) == NoError) addon->lastImportFolder = folder;
     }
     if (ImportCategoryFile(chosen) == FileResult::CannotOpen && addon != nullptr) addon->UpdateGDX();
 }

@@ -4,6 +4,9 @@
 #include "SessionFixture.hpp"
 
 #include <algorithm>
+#include <filesystem>
+
+#include "IO/Folder.hpp"
 
 using namespace CategoriesTest;
 
@@ -218,4 +221,67 @@ TEST_F(IncompleteExtension, ExtensionWithoutClearReceivesEveryCategory)
         if (entry.rfind("GDX ", 0) == 0) gdx.push_back(entry);
     EXPECT_EQ(gdx, (std::vector<std::string>{"GDX SetCategoryName 1 Tervalon New", "GDX SetCategoryName 2 Tervalon Demolished",
                                              "GDX SetCategoryName 0 Last"}));
+}
+
+// ---- the category file through the host's file dialogs --------------------------------------------------------
+
+TEST_F(ElementCategory, ExportAsksForAFileAndImportStartsInTheLastFolder)
+{
+    const std::string file = Path("exported.csv");
+    HostUI::FileAnswer save;
+    save.path = file;
+    save.expectTitle = "Export Categories";
+    HostUI::QueueFileAnswer(save);
+    SpotLevelCategories copy = addOn->categories;
+    copy.AddCategory(GS::UniString("Carried"));
+    copy.ExportCategorySettings();
+    ASSERT_FALSE(HostUI::FileDialogs().empty());
+    EXPECT_EQ(HostUI::FileDialogs().back().kind, "save");
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    // The first import starts in the user's documents; the folder chosen is kept for the next one.
+    addOn->lastImportFolder.Clear();
+    HostUI::FileAnswer open;
+    open.path = file;
+    open.folder = scratch.string();
+    open.expectTitle = "Import Categories";
+    HostUI::QueueFileAnswer(open);
+    SpotLevelCategories imported;
+    Command("Import category settings", [&] { imported.ImportCategorySettings(); });
+    const HostUI::FileDialogRecord& shown = HostUI::FileDialogs().back();
+    EXPECT_EQ(shown.kind, "open");
+    IO::Location documents;
+    ASSERT_EQ(IO::FileSystem::GetSpecialLocation(IO::FileSystem::UserDocuments, &documents), NoError);
+    EXPECT_EQ(shown.startFolder, documents.ToStdPath());
+    EXPECT_NE(std::find(shown.filters.begin(), shown.filters.end(), "Tervalon category file (*.csv)"), shown.filters.end())
+        << "the category file's own filter";
+    EXPECT_EQ(addOn->lastImportFolder.ToUtf8(), scratch.string());
+    EXPECT_EQ(StateOf(imported).names, StateOf(copy).names);
+
+    HostUI::FileAnswer again;
+    again.path = file;
+    HostUI::QueueFileAnswer(again);
+    Command("Import category settings", [&] { imported.ImportCategorySettings(); });
+    EXPECT_EQ(HostUI::FileDialogs().back().startFolder, scratch.string());
+}
+
+TEST_F(ElementCategory, CancelledOrUnreadableImportPublishesTheNamesAndChangesNothing)
+{
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "unreadable");
+        HostUI::FileAnswer answer;
+        answer.cancel = cancel;
+        answer.path = cancel ? std::string() : Path("missing.csv");
+        HostUI::QueueFileAnswer(answer);
+        HostWorld::ClearCategoryNames();
+        HostServices::SetGdxStandInPresent(false);
+        HostServices::SetGdxStandInPresent(true);
+        ASSERT_TRUE(HostServices::GdxCategoryNames().empty());
+        SpotLevelCategories model = addOn->categories;
+        const State before = StateOf(model);
+        Command("Import category settings", [&] { model.ImportCategorySettings(); });
+        EXPECT_EQ(StateOf(model), before);
+        EXPECT_EQ(HostServices::GdxCategoryNames(), NamesOf(addOn->categories)) << "the extension is refreshed";
+        EXPECT_TRUE(HostUI::Alerts().empty());
+    }
 }
