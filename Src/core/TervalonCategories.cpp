@@ -3,6 +3,7 @@
 // publication of the category names to the add-on's GDL extension.
 #include <cmath>
 
+#include "FloorPlanScope.hpp"
 #include "IO/Location.hpp"
 #include "RARUrud.hpp"
 #include "SpotLevelCategories.hpp"
@@ -58,6 +59,7 @@ void SpotLevelCategories::ModifyCategory(const GS::UniString& oldName, const GS:
 
 int Tervalon::GetCategoryIndexForElement(const API_Guid& guid)
 {
+    FloorPlanScope floorPlan;
     API_ElementMemo memo;
     if (!ReadParameters(guid, memo)) return -1;
     int index = -1;
@@ -73,6 +75,7 @@ int Tervalon::GetCategoryIndexForElement(const API_Guid& guid)
 
 GS::UniString Tervalon::GetCategoryNameForElement(const API_Guid& guid, bool previous)
 {
+    FloorPlanScope floorPlan;
     API_ElementMemo memo;
     if (!ReadParameters(guid, memo)) return GS::UniString();
     GS::UniString name;
@@ -88,6 +91,8 @@ GS::UniString Tervalon::GetCategoryNameForElement(const API_Guid& guid, bool pre
 
 void Tervalon::SetCategoryForElement(const API_Guid& guid, int index, bool parametersOnly)
 {
+    // The add-on's elements live in the floor plan, whatever window is in front.
+    FloorPlanScope floorPlan;
     API_ElementMemo memo;
     if (ReadParameters(guid, memo)) {
         const Int32 i = RARUrud::GetParamIndex("iCategory", memo.params);

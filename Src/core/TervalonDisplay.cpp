@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "FloorPlanScope.hpp"
 #include "RARUrud.hpp"
 #include "Tervalon.hpp"
 #include "USystem.hpp"
@@ -109,6 +110,7 @@ void Tervalon::ShowParentOld(bool show)
     if (spotLevels.IsEmpty() && ridgeLines.IsEmpty()) return;
 
     const double value = show ? 1.0 : 0.0;
+    FloorPlanScope floorPlan;
     ACAPI_CallUndoableCommand("Show/hide parent lines", [&]() -> GSErrCode {
         for (const GS::Array<API_Guid>* list : {&spotLevels, &ridgeLines}) {
             for (const API_Guid& guid : *list) {

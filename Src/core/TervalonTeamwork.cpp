@@ -7,6 +7,7 @@
 #include <vector>
 #include <utility>
 
+#include "FloorPlanScope.hpp"
 #include "HostEmu.hpp"
 #include "RARUrud.hpp"
 #include "Tervalon.hpp"
@@ -326,6 +327,7 @@ bool Tervalon::EveryElementFromSubtypeAndCategoryIsEditable(SubType kind, short 
                                                             GS::PagedArray<API_Guid, 8u>& list)
 {
     UpdateTeamWorkData();
+    FloorPlanScope floorPlan;
     const short me = projectInfo.userId;
     bool appended = false;
     auto test = [&](const API_Guid& guid) {

@@ -285,3 +285,18 @@ TEST_F(ElementCategory, CancelledOrUnreadableImportPublishesTheNamesAndChangesNo
         EXPECT_TRUE(HostUI::Alerts().empty());
     }
 }
+
+TEST_F(ElementCategory, ElementsAreReadAndFiledInTheFloorPlanWhateverWindowIsInFront)
+{
+    const API_AttributeIndex target = Layer("target");
+    addOn->categories.AddCategory(GS::UniString("T"), target, target, target, target, target, target);
+    const API_Guid spot = CreateObject(kSpotLevelPart);
+    SetNumber(spot, "iCategory", 2);
+    HostWorld::SetCurrentWindow(APIWind_3DModelID);
+    EXPECT_EQ(addOn->GetCategoryIndexForElement(spot), 2);
+    Command("File", [&] { addOn->SetCategoryForElement(spot, 4, false); });
+    EXPECT_EQ(HostWorld::CurrentDatabaseType(), APIWind_3DModelID) << "switched back";
+    HostWorld::SetCurrentWindow(APIWind_FloorPlanID);
+    EXPECT_EQ(Number(spot, "iCategory"), 4);
+    EXPECT_EQ(LayerOf(spot), target);
+}
