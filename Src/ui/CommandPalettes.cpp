@@ -1,5 +1,6 @@
 #include "CommandPalettes.hpp"
 
+#include "CommandActions.hpp"
 #include "RARUrud.hpp"
 #include "Tervalon.hpp"
 
@@ -47,26 +48,24 @@ short CommandPaletteBase::ItemHandler(short /*message*/, short /*item*/) { retur
 
 SpotLevelPalette::SpotLevelPalette() : CommandPaletteBase(ResourceId, "{D96DD746-CB2E-4064-8508-9AB1B6A9B116}", 1) {}
 
-void SpotLevelPalette::EnableControls()
-{
-    SetItemsEnabled(dialogId, 1, 6, true);
-    DGSetItemEnable(dialogId, 8, true);
-    DGSetItemEnable(dialogId, 10, true);
-    DGEnableToolTips();
-}
+void SpotLevelPalette::EnableControls() { CommandActions::SpotLevelEnable(dialogId); }
 
 void SpotLevelPalette::Refresh()
 {
+    const bool shown = CommandActions::SpotLevelTextsShown();
+    DGSetItemImage(dialogId, 8, shown ? 32529 : 32528, ACAPI_GetOwnResModule());
+    DGSetItemHelpIndex(dialogId, 8, shown ? 2 : 1);
     EnableControls();
     IconUpdate();
 }
 
-void SpotLevelPalette::IconUpdate()
-{
-    if (addOn != nullptr) DGSetItemValLong(dialogId, 9, addOn->autoFallLineInfo ? 1 : 0);
-}
+void SpotLevelPalette::IconUpdate() { CommandActions::SpotLevelIcons(dialogId); }
+
+short SpotLevelPalette::ItemHandler(short, short item) { return CommandActions::SpotLevel(item, dialogId, false); }
 
 FallLinePalette::FallLinePalette() : CommandPaletteBase(ResourceId, "{3E9A36E4-513C-499A-B847-EC9A7A8EE5A4}", 2) {}
+
+short FallLinePalette::ItemHandler(short, short item) { return CommandActions::FallLine(item); }
 
 void FallLinePalette::EnableControls()
 {
@@ -76,15 +75,21 @@ void FallLinePalette::EnableControls()
 
 RidgeLinePalette::RidgeLinePalette() : CommandPaletteBase(ResourceId, "{83F91404-B446-461E-9A2B-F65BC03F6C78}", 3) {}
 
+short RidgeLinePalette::ItemHandler(short, short item) { return CommandActions::RidgeLine(item); }
+
 void RidgeLinePalette::EnableControls() { SetItemsEnabled(dialogId, 1, 7, true); }
 
 TervaSurfacePalette::TervaSurfacePalette() : CommandPaletteBase(ResourceId, "{811999E3-35C4-4F89-ACAD-BBF24E65EF2C}", 4)
 {
 }
 
+short TervaSurfacePalette::ItemHandler(short, short item) { return CommandActions::TervaSurface(item); }
+
 void TervaSurfacePalette::EnableControls() { SetItemsEnabled(dialogId, 1, 10, true); }
 
 DependencyPalette::DependencyPalette() : CommandPaletteBase(ResourceId, "{4F6C3736-F708-4F22-A8D2-A4A97C9D9469}", 5) {}
+
+short DependencyPalette::ItemHandler(short, short item) { return CommandActions::Dependency(item); }
 
 void DependencyPalette::EnableControls() { SetItemsEnabled(dialogId, 1, 3, true); }
 
@@ -97,6 +102,8 @@ SettingsPalette::SettingsPalette() : CommandPaletteBase(ResourceId, "{9C259A1B-2
 void SettingsPalette::EnableControls() { DGSetItemEnable(dialogId, 1, true); }
 
 TeamworkPalette::TeamworkPalette() : CommandPaletteBase(ResourceId, "{7F877CF8-E01B-44AA-AE0D-90C0D4B46BE2}", 9) {}
+
+short TeamworkPalette::ItemHandler(short, short item) { return CommandActions::Teamwork(item); }
 
 void TeamworkPalette::EnableControls()
 {

@@ -37,6 +37,7 @@ public:
 
 protected:
     void InitMessage() override { Refresh(); }
+    short ItemHandler(short message, short item) override;
 };
 
 class FallLinePalette : public CommandPaletteBase {
@@ -44,6 +45,9 @@ public:
     static constexpr short ResourceId = 32468;
     FallLinePalette();
     void EnableControls() override;
+
+protected:
+    short ItemHandler(short message, short item) override;
 };
 
 class RidgeLinePalette : public CommandPaletteBase {
@@ -51,6 +55,9 @@ public:
     static constexpr short ResourceId = 32469;
     RidgeLinePalette();
     void EnableControls() override;
+
+protected:
+    short ItemHandler(short message, short item) override;
 };
 
 class TervaSurfacePalette : public CommandPaletteBase {
@@ -58,6 +65,9 @@ public:
     static constexpr short ResourceId = 32470;
     TervaSurfacePalette();
     void EnableControls() override;
+
+protected:
+    short ItemHandler(short message, short item) override;
 };
 
 class DependencyPalette : public CommandPaletteBase {
@@ -65,6 +75,9 @@ public:
     static constexpr short ResourceId = 32471;
     DependencyPalette();
     void EnableControls() override;
+
+protected:
+    short ItemHandler(short message, short item) override;
 };
 
 class FilePalette : public CommandPaletteBase {
@@ -88,6 +101,9 @@ public:
     // Enables the four buttons in a teamwork project, disables them otherwise. Works whether the
     // palette is open or not (the host ignores calls on a closed window).
     void EnableControls() override;
+
+protected:
+    short ItemHandler(short message, short item) override;
 };
 
 // Sets items first..last of a window enabled or disabled.

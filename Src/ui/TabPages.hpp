@@ -29,6 +29,7 @@ public:
 
 protected:
     void InitMessage() override { Refresh(); }
+    short ItemHandler(short message, short item) override;
 };
 
 class FallLineTabPage : public TabPageBase {
@@ -36,6 +37,9 @@ public:
     static constexpr short ResourceId = 32436;
     FallLineTabPage();
     void EnableControls() override;
+
+protected:
+    short ItemHandler(short message, short item) override;
 };
 
 class RidgeLineTabPage : public TabPageBase {
@@ -43,6 +47,9 @@ public:
     static constexpr short ResourceId = 32437;
     RidgeLineTabPage();
     void EnableControls() override;
+
+protected:
+    short ItemHandler(short message, short item) override;
 };
 
 class TervaSurfaceTabPage : public TabPageBase {
@@ -50,6 +57,9 @@ public:
     static constexpr short ResourceId = 32438;
     TervaSurfaceTabPage();
     void EnableControls() override;
+
+protected:
+    short ItemHandler(short message, short item) override;
 };
 
 class DependencyTabPage : public TabPageBase {
@@ -57,6 +67,9 @@ public:
     static constexpr short ResourceId = 32439;
     DependencyTabPage();
     void EnableControls() override;
+
+protected:
+    short ItemHandler(short message, short item) override;
 };
 
 class FileTabPage : public TabPageBase {
@@ -78,4 +91,7 @@ public:
     static constexpr short ResourceId = 32443;
     TeamworkTabPage();
     void EnableControls() override;
+
+protected:
+    short ItemHandler(short message, short item) override;
 };
