@@ -215,6 +215,23 @@ bool CDataRecorder::LoadData(void* target, UInt32 length)
 
 // ---- files -------------------------------------------------------------------------------------------
 
+int CDataRecorder::OpenStdFile(bool forWriting)
+{
+    // The previous file uses the old cache as its buffer: close it before the cache goes.
+    if (stdFile != nullptr)
+        std::fclose(stdFile);
+    stdFile = nullptr;
+    InitializeFileCache();
+    const bool binary = recordType == RecStdFileBinary;
+    stdFile = std::fopen(path.get(), forWriting ? (binary ? "wb" : "w") : (binary ? "rb" : "r"));
+    if (stdFile == nullptr)
+        return 1;
+    if (cache != nullptr)
+        std::setvbuf(stdFile, reinterpret_cast<char*>(cache.get()), _IOFBF, static_cast<std::size_t>(cacheSize));
+    writeMode = forWriting;
+    return 0;
+}
+
 int CDataRecorder::FileOpen()
 {
     detectedEncoding = 0;
@@ -222,20 +239,8 @@ int CDataRecorder::FileOpen()
         return 1;
     switch (recordType) {
         case RecStdFileBinary:
-        case RecStdFileText: {
-            // The previous file uses the old cache as its buffer: close it before the cache goes.
-            if (stdFile != nullptr)
-                std::fclose(stdFile);
-            stdFile = nullptr;
-            InitializeFileCache();
-            stdFile = std::fopen(path.get(), recordType == RecStdFileBinary ? "rb" : "r");
-            if (stdFile == nullptr)
-                return 1;
-            if (cache != nullptr)
-                std::setvbuf(stdFile, reinterpret_cast<char*>(cache.get()), _IOFBF, static_cast<std::size_t>(cacheSize));
-            writeMode = false;
-            return 0;
-        }
+        case RecStdFileText:
+            return OpenStdFile(false);
         case RecFileText:
         case RecFileBinary:
         case RecFileUnicodeText:
@@ -275,20 +280,8 @@ int CDataRecorder::FileCreate(UInt32 /*creator*/, UInt32 /*type*/, int openMode)
         return 1;
     switch (recordType) {
         case RecStdFileBinary:
-        case RecStdFileText: {
-            // The previous file uses the old cache as its buffer: close it before the cache goes.
-            if (stdFile != nullptr)
-                std::fclose(stdFile);
-            stdFile = nullptr;
-            InitializeFileCache();
-            stdFile = std::fopen(path.get(), recordType == RecStdFileBinary ? "wb" : "w");
-            if (stdFile == nullptr)
-                return 1;
-            if (cache != nullptr)
-                std::setvbuf(stdFile, reinterpret_cast<char*>(cache.get()), _IOFBF, static_cast<std::size_t>(cacheSize));
-            writeMode = true;
-            return 0;
-        }
+        case RecStdFileText:
+            return OpenStdFile(true);
         case RecFileText:
         case RecFileBinary:
         case RecFileUnicodeText: {
@@ -520,6 +513,21 @@ bool CDataRecorder::PeekUnit(UInt32 unitSize, UInt16& unit)
     return true;
 }
 
+// Steps over the line-end units after a line: LineLast when the data ends among them.
+int CDataRecorder::SkipLineEnds(UInt32 unitSize)
+{
+    UInt16 unit = 0;
+    for (;;) {
+        const UInt32 before = GetPosition();
+        if (!PeekUnit(unitSize, unit))
+            return LineLast;
+        if (!IsLineEndUnit(unit)) {
+            SetPosition(before);
+            return LineMore;
+        }
+    }
+}
+
 int CDataRecorder::ReadLine(char* buffer, Int32 maxLength)
 {
     switch (recordType) {
@@ -571,20 +579,8 @@ int CDataRecorder::ReadLine(char* buffer, Int32 maxLength)
             raw.push_back(static_cast<char>(unit));
         }
     }
-    if (!ended) {
-        for (;;) {
-            const UInt32 before = GetPosition();
-            if (!PeekUnit(unitSize, unit)) {
-                result = LineLast;
-                break;
-            }
-            if (!IsLineEndUnit(unit)) {
-                SetPosition(before);
-                result = LineMore;
-                break;
-            }
-        }
-    }
+    if (!ended)
+        result = SkipLineEnds(unitSize);
 
     if (buffer == nullptr || maxLength < 1)
         return result;
@@ -632,20 +628,8 @@ int CDataRecorder::ReadLine(unsigned short* buffer, Int32 maxUnits)
             break;
         units.push_back(static_cast<char16_t>(unit));
     }
-    if (!ended) {
-        for (;;) {
-            const UInt32 before = GetPosition();
-            if (!PeekUnit(2, unit)) {
-                result = LineLast;
-                break;
-            }
-            if (!IsLineEndUnit(unit)) {
-                SetPosition(before);
-                result = LineMore;
-                break;
-            }
-        }
-    }
+    if (!ended)
+        result = SkipLineEnds(2);
     if (buffer == nullptr || maxUnits < 1)
         return result;
     const std::size_t room = static_cast<std::size_t>(maxUnits) - 1;

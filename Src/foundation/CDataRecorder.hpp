@@ -176,6 +176,8 @@ private:
     bool FlushCache();
     bool ReadLength(Int32& n, UInt32 unitSize);
     bool PeekUnit(UInt32 unitSize, UInt16& unit);
+    int SkipLineEnds(UInt32 unitSize);
+    int OpenStdFile(bool forWriting);
 
     std::FILE* stdFile = nullptr;
     std::unique_ptr<char[]> path;
