@@ -202,9 +202,9 @@ void CDialogBase::DialogStateChanged(short id, bool open, bool keepOpenState)
     docked = !paletteGuid.IsNull() && DGIsPaletteDocked(paletteGuid);
 }
 
-bool CDialogBase::SaveData(CDataRecorder& stream)
+bool CDialogBase::SaveRecordHead(CDataRecorder& stream, short version) const
 {
-    bool ok = stream << RecordVersion;
+    bool ok = stream << version;
     ok = ok && (stream << wasOpen);
     ok = ok && (stream << docked);
     ok = ok && (stream << posX);
@@ -214,20 +214,34 @@ bool CDialogBase::SaveData(CDataRecorder& stream)
     return ok;
 }
 
+bool CDialogBase::LoadRecordHead(CDataRecorder& stream, RecordHead& head)
+{
+    return (stream >> head.version) && (stream >> head.open) && (stream >> head.docked) && (stream >> head.x) &&
+           (stream >> head.y) && (stream >> head.height) && (stream >> head.width);
+}
+
+void CDialogBase::ApplyRecordHead(const RecordHead& head)
+{
+    wasOpen = head.open;
+    docked = head.docked;
+    posX = head.x;
+    posY = head.y;
+    height = head.height;
+    width = head.width;
+    hasSavedGeometry = true;
+}
+
+bool CDialogBase::SaveData(CDataRecorder& stream)
+{
+    return SaveRecordHead(stream, RecordVersion);
+}
+
 bool CDialogBase::LoadData(CDataRecorder& stream)
 {
-    short version = 0, x = 0, y = 0, h = 0, w = 0;
-    bool open = false, dock = false;
-    if (!(stream >> version) || !(stream >> open) || !(stream >> dock) || !(stream >> x) || !(stream >> y) ||
-        !(stream >> h) || !(stream >> w))
+    RecordHead head;
+    if (!LoadRecordHead(stream, head))
         return false;
-    wasOpen = open;
-    docked = dock;
-    posX = x;
-    posY = y;
-    height = h;
-    width = w;
-    hasSavedGeometry = true;
+    ApplyRecordHead(head);
     return true;
 }
 

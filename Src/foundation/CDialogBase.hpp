@@ -121,6 +121,22 @@ public:
     static const GS::Array<CDialogBase*>& GetPaletteDialogs() { return paletteDialogs; }
 
 protected:
+    // The head every palette record starts with.
+    struct RecordHead {
+        short version = 0;
+        bool open = false;
+        bool docked = false;
+        short x = 0;
+        short y = 0;
+        short height = 0;
+        short width = 0;
+    };
+    // Writes the head of the record with the given version and this object's state.
+    bool SaveRecordHead(CDataRecorder& stream, short version) const;
+    static bool LoadRecordHead(CDataRecorder& stream, RecordHead& head);
+    // Takes the head's state and marks the geometry as saved.
+    void ApplyRecordHead(const RecordHead& head);
+
     void InitCDialogBase();
     // The live host id of the object's own window while it is open (also for modal dialogs), else 0.
     short GetLiveDialogID() const { return liveId; }

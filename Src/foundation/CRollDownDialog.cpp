@@ -487,13 +487,7 @@ short CRollDownDialog::DialogHandler(short message, short dialId, short item, lo
 
 bool CRollDownDialog::SaveData(CDataRecorder& stream)
 {
-    bool ok = stream << RecordVersion;
-    ok = ok && (stream << wasOpen);
-    ok = ok && (stream << docked);
-    ok = ok && (stream << posX);
-    ok = ok && (stream << posY);
-    ok = ok && (stream << height);
-    ok = ok && (stream << width);
+    bool ok = SaveRecordHead(stream, RecordVersion);
     ok = ok && (stream << extraHeight);
     ok = ok && (stream << static_cast<int>(pages.GetSize()));
     for (GS::UIndex i = 0; ok && i < pages.GetSize(); ++i) {
@@ -505,15 +499,12 @@ bool CRollDownDialog::SaveData(CDataRecorder& stream)
 
 bool CRollDownDialog::LoadData(CDataRecorder& stream)
 {
-    short version = 0, x = 0, y = 0, h = 0, w = 0;
-    bool open = false, dock = false;
-    if (!(stream >> version) || !(stream >> open) || !(stream >> dock) || !(stream >> x) || !(stream >> y) ||
-        !(stream >> h) || !(stream >> w))
-        return false;
+    RecordHead head;
+    if (!LoadRecordHead(stream, head)) return false;
     short extra = extraHeight;
-    if (version > 100 && !(stream >> extra)) return false;
+    if (head.version > 100 && !(stream >> extra)) return false;
     std::vector<std::pair<short, bool>> flags;
-    if (version > 99) {
+    if (head.version > 99) {
         int n = 0;
         if (!(stream >> n)) return false;
         // Each page takes 3 bytes: a count the data cannot hold is a bad record.
@@ -527,16 +518,10 @@ bool CRollDownDialog::LoadData(CDataRecorder& stream)
         }
     }
 
-    wasOpen = open;
-    docked = dock;
-    posX = x;
-    posY = y;
-    height = h;
-    width = w;
+    ApplyRecordHead(head);
     extraHeight = extra;
     for (const auto& [resId, pageOpen] : flags)
         for (GS::UIndex i = 0; i < pages.GetSize(); ++i)
             if (pages[i].pageResId == resId) pages[i].open = pageOpen;
-    hasSavedGeometry = true;
     return true;
 }
