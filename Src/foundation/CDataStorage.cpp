@@ -100,6 +100,23 @@ GSErrCode StoreUserDataPastLocks(const API_Elem_Head& elemHeader, GSHandle data,
     return err;
 }
 
+// Makes `stream` a memory stream over the bytes of `handle` (none when it is empty or missing).
+void ReadFromHandle(CDataRecorder& stream, GSHandle handle)
+{
+    stream.SetRecordType(RecMemoryBinary);
+    const GSSize size = handle != nullptr ? BMGetHandleSize(handle) : 0;
+    stream.SetDataStream(size > 0 ? *handle : nullptr, static_cast<UInt32>(size > 0 ? size : 0));
+}
+
+GSErrCode StoreModulData(GSHandle data, Int32 version, const GS::UniString& name)
+{
+    API_ModulData info;
+    info.dataVersion = version;
+    info.platformSign = API_PlatformSign_mm;
+    info.dataHdl = data;
+    return ACAPI_ModulData_Store(&info, name);
+}
+
 }  // namespace
 
 // ---- construction and module table ---------------------------------------------------------------
@@ -266,11 +283,7 @@ bool CDataStorage::StoreModuleData(const GS::UniString& modulDataName)
     block.handle = WriteToNewHandle(recorder, [this] { return SaveModules(); });
     if (block.handle == nullptr)
         return false;
-    API_ModulData info;
-    info.dataVersion = 1;
-    info.platformSign = API_PlatformSign_mm;
-    info.dataHdl = block.handle;
-    return ACAPI_ModulData_Store(&info, modulDataName) == NoError;
+    return StoreModulData(block.handle, 1, modulDataName) == NoError;
 }
 
 bool CDataStorage::SaveProject(const char* fileName, const GS::UniString& modulDataName)
@@ -316,11 +329,7 @@ bool CDataStorage::LoadProject(const char* fileName, const GS::UniString& modulD
                 return false;
             HandleGuard data;
             data.handle = info.dataHdl;
-            recorder.SetRecordType(RecMemoryBinary);
-            const GSSize size = data.handle != nullptr ? BMGetHandleSize(data.handle) : 0;
-            recorder.SetDataStream(size > 0 ? *data.handle : nullptr, static_cast<UInt32>(size > 0 ? size : 0));
-            LoadModules();
-            recorder.SetDataStream(nullptr, 0);
+            LoadModulesFromHandle(data.handle);
             return true;
         }
     } else {
@@ -351,9 +360,12 @@ bool CDataStorage::LoadFromHandle(GSHandle handle)
 {
     if (handle == nullptr)
         return false;
-    const GSSize size = BMGetHandleSize(handle);
-    recorder.SetRecordType(RecMemoryBinary);
-    recorder.SetDataStream(size > 0 ? *handle : nullptr, static_cast<UInt32>(size > 0 ? size : 0));
+    return LoadModulesFromHandle(handle);
+}
+
+bool CDataStorage::LoadModulesFromHandle(GSHandle handle)
+{
+    ReadFromHandle(recorder, handle);
     const bool result = LoadModules();
     recorder.SetDataStream(nullptr, 0);
     return result;
@@ -379,11 +391,7 @@ bool CDataStorage::LoadFromElement(const API_Elem_Head& elemHeader, Int16* versi
     data.handle = block.dataHdl;
     if (version != nullptr)
         *version = block.dataVersion;
-    const GSSize size = data.handle != nullptr ? BMGetHandleSize(data.handle) : 0;
-    recorder.SetRecordType(RecMemoryBinary);
-    recorder.SetDataStream(size > 0 ? *data.handle : nullptr, static_cast<UInt32>(size > 0 ? size : 0));
-    LoadModules();
-    recorder.SetDataStream(nullptr, 0);
+    LoadModulesFromHandle(data.handle);
     return true;
 }
 
@@ -455,10 +463,8 @@ bool CDataStorage::LoadFromElement(const API_Elem_Head& elemHeader, IFileIO& rec
     HandleGuard data;
     data.handle = block.dataHdl;
     CDataRecorder stream(CDataRecorder::TextEncSystem);
-    stream.SetRecordType(RecMemoryBinary);
     stream.SetSwap(static_cast<GS::PlatformSign>(block.platformSign));
-    const GSSize size = data.handle != nullptr ? BMGetHandleSize(data.handle) : 0;
-    stream.SetDataStream(size > 0 ? *data.handle : nullptr, static_cast<UInt32>(size > 0 ? size : 0));
+    ReadFromHandle(stream, data.handle);
     return record.LoadFromUserData(block.dataVersion, stream);
 }
 
@@ -486,9 +492,7 @@ bool CDataStorage::LoadFromHandle(GSHandle handle, IFileIO& record)
     if (handle == nullptr)
         return false;
     CDataRecorder stream(CDataRecorder::TextEncSystem);
-    stream.SetRecordType(RecMemoryBinary);
-    const GSSize size = BMGetHandleSize(handle);
-    stream.SetDataStream(size > 0 ? *handle : nullptr, static_cast<UInt32>(size > 0 ? size : 0));
+    ReadFromHandle(stream, handle);
     return record.Load(stream);
 }
 
@@ -497,11 +501,7 @@ bool CDataStorage::SaveToACModule(const GS::UniString& modulDataName, IFileIO& r
     HandleGuard block;
     if (!SaveToHandle(&block.handle, record))
         return false;
-    API_ModulData info;
-    info.dataVersion = dataVersion;
-    info.platformSign = API_PlatformSign_mm;
-    info.dataHdl = block.handle;
-    return ACAPI_ModulData_Store(&info, modulDataName) == NoError;
+    return StoreModulData(block.handle, dataVersion, modulDataName) == NoError;
 }
 
 bool CDataStorage::LoadFromACModule(const GS::UniString& modulDataName, IFileIO& record)
@@ -512,9 +512,7 @@ bool CDataStorage::LoadFromACModule(const GS::UniString& modulDataName, IFileIO&
     HandleGuard data;
     data.handle = info.dataHdl;
     CDataRecorder stream(CDataRecorder::TextEncSystem);
-    stream.SetRecordType(RecMemoryBinary);
     stream.SetSwap(static_cast<GS::PlatformSign>(info.platformSign));
-    const GSSize size = data.handle != nullptr ? BMGetHandleSize(data.handle) : 0;
-    stream.SetDataStream(size > 0 ? *data.handle : nullptr, static_cast<UInt32>(size > 0 ? size : 0));
+    ReadFromHandle(stream, data.handle);
     return record.Load(stream);
 }

@@ -101,6 +101,8 @@ private:
     template <class Writer>
     static GSHandle WriteToNewHandle(CDataRecorder& recorder, Writer write);
     bool StoreModuleData(const GS::UniString& modulDataName);
+    // Reads the modules from the bytes of a handle (none when it is empty).
+    bool LoadModulesFromHandle(GSHandle handle);
 
     bool allRequiredLoaded = true;
     CDataRecorder recorder;
