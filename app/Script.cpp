@@ -18,6 +18,41 @@ namespace Script {
 
 // ---- tokens and arguments ------------------------------------------------------------------------
 
+namespace {
+
+// Reads a quoted string whose opening quote is just before `i`: the text up to the closing quote,
+// with its escapes, into `text`; `i` ends behind the closing quote.
+void ReadQuoted(const std::string& line, std::size_t& i, std::string& text)
+{
+    const std::size_t n = line.size();
+    bool closed = false;
+    while (i < n) {
+        char d = line[i++];
+        if (d == '"') {
+            closed = true;
+            break;
+        }
+        if (d == '\\') {
+            if (i >= n) throw Error("unterminated escape at the end of the line");
+            char e = line[i++];
+            switch (e) {
+                case '"': text += '"'; break;
+                case '\\': text += '\\'; break;
+                case 'n': text += '\n'; break;
+                case 't': text += '\t'; break;
+                default: throw Error(std::string("unknown escape \\") + e + " in a quoted string");
+            }
+            continue;
+        }
+        text += d;
+    }
+    if (!closed) throw Error("unterminated quoted string");
+    if (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '#' && line[i] != '\r')
+        throw Error("a quoted string must be followed by a blank");
+}
+
+}  // namespace
+
 std::vector<Token> Tokenize(const std::string& line)
 {
     std::vector<Token> out;
@@ -34,57 +69,14 @@ std::vector<Token> Tokenize(const std::string& line)
         if (c == '"') {
             tok.quoted = true;
             ++i;
-            bool closed = false;
-            while (i < n) {
-                char d = line[i++];
-                if (d == '"') {
-                    closed = true;
-                    break;
-                }
-                if (d == '\\') {
-                    if (i >= n) throw Error("unterminated escape at the end of the line");
-                    char e = line[i++];
-                    switch (e) {
-                        case '"': tok.text += '"'; break;
-                        case '\\': tok.text += '\\'; break;
-                        case 'n': tok.text += '\n'; break;
-                        case 't': tok.text += '\t'; break;
-                        default: throw Error(std::string("unknown escape \\") + e + " in a quoted string");
-                    }
-                    continue;
-                }
-                tok.text += d;
-            }
-            if (!closed) throw Error("unterminated quoted string");
-            if (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '#' && line[i] != '\r')
-                throw Error("a quoted string must be followed by a blank");
+            ReadQuoted(line, i, tok.text);
         } else {
             while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '\n') {
                 if (line[i] == '"') {
                     // key="quoted value": an option whose value holds blanks.
                     if (tok.text.empty() || tok.text.back() != '=') throw Error("a quote inside an unquoted word");
                     ++i;
-                    bool closed = false;
-                    while (i < n) {
-                        char d = line[i++];
-                        if (d == '"') {
-                            closed = true;
-                            break;
-                        }
-                        if (d == '\\') {
-                            if (i >= n) throw Error("unterminated escape at the end of the line");
-                            char e = line[i++];
-                            if (e == 'n') tok.text += '\n';
-                            else if (e == 't') tok.text += '\t';
-                            else if (e == '"' || e == '\\') tok.text += e;
-                            else throw Error(std::string("unknown escape \\") + e + " in a quoted string");
-                            continue;
-                        }
-                        tok.text += d;
-                    }
-                    if (!closed) throw Error("unterminated quoted string");
-                    if (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '#' && line[i] != '\r')
-                        throw Error("a quoted string must be followed by a blank");
+                    ReadQuoted(line, i, tok.text);
                     break;
                 }
                 tok.text += line[i++];
