@@ -47,6 +47,19 @@ void SetOwnerOfAny(const API_Guid& guid, short owner)
     else if (StoredAddOnObject* o = FindAddOnObject(guid)) o->owner = owner;
 }
 
+// NoError when the project is a teamwork project and the server can be reached.
+GSErrCode ServerReachable()
+{
+    if (!Project().teamwork) return APIERR_NOTSUPPORTED;
+    if (!T().online) return APIERR_REFUSEDCMD;
+    return NoError;
+}
+
+bool ExistsAny(const API_Guid& guid, bool object)
+{
+    return object ? FindAddOnObject(guid) != nullptr : World::Exists(guid);
+}
+
 // Collects the real changes of one request and sends them as one notification.
 struct ChangeSet {
     GS::HashTable<API_Guid, short> reserved;
@@ -67,14 +80,12 @@ struct ChangeSet {
 GSErrCode Reserve(const GS::Array<API_Guid>& guids, GS::HashTable<API_Guid, short>* conflicts, bool objects)
 {
     if (conflicts) conflicts->Clear();
+    if (GSErrCode err = ServerReachable(); err != NoError) return err;
     const ProjectData& p = Project();
-    if (!p.teamwork) return APIERR_NOTSUPPORTED;
-    if (!T().online) return APIERR_REFUSEDCMD;
     ChangeSet changes;
     bool complete = true;
     for (const API_Guid& g : guids) {
-        bool exists = objects ? FindAddOnObject(g) != nullptr : World::Exists(g);
-        if (!exists) {
+        if (!ExistsAny(g, objects)) {
             complete = false;
             continue;
         }
@@ -98,14 +109,12 @@ GSErrCode Reserve(const GS::Array<API_Guid>& guids, GS::HashTable<API_Guid, shor
 
 GSErrCode Release(const GS::Array<API_Guid>& guids, bool objects)
 {
+    if (GSErrCode err = ServerReachable(); err != NoError) return err;
     const ProjectData& p = Project();
-    if (!p.teamwork) return APIERR_NOTSUPPORTED;
-    if (!T().online) return APIERR_REFUSEDCMD;
     ChangeSet changes;
     bool complete = true;
     for (const API_Guid& g : guids) {
-        bool exists = objects ? FindAddOnObject(g) != nullptr : World::Exists(g);
-        if (!exists) {
+        if (!ExistsAny(g, objects)) {
             complete = false;
             continue;
         }
@@ -176,9 +185,8 @@ GSErrCode ACAPI_TeamworkControl_ReleaseElements(const GS::Array<API_Guid>& eleme
 GSErrCode ACAPI_Element_GrantElements(const GS::Array<API_Guid>& elements, short toUserId)
 {
     Trace("ACAPI_Element_GrantElements " + std::to_string(elements.GetSize()) + " " + std::to_string(toUserId));
+    if (GSErrCode err = ServerReachable(); err != NoError) return err;
     const ProjectData& p = Project();
-    if (!p.teamwork) return APIERR_NOTSUPPORTED;
-    if (!T().online) return APIERR_REFUSEDCMD;
     bool known = false;
     for (const auto& m : p.members)
         if (m.id == toUserId) known = true;
