@@ -207,26 +207,25 @@ bool HasLinks(const API_Guid& guid) { return S().out.count(guid) != 0 || S().in.
 
 // ---- hooks ---------------------------------------------------------------------------------------
 
-void FireBefore(ChangeKind kind, const API_Guid& guid, const API_EditPars* edit)
+static void Fire(const ChangeHook& hook, ChangeKind kind, const API_Guid& guid, const API_EditPars* edit)
 {
-    if (!S().before) return;
+    if (!hook) return;
     ModelChange c;
     c.kind = kind;
     c.guid = guid;
     c.edit = edit;
     c.addOnOwn = S().addOnDepth > 0;
-    S().before(c);
+    hook(c);
+}
+
+void FireBefore(ChangeKind kind, const API_Guid& guid, const API_EditPars* edit)
+{
+    Fire(S().before, kind, guid, edit);
 }
 
 void FireAfter(ChangeKind kind, const API_Guid& guid, const API_EditPars* edit)
 {
-    if (!S().after) return;
-    ModelChange c;
-    c.kind = kind;
-    c.guid = guid;
-    c.edit = edit;
-    c.addOnOwn = S().addOnDepth > 0;
-    S().after(c);
+    Fire(S().after, kind, guid, edit);
 }
 
 // ---- applying a journal ----------------------------------------------------------------------------
