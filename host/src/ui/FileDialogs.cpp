@@ -1,6 +1,7 @@
 // File dialogs answered from the queue of file answers, panels and item objects.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "HostEmu.hpp"
 #include "IO/Folder.hpp"
@@ -39,6 +40,18 @@ std::optional<FileAnswer> NextFileAnswer(const std::string& what, const std::str
     return a;
 }
 
+// The location an answer picks; none when it cancels or gives no absolute path (a misuse report).
+std::optional<IO::Location> AnsweredLocation(const std::optional<FileAnswer>& a)
+{
+    if (!a || a->cancel || a->path.empty()) return std::nullopt;
+    IO::Location loc(GS::UniString::FromUtf8(a->path));
+    if (loc.IsEmpty()) {
+        HostEmu::Violation("file answer \"" + a->path + "\" is not an absolute path");
+        return std::nullopt;
+    }
+    return loc;
+}
+
 std::string FolderOf(const std::string& path)
 {
     std::filesystem::path p(path);
@@ -71,18 +84,12 @@ bool DGGetSaveFile(const GS::UniString& title, short popupCount, const DGTypePop
     rec.selectedFilter = popupCount > 0 ? 1 : 0;
     if (startFolder) rec.startFolder = startFolder->ToStdPath();
     HostEmu::Log("save dialog \"" + rec.title + "\"");
-    auto a = NextFileAnswer("a save dialog", rec.title);
-    bool ok = a && !a->cancel && !a->path.empty();
+    const std::optional<IO::Location> loc = AnsweredLocation(NextFileAnswer("a save dialog", rec.title));
+    const bool ok = loc.has_value();
     if (ok) {
-        IO::Location loc(GS::UniString::FromUtf8(a->path));
-        if (loc.IsEmpty()) {
-            HostEmu::Violation("file answer \"" + a->path + "\" is not an absolute path");
-            ok = false;
-        } else {
-            if (result) *result = loc;
-            rec.result = loc.ToStdPath();
-            if (selectedPopup) *selectedPopup = rec.selectedFilter;
-        }
+        if (result) *result = *loc;
+        rec.result = loc->ToStdPath();
+        if (selectedPopup) *selectedPopup = rec.selectedFilter;
     }
     F().records.push_back(rec);
     HostEmu::Log(ok ? "save dialog -> " + rec.result : std::string("save dialog cancelled"));
@@ -314,22 +321,17 @@ bool FileDialog::Invoke()
     auto a = NextFileAnswer("an open dialog", rec.title);
     if (a && a->panelActions)
         for (SystemDialogPanel* p : panels_) a->panelActions(p->GetId());
-    bool ok = a && !a->cancel && !a->path.empty();
+    const std::optional<IO::Location> loc = AnsweredLocation(a);
+    bool ok = loc.has_value();
     if (ok) {
-        IO::Location loc(GS::UniString::FromUtf8(a->path));
-        if (loc.IsEmpty()) {
-            HostEmu::Violation("file answer \"" + a->path + "\" is not an absolute path");
-            ok = false;
-        } else {
-            // Panels may refuse to close the dialog.
-            for (SystemDialogPanel* p : panels_)
-                if (!p->NotifyCloseRequested()) ok = false;
-            if (ok) {
-                selected_ = loc;
-                std::string folder = a->folder.empty() ? FolderOf(loc.ToStdPath()) : a->folder;
-                folder_ = IO::Location(GS::UniString::FromUtf8(folder));
-                rec.result = loc.ToStdPath();
-            }
+        // Panels may refuse to close the dialog.
+        for (SystemDialogPanel* p : panels_)
+            if (!p->NotifyCloseRequested()) ok = false;
+        if (ok) {
+            selected_ = *loc;
+            std::string folder = a->folder.empty() ? FolderOf(loc->ToStdPath()) : a->folder;
+            folder_ = IO::Location(GS::UniString::FromUtf8(folder));
+            rec.result = loc->ToStdPath();
         }
     }
     for (SystemDialogPanel* p : panels_) {
