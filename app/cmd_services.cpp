@@ -513,8 +513,10 @@ Registrar regMdSet{"moduledata set", "NAME [data=TEXT|datahex=HEX]", "stores mod
                        a.ExpectCount(1, 1, "moduledata set NAME");
                        HostServices::SetModulData(a.Str(0, "a name"), 1, BytesOption(args, "data"));
                    }};
-Registrar regMdExpect{"expect moduledata", "NAME [size=N]", "fails unless module data NAME is stored (of N bytes)",
-                      [](Context&, const Args& args) {
+Registrar regMdExpect{"expect moduledata", "NAME [size=N] [keep=VAR] [same=VAR]",
+                      "fails unless module data NAME is stored (of N bytes); keep= stores its bytes in a "
+                      "variable, same= fails unless they equal the bytes kept there",
+                      [](Context& ctx, const Args& args) {
                           Args a = args.Positional();
                           a.ExpectCount(1, 1, "expect moduledata NAME");
                           std::vector<char> bytes;
@@ -523,6 +525,21 @@ Registrar regMdExpect{"expect moduledata", "NAME [size=N]", "fails unless module
                           if (auto size = args.Option("size"))
                               if (static_cast<std::int64_t>(bytes.size()) != Script::ParseInt(*size, "a size"))
                                   throw Error("module data has " + std::to_string(bytes.size()) + " bytes");
+                          static const char* digits = "0123456789abcdef";
+                          std::string hex;
+                          for (char c : bytes) {
+                              hex += digits[(static_cast<unsigned char>(c) >> 4) & 0xF];
+                              hex += digits[static_cast<unsigned char>(c) & 0xF];
+                          }
+                          if (auto keep = args.Option("keep")) ctx.vars[*keep] = hex;
+                          if (auto same = args.Option("same")) {
+                              auto it = ctx.vars.find(*same);
+                              if (it == ctx.vars.end()) throw Error("no kept module data \"" + *same + "\"");
+                              if (it->second != hex)
+                                  throw Error("module data differs from the bytes kept in \"" + *same + "\" (" +
+                                              std::to_string(bytes.size()) + " bytes now, " +
+                                              std::to_string(it->second.size() / 2) + " kept)");
+                          }
                       }};
 Registrar regMdFault{"fault moduledata", "[count=N]", "the next module-data stores fail", [](Context&, const Args& args) {
                          HostServices::FailModulDataStores(static_cast<int>(Script::ParseInt(args.Option("count").value_or("1"), "a count")));
