@@ -109,6 +109,14 @@ protected:
         (*memo->pends)[1] = n;
     }
 
+    // Runs the parameter script of a library-part object.
+    static GSErrCode RunParameterScript(const API_Guid& guid)
+    {
+        API_Elem_Head head{};
+        head.guid = guid;
+        return ACAPI_Goodies(APIAny_RunGDLParScriptID, &head);
+    }
+
     static Int32 ParamIndex(API_AddParType** params, const char* name)
     {
         if (!params) return -1;

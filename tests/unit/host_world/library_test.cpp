@@ -130,36 +130,22 @@ TEST_F(ElementWorld, ParameterScriptPublishesCategoryNames)
     API_Guid g;
     Command("make", [&] {
         g = CreateObject(kSpotLevel, 0, 0);
-        API_Elem_Head head{};
-        head.guid = g;
-        return ACAPI_Goodies(APIAny_RunGDLParScriptID, &head);
+        return RunParameterScript(g);
     });
     EXPECT_EQ(ParamText(g, "categoryName"), u"Default");
     EXPECT_EQ(HostWorld::UserSetParameter(g, "iCategory", 5.0), NoError);
-    Command("script", [&] {
-        API_Elem_Head head{};
-        head.guid = g;
-        return ACAPI_Goodies(APIAny_RunGDLParScriptID, &head);
-    });
+    Command("script", [&] { return RunParameterScript(g); });
     EXPECT_EQ(ParamText(g, "categoryName"), u"Garden");
     EXPECT_EQ(ParamText(g, "prevCategoryName"), u"Garden");
     // no published name: empty, and the previous name stays
     EXPECT_EQ(HostWorld::UserSetParameter(g, "iCategory", 9.0), NoError);
-    Command("script", [&] {
-        API_Elem_Head head{};
-        head.guid = g;
-        return ACAPI_Goodies(APIAny_RunGDLParScriptID, &head);
-    });
+    Command("script", [&] { return RunParameterScript(g); });
     EXPECT_EQ(ParamText(g, "categoryName"), u"");
     EXPECT_EQ(ParamText(g, "prevCategoryName"), u"Garden");
 
     // pasted from another project, the first run keeps the carried name
     EXPECT_EQ(HostWorld::UserSetParameter(g, "iCategory", 5.0), NoError);
-    Command("script", [&] {
-        API_Elem_Head head{};
-        head.guid = g;
-        return ACAPI_Goodies(APIAny_RunGDLParScriptID, &head);
-    });
+    Command("script", [&] { return RunParameterScript(g); });
     HostWorld::Clipboard* clip = HostWorld::UserCopy({g});
     ASSERT_NE(clip, nullptr);
     HostWorld::ResetProject();
@@ -168,13 +154,7 @@ TEST_F(ElementWorld, ParameterScriptPublishesCategoryNames)
     ASSERT_EQ(HostWorld::UserPaste(*clip, 1, 1, true, &pasted), NoError);
     HostWorld::FreeClipboard(clip);
     ASSERT_EQ(pasted.size(), 1u);
-    auto run = [&] {
-        Command("script", [&] {
-            API_Elem_Head head{};
-            head.guid = pasted[0];
-            return ACAPI_Goodies(APIAny_RunGDLParScriptID, &head);
-        });
-    };
+    auto run = [&] { Command("script", [&] { return RunParameterScript(pasted[0]); }); };
     run();
     EXPECT_EQ(ParamText(pasted[0], "categoryName"), u"Garden");
     run();

@@ -234,11 +234,7 @@ TEST_F(ElementWorld, CommandEndHookSeesWhatTheCommandCreatedAndMayJoinIt)
     ::World::SetCommandEndHook([&](const ::World::StepSummary& s) {
         seen = s.created;
         // a new-element handler writes into the same step
-        for (const API_Guid& g : s.created) {
-            API_Elem_Head head{};
-            head.guid = g;
-            EXPECT_EQ(ACAPI_Goodies(APIAny_RunGDLParScriptID, &head), NoError);
-        }
+        for (const API_Guid& g : s.created) EXPECT_EQ(RunParameterScript(g), NoError);
     });
     Command("Create", [&] {
         a = CreateObject(kSpotLevel, 0, 0);
