@@ -129,6 +129,17 @@ API_AddonType CheckEnvironmentStub(API_EnvirParams* env)
 }
 GSErrCode NoErrorStub() { return NoError; }
 
+// Loads the minimal add-on into the emulated host.
+bool LoadStubAddOn(std::string* error = nullptr)
+{
+    HostServices::EntryPoints entry;
+    entry.checkEnvironment = CheckEnvironmentStub;
+    entry.registerInterface = NoErrorStub;
+    entry.initialize = NoErrorStub;
+    entry.freeData = NoErrorStub;
+    return HostServices::LoadAddOnEntryPoints(entry, TempPath("StorageTest.bundle"), error);
+}
+
 class HostFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -137,13 +148,8 @@ protected:
         HostServices::SetPreferencesFile("");
         HostWorld::ResetProject();
         HostEmu::ResetProject();
-        HostServices::EntryPoints entry;
-        entry.checkEnvironment = CheckEnvironmentStub;
-        entry.registerInterface = NoErrorStub;
-        entry.initialize = NoErrorStub;
-        entry.freeData = NoErrorStub;
         std::string error;
-        ASSERT_TRUE(HostServices::LoadAddOnEntryPoints(entry, TempPath("StorageTest.bundle"), &error)) << error;
+        ASSERT_TRUE(LoadStubAddOn(&error)) << error;
         HostServices::ClearStoredPreferences();
     }
     void TearDown() override
@@ -366,12 +372,7 @@ TEST_F(HostFixture, PreferencesRoundTrip)
     writer.AddModule(&prefs, kGLOB);
     ASSERT_TRUE(writer.SaveToACPreferences(3));
     HostServices::UnloadAddOn();
-    HostServices::EntryPoints entry;
-    entry.checkEnvironment = CheckEnvironmentStub;
-    entry.registerInterface = NoErrorStub;
-    entry.initialize = NoErrorStub;
-    entry.freeData = NoErrorStub;
-    ASSERT_TRUE(HostServices::LoadAddOnEntryPoints(entry, TempPath("StorageTest.bundle")));
+    ASSERT_TRUE(LoadStubAddOn());
     ASSERT_TRUE(reader.LoadFromACPreferences());
     EXPECT_TRUE(back.SameAs(prefs));
     EXPECT_EQ(back.tagSeen, FourCC("PREF"));
