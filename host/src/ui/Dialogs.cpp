@@ -42,6 +42,13 @@ Item* FindItem(Dialog* d, short item)
 
 Item* FindItem(short dialId, short item) { return FindItem(Find(dialId), item); }
 
+Item* FindListItem(short dialId, short item)
+{
+    Item* it = FindItem(dialId, item);
+    if (it && (it->type == DG_ITM_LISTBOX || it->type == DG_ITM_LISTVIEW)) return it;
+    return nullptr;
+}
+
 static short NewId()
 {
     auto& s = S();
@@ -806,13 +813,6 @@ void DGPopUpEnableDraw(short, short) {}
 
 // ---- lists ----------------------------------------------------------------------------------------------
 
-static Item* List(short dialId, short item)
-{
-    Item* it = FindItem(dialId, item);
-    if (it && (it->type == DG_ITM_LISTBOX || it->type == DG_ITM_LISTVIEW)) return it;
-    return nullptr;
-}
-
 static Row* ListRow(Item* it, short row)
 {
     if (!it || row < 1 || static_cast<std::size_t>(row) > it->rows.size()) return nullptr;
@@ -824,29 +824,29 @@ void DGListEnableDraw(short, short) {}
 
 short DGListGetItemWidth(short dialId, short item)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     return it ? static_cast<short>(it->r - it->l) : 0;
 }
 
 void DGListSetItemHeight(short dialId, short item, short rowHeight)
 {
-    if (Item* it = List(dialId, item)) it->rowHeight = rowHeight;
+    if (Item* it = FindListItem(dialId, item)) it->rowHeight = rowHeight;
 }
 
 short DGListGetItemHeight(short dialId, short item)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     return it ? it->rowHeight : 0;
 }
 
 void DGListSetHeaderItemSize(short dialId, short item, short headerItem, short size)
 {
-    if (Item* it = List(dialId, item)) it->headerSizes[headerItem] = size;
+    if (Item* it = FindListItem(dialId, item)) it->headerSizes[headerItem] = size;
 }
 
 short DGListGetHeaderItemSize(short dialId, short item, short headerItem)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     if (!it) return 0;
     auto f = it->headerSizes.find(headerItem);
     return f == it->headerSizes.end() ? 0 : f->second;
@@ -854,21 +854,21 @@ short DGListGetHeaderItemSize(short dialId, short item, short headerItem)
 
 void DGListSetTabFieldCount(short dialId, short item, short count)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     if (!it || count < 0) return;
     it->tabs.resize(static_cast<std::size_t>(count));
 }
 
 short DGListGetTabFieldCount(short dialId, short item)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     return it ? static_cast<short>(it->tabs.size()) : 0;
 }
 
 void DGListSetTabFieldData(short dialId, short item, short tabIndex, short begPos, short endPos, short justFlag,
                            short truncFlag, bool hasSeparator, bool status)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     if (!it || tabIndex < 1 || static_cast<std::size_t>(tabIndex) > it->tabs.size()) return;
     it->tabs[static_cast<std::size_t>(tabIndex - 1)] = TabField{begPos, endPos, justFlag, truncFlag, hasSeparator, status};
 }
@@ -876,7 +876,7 @@ void DGListSetTabFieldData(short dialId, short item, short tabIndex, short begPo
 void DGListGetTabFieldData(short dialId, short item, short tabIndex, short* begPos, short* endPos, short* justFlag,
                            short* truncFlag, bool* hasSeparator, bool* status)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     TabField f;
     if (it && tabIndex >= 1 && static_cast<std::size_t>(tabIndex) <= it->tabs.size())
         f = it->tabs[static_cast<std::size_t>(tabIndex - 1)];
@@ -892,7 +892,7 @@ void DGListGetTabFieldData(short dialId, short item, short tabIndex, short* begP
 
 void DGListInsertItem(short dialId, short item, short listItem)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     if (!it) return;
     std::size_t at = it->rows.size();
     if (listItem != DG_LIST_BOTTOM) {
@@ -904,7 +904,7 @@ void DGListInsertItem(short dialId, short item, short listItem)
 
 void DGListDeleteItem(short dialId, short item, short listItem)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     if (!it) return;
     if (listItem == DG_LIST_ALL) {
         it->rows.clear();
@@ -916,13 +916,13 @@ void DGListDeleteItem(short dialId, short item, short listItem)
 
 short DGListGetItemCount(short dialId, short item)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     return it ? static_cast<short>(it->rows.size()) : 0;
 }
 
 static Row* RowOf(short dialId, short item, short listItem)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     if (it && listItem == DG_LIST_BOTTOM && !it->rows.empty()) listItem = static_cast<short>(it->rows.size());
     return ListRow(it, listItem);
 }
@@ -974,7 +974,7 @@ DGUserData DGListGetItemUserData(short dialId, short item, short listItem)
 
 void DGListSelectItem(short dialId, short item, short listItem)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     Row* r = RowOf(dialId, item, listItem);
     if (!r) return;
     if (it->type == DG_ITM_LISTBOX && it->subType == 0)  // single selection
@@ -984,7 +984,7 @@ void DGListSelectItem(short dialId, short item, short listItem)
 
 void DGListDeselectItem(short dialId, short item, short listItem)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     if (!it) return;
     if (listItem == DG_LIST_ALL || listItem == 0) {
         for (Row& o : it->rows) o.selected = false;
@@ -995,7 +995,7 @@ void DGListDeselectItem(short dialId, short item, short listItem)
 
 short DGListGetSelected(short dialId, short item, short startItem)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     if (!it) return 0;
     for (std::size_t i = static_cast<std::size_t>(std::max<short>(startItem, 1) - 1); i < it->rows.size(); ++i)
         if (it->rows[i].selected) return static_cast<short>(i + 1);
@@ -1004,14 +1004,14 @@ short DGListGetSelected(short dialId, short item, short startItem)
 
 short DGListGetSelCount(short dialId, short item)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     if (!it) return 0;
     return static_cast<short>(std::count_if(it->rows.begin(), it->rows.end(), [](const Row& r) { return r.selected; }));
 }
 
 short DGListGetSelItems(short dialId, short item, short* selItems, short maxCount)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     if (!it) return 0;
     short n = 0;
     for (std::size_t i = 0; i < it->rows.size(); ++i) {
@@ -1035,7 +1035,7 @@ void DGListRedraw(short, short) {}
 
 short DGListGetClickedRow(short dialId, short item, short* x)
 {
-    Item* it = List(dialId, item);
+    Item* it = FindListItem(dialId, item);
     if (x) *x = it ? it->clickedX : 0;
     return it ? it->clickedRow : 0;
 }

@@ -3,25 +3,14 @@
 
 using namespace HostUI::detail;
 
-namespace {
-
-Item* ListItem(short dialId, short item)
-{
-    Item* it = FindItem(dialId, item);
-    if (it && (it->type == DG_ITM_LISTBOX || it->type == DG_ITM_LISTVIEW)) return it;
-    return nullptr;
-}
-
-}  // namespace
-
 void DGListSetHeaderItemMinSize(short dialId, short item, short headerItem, short size)
 {
-    if (Item* it = ListItem(dialId, item)) it->headerMinSizes[headerItem] = size;
+    if (Item* it = FindListItem(dialId, item)) it->headerMinSizes[headerItem] = size;
 }
 
 short DGListGetHeaderItemMinSize(short dialId, short item, short headerItem)
 {
-    Item* it = ListItem(dialId, item);
+    Item* it = FindListItem(dialId, item);
     if (!it) return 0;
     auto f = it->headerMinSizes.find(headerItem);
     return f == it->headerMinSizes.end() ? 0 : f->second;
@@ -29,7 +18,7 @@ short DGListGetHeaderItemMinSize(short dialId, short item, short headerItem)
 
 void DGListSetTabFieldItem(short dialId, short item, short tabIndex, short dialogItem)
 {
-    Item* it = ListItem(dialId, item);
+    Item* it = FindListItem(dialId, item);
     if (!it || tabIndex < 1 || static_cast<std::size_t>(tabIndex) > it->tabs.size()) return;
     if (dialogItem == 0)
         it->tabFieldItems.erase(tabIndex);
@@ -39,7 +28,7 @@ void DGListSetTabFieldItem(short dialId, short item, short tabIndex, short dialo
 
 short DGListGetTabFieldItem(short dialId, short item, short tabIndex)
 {
-    Item* it = ListItem(dialId, item);
+    Item* it = FindListItem(dialId, item);
     if (!it || tabIndex < 1 || static_cast<std::size_t>(tabIndex) > it->tabs.size()) return 0;
     auto f = it->tabFieldItems.find(tabIndex);
     return f == it->tabFieldItems.end() ? 0 : f->second;

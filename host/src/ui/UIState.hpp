@@ -113,6 +113,8 @@ State& S();
 Dialog* Find(short idOrResId);
 Item* FindItem(Dialog* d, short item);
 Item* FindItem(short dialId, short item);
+// A list box or list view item; nullptr for any other item.
+Item* FindListItem(short dialId, short item);
 // Creates a dialog from its resource. nullptr when the resource is unknown.
 Dialog* Create(short resId, short kind, GSResModule module, DGDialCallBack cb, DGUserData ud);
 // Sends a message to the dialog's callback (tab pages: the holding dialog's callback with the page's
