@@ -22,27 +22,20 @@ Interner& Pool()
     return *pool;
 }
 
-Int32 InternName(const std::string& s)
+template <class Str>
+Int32 Intern(std::vector<Str>& values, std::unordered_map<Str, Int32>& ids, const Str& s)
 {
-    auto& p = Pool();
-    auto it = p.nameIds.find(s);
-    if (it != p.nameIds.end()) return it->second;
-    Int32 id = static_cast<Int32>(p.names.size());
-    p.names.push_back(s);
-    p.nameIds.emplace(s, id);
+    auto it = ids.find(s);
+    if (it != ids.end()) return it->second;
+    Int32 id = static_cast<Int32>(values.size());
+    values.push_back(s);
+    ids.emplace(s, id);
     return id;
 }
 
-Int32 InternText(const std::u16string& s)
-{
-    auto& p = Pool();
-    auto it = p.textIds.find(s);
-    if (it != p.textIds.end()) return it->second;
-    Int32 id = static_cast<Int32>(p.texts.size());
-    p.texts.push_back(s);
-    p.textIds.emplace(s, id);
-    return id;
-}
+Int32 InternName(const std::string& s) { return Intern(Pool().names, Pool().nameIds, s); }
+
+Int32 InternText(const std::u16string& s) { return Intern(Pool().texts, Pool().textIds, s); }
 
 std::u16string FixedText(const char16_t* units, size_t capacity)
 {
@@ -97,6 +90,15 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
     auto list = std::make_shared<ParamList>();
     list->heads.reserve(static_cast<size_t>(count));
     const API_AddParType* recs = *handle;
+    // Appends the bytes of a handle to the list's blob; false when the handle is not live.
+    auto appendHandle = [&](GSHandle part, UInt32& off, UInt32& len) {
+        std::vector<char> bytes;
+        if (!HandleBytes(part, &bytes)) return false;
+        off = static_cast<UInt32>(list->blob.size());
+        len = static_cast<UInt32>(bytes.size());
+        list->blob.append(bytes.data(), bytes.size());
+        return true;
+    };
     for (Int32 i = 0; i < count; ++i) {
         const API_AddParType& r = recs[i];
         ParamHead p;
@@ -112,27 +114,19 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
         p.descId = InternText(FixedText(r.uDescname, API_UAddParStrLen));
         p.valueDescId = InternText(FixedText(r.valueDescription, API_UAddParStrLen));
         if (r.arrayDescriptions != nullptr) {
-            std::vector<char> bytes;
-            if (!HandleBytes(reinterpret_cast<GSHandle>(r.arrayDescriptions), &bytes)) {
+            if (!appendHandle(reinterpret_cast<GSHandle>(r.arrayDescriptions), p.descOff, p.descLen)) {
                 HostEmu::Violation("array descriptions of \"" + InternedName(p.nameId) + "\" are not a live handle");
                 return APIERR_BADPARS;
             }
             p.hasDesc = true;
-            p.descOff = static_cast<UInt32>(list->blob.size());
-            p.descLen = static_cast<UInt32>(bytes.size());
-            list->blob.append(bytes.data(), bytes.size());
         }
         if (r.typeMod == API_ParArray) {
             if (r.value.array != nullptr) {
-                std::vector<char> bytes;
-                if (!HandleBytes(r.value.array, &bytes)) {
+                if (!appendHandle(r.value.array, p.arrayOff, p.arrayLen)) {
                     HostEmu::Violation("array value of \"" + InternedName(p.nameId) + "\" is not a live handle");
                     return APIERR_BADPARS;
                 }
                 p.hasArray = true;
-                p.arrayOff = static_cast<UInt32>(list->blob.size());
-                p.arrayLen = static_cast<UInt32>(bytes.size());
-                list->blob.append(bytes.data(), bytes.size());
             }
         } else if (r.typeID == APIParT_CString || r.typeID == APIParT_Title) {
             std::u16string t = FixedText(r.value.uStr, API_UAddParStrLen);
@@ -187,8 +181,8 @@ API_AddParType** ParamsToHandle(const ParamList* list)
             ACAPI_DisposeAddParHdl(&handle);
             return nullptr;
         }
-        if (p.typeMod == API_ParArray) {
-        } else if (p.typeID == APIParT_CString || p.typeID == APIParT_Title) {
+        if (p.typeMod == API_ParArray) continue;  // the array value is already in place
+        if (p.typeID == APIParT_CString || p.typeID == APIParT_Title) {
             std::u16string t(reinterpret_cast<const char16_t*>(list->blob.data() + p.textOff), p.textLen);
             CopyFixed(r.value.uStr, API_UAddParStrLen, t);
         } else {
