@@ -144,6 +144,12 @@ std::uint32_t ParseFourCC(const std::string& text, const char* what)
            (std::uint32_t(std::uint8_t(text[2])) << 8) | std::uint32_t(std::uint8_t(text[3]));
 }
 
+short ToShort(std::int64_t v, const char* what)
+{
+    if (v < -32768 || v > 32767) throw Error(std::string(what) + " out of range");
+    return static_cast<short>(v);
+}
+
 std::int64_t Args::Int(std::size_t i, const char* what) const { return ParseInt(Str(i, what), what); }
 double Args::Real(std::size_t i, const char* what) const { return ParseReal(Str(i, what), what); }
 std::string Args::StrOr(std::size_t i, const std::string& def) const { return Has(i) ? tokens[i].text : def; }

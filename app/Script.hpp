@@ -80,6 +80,8 @@ double ParseReal(const std::string& text, const char* what);
 bool ParseBool(const std::string& text, const char* what);  // on/off, true/false, yes/no, 1/0
 // Four-character code given as text of exactly four characters.
 std::uint32_t ParseFourCC(const std::string& text, const char* what);
+// A 16-bit value; throws "<what> out of range" outside it.
+short ToShort(std::int64_t v, const char* what);
 
 // The state of one run.
 struct Context {

@@ -23,6 +23,7 @@ using Script::Args;
 using Script::Context;
 using Script::Error;
 using Script::Registrar;
+using Script::ToShort;
 
 // ---- helpers ------------------------------------------------------------------------------------------
 
@@ -39,12 +40,6 @@ std::vector<API_Guid> Guids(const Args& a, std::size_t from)
     for (std::size_t i = from; i < a.Count(); ++i) out.push_back(GuidArg(a.Str(i, "a guid")));
     if (out.empty()) throw Error("expected at least one element guid");
     return out;
-}
-
-short ToShort(std::int64_t v, const char* what)
-{
-    if (v < -32768 || v > 32767) throw Error(std::string(what) + " out of range");
-    return static_cast<short>(v);
 }
 
 std::string ErrText(GSErrCode err)

@@ -16,14 +16,9 @@ using Script::Args;
 using Script::Context;
 using Script::Error;
 using Script::Registrar;
+using Script::ToShort;
 
 // ---- helpers ------------------------------------------------------------------------------------------------
-
-short ToShort(std::int64_t v, const char* what)
-{
-    if (v < -32768 || v > 32767) throw Error(std::string(what) + " out of range");
-    return static_cast<short>(v);
-}
 
 // A window named by its live id or its resource id; it must be open.
 short Window(const Args& a, std::size_t i)
