@@ -127,52 +127,48 @@ void RegisterStringList(short listId, const std::vector<std::string>& strings)
     R().stringsMissing.erase(listId);
 }
 
-const DialogResource* FindDialogResource(short resId)
+// The resource in the file `sub`/ID.json, read and parsed on first use and kept; nullptr, remembered,
+// when the file is missing or malformed (a misuse report).
+template <class T, class Parse>
+static const T* LoadOnce(std::map<short, T>& cache, std::map<short, bool>& missing, const char* sub, const char* what,
+                         short id, Parse parse)
 {
-    auto& r = R();
-    auto it = r.dialogs.find(resId);
-    if (it != r.dialogs.end()) return &it->second;
-    if (r.dialogMissing.count(resId)) return nullptr;
+    auto it = cache.find(id);
+    if (it != cache.end()) return &it->second;
+    if (missing.count(id)) return nullptr;
     bool ok = false;
-    std::string text = ReadFile(std::filesystem::path(r.folder) / "dialogs" / (std::to_string(resId) + ".json"), &ok);
+    std::string text = ReadFile(std::filesystem::path(R().folder) / sub / (std::to_string(id) + ".json"), &ok);
     if (!ok) {
-        r.dialogMissing[resId] = true;
+        missing[id] = true;
         return nullptr;
     }
     try {
-        r.dialogs[resId] = ParseDialog(text, resId);
+        cache[id] = parse(text);
     } catch (const std::exception& e) {
-        HostEmu::Violation("dialog resource " + std::to_string(resId) + " is malformed: " + e.what());
-        r.dialogMissing[resId] = true;
+        HostEmu::Violation(std::string(what) + " " + std::to_string(id) + " is malformed: " + e.what());
+        missing[id] = true;
         return nullptr;
     }
-    return &r.dialogs[resId];
+    return &cache[id];
+}
+
+const DialogResource* FindDialogResource(short resId)
+{
+    auto& r = R();
+    return LoadOnce(r.dialogs, r.dialogMissing, "dialogs", "dialog resource", resId,
+                    [resId](const std::string& text) { return ParseDialog(text, resId); });
 }
 
 static const std::vector<std::string>* FindStrings(short listId)
 {
     auto& r = R();
-    auto it = r.strings.find(listId);
-    if (it != r.strings.end()) return &it->second;
-    if (r.stringsMissing.count(listId)) return nullptr;
-    bool ok = false;
-    std::string text = ReadFile(std::filesystem::path(r.folder) / "strings" / (std::to_string(listId) + ".json"), &ok);
-    if (!ok) {
-        r.stringsMissing[listId] = true;
-        return nullptr;
-    }
-    try {
+    return LoadOnce(r.strings, r.stringsMissing, "strings", "string list", listId, [listId](const std::string& text) {
         nlohmann::json j = nlohmann::json::parse(text);
         if (j.at("id").get<int>() != listId) throw std::runtime_error("wrong id");
         std::vector<std::string> v;
         for (const auto& s : j.at("strings")) v.push_back(s.get<std::string>());
-        r.strings[listId] = std::move(v);
-    } catch (const std::exception& e) {
-        HostEmu::Violation("string list " + std::to_string(listId) + " is malformed: " + e.what());
-        r.stringsMissing[listId] = true;
-        return nullptr;
-    }
-    return &r.strings[listId];
+        return v;
+    });
 }
 
 std::optional<std::string> ResourceString(short listId, short index)
