@@ -133,8 +133,15 @@ struct MemoHolder {
     MemoHolder() = default;
     MemoHolder(const MemoHolder&) = delete;
     MemoHolder& operator=(const MemoHolder&) = delete;
-    ~MemoHolder() { ACAPI_DisposeElemMemoHdls(&memo); }
+    ~MemoHolder() { Dispose(); }
+    void Dispose();
 };
+
+void MemoHolder::Dispose()
+{
+    QuietCalls quiet;
+    ACAPI_DisposeElemMemoHdls(&memo);
+}
 
 template <class T>
 T** NewHandle(std::size_t count)
@@ -155,6 +162,7 @@ std::size_t HandleCount(T** h)
 template <class F>
 GSErrCode ReadAnyDb(F read)
 {
+    QuietCalls quiet;
     GSErrCode err = read();
     if (err != APIERR_BADDATABASE) return err;
     API_DatabaseInfo db;
@@ -285,6 +293,7 @@ std::string UnIdOf(const API_Element& e)
 // A library part named by kind, unique id (77 characters, or the braced main guid) or document name.
 Int32 LibPartArg(const std::string& text)
 {
+    QuietCalls quiet;
     std::string id = text;
     if (const KindName* k = FindKind(text)) id = k->mainGuid;
     if (!id.empty() && id[0] == '{') {
@@ -718,6 +727,7 @@ void ApplyPlacement(API_Element& e, const SplitArgs& s)
 
 API_Element Defaults(API_ElemTypeID type, API_ElementMemo* memo)
 {
+    QuietCalls quiet;
     API_Element e;
     e.header.typeID = type;
     if (GSErrCode err = ACAPI_Element_GetDefaults(&e, memo)) throw Error("no tool default for " + TypeText(type) + ": " + ErrText(err));
@@ -785,14 +795,18 @@ Registrar regCreateObject{
         SplitArgs s = Split(args, CreateOptions({"angle", "mirror"}));
         Args a = s.Positional();
         a.ExpectCount(3, 4, "element create object KIND X Y [LEVEL]");
-        QuietCalls quiet;
         Int32 libInd = LibPartArg(a.Str(0, "a library part"));
         MemoHolder defaults;
         API_Element e = Defaults(API_ObjectID, &defaults.memo);
         MemoHolder m;
         double sizeA = 1.0, sizeB = 1.0;
         Int32 n = 0;
-        if (GSErrCode err = ACAPI_LibPart_GetParams(libInd, &sizeA, &sizeB, &n, &m.memo.params))
+        GSErrCode paramsErr;
+        {
+            QuietCalls quiet;
+            paramsErr = ACAPI_LibPart_GetParams(libInd, &sizeA, &sizeB, &n, &m.memo.params);
+        }
+        if (GSErrCode err = paramsErr)
             throw Error("cannot read the parameters of library part " + a.Str(0, "") + ": " + ErrText(err));
         for (const auto& [k, v] : s.assignments) AssignParam(m.memo.params, k, v);
         if (API_AddParType* pa = FindParam(m.memo.params, "A"); pa && pa->typeMod != API_ParArray) sizeA = pa->value.real;
@@ -816,10 +830,9 @@ Registrar regCreatePolyline{
         if (!s.assignments.empty()) throw Error("unknown option " + s.assignments.front().first + "=");
         auto contours = Contours(s.Positional(), 0, 2);
         if (contours.size() != 1) throw Error("a polyline has one contour");
-        QuietCalls quiet;
         MemoHolder m;
         API_Element e = Defaults(API_PolyLineID, &m.memo);
-        ACAPI_DisposeElemMemoHdls(&m.memo);
+        m.Dispose();
         SetPolygonMemo(m.memo, contours, false, &e.polyLine.poly, nullptr);
         if (auto arcs = s.Option("arcs")) {
             std::vector<API_PolyArc> list;
@@ -846,10 +859,9 @@ Registrar regCreateFill{
         SplitArgs s = Split(args, CreateOptions({}));
         if (!s.assignments.empty()) throw Error("unknown option " + s.assignments.front().first + "=");
         auto contours = Contours(s.Positional(), 0, 2);
-        QuietCalls quiet;
         MemoHolder m;
         API_Element e = Defaults(API_HatchID, &m.memo);
-        ACAPI_DisposeElemMemoHdls(&m.memo);
+        m.Dispose();
         SetPolygonMemo(m.memo, contours, true, &e.hatch.poly, nullptr);
         ApplyPlacement(e, s);
         Create(ctx, s, e, &m.memo, "Create Fill");
@@ -862,10 +874,9 @@ Registrar regCreateMesh{
         SplitArgs s = Split(args, CreateOptions({"level"}));
         if (!s.assignments.empty()) throw Error("unknown option " + s.assignments.front().first + "=");
         auto contours = Contours(s.Positional(), 0, 3);
-        QuietCalls quiet;
         MemoHolder m;
         API_Element e = Defaults(API_MeshID, &m.memo);
-        ACAPI_DisposeElemMemoHdls(&m.memo);
+        m.Dispose();
         std::vector<double> heights;
         SetPolygonMemo(m.memo, contours, true, &e.mesh.poly, &heights);
         m.memo.meshPolyZ = NewHandle<double>(heights.size());
@@ -886,10 +897,9 @@ Registrar regCreateSpline{
         if (contours.size() != 1) throw Error("a spline has one run of points");
         const auto& pts = contours.front();
         bool closed = Script::ParseBool(s.Option("closed").value_or("off"), "closed");
-        QuietCalls quiet;
         MemoHolder m;
         API_Element e = Defaults(API_SplineID, &m.memo);
-        ACAPI_DisposeElemMemoHdls(&m.memo);
+        m.Dispose();
         std::size_t n = pts.size();
         m.memo.coords = NewHandle<API_Coord>(n);
         m.memo.bezierDirs = NewHandle<API_SplineDir>(n);
@@ -913,7 +923,6 @@ Registrar regCreateLine{"element create line", "X1 Y1 X2 Y2 [layer=L] [story=N] 
                             SplitArgs s = Split(args, CreateOptions({}));
                             Args a = s.Positional();
                             a.ExpectCount(4, 4, "element create line X1 Y1 X2 Y2");
-                            QuietCalls quiet;
                             API_Element e = Defaults(API_LineID, nullptr);
                             e.line.begC = API_Coord{a.Real(0, "x1"), a.Real(1, "y1")};
                             e.line.endC = API_Coord{a.Real(2, "x2"), a.Real(3, "y2")};
@@ -928,7 +937,6 @@ Registrar regCreateArc{
         SplitArgs s = Split(args, CreateOptions({"reflected"}));
         Args a = s.Positional();
         a.ExpectCount(5, 5, "element create arc CX CY R BEGIN END");
-        QuietCalls quiet;
         API_Element e = Defaults(API_ArcID, nullptr);
         e.arc.origC = API_Coord{a.Real(0, "cx"), a.Real(1, "cy")};
         e.arc.r = a.Real(2, "a radius");
@@ -945,7 +953,6 @@ Registrar regCreateHotspot{"element create hotspot", "X Y [Z] [layer=L] [story=N
                                SplitArgs s = Split(args, CreateOptions({}));
                                Args a = s.Positional();
                                a.ExpectCount(2, 3, "element create hotspot X Y [Z]");
-                               QuietCalls quiet;
                                API_Element e = Defaults(API_HotspotID, nullptr);
                                e.hotspot.pos = API_Coord{a.Real(0, "x"), a.Real(1, "y")};
                                e.hotspot.height = a.RealOr(2, 0.0);
@@ -958,7 +965,6 @@ Registrar regCreateWall{"element create wall", "X1 Y1 X2 Y2 [layer=L] [story=N] 
                             SplitArgs s = Split(args, CreateOptions({}));
                             Args a = s.Positional();
                             a.ExpectCount(4, 4, "element create wall X1 Y1 X2 Y2");
-                            QuietCalls quiet;
                             API_Element e = Defaults(API_WallID, nullptr);
                             e.wall.begC = API_Coord{a.Real(0, "x1"), a.Real(1, "y1")};
                             e.wall.endC = API_Coord{a.Real(2, "x2"), a.Real(3, "y2")};
@@ -978,7 +984,6 @@ Registrar regParams{"element params", "GUID PARAM=VALUE... [step=NAME] [expect=.
                         a.ExpectCount(1, 1, "element params GUID PARAM=VALUE...");
                         if (s.assignments.empty()) throw Error("no parameter to change");
                         API_Guid g = GuidArg(a.Str(0, "a guid"));
-                        QuietCalls quiet;
                         MemoHolder m;
                         if (GSErrCode err = ReadMemo(g, &m.memo, APIMemoMask_AddPars))
                             throw Error("cannot read the parameters of " + GuidText(g) + ": " + ErrText(err));
