@@ -1059,8 +1059,16 @@ Registrar regUserData{
         ud.dataVersion = static_cast<Int16>(version);
         ud.platformSign = static_cast<UInt16>((static_cast<unsigned char>(sign[0]) << 8) | static_cast<unsigned char>(sign[1]));
         ud.flags = static_cast<UInt32>(Script::ParseInt(args.Option("flags").value_or("0"), "flags"));
+        struct HandleHolder {
+            GSHandle& h;
+            ~HandleHolder()
+            {
+                if (h) BMKillHandle(&h);
+            }
+        } holder{ud.dataHdl};
         if (bytes) {
             ud.dataHdl = BMAllocateHandle(static_cast<GSSize>(bytes->size()));
+            if (ud.dataHdl == nullptr && !bytes->empty()) throw Error("out of memory");
             if (!bytes->empty()) std::memcpy(*ud.dataHdl, bytes->data(), bytes->size());
         }
         GSErrCode err = SetUp(args.Option("step").value_or("Set User Data"), [&] {
@@ -1069,7 +1077,6 @@ Registrar regUserData{
             head.guid = g;
             return ACAPI_Element_SetUserData(&head, &ud);
         });
-        if (ud.dataHdl) BMKillHandle(&ud.dataHdl);
         CheckResult(err, args.Option("expect"), "storing the user data");
     }};
 
