@@ -596,7 +596,7 @@ std::vector<std::string> UndoStepNames()
 std::vector<std::string> RedoStepNames()
 {
     std::vector<std::string> names;
-    for (size_t i = S().history.size(); i-- > S().undoPos;) names.push_back(S().history[i].name);
+    for (size_t i = S().undoPos; i < S().history.size(); ++i) names.push_back(S().history[i].name);
     return names;
 }
 

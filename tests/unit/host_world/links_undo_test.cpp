@@ -174,6 +174,14 @@ TEST_F(ElementWorld, UndoAndRedoRestoreEverythingACommandDid)
     EXPECT_EQ(ParamReal(b, "iCategory"), 5);
     EXPECT_EQ(::World::LastUndoRedoSummary().created, (std::vector<API_Guid>{made}));
 
+    // two steps undone: the redo list starts with the one redone next
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    EXPECT_EQ(HostWorld::RedoStepNames(), (std::vector<std::string>{"Setup", "Create Ridge Line"}));
+    ASSERT_EQ(HostWorld::Redo(), NoError);
+    ASSERT_EQ(HostWorld::Redo(), NoError);
+    EXPECT_EQ(StateText(), after);
+
     // a new step after an undo drops the redo steps
     ASSERT_EQ(HostWorld::Undo(), NoError);
     Command("Other", [&] { return NoError; });
