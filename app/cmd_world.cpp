@@ -746,6 +746,16 @@ void Create(Context& ctx, const SplitArgs& s, API_Element& e, API_ElementMemo* m
         created = e.header.guid;
         if (e.header.typeID == API_ObjectID || e.header.typeID == API_LampID)
             return ACAPI_Goodies(APIAny_RunGDLParScriptID, &e.header);
+        // A line drawn with the polyline, spline or fill tool takes the tool's default user data
+        // (the settings the add-on's panel keeps there).
+        if (e.header.typeID == API_PolyLineID || e.header.typeID == API_SplineID || e.header.typeID == API_HatchID) {
+            API_ElementUserData toolData{};
+            if (HostWorld::GetToolDefaultUserData(e.header.typeID, &toolData) == NoError && toolData.dataHdl != nullptr) {
+                GSErrCode e3 = ACAPI_Element_SetUserData(&e.header, &toolData);
+                BMKillHandle(&toolData.dataHdl);
+                return e3;
+            }
+        }
         return NoError;
     });
     CheckResult(err, s.Option("expect"), "creating the " + TypeText(e.header.typeID));
@@ -1041,6 +1051,35 @@ std::vector<char> HexBytes(const std::string& hex)
     return out;
 }
 
+// A user data block from script arguments: VERSION [HEX] at positions first, first + 1, with the
+// options flags= and sign=. The block owns its handle.
+struct UserDataArg {
+    API_ElementUserData block;
+    UserDataArg(const Args& a, const Args& args, std::size_t first)
+    {
+        std::memset(static_cast<void*>(&block), 0, sizeof block);
+        auto version = a.Int(first, "a version");
+        if (version < -32768 || version > 32767) throw Error("version out of range");
+        std::string sign = args.Option("sign").value_or("mm");
+        if (sign.size() != 2) throw Error("sign= takes two characters (mm, MM, WW)");
+        block.dataVersion = static_cast<Int16>(version);
+        block.platformSign = static_cast<UInt16>((static_cast<unsigned char>(sign[0]) << 8) | static_cast<unsigned char>(sign[1]));
+        block.flags = static_cast<UInt32>(Script::ParseInt(args.Option("flags").value_or("0"), "flags"));
+        if (a.Has(first + 1)) {
+            std::vector<char> bytes = HexBytes(a.Str(first + 1, "hex bytes"));
+            block.dataHdl = BMAllocateHandle(static_cast<GSSize>(bytes.size()));
+            if (block.dataHdl == nullptr && !bytes.empty()) throw Error("out of memory");
+            if (!bytes.empty()) std::memcpy(*block.dataHdl, bytes.data(), bytes.size());
+        }
+    }
+    ~UserDataArg()
+    {
+        if (block.dataHdl) BMKillHandle(&block.dataHdl);
+    }
+    UserDataArg(const UserDataArg&) = delete;
+    UserDataArg& operator=(const UserDataArg&) = delete;
+};
+
 Registrar regUserData{
     "element userdata", "GUID VERSION [HEX] [flags=N] [sign=mm|MM|WW] [step=NAME] [expect=...]",
     "stores the element's user data block (HEX bytes; none: an empty handle-less block) in one undo step",
@@ -1048,36 +1087,26 @@ Registrar regUserData{
         Args a = args.Positional();
         a.ExpectCount(2, 3, "element userdata GUID VERSION [HEX]");
         API_Guid g = GuidArg(a.Str(0, "a guid"));
-        auto version = a.Int(1, "a version");
-        if (version < -32768 || version > 32767) throw Error("version out of range");
-        std::optional<std::vector<char>> bytes;
-        if (a.Has(2)) bytes = HexBytes(a.Str(2, "hex bytes"));
-        std::string sign = args.Option("sign").value_or("mm");
-        if (sign.size() != 2) throw Error("sign= takes two characters (mm, MM, WW)");
-        API_ElementUserData ud;
-        std::memset(static_cast<void*>(&ud), 0, sizeof ud);
-        ud.dataVersion = static_cast<Int16>(version);
-        ud.platformSign = static_cast<UInt16>((static_cast<unsigned char>(sign[0]) << 8) | static_cast<unsigned char>(sign[1]));
-        ud.flags = static_cast<UInt32>(Script::ParseInt(args.Option("flags").value_or("0"), "flags"));
-        struct HandleHolder {
-            GSHandle& h;
-            ~HandleHolder()
-            {
-                if (h) BMKillHandle(&h);
-            }
-        } holder{ud.dataHdl};
-        if (bytes) {
-            ud.dataHdl = BMAllocateHandle(static_cast<GSSize>(bytes->size()));
-            if (ud.dataHdl == nullptr && !bytes->empty()) throw Error("out of memory");
-            if (!bytes->empty()) std::memcpy(*ud.dataHdl, bytes->data(), bytes->size());
-        }
+        UserDataArg ud(a, args, 1);
         GSErrCode err = SetUp(args.Option("step").value_or("Set User Data"), [&] {
             API_Elem_Head head;
             std::memset(static_cast<void*>(&head), 0, sizeof head);
             head.guid = g;
-            return ACAPI_Element_SetUserData(&head, &ud);
+            return ACAPI_Element_SetUserData(&head, &ud.block);
         });
         CheckResult(err, args.Option("expect"), "storing the user data");
+    }};
+
+Registrar regToolUserData{
+    "tool userdata", "TYPE VERSION [HEX] [flags=N] [sign=mm|MM|WW]",
+    "stores the user data block of a tool's default (20 polyline, 23 spline, 18 fill); lines drawn with the tool take it",
+    [](Context&, const Args& args) {
+        Args a = args.Positional();
+        a.ExpectCount(2, 3, "tool userdata TYPE VERSION [HEX]");
+        auto type = a.Int(0, "an element type");
+        UserDataArg ud(a, args, 1);
+        if (GSErrCode err = HostWorld::SetToolDefaultUserData(static_cast<API_ElemTypeID>(type), &ud.block))
+            throw Error("no tool default of type " + std::to_string(type) + ": " + ErrText(err));
     }};
 
 Registrar regDeleteElems{"element delete", "GUID... [step=NAME] [expect=...]",
