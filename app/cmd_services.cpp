@@ -399,6 +399,20 @@ Registrar regPaste{"user paste", "DX DY [other=on] [as=NAME] [expect=...]",
                                ctx.vars[*name + std::to_string(i + 1)] = APIGuidToString(created[i]).ToUtf8();
                    }};
 
+Registrar regDragCopy{"user drag-copy", "DX DY GUID... [dz=Z] [as=NAME] [expect=...]",
+                      "drags copies of elements (a Copy notification per object copy); the new guids go to NAME1, NAME2, ...",
+                      [](Context& ctx, const Args& args) {
+                          Args a = args.Positional();
+                          double dz = Script::ParseReal(args.Option("dz").value_or("0"), "dz");
+                          std::vector<API_Guid> created;
+                          GSErrCode err =
+                              HostServices::UserDragCopy(Guids(a, 2), a.Real(0, "dx"), a.Real(1, "dy"), dz, &created);
+                          CheckResult(err, args, "drag copy");
+                          if (auto name = args.Option("as"))
+                              for (std::size_t i = 0; i < created.size(); ++i)
+                                  ctx.vars[*name + std::to_string(i + 1)] = APIGuidToString(created[i]).ToUtf8();
+                      }};
+
 Registrar regNotes{"notifications print", "", "prints the element notifications delivered", [](Context& ctx, const Args&) {
                        for (const auto& n : HostServices::Notifications()) ctx.Say("notification: " + n);
                    }};

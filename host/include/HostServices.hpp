@@ -262,6 +262,11 @@ GSErrCode UserSetParameter(const API_Guid& guid, const char* name, const std::u1
 GSErrCode UserDelete(const std::vector<API_Guid>& guids);
 GSErrCode UserPaste(const HostWorld::Clipboard& clipboard, double dx, double dy, bool fromOtherProject,
                     std::vector<API_Guid>* created = nullptr);
+// A drag with the copy modifier (see HostWorld::UserDragCopy). The originals do not change and get no
+// notification; each library-part object copy goes to the new-element handlers as a Copy, in one batch
+// after the operation, with the drag readable through ACAPI_Notify_GetTranParams.
+GSErrCode UserDragCopy(const std::vector<API_Guid>& guids, double dx, double dy, double dz = 0.0,
+                       std::vector<API_Guid>* created = nullptr);
 // Undo and redo of the last step, then one batch of undo (11 undone creation, 12 undone change,
 // 13 undone deletion) or redo notifications (14, 15, 16) for the observed elements.
 GSErrCode UserUndo();

@@ -81,6 +81,11 @@ GSErrCode UserChangeSettings(const API_Guid& guid, const API_Element& element, c
 GSErrCode UserSetParameter(const API_Guid& guid, const char* name, double value);
 GSErrCode UserSetParameter(const API_Guid& guid, const char* name, const std::u16string& value);
 GSErrCode UserDelete(const std::vector<API_Guid>& guids);
+// A drag with the copy modifier: copies of the elements displaced by (dx, dy, dz), carrying their
+// parameters, memo and user data but no links, observer or lock. The originals do not change, so their
+// element locks and reservations do not refuse it; elements on hidden or locked layers do.
+GSErrCode UserDragCopy(const std::vector<API_Guid>& guids, double dx, double dy, double dz = 0.0,
+                       std::vector<API_Guid>* created = nullptr);
 GSErrCode UserLock(const std::vector<API_Guid>& guids, bool lock);
 // Copy and paste: a clipboard is independent of the project it was taken from, so a paste may go into
 // another project (fromOtherProject marks the pasted objects so the first parameter-script run keeps

@@ -456,6 +456,19 @@ GSErrCode UserPaste(const HostWorld::Clipboard& clipboard, double dx, double dy,
                             [&] { return HostWorld::UserPaste(clipboard, dx, dy, fromOtherProject, created); });
 }
 
+GSErrCode UserDragCopy(const std::vector<API_Guid>& guids, double dx, double dy, double dz, std::vector<API_Guid>* created)
+{
+    API_ActTranPars tran;
+    bool vertical = dx == 0.0 && dy == 0.0 && dz != 0.0;
+    tran.typeID = vertical ? APIEdit_Elevate : APIEdit_Drag;
+    tran.theDisp_x = dx;
+    tran.theDisp_y = dy;
+    tran.theDispZ = dz;
+    // No ownership check: copying leaves the originals as they are, and the copies are the user's own.
+    return RunUserOperation("Drag Copy", APINotifyElement_Copy, tran, {},
+                            [&] { return HostWorld::UserDragCopy(guids, dx, dy, dz, created); });
+}
+
 static GSErrCode UndoRedo(bool undo)
 {
     if (World::StepOpen()) {

@@ -393,6 +393,25 @@ GSErrCode UserDelete(const std::vector<API_Guid>& guids)
     return RunUserOp("Delete", [&] { return DeleteRecords(guids, false); });
 }
 
+GSErrCode UserDragCopy(const std::vector<API_Guid>& guids, double dx, double dy, double dz, std::vector<API_Guid>* created)
+{
+    if (guids.empty()) return APIERR_BADPARS;
+    for (const API_Guid& g : guids) {
+        const ElementRecord* r = Live(g);
+        if (!r) return APIERR_DELETED;
+        Int32 flags = LayerFlags(r->elem.header.layer);
+        if (flags > 0 && (flags & (APILay_Hidden | APILay_Locked))) return APIERR_LAYERLOCKED;
+    }
+    API_EditPars p{};
+    p.typeID = APIEdit_Drag;
+    p.withDelete = false;
+    p.endC = API_Coord3D{dx, dy, dz};
+    std::vector<API_Guid> copies;
+    GSErrCode err = RunUserOp("Drag Copy", [&] { return EditRecords(guids, p, &copies); });
+    if (err == NoError && created) created->insert(created->end(), copies.begin(), copies.end());
+    return err;
+}
+
 GSErrCode UserLock(const std::vector<API_Guid>& guids, bool lock)
 {
     for (const API_Guid& g : guids)
