@@ -48,7 +48,10 @@ void ShowCategoriesInPopup(short dialId, short popupItem, const GS::Array<int>& 
     }
 }
 
-CategoryPalette::CategoryPalette() : CommandPaletteBase(ResourceId, "{B3DE9132-8894-4D51-9591-A6B8D6FB6615}", 8) {}
+CategoryPalette::CategoryPalette()
+    : CommandPaletteBase(ResourceId, "{B3DE9132-8894-4D51-9591-A6B8D6FB6615}", 8, CommandActions::NoButtons)
+{
+}
 
 void CategoryPalette::EnableControls() { DGEnableItem(dialogId, DG_ALL_ITEMS); }
 

@@ -34,6 +34,11 @@ void RefreshTwin(bool onPage, bool icons)
 
 }  // namespace
 
+void SetItemsEnabled(short dialId, short first, short last, bool enable)
+{
+    for (short item = first; item <= last; ++item) DGSetItemEnable(dialId, item, enable);
+}
+
 bool SpotLevelTextsShown()
 {
     GS::Array<API_GDLModelViewOptions>* sets = nullptr;
@@ -56,6 +61,15 @@ void SpotLevelEnable(short dialId)
     for (short item : {1, 2, 3, 4, 5, 6, 8, 10}) DGSetItemEnable(dialId, item, true);
     DGSetItemEnable(dialId, 7, SpotLevelTextsShown());
     DGEnableToolTips();
+}
+
+void SpotLevelRefresh(short dialId)
+{
+    const bool shown = SpotLevelTextsShown();
+    DGSetItemImage(dialId, 8, shown ? kTextsShownIcon : kTextsHiddenIcon, ACAPI_GetOwnResModule());
+    DGSetItemHelpIndex(dialId, 8, shown ? 2 : 1);
+    SpotLevelEnable(dialId);
+    SpotLevelIcons(dialId);
 }
 
 void SpotLevelIcons(short dialId)

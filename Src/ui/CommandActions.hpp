@@ -13,6 +13,8 @@ bool SpotLevelTextsShown();
 // The spot-level window's state, on window `dialId`.
 void SpotLevelEnable(short dialId);
 void SpotLevelIcons(short dialId);
+// The texts button's icon and help after the texts option, then SpotLevelEnable and SpotLevelIcons.
+void SpotLevelRefresh(short dialId);
 
 // The actions of each group's items; 0.
 short SpotLevel(short item, short dialId, bool onPage);
@@ -21,5 +23,25 @@ short RidgeLine(short item);
 short TervaSurface(short item);
 short Dependency(short item);
 short Teamwork(short item);
+
+// The buttons of a group's window: items 1..lastItem, enabled together, and what a click on one does
+// (no action: nothing).
+struct ButtonGroup {
+    short lastItem;
+    short (*action)(short item);
+};
+
+inline constexpr ButtonGroup FallLineButtons{2, FallLine};
+inline constexpr ButtonGroup RidgeLineButtons{7, RidgeLine};
+inline constexpr ButtonGroup TervaSurfaceButtons{10, TervaSurface};
+inline constexpr ButtonGroup DependencyButtons{3, Dependency};
+inline constexpr ButtonGroup FileButtons{3, nullptr};
+inline constexpr ButtonGroup SettingsButtons{1, nullptr};
+inline constexpr ButtonGroup TeamworkButtons{4, Teamwork};
+// Windows that enable and handle their items themselves.
+inline constexpr ButtonGroup NoButtons{0, nullptr};
+
+// Sets items first..last of a window enabled or disabled.
+void SetItemsEnabled(short dialId, short first, short last, bool enable);
 
 }  // namespace CommandActions

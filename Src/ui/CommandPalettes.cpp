@@ -1,17 +1,15 @@
 #include "CommandPalettes.hpp"
 
-#include "CommandActions.hpp"
 #include "RARUrud.hpp"
 #include "Tervalon.hpp"
 
-void SetItemsEnabled(short dialId, short first, short last, bool enable)
-{
-    for (short item = first; item <= last; ++item) DGSetItemEnable(dialId, item, enable);
-}
+using CommandActions::SetItemsEnabled;
 
 // ---- CommandPaletteBase ----------------------------------------------------------------------------
 
-CommandPaletteBase::CommandPaletteBase(short resId, const char* guid, short item) : CDialogBase(resId), menuItem(item)
+CommandPaletteBase::CommandPaletteBase(short resId, const char* guid, short item,
+                                       const CommandActions::ButtonGroup& group)
+    : CDialogBase(resId), menuItem(item), buttons(group)
 {
     paletteGuid = GS::Guid(guid);
 }
@@ -42,72 +40,73 @@ short CommandPaletteBase::DialogHandler(short message, short dialId, short item,
     }
 }
 
-short CommandPaletteBase::ItemHandler(short /*message*/, short /*item*/) { return 0; }
+void CommandPaletteBase::EnableControls() { SetItemsEnabled(dialogId, 1, buttons.lastItem, true); }
+
+short CommandPaletteBase::ItemHandler(short /*message*/, short item)
+{
+    return buttons.action != nullptr ? buttons.action(item) : 0;
+}
 
 // ---- the palettes ----------------------------------------------------------------------------------
 
-SpotLevelPalette::SpotLevelPalette() : CommandPaletteBase(ResourceId, "{D96DD746-CB2E-4064-8508-9AB1B6A9B116}", 1) {}
+SpotLevelPalette::SpotLevelPalette()
+    : CommandPaletteBase(ResourceId, "{D96DD746-CB2E-4064-8508-9AB1B6A9B116}", 1, CommandActions::NoButtons)
+{
+}
 
 void SpotLevelPalette::EnableControls() { CommandActions::SpotLevelEnable(dialogId); }
 
-void SpotLevelPalette::Refresh()
-{
-    const bool shown = CommandActions::SpotLevelTextsShown();
-    DGSetItemImage(dialogId, 8, shown ? 32529 : 32528, ACAPI_GetOwnResModule());
-    DGSetItemHelpIndex(dialogId, 8, shown ? 2 : 1);
-    EnableControls();
-    IconUpdate();
-}
+void SpotLevelPalette::Refresh() { CommandActions::SpotLevelRefresh(dialogId); }
 
 void SpotLevelPalette::IconUpdate() { CommandActions::SpotLevelIcons(dialogId); }
 
 short SpotLevelPalette::ItemHandler(short, short item) { return CommandActions::SpotLevel(item, dialogId, false); }
 
-FallLinePalette::FallLinePalette() : CommandPaletteBase(ResourceId, "{3E9A36E4-513C-499A-B847-EC9A7A8EE5A4}", 2) {}
-
-short FallLinePalette::ItemHandler(short, short item) { return CommandActions::FallLine(item); }
+FallLinePalette::FallLinePalette()
+    : CommandPaletteBase(ResourceId, "{3E9A36E4-513C-499A-B847-EC9A7A8EE5A4}", 2, CommandActions::FallLineButtons)
+{
+}
 
 void FallLinePalette::EnableControls()
 {
-    SetItemsEnabled(dialogId, 1, 2, true);
+    CommandPaletteBase::EnableControls();
     DGEnableToolTips();
 }
 
-RidgeLinePalette::RidgeLinePalette() : CommandPaletteBase(ResourceId, "{83F91404-B446-461E-9A2B-F65BC03F6C78}", 3) {}
-
-short RidgeLinePalette::ItemHandler(short, short item) { return CommandActions::RidgeLine(item); }
-
-void RidgeLinePalette::EnableControls() { SetItemsEnabled(dialogId, 1, 7, true); }
-
-TervaSurfacePalette::TervaSurfacePalette() : CommandPaletteBase(ResourceId, "{811999E3-35C4-4F89-ACAD-BBF24E65EF2C}", 4)
+RidgeLinePalette::RidgeLinePalette()
+    : CommandPaletteBase(ResourceId, "{83F91404-B446-461E-9A2B-F65BC03F6C78}", 3, CommandActions::RidgeLineButtons)
 {
 }
 
-short TervaSurfacePalette::ItemHandler(short, short item) { return CommandActions::TervaSurface(item); }
+TervaSurfacePalette::TervaSurfacePalette()
+    : CommandPaletteBase(ResourceId, "{811999E3-35C4-4F89-ACAD-BBF24E65EF2C}", 4,
+                         CommandActions::TervaSurfaceButtons)
+{
+}
 
-void TervaSurfacePalette::EnableControls() { SetItemsEnabled(dialogId, 1, 10, true); }
+DependencyPalette::DependencyPalette()
+    : CommandPaletteBase(ResourceId, "{4F6C3736-F708-4F22-A8D2-A4A97C9D9469}", 5, CommandActions::DependencyButtons)
+{
+}
 
-DependencyPalette::DependencyPalette() : CommandPaletteBase(ResourceId, "{4F6C3736-F708-4F22-A8D2-A4A97C9D9469}", 5) {}
+FilePalette::FilePalette()
+    : CommandPaletteBase(ResourceId, "{36D7415B-620B-462D-A2DC-0F9283DF4034}", 6, CommandActions::FileButtons)
+{
+}
 
-short DependencyPalette::ItemHandler(short, short item) { return CommandActions::Dependency(item); }
+SettingsPalette::SettingsPalette()
+    : CommandPaletteBase(ResourceId, "{9C259A1B-27E3-4946-88A5-5A05F0F8783D}", 7, CommandActions::SettingsButtons)
+{
+}
 
-void DependencyPalette::EnableControls() { SetItemsEnabled(dialogId, 1, 3, true); }
-
-FilePalette::FilePalette() : CommandPaletteBase(ResourceId, "{36D7415B-620B-462D-A2DC-0F9283DF4034}", 6) {}
-
-void FilePalette::EnableControls() { SetItemsEnabled(dialogId, 1, 3, true); }
-
-SettingsPalette::SettingsPalette() : CommandPaletteBase(ResourceId, "{9C259A1B-27E3-4946-88A5-5A05F0F8783D}", 7) {}
-
-void SettingsPalette::EnableControls() { DGSetItemEnable(dialogId, 1, true); }
-
-TeamworkPalette::TeamworkPalette() : CommandPaletteBase(ResourceId, "{7F877CF8-E01B-44AA-AE0D-90C0D4B46BE2}", 9) {}
-
-short TeamworkPalette::ItemHandler(short, short item) { return CommandActions::Teamwork(item); }
+TeamworkPalette::TeamworkPalette()
+    : CommandPaletteBase(ResourceId, "{7F877CF8-E01B-44AA-AE0D-90C0D4B46BE2}", 9, CommandActions::TeamworkButtons)
+{
+}
 
 void TeamworkPalette::EnableControls()
 {
     API_ProjectInfo info;
     const bool teamwork = RARUrud::GetProjectInfo(&info, true) == NoError && info.teamwork;
-    SetItemsEnabled(dialogId, 1, 4, teamwork);
+    SetItemsEnabled(dialogId, 1, CommandActions::TeamworkButtons.lastItem, teamwork);
 }

@@ -5,26 +5,30 @@
 #pragma once
 
 #include "CDialogBase.hpp"
+#include "CommandActions.hpp"
 
 // What every command palette does with its window messages: initialisation records the open state
 // and enables the buttons, the close message keeps the open flag and shows the "show" menu text, the
-// close box clears the open flag (answer 2).
+// close box clears the open flag (answer 2). The palette's buttons are those of its group.
 class CommandPaletteBase : public CDialogBase {
 public:
-    CommandPaletteBase(short resourceId, const char* guid, short menuItem);
+    CommandPaletteBase(short resourceId, const char* guid, short menuItem, const CommandActions::ButtonGroup& buttons);
     // The item of menu 32503 that shows and hides this palette.
     short GetMenuItem() const { return menuItem; }
     short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    // Enables the group's buttons.
+    void EnableControls() override;
     void DisableControls() override {}
 
 protected:
-    // The button's action; 0.
+    // The group's action for the button; 0.
     virtual short ItemHandler(short message, short item);
     // Runs on the initialisation message (EnableControls unless a window does more).
     virtual void InitMessage() { EnableControls(); }
 
 private:
     short menuItem;
+    const CommandActions::ButtonGroup& buttons;
 };
 
 class SpotLevelPalette : public CommandPaletteBase {
@@ -44,54 +48,38 @@ class FallLinePalette : public CommandPaletteBase {
 public:
     static constexpr short ResourceId = 32468;
     FallLinePalette();
+    // The buttons and the tool tips.
     void EnableControls() override;
-
-protected:
-    short ItemHandler(short message, short item) override;
 };
 
 class RidgeLinePalette : public CommandPaletteBase {
 public:
     static constexpr short ResourceId = 32469;
     RidgeLinePalette();
-    void EnableControls() override;
-
-protected:
-    short ItemHandler(short message, short item) override;
 };
 
 class TervaSurfacePalette : public CommandPaletteBase {
 public:
     static constexpr short ResourceId = 32470;
     TervaSurfacePalette();
-    void EnableControls() override;
-
-protected:
-    short ItemHandler(short message, short item) override;
 };
 
 class DependencyPalette : public CommandPaletteBase {
 public:
     static constexpr short ResourceId = 32471;
     DependencyPalette();
-    void EnableControls() override;
-
-protected:
-    short ItemHandler(short message, short item) override;
 };
 
 class FilePalette : public CommandPaletteBase {
 public:
     static constexpr short ResourceId = 32472;
     FilePalette();
-    void EnableControls() override;
 };
 
 class SettingsPalette : public CommandPaletteBase {
 public:
     static constexpr short ResourceId = 32473;
     SettingsPalette();
-    void EnableControls() override;
 };
 
 class TeamworkPalette : public CommandPaletteBase {
@@ -101,10 +89,4 @@ public:
     // Enables the four buttons in a teamwork project, disables them otherwise. Works whether the
     // palette is open or not (the host ignores calls on a closed window).
     void EnableControls() override;
-
-protected:
-    short ItemHandler(short message, short item) override;
 };
-
-// Sets items first..last of a window enabled or disabled.
-void SetItemsEnabled(short dialId, short first, short last, bool enable);

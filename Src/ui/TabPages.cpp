@@ -1,10 +1,11 @@
 #include "TabPages.hpp"
 
-#include "CommandActions.hpp"
-#include "CommandPalettes.hpp"
 #include "Tervalon.hpp"
 
-TabPageBase::TabPageBase(short resId, bool enable) : CDialogBase(resId), enableOnInit(enable) {}
+TabPageBase::TabPageBase(short resId, bool enable, const CommandActions::ButtonGroup& group)
+    : CDialogBase(resId), enableOnInit(enable), buttons(group)
+{
+}
 
 short TabPageBase::DialogHandler(short message, short /*dialId*/, short item, long long /*messageData*/)
 {
@@ -26,48 +27,37 @@ void TabPageBase::InitMessage()
     if (enableOnInit) EnableControls();
 }
 
-short TabPageBase::ItemHandler(short /*message*/, short /*item*/) { return 0; }
-
 // Pages address their items by their page resource id.
-SpotLevelTabPage::SpotLevelTabPage() : TabPageBase(ResourceId, true) {}
+void TabPageBase::EnableControls()
+{
+    CommandActions::SetItemsEnabled(GetResourceDialogID(), 1, buttons.lastItem, true);
+}
+
+short TabPageBase::ItemHandler(short /*message*/, short item)
+{
+    return buttons.action != nullptr ? buttons.action(item) : 0;
+}
+
+SpotLevelTabPage::SpotLevelTabPage() : TabPageBase(ResourceId, true, CommandActions::NoButtons) {}
 
 void SpotLevelTabPage::EnableControls() { CommandActions::SpotLevelEnable(ResourceId); }
 
-void SpotLevelTabPage::Refresh()
-{
-    const bool shown = CommandActions::SpotLevelTextsShown();
-    DGSetItemImage(ResourceId, 8, shown ? 32529 : 32528, ACAPI_GetOwnResModule());
-    DGSetItemHelpIndex(ResourceId, 8, shown ? 2 : 1);
-    EnableControls();
-    IconUpdate();
-}
+void SpotLevelTabPage::Refresh() { CommandActions::SpotLevelRefresh(ResourceId); }
 
 void SpotLevelTabPage::IconUpdate() { CommandActions::SpotLevelIcons(ResourceId); }
 
 short SpotLevelTabPage::ItemHandler(short, short item) { return CommandActions::SpotLevel(item, ResourceId, true); }
 
-short FallLineTabPage::ItemHandler(short, short item) { return CommandActions::FallLine(item); }
-FallLineTabPage::FallLineTabPage() : TabPageBase(ResourceId, true) {}
-void FallLineTabPage::EnableControls() { SetItemsEnabled(ResourceId, 1, 2, true); }
+FallLineTabPage::FallLineTabPage() : TabPageBase(ResourceId, true, CommandActions::FallLineButtons) {}
 
-short RidgeLineTabPage::ItemHandler(short, short item) { return CommandActions::RidgeLine(item); }
-RidgeLineTabPage::RidgeLineTabPage() : TabPageBase(ResourceId, false) {}
-void RidgeLineTabPage::EnableControls() { SetItemsEnabled(ResourceId, 1, 7, true); }
+RidgeLineTabPage::RidgeLineTabPage() : TabPageBase(ResourceId, false, CommandActions::RidgeLineButtons) {}
 
-short TervaSurfaceTabPage::ItemHandler(short, short item) { return CommandActions::TervaSurface(item); }
-TervaSurfaceTabPage::TervaSurfaceTabPage() : TabPageBase(ResourceId, true) {}
-void TervaSurfaceTabPage::EnableControls() { SetItemsEnabled(ResourceId, 1, 10, true); }
+TervaSurfaceTabPage::TervaSurfaceTabPage() : TabPageBase(ResourceId, true, CommandActions::TervaSurfaceButtons) {}
 
-short DependencyTabPage::ItemHandler(short, short item) { return CommandActions::Dependency(item); }
-DependencyTabPage::DependencyTabPage() : TabPageBase(ResourceId, true) {}
-void DependencyTabPage::EnableControls() { SetItemsEnabled(ResourceId, 1, 3, true); }
+DependencyTabPage::DependencyTabPage() : TabPageBase(ResourceId, true, CommandActions::DependencyButtons) {}
 
-FileTabPage::FileTabPage() : TabPageBase(ResourceId, false) {}
-void FileTabPage::EnableControls() { SetItemsEnabled(ResourceId, 1, 3, true); }
+FileTabPage::FileTabPage() : TabPageBase(ResourceId, false, CommandActions::FileButtons) {}
 
-SettingsTabPage::SettingsTabPage() : TabPageBase(ResourceId, true) {}
-void SettingsTabPage::EnableControls() { DGSetItemEnable(ResourceId, 1, true); }
+SettingsTabPage::SettingsTabPage() : TabPageBase(ResourceId, true, CommandActions::SettingsButtons) {}
 
-short TeamworkTabPage::ItemHandler(short, short item) { return CommandActions::Teamwork(item); }
-TeamworkTabPage::TeamworkTabPage() : TabPageBase(ResourceId, true) {}
-void TeamworkTabPage::EnableControls() { SetItemsEnabled(ResourceId, 1, 4, true); }
+TeamworkTabPage::TeamworkTabPage() : TabPageBase(ResourceId, true, CommandActions::TeamworkButtons) {}

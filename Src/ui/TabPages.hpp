@@ -4,19 +4,26 @@
 #pragma once
 
 #include "CDialogBase.hpp"
+#include "CommandActions.hpp"
 
+// A page of one button group: its buttons are enabled together (on the initialisation message too,
+// when enableOnInit) and a click runs the group's action.
 class TabPageBase : public CDialogBase {
 public:
-    TabPageBase(short resourceId, bool enableOnInit);
+    TabPageBase(short resourceId, bool enableOnInit, const CommandActions::ButtonGroup& buttons);
     short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    // Enables the group's buttons.
+    void EnableControls() override;
     void DisableControls() override {}
 
 protected:
+    // The group's action for the button; 0.
     virtual short ItemHandler(short message, short item);
     virtual void InitMessage();
 
 private:
     bool enableOnInit;
+    const CommandActions::ButtonGroup& buttons;
 };
 
 class SpotLevelTabPage : public TabPageBase {
@@ -36,62 +43,40 @@ class FallLineTabPage : public TabPageBase {
 public:
     static constexpr short ResourceId = 32436;
     FallLineTabPage();
-    void EnableControls() override;
-
-protected:
-    short ItemHandler(short message, short item) override;
 };
 
 class RidgeLineTabPage : public TabPageBase {
 public:
     static constexpr short ResourceId = 32437;
     RidgeLineTabPage();
-    void EnableControls() override;
-
-protected:
-    short ItemHandler(short message, short item) override;
 };
 
 class TervaSurfaceTabPage : public TabPageBase {
 public:
     static constexpr short ResourceId = 32438;
     TervaSurfaceTabPage();
-    void EnableControls() override;
-
-protected:
-    short ItemHandler(short message, short item) override;
 };
 
 class DependencyTabPage : public TabPageBase {
 public:
     static constexpr short ResourceId = 32439;
     DependencyTabPage();
-    void EnableControls() override;
-
-protected:
-    short ItemHandler(short message, short item) override;
 };
 
 class FileTabPage : public TabPageBase {
 public:
     static constexpr short ResourceId = 32440;
     FileTabPage();
-    void EnableControls() override;
 };
 
 class SettingsTabPage : public TabPageBase {
 public:
     static constexpr short ResourceId = 32441;
     SettingsTabPage();
-    void EnableControls() override;
 };
 
 class TeamworkTabPage : public TabPageBase {
 public:
     static constexpr short ResourceId = 32443;
     TeamworkTabPage();
-    void EnableControls() override;
-
-protected:
-    short ItemHandler(short message, short item) override;
 };
