@@ -1,11 +1,10 @@
 // The copy-to-category palette (resource 32432).
 #pragma once
 
-#include "CDialogBase.hpp"
+#include "ClosableWindow.hpp"
 
-class CategoryCopyPalette : public CDialogBase {
+class CategoryCopyPalette : public ClosableWindow {
 public:
     static constexpr short ResourceId = 32432;
-    CategoryCopyPalette();
-    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    CategoryCopyPalette() : ClosableWindow(ResourceId) {}
 };

@@ -1,13 +1,12 @@
 // The modal category settings dialog (resource 32522).
 #pragma once
 
-#include "CDialogBase.hpp"
+#include "ClosableWindow.hpp"
 
-class CategorySettingsDlg : public CDialogBase {
+class CategorySettingsDlg : public ClosableWindow {
 public:
     static constexpr short ResourceId = 32522;
-    CategorySettingsDlg();
-    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    CategorySettingsDlg() : ClosableWindow(ResourceId) {}
     // Refreshes the teamwork status shown in the dialog (nothing while it is closed).
     void UpdateTWStatus() {}
 };

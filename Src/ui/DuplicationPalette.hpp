@@ -1,11 +1,10 @@
 // The duplicate-check palette (resource 32521).
 #pragma once
 
-#include "CDialogBase.hpp"
+#include "ClosableWindow.hpp"
 
-class DuplicationPalette : public CDialogBase {
+class DuplicationPalette : public ClosableWindow {
 public:
     static constexpr short ResourceId = 32521;
-    DuplicationPalette();
-    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    DuplicationPalette() : ClosableWindow(ResourceId, "{50C5745A-A0E5-4A53-9F77-5E5B1B489E17}") {}
 };

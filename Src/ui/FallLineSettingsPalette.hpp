@@ -3,15 +3,12 @@
 #pragma once
 
 #include "ACAPinc.h"
-#include "CDialogBase.hpp"
+#include "InputPalettes.hpp"
 
-class FallLineSettingsPalette : public CDialogBase {
+class FallLineSettingsPalette : public InputPalette {
 public:
     static constexpr short ResourceId = 32430;
-    FallLineSettingsPalette();
-    short DialogHandler(short message, short dialId, short item, long long messageData) override;
-    void EnableControls() override {}
-    void DisableControls() override {}
+    FallLineSettingsPalette() : InputPalette(ResourceId, "{8F507E85-9FC8-42B6-97EF-E3DED467D417}") {}
     // Shows the end heights and the fall of the pair (nothing while closed).
     void Refresh() {}
 

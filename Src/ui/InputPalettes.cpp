@@ -2,7 +2,7 @@
 
 // ---- LevelPalette --------------------------------------------------------------------------------------
 
-LevelPalette::LevelPalette() : CDialogBase(ResourceId) { paletteGuid = GS::Guid("{76300FB1-C9DA-435B-9DA5-5025FD2B9868}"); }
+LevelPalette::LevelPalette() : InputPalette(ResourceId, "{76300FB1-C9DA-435B-9DA5-5025FD2B9868}") {}
 
 short LevelPalette::DialogHandler(short message, short dialId, short item, long long /*messageData*/)
 {
@@ -46,23 +46,16 @@ void LevelPalette::SetFocusOnHeightInput()
 
 // ---- FallPalette ---------------------------------------------------------------------------------------
 
-FallPalette::FallPalette() : CDialogBase(ResourceId)
+// Closing the fall palette does not end a running input.
+FallPalette::FallPalette() : InputPalette(ResourceId, "{944E4412-2599-43E8-99E1-9DC2AA30252C}")
 {
-    paletteGuid = GS::Guid("{944E4412-2599-43E8-99E1-9DC2AA30252C}");
     posX = 100;
     posY = 100;
 }
 
-short FallPalette::DialogHandler(short message, short /*dialId*/, short item, long long /*messageData*/)
-{
-    // Closing the fall palette does not end a running input.
-    if (message == DG_MSG_CLICK && item == DG_CLOSEBOX) return 2;
-    return 0;
-}
-
 // ---- ContourPalette ------------------------------------------------------------------------------------
 
-ContourPalette::ContourPalette() : CDialogBase(ResourceId) { paletteGuid = GS::Guid("{F854BDF5-A00D-45F8-8A80-912DE96D50F3}"); }
+ContourPalette::ContourPalette() : InputPalette(ResourceId, "{F854BDF5-A00D-45F8-8A80-912DE96D50F3}") {}
 
 short ContourPalette::DialogHandler(short message, short dialId, short item, long long /*messageData*/)
 {
@@ -125,24 +118,6 @@ void ContourPalette::EnableCheckmarkButton(bool enable)
 
 // ---- SlopeAlongPalette, VolumetricsPalette -------------------------------------------------------------
 
-SlopeAlongPalette::SlopeAlongPalette() : CDialogBase(ResourceId)
-{
-    paletteGuid = GS::Guid("{8DFA8360-1CF5-466A-94B2-6604F3E927F6}");
-}
+SlopeAlongPalette::SlopeAlongPalette() : InputPalette(ResourceId, "{8DFA8360-1CF5-466A-94B2-6604F3E927F6}") {}
 
-short SlopeAlongPalette::DialogHandler(short message, short /*dialId*/, short item, long long /*messageData*/)
-{
-    if (message == DG_MSG_CLICK && item == DG_CLOSEBOX) return 2;
-    return 0;
-}
-
-VolumetricsPalette::VolumetricsPalette() : CDialogBase(ResourceId)
-{
-    paletteGuid = GS::Guid("{8EF6001D-41A6-4F60-AA7B-FC547373A747}");
-}
-
-short VolumetricsPalette::DialogHandler(short message, short /*dialId*/, short item, long long /*messageData*/)
-{
-    if (message == DG_MSG_CLICK && item == DG_CLOSEBOX) return 2;
-    return 0;
-}
+VolumetricsPalette::VolumetricsPalette() : InputPalette(ResourceId, "{8EF6001D-41A6-4F60-AA7B-FC547373A747}") {}

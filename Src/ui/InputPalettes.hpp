@@ -4,9 +4,18 @@
 // palette manager; the commands open and close them and read their fields.
 #pragma once
 
-#include "CDialogBase.hpp"
+#include "ClosableWindow.hpp"
 
-class LevelPalette : public CDialogBase {
+// An input palette closes with its close box and leaves its items as they are when the host disables
+// and enables the palettes.
+class InputPalette : public ClosableWindow {
+public:
+    using ClosableWindow::ClosableWindow;
+    void EnableControls() override {}
+    void DisableControls() override {}
+};
+
+class LevelPalette : public InputPalette {
 public:
     static constexpr short ResourceId = 32420;
     static constexpr short HeightItem = 2;
@@ -14,8 +23,6 @@ public:
     static constexpr short KeepFocusItem = 4;
     LevelPalette();
     short DialogHandler(short message, short dialId, short item, long long messageData) override;
-    void EnableControls() override {}
-    void DisableControls() override {}
     void Refresh();
     void SetFocusOnHeightInput();
 
@@ -27,13 +34,10 @@ public:
     short positionY = 0;
 };
 
-class FallPalette : public CDialogBase {
+class FallPalette : public InputPalette {
 public:
     static constexpr short ResourceId = 32410;
     FallPalette();
-    short DialogHandler(short message, short dialId, short item, long long messageData) override;
-    void EnableControls() override {}
-    void DisableControls() override {}
 
     double fallPercent = 0.0;
     int ratioRise = 1;
@@ -41,7 +45,7 @@ public:
     short positionY = 100;
 };
 
-class ContourPalette : public CDialogBase {
+class ContourPalette : public InputPalette {
 public:
     static constexpr short ResourceId = 32427;
     static constexpr short HeightItem = 2;
@@ -49,8 +53,6 @@ public:
     static constexpr short KeepFocusItem = 4;
     ContourPalette();
     short DialogHandler(short message, short dialId, short item, long long messageData) override;
-    void EnableControls() override {}
-    void DisableControls() override {}
     void Refresh();
     void SetFocusOnHeightInput();
     void EnableCheckmarkButton(bool enable);
@@ -64,13 +66,10 @@ public:
     short positionY = 0;
 };
 
-class SlopeAlongPalette : public CDialogBase {
+class SlopeAlongPalette : public InputPalette {
 public:
     static constexpr short ResourceId = 32426;
     SlopeAlongPalette();
-    short DialogHandler(short message, short dialId, short item, long long messageData) override;
-    void EnableControls() override {}
-    void DisableControls() override {}
 
     double startHeight = 0.0;
     double fallPercent = 0.0;
@@ -88,11 +87,8 @@ public:
     short positionY = 0;
 };
 
-class VolumetricsPalette : public CDialogBase {
+class VolumetricsPalette : public InputPalette {
 public:
     static constexpr short ResourceId = 32431;
     VolumetricsPalette();
-    short DialogHandler(short message, short dialId, short item, long long messageData) override;
-    void EnableControls() override {}
-    void DisableControls() override {}
 };

@@ -1,11 +1,10 @@
 // The palette of selection by kind and category (resource 32433).
 #pragma once
 
-#include "CDialogBase.hpp"
+#include "ClosableWindow.hpp"
 
-class SelectionPalette : public CDialogBase {
+class SelectionPalette : public ClosableWindow {
 public:
     static constexpr short ResourceId = 32433;
-    SelectionPalette();
-    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    SelectionPalette() : ClosableWindow(ResourceId) {}
 };

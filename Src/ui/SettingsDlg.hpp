@@ -1,11 +1,10 @@
 // The modal settings dialog (resource 32520).
 #pragma once
 
-#include "CDialogBase.hpp"
+#include "ClosableWindow.hpp"
 
-class SettingsDlg : public CDialogBase {
+class SettingsDlg : public ClosableWindow {
 public:
     static constexpr short ResourceId = 32520;
-    SettingsDlg();
-    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    SettingsDlg() : ClosableWindow(ResourceId) {}
 };

@@ -1,11 +1,10 @@
 // The confirmation palette of the surface commands (resource 32466).
 #pragma once
 
-#include "CDialogBase.hpp"
+#include "ClosableWindow.hpp"
 
-class TervaSurfacePetPalette : public CDialogBase {
+class TervaSurfacePetPalette : public ClosableWindow {
 public:
     static constexpr short ResourceId = 32466;
-    TervaSurfacePetPalette();
-    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    TervaSurfacePetPalette() : ClosableWindow(ResourceId) {}
 };

@@ -1,9 +1,0 @@
-#include "CategoryCopyPalette.hpp"
-
-CategoryCopyPalette::CategoryCopyPalette() : CDialogBase(ResourceId) {}
-
-short CategoryCopyPalette::DialogHandler(short message, short /*dialId*/, short item, long long /*messageData*/)
-{
-    if (message == DG_MSG_CLICK && item == DG_CLOSEBOX) return 2;
-    return 0;
-}
