@@ -133,15 +133,12 @@ struct MemoHolder {
     MemoHolder() = default;
     MemoHolder(const MemoHolder&) = delete;
     MemoHolder& operator=(const MemoHolder&) = delete;
-    ~MemoHolder() { Dispose(); }
-    void Dispose();
+    ~MemoHolder()
+    {
+        QuietCalls quiet;
+        ACAPI_DisposeElemMemoHdls(&memo);
+    }
 };
-
-void MemoHolder::Dispose()
-{
-    QuietCalls quiet;
-    ACAPI_DisposeElemMemoHdls(&memo);
-}
 
 template <class T>
 T** NewHandle(std::size_t count)
@@ -452,6 +449,7 @@ API_AddParType* FindParam(API_AddParType** h, const std::string& name)
 
 Int32 Cols(const API_AddParType& p) { return std::max(p.dim2, 1); }
 Int32 Rows(const API_AddParType& p) { return std::max(p.dim1, 0); }
+std::string DimsText(const API_AddParType& p) { return std::to_string(Rows(p)) + " x " + std::to_string(Cols(p)); }
 
 std::vector<double> ArrayReals(const API_AddParType& p)
 {
@@ -562,6 +560,13 @@ ParamName ParseParamName(const std::string& text)
     return n;
 }
 
+// Whether the named cell lies inside the array, and its place in the row-major cell list.
+bool InsideArray(const API_AddParType& p, const ParamName& pn) { return pn.row <= Rows(p) && pn.col <= Cols(p); }
+std::size_t CellIndex(const API_AddParType& p, const ParamName& pn)
+{
+    return static_cast<std::size_t>(pn.row - 1) * static_cast<std::size_t>(Cols(p)) + static_cast<std::size_t>(pn.col - 1);
+}
+
 // Sets NAME=VALUE in a parameter list: numbers (on/off for switches), texts, whole arrays [..;..] and
 // single cells NAME[r,c].
 void AssignParam(API_AddParType** h, const std::string& key, const std::string& value)
@@ -572,10 +577,8 @@ void AssignParam(API_AddParType** h, const std::string& key, const std::string& 
     bool text = IsTextParam(p->typeID);
     if (p->typeMod == API_ParArray) {
         if (pn.row > 0) {
-            if (pn.row > Rows(*p) || pn.col > Cols(*p))
-                throw Error("cell " + key + " lies outside " + pn.name + " (" + std::to_string(Rows(*p)) + " x " +
-                            std::to_string(Cols(*p)) + ")");
-            std::size_t cell = static_cast<std::size_t>(pn.row - 1) * static_cast<std::size_t>(Cols(*p)) + static_cast<std::size_t>(pn.col - 1);
+            if (!InsideArray(*p, pn)) throw Error("cell " + key + " lies outside " + pn.name + " (" + DimsText(*p) + ")");
+            std::size_t cell = CellIndex(*p, pn);
             if (text) {
                 auto cells = ArrayTexts(*p);
                 cells.resize(std::max(cells.size(), static_cast<std::size_t>(Rows(*p)) * static_cast<std::size_t>(Cols(*p))));
@@ -661,6 +664,11 @@ struct SplitArgs {
         return it->second;
     }
     Args Positional() const { return Args(positional); }
+    // For commands that take no parameter assignments.
+    void RejectAssignments() const
+    {
+        if (!assignments.empty()) throw Error("unknown option " + assignments.front().first + "=");
+    }
 };
 
 SplitArgs Split(const Args& args, const std::set<std::string>& reserved)
@@ -725,12 +733,12 @@ void ApplyPlacement(API_Element& e, const SplitArgs& s)
     if (auto st = s.Option("story")) e.header.floorInd = StoryArg(*st);
 }
 
-API_Element Defaults(API_ElemTypeID type, API_ElementMemo* memo)
+API_Element Defaults(API_ElemTypeID type)
 {
     QuietCalls quiet;
     API_Element e;
     e.header.typeID = type;
-    if (GSErrCode err = ACAPI_Element_GetDefaults(&e, memo)) throw Error("no tool default for " + TypeText(type) + ": " + ErrText(err));
+    if (GSErrCode err = ACAPI_Element_GetDefaults(&e, nullptr)) throw Error("no tool default for " + TypeText(type) + ": " + ErrText(err));
     return e;
 }
 
@@ -806,8 +814,7 @@ Registrar regCreateObject{
         Args a = s.Positional();
         a.ExpectCount(3, 4, "element create object KIND X Y [LEVEL]");
         Int32 libInd = LibPartArg(a.Str(0, "a library part"));
-        MemoHolder defaults;
-        API_Element e = Defaults(API_ObjectID, &defaults.memo);
+        API_Element e = Defaults(API_ObjectID);
         MemoHolder m;
         double sizeA = 1.0, sizeB = 1.0;
         Int32 n = 0;
@@ -837,12 +844,11 @@ Registrar regCreatePolyline{
     "draws a polyline through the points (arcs= bends the edge from vertex I to I+1 by ANGLE radians)",
     [](Context& ctx, const Args& args) {
         SplitArgs s = Split(args, CreateOptions({"arcs"}));
-        if (!s.assignments.empty()) throw Error("unknown option " + s.assignments.front().first + "=");
+        s.RejectAssignments();
         auto contours = Contours(s.Positional(), 0, 2);
         if (contours.size() != 1) throw Error("a polyline has one contour");
         MemoHolder m;
-        API_Element e = Defaults(API_PolyLineID, &m.memo);
-        m.Dispose();
+        API_Element e = Defaults(API_PolyLineID);
         SetPolygonMemo(m.memo, contours, false, &e.polyLine.poly, nullptr);
         if (auto arcs = s.Option("arcs")) {
             std::vector<API_PolyArc> list;
@@ -867,11 +873,10 @@ Registrar regCreateFill{
     "draws a fill: the outline, then holes after each \"/\" (contours are closed for you)",
     [](Context& ctx, const Args& args) {
         SplitArgs s = Split(args, CreateOptions({}));
-        if (!s.assignments.empty()) throw Error("unknown option " + s.assignments.front().first + "=");
+        s.RejectAssignments();
         auto contours = Contours(s.Positional(), 0, 2);
         MemoHolder m;
-        API_Element e = Defaults(API_HatchID, &m.memo);
-        m.Dispose();
+        API_Element e = Defaults(API_HatchID);
         SetPolygonMemo(m.memo, contours, true, &e.hatch.poly, nullptr);
         ApplyPlacement(e, s);
         Create(ctx, s, e, &m.memo, "Create Fill");
@@ -882,11 +887,10 @@ Registrar regCreateMesh{
     "builds a mesh from an outline of points with heights (relative to its level), holes after \"/\"",
     [](Context& ctx, const Args& args) {
         SplitArgs s = Split(args, CreateOptions({"level"}));
-        if (!s.assignments.empty()) throw Error("unknown option " + s.assignments.front().first + "=");
+        s.RejectAssignments();
         auto contours = Contours(s.Positional(), 0, 3);
         MemoHolder m;
-        API_Element e = Defaults(API_MeshID, &m.memo);
-        m.Dispose();
+        API_Element e = Defaults(API_MeshID);
         std::vector<double> heights;
         SetPolygonMemo(m.memo, contours, true, &e.mesh.poly, &heights);
         m.memo.meshPolyZ = NewHandle<double>(heights.size());
@@ -902,14 +906,13 @@ Registrar regCreateSpline{
     "draws a spline through the control points (smooth directions from the neighbours)",
     [](Context& ctx, const Args& args) {
         SplitArgs s = Split(args, CreateOptions({"closed"}));
-        if (!s.assignments.empty()) throw Error("unknown option " + s.assignments.front().first + "=");
+        s.RejectAssignments();
         auto contours = Contours(s.Positional(), 0, 2);
         if (contours.size() != 1) throw Error("a spline has one run of points");
         const auto& pts = contours.front();
         bool closed = Script::ParseBool(s.Option("closed").value_or("off"), "closed");
         MemoHolder m;
-        API_Element e = Defaults(API_SplineID, &m.memo);
-        m.Dispose();
+        API_Element e = Defaults(API_SplineID);
         std::size_t n = pts.size();
         m.memo.coords = NewHandle<API_Coord>(n);
         m.memo.bezierDirs = NewHandle<API_SplineDir>(n);
@@ -933,7 +936,7 @@ Registrar regCreateLine{"element create line", "X1 Y1 X2 Y2 [layer=L] [story=N] 
                             SplitArgs s = Split(args, CreateOptions({}));
                             Args a = s.Positional();
                             a.ExpectCount(4, 4, "element create line X1 Y1 X2 Y2");
-                            API_Element e = Defaults(API_LineID, nullptr);
+                            API_Element e = Defaults(API_LineID);
                             e.line.begC = API_Coord{a.Real(0, "x1"), a.Real(1, "y1")};
                             e.line.endC = API_Coord{a.Real(2, "x2"), a.Real(3, "y2")};
                             ApplyPlacement(e, s);
@@ -947,7 +950,7 @@ Registrar regCreateArc{
         SplitArgs s = Split(args, CreateOptions({"reflected"}));
         Args a = s.Positional();
         a.ExpectCount(5, 5, "element create arc CX CY R BEGIN END");
-        API_Element e = Defaults(API_ArcID, nullptr);
+        API_Element e = Defaults(API_ArcID);
         e.arc.origC = API_Coord{a.Real(0, "cx"), a.Real(1, "cy")};
         e.arc.r = a.Real(2, "a radius");
         e.arc.begAng = a.Real(3, "a begin angle");
@@ -963,7 +966,7 @@ Registrar regCreateHotspot{"element create hotspot", "X Y [Z] [layer=L] [story=N
                                SplitArgs s = Split(args, CreateOptions({}));
                                Args a = s.Positional();
                                a.ExpectCount(2, 3, "element create hotspot X Y [Z]");
-                               API_Element e = Defaults(API_HotspotID, nullptr);
+                               API_Element e = Defaults(API_HotspotID);
                                e.hotspot.pos = API_Coord{a.Real(0, "x"), a.Real(1, "y")};
                                e.hotspot.height = a.RealOr(2, 0.0);
                                ApplyPlacement(e, s);
@@ -975,7 +978,7 @@ Registrar regCreateWall{"element create wall", "X1 Y1 X2 Y2 [layer=L] [story=N] 
                             SplitArgs s = Split(args, CreateOptions({}));
                             Args a = s.Positional();
                             a.ExpectCount(4, 4, "element create wall X1 Y1 X2 Y2");
-                            API_Element e = Defaults(API_WallID, nullptr);
+                            API_Element e = Defaults(API_WallID);
                             e.wall.begC = API_Coord{a.Real(0, "x1"), a.Real(1, "y1")};
                             e.wall.endC = API_Coord{a.Real(2, "x2"), a.Real(3, "y2")};
                             if (e.wall.height <= 0.0) e.wall.height = 3.0;
@@ -1166,12 +1169,10 @@ Registrar regExpectLayer{"expect layer", "LAYER [hidden=on|off] [locked=on|off] 
                                  return;
                              }
                              if (!l) throw Error("no layer " + a.Str(0, ""));
-                             if (auto h = args.Option("hidden"))
-                                 if (Script::ParseBool(*h, "hidden") != ((l->flags & APILay_Hidden) != 0))
-                                     throw Error("layer " + LayerText(l->index) + " has flags" + LayerFlagsText(l->flags) + " (" + std::to_string(l->flags) + ")");
-                             if (auto k = args.Option("locked"))
-                                 if (Script::ParseBool(*k, "locked") != ((l->flags & APILay_Locked) != 0))
-                                     throw Error("layer " + LayerText(l->index) + " has flags" + LayerFlagsText(l->flags) + " (" + std::to_string(l->flags) + ")");
+                             for (auto [option, bit] : {std::pair{"hidden", APILay_Hidden}, std::pair{"locked", APILay_Locked}})
+                                 if (auto v = args.Option(option))
+                                     if (Script::ParseBool(*v, option) != ((l->flags & bit) != 0))
+                                         throw Error("layer " + LayerText(l->index) + " has flags" + LayerFlagsText(l->flags) + " (" + std::to_string(l->flags) + ")");
                              if (auto n = args.Option("name"))
                                  if (*n != l->name) throw Error("layer " + std::to_string(l->index) + " is named \"" + l->name + "\"");
                          }};
@@ -1248,24 +1249,27 @@ Registrar regOffset{"world offset", "X Y", "sets the project location offset", [
                         HostWorld::SetLocationOffset(a.Real(0, "x"), a.Real(1, "y"));
                     }};
 
+// TYPE [cut=GUID] handed to the host's setter of the current window or database.
+void SetCurrent(const Args& args, const char* usage, const char* what,
+                void (*set)(API_DatabaseTypeID, const API_Guid&))
+{
+    Args a = args.Positional();
+    a.ExpectCount(1, 1, usage);
+    API_Guid cut{};
+    if (auto c = args.Option("cut")) cut = GuidArg(*c);
+    set(DatabaseTypeArg(a.Str(0, what)), cut);
+}
+
 Registrar regWindow{"world window", "TYPE [cut=GUID]",
                     "brings a window to the front (floorplan, section, elevation, interior, 3d, detail, layout or a number); "
                     "its database becomes current",
                     [](Context&, const Args& args) {
-                        Args a = args.Positional();
-                        a.ExpectCount(1, 1, "world window TYPE");
-                        API_Guid cut{};
-                        if (auto c = args.Option("cut")) cut = GuidArg(*c);
-                        HostWorld::SetCurrentWindow(DatabaseTypeArg(a.Str(0, "a window type")), cut);
+                        SetCurrent(args, "world window TYPE", "a window type", HostWorld::SetCurrentWindow);
                     }};
 
 Registrar regDatabase{"world database", "TYPE [cut=GUID]", "makes a database current (the window in front stays)",
                       [](Context&, const Args& args) {
-                          Args a = args.Positional();
-                          a.ExpectCount(1, 1, "world database TYPE");
-                          API_Guid cut{};
-                          if (auto c = args.Option("cut")) cut = GuidArg(*c);
-                          HostWorld::SetCurrentDatabase(DatabaseTypeArg(a.Str(0, "a database type")), cut);
+                          SetCurrent(args, "world database TYPE", "a database type", HostWorld::SetCurrentDatabase);
                       }};
 
 Registrar regLibrary{"world library", "builtin | FILE", "loads the add-on's built-in library parts, or library parts from FILE "
@@ -1472,8 +1476,7 @@ Registrar regExpectParam{
             if (comma == std::string::npos) throw Error("dims=R,C");
             auto r = Script::ParseInt(dims->substr(0, comma), "rows");
             auto c = Script::ParseInt(dims->substr(comma + 1), "columns");
-            if (r != Rows(*p) || c != Cols(*p))
-                throw Error(what + " is " + std::to_string(Rows(*p)) + " x " + std::to_string(Cols(*p)));
+            if (r != Rows(*p) || c != Cols(*p)) throw Error(what + " is " + DimsText(*p));
         }
         if (!a.Has(2)) {
             if (!args.Option("dims")) throw Error("expect param GUID NAME VALUE (or dims=R,C)");
@@ -1492,9 +1495,8 @@ Registrar regExpectParam{
             auto reals = ArrayReals(*p);
             auto texts = ArrayTexts(*p);
             if (pn.row > 0) {
-                if (pn.row > Rows(*p) || pn.col > Cols(*p))
-                    throw Error("cell outside " + pn.name + " (" + std::to_string(Rows(*p)) + " x " + std::to_string(Cols(*p)) + ")");
-                std::size_t i = static_cast<std::size_t>(pn.row - 1) * static_cast<std::size_t>(Cols(*p)) + static_cast<std::size_t>(pn.col - 1);
+                if (!InsideArray(*p, pn)) throw Error("cell outside " + pn.name + " (" + DimsText(*p) + ")");
+                std::size_t i = CellIndex(*p, pn);
                 compare(CellText(*p, reals, texts, i), i < reals.size() ? reals[i] : NAN, want, what);
                 return;
             }
@@ -1541,6 +1543,13 @@ Registrar regExpectLink{"expect link", "FROM TO [flag=F] | FROM TO none",
                             if (auto f = args.Option("flag"))
                                 if (flag != LinkFlagArg(*f)) throw Error("link " + pair + " has flag " + LinkFlagText(flag));
                         }};
+
+GSFlags LinkFlagOf(const API_Guid& from, const API_Guid& to)
+{
+    GSFlags flag = 0;
+    ACAPI_Element_GetLinkFlags(from, to, &flag);
+    return flag;
+}
 
 std::vector<API_Guid> LinksOf(const API_Guid& from)
 {
@@ -1609,14 +1618,20 @@ Registrar regExpectCount{"expect count", "TYPE N [layer=L] [story=N]",
                                  throw Error("found " + std::to_string(n) + " element(s) of " + a.Str(0, "") + ", expected " + a.Str(1, ""));
                          }};
 
+// Step names as the listings show them: each quoted after a space, or " none".
+std::string StepsText(const std::vector<std::string>& names)
+{
+    std::string s;
+    for (const auto& n : names) s += " \"" + n + "\"";
+    return s.empty() ? std::string(" none") : s;
+}
+
 void ExpectSteps(const Args& args, const std::vector<std::string>& got, const char* what)
 {
     std::vector<std::string> want;
     for (std::size_t i = 0; i < args.Count(); ++i) want.push_back(args.Str(i, "a step name"));
     if (got == want) return;
-    std::string s;
-    for (const auto& n : got) s += " \"" + n + "\"";
-    throw Error(std::string("the ") + what + " steps are" + (s.empty() ? std::string(" none") : s));
+    throw Error(std::string("the ") + what + " steps are" + StepsText(got));
 }
 
 Registrar regExpectUndo{"expect undo-steps", "[\"NAME\"...]", "fails unless the undo history holds exactly these steps, oldest first",
@@ -1726,11 +1741,7 @@ Registrar regElementPrint{
                 ctx.Say("  param " + std::string(p.name, strnlen(p.name, API_NameLen)) + " = " + ParamValueText(p));
             }
         }
-        for (const API_Guid& to : LinksOf(g)) {
-            GSFlags flag = 0;
-            ACAPI_Element_GetLinkFlags(g, to, &flag);
-            ctx.Say("  link -> " + GuidText(to) + " flag " + LinkFlagText(flag));
-        }
+        for (const API_Guid& to : LinksOf(g)) ctx.Say("  link -> " + GuidText(to) + " flag " + LinkFlagText(LinkFlagOf(g, to)));
         API_ElementUserData ud;
         if (ReadAnyDb([&] { return ACAPI_Element_GetUserData(g, &ud); }) == NoError) {
             GSSize size = ud.dataHdl ? BMGetHandleSize(ud.dataHdl) : 0;
@@ -1762,16 +1773,10 @@ Registrar regWorldPrint{"world print", "", "prints a short listing of the world:
                             for (const API_Guid& g : all) ctx.Say("  " + ShortLine(g));
                             ctx.Say("links: " + std::to_string(HostWorld::LinkCount()));
                             for (const API_Guid& g : all)
-                                for (const API_Guid& to : LinksOf(g)) {
-                                    GSFlags flag = 0;
-                                    ACAPI_Element_GetLinkFlags(g, to, &flag);
-                                    ctx.Say("  " + GuidText(g) + " -> " + GuidText(to) + " flag " + LinkFlagText(flag));
-                                }
-                            std::string undo, redo;
-                            for (const auto& n : HostWorld::UndoStepNames()) undo += " \"" + n + "\"";
-                            for (const auto& n : HostWorld::RedoStepNames()) redo += " \"" + n + "\"";
-                            ctx.Say("undo:" + (undo.empty() ? std::string(" none") : undo));
-                            ctx.Say("redo:" + (redo.empty() ? std::string(" none") : redo));
+                                for (const API_Guid& to : LinksOf(g))
+                                    ctx.Say("  " + GuidText(g) + " -> " + GuidText(to) + " flag " + LinkFlagText(LinkFlagOf(g, to)));
+                            ctx.Say("undo:" + StepsText(HostWorld::UndoStepNames()));
+                            ctx.Say("redo:" + StepsText(HostWorld::RedoStepNames()));
                         }};
 
 }  // namespace
