@@ -145,15 +145,11 @@ TEST_F(AddOn, UnloadDestroysTheObjectWithItsListsAndRegistrations)
 
 TEST_F(AddOn, AnotherHostApplicationIsDeclined)
 {
-    HostServices::EntryPoints entry;
-    entry.checkEnvironment = &CheckEnvironment;
-    entry.registerInterface = &RegisterInterface;
-    entry.initialize = &Initialize;
-    entry.freeData = &FreeData;
     HostServices::LoadOptions options;
     options.applicationId = 2;
     std::string error;
-    EXPECT_FALSE(HostServices::LoadAddOnEntryPoints(entry, TERVALON_ADDON_PATH, &error, options));
+    EXPECT_FALSE(
+        HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, &error, options));
     EXPECT_EQ(addOn, nullptr);
     API_EnvirParams params;
     params.serverInfo.serverApplication = 2;
@@ -163,13 +159,8 @@ TEST_F(AddOn, AnotherHostApplicationIsDeclined)
 TEST_F(AddOn, AFailedConstructionStaysInsideTheAddOn)
 {
     g_refuseSize = sizeof(Tervalon);
-    HostServices::EntryPoints entry;
-    entry.checkEnvironment = &CheckEnvironment;
-    entry.registerInterface = &RegisterInterface;
-    entry.initialize = &Initialize;
-    entry.freeData = &FreeData;
     std::string error;
-    EXPECT_FALSE(HostServices::LoadAddOnEntryPoints(entry, TERVALON_ADDON_PATH, &error));
+    EXPECT_FALSE(HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, &error));
     EXPECT_EQ(g_refuseSize, 0u) << "the object was asked for";
     g_refuseSize = 0;
     EXPECT_EQ(addOn, nullptr);

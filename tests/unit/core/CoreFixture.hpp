@@ -18,15 +18,8 @@
 #include "HostServices.hpp"
 #include "HostUI.hpp"
 #include "HostWorld.hpp"
+#include "LinkedAddOn.hpp"
 #include "Tervalon.hpp"
-
-extern "C" {
-API_AddonType CheckEnvironment(API_EnvirParams* envirParams);
-GSErrCode RegisterInterface();
-GSErrCode Initialize();
-GSErrCode FreeData();
-void GDXUpdateNeeded();
-}
 
 namespace CoreTest {
 
@@ -119,14 +112,9 @@ protected:
     // Runs the add-on protocol with the entry points linked into the test, then a new project.
     void LoadAddOn(bool newProject = true)
     {
-        HostServices::EntryPoints entry;
-        entry.checkEnvironment = &CheckEnvironment;
-        entry.registerInterface = &RegisterInterface;
-        entry.initialize = &Initialize;
-        entry.freeData = &FreeData;
-        entry.gdxUpdateNeeded = &GDXUpdateNeeded;
         std::string error;
-        ASSERT_TRUE(HostServices::LoadAddOnEntryPoints(entry, TERVALON_ADDON_PATH, &error)) << error;
+        ASSERT_TRUE(HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, &error))
+            << error;
         ASSERT_NE(addOn, nullptr);
         if (newProject) HostServices::NewProject();
     }

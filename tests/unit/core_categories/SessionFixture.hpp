@@ -8,15 +8,8 @@
 
 #include "CDataStorage.hpp"
 #include "ConnectionData.hpp"
+#include "LinkedAddOn.hpp"
 #include "Tervalon.hpp"
-
-extern "C" {
-API_AddonType CheckEnvironment(API_EnvirParams* envirParams);
-GSErrCode RegisterInterface();
-GSErrCode Initialize();
-GSErrCode FreeData();
-void GDXUpdateNeeded();
-}
 
 namespace CategoriesTest {
 
@@ -47,14 +40,8 @@ protected:
 
     void StartSession(const std::string& location)
     {
-        HostServices::EntryPoints entries;
-        entries.checkEnvironment = CheckEnvironment;
-        entries.registerInterface = RegisterInterface;
-        entries.initialize = Initialize;
-        entries.freeData = FreeData;
-        entries.gdxUpdateNeeded = GDXUpdateNeeded;
         std::string error;
-        ASSERT_TRUE(HostServices::LoadAddOnEntryPoints(entries, location, &error)) << error;
+        ASSERT_TRUE(HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), location, &error)) << error;
         ASSERT_NE(addOn, nullptr);
         HostServices::NewProject();
         HostServices::DrainEventLoop();
