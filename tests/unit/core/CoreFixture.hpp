@@ -80,6 +80,21 @@ struct Bytes {
     }
 };
 
+// Links two elements inside a command.
+inline void Link(const API_Guid& from, const API_Guid& to, LinkFlag flag)
+{
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Link", [&] { return LinkElements(from, to, flag); }), NoError);
+}
+
+// The element's header, which must be readable.
+inline API_Elem_Head Header(const API_Guid& guid)
+{
+    API_Elem_Head h{};
+    h.guid = guid;
+    EXPECT_EQ(ACAPI_Element_GetHeader(&h), NoError);
+    return h;
+}
+
 // The host is reset for every test; the add-on is loaded only where a test asks for it.
 class CoreFixture : public ::testing::Test {
 protected:

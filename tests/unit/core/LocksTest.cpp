@@ -8,18 +8,7 @@ using namespace CoreTest;
 
 namespace {
 
-bool Locked(const API_Guid& guid)
-{
-    API_Elem_Head h{};
-    h.guid = guid;
-    EXPECT_EQ(ACAPI_Element_GetHeader(&h), NoError);
-    return h.lockId > 0;
-}
-
-void Link(const API_Guid& from, const API_Guid& to, LinkFlag flag)
-{
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Link", [&] { return LinkElements(from, to, flag); }), NoError);
-}
+bool Locked(const API_Guid& guid) { return Header(guid).lockId > 0; }
 
 std::string G(const API_Guid& g) { return APIGuidToString(g).ToUtf8(); }
 

@@ -9,19 +9,7 @@ using namespace CoreTest;
 
 namespace {
 
-API_AttributeIndex LayerOf(const API_Guid& guid)
-{
-    API_Elem_Head h{};
-    h.guid = guid;
-    EXPECT_EQ(ACAPI_Element_GetHeader(&h), NoError);
-    return h.layer;
-}
-
-void Link(const API_Guid& from, const API_Guid& to, LinkFlag flag)
-{
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Link", [&] { return LinkElements(from, to, flag); }), NoError);
-}
-
+API_AttributeIndex LayerOf(const API_Guid& guid) { return Header(guid).layer; }
 
 int CallCount(const std::string& entry)
 {
