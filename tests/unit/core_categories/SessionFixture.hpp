@@ -135,30 +135,31 @@ protected:
         Command("Link", [&] { ASSERT_EQ(ACAPI_Element_Link(from, to, flag), NoError); });
     }
 
-    void SetNumber(const API_Guid& guid, const char* name, double value)
+    // Changes one parameter of the element inside a command.
+    template <class F>
+    void SetParam(const API_Guid& guid, const char* name, F change)
     {
         Command("Set parameter", [&] {
             API_ElementMemo memo{};
             ASSERT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
             const Int32 i = ParamIndex(memo.params, name);
             ASSERT_GE(i, 0) << name;
-            (*memo.params)[i].value.real = value;
+            change((*memo.params)[i]);
             ASSERT_EQ(ACAPI_Element_ChangeMemo(guid, APIMemoMask_AddPars, &memo), NoError);
             ACAPI_DisposeElemMemoHdls(&memo);
         });
     }
 
+    void SetNumber(const API_Guid& guid, const char* name, double value)
+    {
+        SetParam(guid, name, [&](API_AddParType& p) { p.value.real = value; });
+    }
+
     void SetText(const API_Guid& guid, const char* name, const std::u16string& value)
     {
-        Command("Set parameter", [&] {
-            API_ElementMemo memo{};
-            ASSERT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
-            const Int32 i = ParamIndex(memo.params, name);
-            ASSERT_GE(i, 0) << name;
-            std::memset((*memo.params)[i].value.uStr, 0, sizeof((*memo.params)[i].value.uStr));
-            std::memcpy((*memo.params)[i].value.uStr, value.data(), value.size() * sizeof(char16_t));
-            ASSERT_EQ(ACAPI_Element_ChangeMemo(guid, APIMemoMask_AddPars, &memo), NoError);
-            ACAPI_DisposeElemMemoHdls(&memo);
+        SetParam(guid, name, [&](API_AddParType& p) {
+            std::memset(p.value.uStr, 0, sizeof(p.value.uStr));
+            std::memcpy(p.value.uStr, value.data(), value.size() * sizeof(char16_t));
         });
     }
 
