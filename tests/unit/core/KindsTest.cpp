@@ -33,6 +33,16 @@ API_Element ObjectToolDefault()
     return e;
 }
 
+// Gives the user's object tool default a marker level.
+GSErrCode SetObjectToolLevel(double level)
+{
+    API_Element user = ObjectToolDefault();
+    user.object.level = level;
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_SETFULL(mask);
+    return ACAPI_Element_ChangeDefaults(&user, nullptr, &mask);
+}
+
 // Record-only calls since the last Mark (the host keeps them for the whole process).
 std::size_t recordedMark = 0;
 void Mark() { recordedMark = HostServices::RecordedCalls().size(); }
@@ -146,11 +156,7 @@ TEST_F(Kinds, SettingsOfTheStoredDefaultWithNothingSelected)
 {
     LoadAddOn();
     // The user's own object tool default (a marker level) must survive the command.
-    API_Element user = ObjectToolDefault();
-    user.object.level = 1.25;
-    API_Element mask;
-    ACAPI_ELEMENT_MASK_SETFULL(mask);
-    ASSERT_EQ(ACAPI_Element_ChangeDefaults(&user, nullptr, &mask), NoError);
+    ASSERT_EQ(SetObjectToolLevel(1.25), NoError);
     const Int32 userLib = ObjectToolDefault().object.libInd;
 
     HostServices::ObjectSettingsAnswer ok;
@@ -187,11 +193,7 @@ TEST_F(Kinds, SettingsOfTheStoredDefaultWithNothingSelected)
 TEST_F(Kinds, SettingsCommandWithASelection)
 {
     LoadAddOn();
-    API_Element user = ObjectToolDefault();
-    user.object.level = 1.25;
-    API_Element mask;
-    ACAPI_ELEMENT_MASK_SETFULL(mask);
-    ASSERT_EQ(ACAPI_Element_ChangeDefaults(&user, nullptr, &mask), NoError);
+    ASSERT_EQ(SetObjectToolLevel(1.25), NoError);
 
     // A wall (editable, no surface): nothing happens.
     const API_Guid wall = CreateWall();
