@@ -130,6 +130,8 @@ public:
     void RebuildMainPalette();
     // The command palette of menu 32503 item 1..9 (nullptr otherwise).
     CDialogBase* CommandPaletteOfMenuItem(short item);
+    // The selected elements; `info`, when given, receives the selection's summary (without its marquee).
+    static GS::Array<API_Neig> SelectedNeigs(API_SelectionInfo* info = nullptr);
     void DetectSelectedCategory();
     void LockSelectedRidgeLines();
     GSErrCode SetLayerForElement(const API_Guid& guid, int layer);

@@ -86,11 +86,7 @@ void Tervalon::ShowParentOld(bool show)
 {
     GS::Array<API_Guid> spotLevels;
     GS::Array<API_Guid> ridgeLines;
-    API_SelectionInfo info;
-    GS::Array<API_Neig> selection;
-    ACAPI_Selection_Get(&info, &selection, false);
-    if (info.marquee_coords != nullptr) BMKillHandle(reinterpret_cast<GSHandle*>(&info.marquee_coords));
-    for (const API_Neig& neig : selection) {
+    for (const API_Neig& neig : SelectedNeigs()) {
         API_Elem_Head header{};
         header.guid = neig.guid;
         if (ACAPI_Element_GetHeader(&header) != NoError) continue;

@@ -108,11 +108,8 @@ void Tervalon::ChangeDefault(SubType kind)
 
     // The selected library-part objects.
     API_SelectionInfo selection;
-    GS::Array<API_Neig> neigs;
-    ACAPI_Selection_Get(&selection, &neigs, false);
-    BMKillHandle(reinterpret_cast<GSHandle*>(&selection.marquee_coords));
     GS::Array<API_Guid> objects;
-    for (const API_Neig& neig : neigs)
+    for (const API_Neig& neig : SelectedNeigs(&selection))
         if (neig.neigID == APINeig_Symb || RARUrud::Neig_To_ElemID(neig.neigID) == API_ObjectID) objects.Push(neig.guid);
 
     FloorPlanScope floorPlan;

@@ -100,13 +100,19 @@ void Tervalon::RebuildMainPalette()
 
 // ---- the selection's category ----------------------------------------------------------------------
 
+GS::Array<API_Neig> Tervalon::SelectedNeigs(API_SelectionInfo* info)
+{
+    API_SelectionInfo own;
+    if (info == nullptr) info = &own;
+    GS::Array<API_Neig> neigs;
+    ACAPI_Selection_Get(info, &neigs, false);
+    BMKillHandle(reinterpret_cast<GSHandle*>(&info->marquee_coords));
+    return neigs;
+}
+
 void Tervalon::DetectSelectedCategory()
 {
-    API_SelectionInfo info;
-    GS::Array<API_Neig> neigs;
-    ACAPI_Selection_Get(&info, &neigs, false);
-    BMKillHandle(reinterpret_cast<GSHandle*>(&info.marquee_coords));
-
+    const GS::Array<API_Neig> neigs = SelectedNeigs();
     GS::Array<API_Guid> lists[4];  // spot levels, ridge lines, fall lines, surfaces
     for (const API_Neig& neig : neigs) {
         const API_ElemTypeID type = RARUrud::Neig_To_ElemID(neig.neigID);
@@ -152,12 +158,8 @@ void Tervalon::DetectSelectedCategory()
 
 void Tervalon::LockSelectedRidgeLines()
 {
-    API_SelectionInfo info;
-    GS::Array<API_Neig> neigs;
-    ACAPI_Selection_Get(&info, &neigs, false);
-    BMKillHandle(reinterpret_cast<GSHandle*>(&info.marquee_coords));
     GS::Array<API_Guid> ridgeLines;
-    for (const API_Neig& neig : neigs)
+    for (const API_Neig& neig : SelectedNeigs())
         if (IsSameLib(neig.guid, SubTypeRidgeLine, true)) ridgeLines.Push(neig.guid);
     if (ridgeLines.IsEmpty()) return;
     ACAPI_CallUndoableCommand("Lock Ridge Line", [&]() -> GSErrCode {

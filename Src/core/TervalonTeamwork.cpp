@@ -262,28 +262,19 @@ GS::Array<API_Guid> Tervalon::GatherAllSelectedTervalonGuids()
 {
     GS::Array<API_Guid> result;
     GuidList list(result);
-    API_SelectionInfo info;
-    GS::Array<API_Neig> selection;
-    ACAPI_Selection_Get(&info, &selection, false);
-    if (info.marquee_coords != nullptr) BMKillHandle(reinterpret_cast<GSHandle*>(&info.marquee_coords));
-    for (const API_Neig& neig : selection) {
+    for (const API_Neig& neig : SelectedNeigs()) {
         const API_Elem_Head header = ReadHeader(neig.guid);
         switch (header.typeID) {
             case API_PolyLineID:
-            case API_SplineID: {
-                list.AppendOnce(neig.guid);
-                GS::Array<API_Guid> targets;
-                ACAPI_Element_GetLinks(neig.guid, &targets);
-                for (const API_Guid& target : targets)
-                    if (IsSameLib(target, SubTypeRidgeLine, true)) list.AppendOnce(target);
-                break;
-            }
+            case API_SplineID:
             case API_HatchID: {
+                // A line comes with the ridge lines it carries, a fill with its surfaces.
+                const SubType linkedKind = header.typeID == API_HatchID ? SubTypeSurface : SubTypeRidgeLine;
                 list.AppendOnce(neig.guid);
                 GS::Array<API_Guid> targets;
                 ACAPI_Element_GetLinks(neig.guid, &targets);
                 for (const API_Guid& target : targets)
-                    if (IsSameLib(target, SubTypeSurface, true)) list.AppendOnce(target);
+                    if (IsSameLib(target, linkedKind, true)) list.AppendOnce(target);
                 break;
             }
             case API_ObjectID:
