@@ -25,6 +25,25 @@ bool SameMainGuid(const char* unId, int kind)
     return unId[0] != 0 && std::strncmp(unId, Tervalon::subType[kind], Tervalon::MainGuidLength) == 0;
 }
 
+// The object tool default, made an object of the library part.
+API_Element ObjectDefaultOf(Int32 libInd)
+{
+    API_Element elem = API_Element();
+    elem.header.typeID = API_ObjectID;
+    ACAPI_Element_GetDefaults(&elem, nullptr);
+    elem.header.typeID = API_ObjectID;
+    elem.object.libInd = libInd;
+    return elem;
+}
+
+// The library part's own parameter list.
+void ReadLibPartParams(Int32 libInd, API_AddParType*** pars)
+{
+    double a = 0.0, b = 0.0;
+    Int32 count = 0;
+    ACAPI_LibPart_GetParams(libInd, &a, &b, &count, pars);
+}
+
 }  // namespace
 
 bool Tervalon::IsSameLib(const API_Guid& guid, SubType kind, bool switchToFloorPlan)
@@ -69,24 +88,18 @@ bool Tervalon::UpdateDefaultElem(SubType kind)
         if (pars != nullptr) ACAPI_DisposeAddParHdl(&pars);
         filled = false;
     }
-    if (pars != nullptr) {
+    if (pars != nullptr)
         RARUrud::UpdateParamsToActualLibrary(libInd, &pars, false);
-    } else {
-        double a = 0.0, b = 0.0;
-        Int32 count = 0;
-        ACAPI_LibPart_GetParams(libInd, &a, &b, &count, &pars);
-    }
+    else
+        ReadLibPartParams(libInd, &pars);
     if (filled) {
         API_Element current;
         current.header.typeID = API_ObjectID;
         if (ACAPI_Element_GetDefaults(&current, nullptr) == NoError) elem.header.floorInd = current.header.floorInd;
+        elem.object.libInd = libInd;
     } else {
-        elem = API_Element();
-        elem.header.typeID = API_ObjectID;
-        ACAPI_Element_GetDefaults(&elem, nullptr);
-        elem.header.typeID = API_ObjectID;
+        elem = ObjectDefaultOf(libInd);
     }
-    elem.object.libInd = libInd;
     return true;
 }
 
@@ -198,13 +211,7 @@ void Tervalon::Reset()
         defaultElem[kind] = API_Element();
         const Int32 libInd = SearchLibPart(static_cast<SubType>(kind));
         if (libInd < 1) continue;
-        API_Element& elem = defaultElem[kind];
-        elem.header.typeID = API_ObjectID;
-        ACAPI_Element_GetDefaults(&elem, nullptr);
-        elem.header.typeID = API_ObjectID;
-        elem.object.libInd = libInd;
-        double a = 0.0, b = 0.0;
-        Int32 count = 0;
-        ACAPI_LibPart_GetParams(libInd, &a, &b, &count, &defaultPars[kind]);
+        defaultElem[kind] = ObjectDefaultOf(libInd);
+        ReadLibPartParams(libInd, &defaultPars[kind]);
     }
 }
