@@ -158,39 +158,20 @@ bool TervalonContent::LoadProjectContent(CDataRecorder& stream)
         r.kindRead[kind] = true;
     }
 
-    bool complete = false;
-    if (v < 2) {
-        r.migrationPending = true;
-        complete = true;
-    }
-    if (!complete) {
+    // Each version adds fields at the end; a version before the stored migration flag is migrated.
+    if (v >= 2) {
         if (!(stream >> r.separator) || !(stream >> r.columnLayout) || !(stream >> r.unit) || !(stream >> r.category) ||
             !(stream >> r.customSeparator))
             return false;
         if (v >= 5 && !(stream >> r.lastImportFolder)) return false;
-        if (v < 3) {
-            r.migrationPending = true;
-            complete = true;
-        }
     }
-    if (!complete) {
-        if (!(stream >> r.autoFallLineInfo)) return false;
-        if (v < 7) {
-            r.migrationPending = true;
-            complete = true;
-        }
-    }
-    if (!complete) {
-        if (!(stream >> r.placeTextInteractively)) return false;
-        if (v == 7) {
-            r.migrationPending = true;
-            complete = true;
-        }
-    }
-    if (!complete) {
-        if (!(stream >> r.migrationPending)) return false;
-        if (v >= 9 && !(stream >> r.slopeInputMode)) return false;
-    }
+    if (v >= 3 && !(stream >> r.autoFallLineInfo)) return false;
+    if (v >= 7 && !(stream >> r.placeTextInteractively)) return false;
+    if (v < 8)
+        r.migrationPending = true;
+    else if (!(stream >> r.migrationPending))
+        return false;
+    if (v >= 9 && !(stream >> r.slopeInputMode)) return false;
     if (v >= 11) {
         Int32 n = 0;
         if (!(stream >> n)) return false;
