@@ -14,7 +14,7 @@ void RollDownPalette::InitTabPages()
 {
     pages.Clear();
     const GSResModule own = ACAPI_GetOwnResModule();
-    for (short i = 1; i <= 8; ++i) {
+    for (short i = 1; i <= CommonPageCount; ++i) {
         const GS::UniString title = RSGetIndString(Tervalon::PageTitleStringList, i, own);
         AddRollPage(static_cast<short>(FirstPage + i - 1), title, RollPageCollapsible, false);
     }
@@ -40,24 +40,33 @@ void RollDownPalette::Init()
     if (addOn != nullptr && GetTabID(SpotLevelTabPage::ResourceId) != 0) addOn->spotLevelTabPage.Refresh();
 }
 
+namespace {
+
+// The add-on object's page of the resource id; nullptr for none (or no add-on object).
+CDialogBase* PageOf(short pageResId)
+{
+    if (addOn == nullptr) return nullptr;
+    switch (pageResId) {
+        case SpotLevelTabPage::ResourceId: return &addOn->spotLevelTabPage;
+        case FallLineTabPage::ResourceId: return &addOn->fallLineTabPage;
+        case RidgeLineTabPage::ResourceId: return &addOn->ridgeLineTabPage;
+        case TervaSurfaceTabPage::ResourceId: return &addOn->tervaSurfaceTabPage;
+        case DependencyTabPage::ResourceId: return &addOn->dependencyTabPage;
+        case FileTabPage::ResourceId: return &addOn->fileTabPage;
+        case SettingsTabPage::ResourceId: return &addOn->settingsTabPage;
+        case CategoryTabPage::ResourceId: return &addOn->categoryTabPage;
+        case TeamworkTabPage::ResourceId: return &addOn->teamworkTabPage;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
 short RollDownPalette::TabPageHandler(short message, short pageResId, short tabPageId, short item, long long messageData)
 {
     if (message == DG_MSG_CLICK || message == DG_MSG_CHANGE) ACAPI_Interface(APIIo_CancelInputID);
     if (addOn == nullptr) return 0;
-    CDialogBase* page = nullptr;
-    switch (pageResId) {
-        case SpotLevelTabPage::ResourceId: page = &addOn->spotLevelTabPage; break;
-        case FallLineTabPage::ResourceId: page = &addOn->fallLineTabPage; break;
-        case RidgeLineTabPage::ResourceId: page = &addOn->ridgeLineTabPage; break;
-        case TervaSurfaceTabPage::ResourceId: page = &addOn->tervaSurfaceTabPage; break;
-        case DependencyTabPage::ResourceId: page = &addOn->dependencyTabPage; break;
-        case FileTabPage::ResourceId: page = &addOn->fileTabPage; break;
-        case SettingsTabPage::ResourceId: page = &addOn->settingsTabPage; break;
-        case CategoryTabPage::ResourceId: page = &addOn->categoryTabPage; break;
-        case TeamworkTabPage::ResourceId: page = &addOn->teamworkTabPage; break;
-        default: break;
-    }
-    if (page != nullptr) {
+    if (CDialogBase* page = PageOf(pageResId)) {
         page->DialogHandler(message, tabPageId, item, messageData);
         return 0;
     }
@@ -68,10 +77,7 @@ short RollDownPalette::TabPageHandler(short message, short pageResId, short tabP
 void RollDownPalette::EnableControls()
 {
     if (addOn == nullptr) return;
-    // Only the pages the palette shows have items to enable.
-    CDialogBase* list[] = {&addOn->spotLevelTabPage,    &addOn->fallLineTabPage,   &addOn->ridgeLineTabPage,
-                           &addOn->tervaSurfaceTabPage, &addOn->dependencyTabPage, &addOn->fileTabPage,
-                           &addOn->settingsTabPage,     &addOn->categoryTabPage};
-    for (CDialogBase* page : list)
-        if (GetTabID(page->GetResourceDialogID()) != 0) page->EnableControls();
+    // Only the pages the palette shows have items to enable (of the pages every project has).
+    for (short id = FirstPage; id < FirstPage + CommonPageCount; ++id)
+        if (GetTabID(id) != 0) PageOf(id)->EnableControls();
 }

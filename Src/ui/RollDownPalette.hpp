@@ -9,6 +9,8 @@ public:
     static constexpr short ResourceId = 32465;
     static constexpr short FirstPage = 32435;
     static constexpr short TeamworkPage = 32443;
+    // The pages from FirstPage on that every project has (the teamwork page follows them).
+    static constexpr short CommonPageCount = 8;
     static constexpr short MinimumWidth = 190;
 
     RollDownPalette();
