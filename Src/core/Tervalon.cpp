@@ -37,9 +37,7 @@ Tervalon::Tervalon()
     polyLinePanel = new PolyLineTabPage(PanelRefCon);
     migrationPending = true;
 
-    CDialogBase* palettes[] = {&rollDownPalette,   &spotLevelPalette, &fallLinePalette,  &ridgeLinePalette,
-                               &tervaSurfacePalette, &dependencyPalette, &filePalette,     &settingsPalette,
-                               &categoryPalette,   &teamworkPalette};
+    const auto palettes = RegisteredPalettes();
     for (CDialogBase* palette : palettes) palette->SetControlFlags(PaletteControlFlags);
     for (CDialogBase* palette : palettes) CDialogBase::AddPaletteToCallback(palette->GetResourceDialogID(), palette);
 }

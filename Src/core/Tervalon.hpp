@@ -18,6 +18,8 @@
 // files.
 #pragma once
 
+#include <array>
+
 #include "ACAPinc.h"
 #include "ConnectionData.hpp"
 #include "Geometry/Vectors.hpp"
@@ -130,6 +132,9 @@ public:
     void RebuildMainPalette();
     // The command palette of menu 32503 item 1..9 (nullptr otherwise).
     CDialogBase* CommandPaletteOfMenuItem(short item);
+    // The palettes registered with the palette manager: the main palette, then the command palettes
+    // in menu order.
+    std::array<CDialogBase*, 10> RegisteredPalettes();
     // The selected elements; `info`, when given, receives the selection's summary (without its marquee).
     static GS::Array<API_Neig> SelectedNeigs(API_SelectionInfo* info = nullptr);
     void DetectSelectedCategory();

@@ -28,6 +28,13 @@ CDialogBase* Tervalon::CommandPaletteOfMenuItem(short item)
     }
 }
 
+std::array<CDialogBase*, 10> Tervalon::RegisteredPalettes()
+{
+    return {&rollDownPalette,     &spotLevelPalette,  &fallLinePalette, &ridgeLinePalette,
+            &tervaSurfacePalette, &dependencyPalette, &filePalette,     &settingsPalette,
+            &categoryPalette,     &teamworkPalette};
+}
+
 void Tervalon::MenuHandler(const API_MenuParams* menuParams)
 {
     const short menu = menuParams != nullptr ? menuParams->menuItemRef.menuResID : 0;
@@ -72,10 +79,7 @@ void Tervalon::UpdateMenuStrings()
 void Tervalon::ResetDialogs()
 {
     toolPalette.Close();
-    CDialogBase* palettes[] = {&rollDownPalette,     &spotLevelPalette,  &fallLinePalette, &ridgeLinePalette,
-                               &tervaSurfacePalette, &dependencyPalette, &filePalette,     &settingsPalette,
-                               &categoryPalette,     &teamworkPalette};
-    for (CDialogBase* palette : palettes) palette->ResetDialog(PaletteControlFlags);
+    for (CDialogBase* palette : RegisteredPalettes()) palette->ResetDialog(PaletteControlFlags);
     UpdateMenuStrings();
 }
 
