@@ -158,21 +158,16 @@ GSErrCode Tervalon::ModulDataMergeHandler(API_MDSetCmd mergeCommand, const GS::U
 
     // The current member's own entry wins over the one in the data to merge.
     const Int16 member = projectInfo.userId;
-    for (GS::UIndex i = 0; i < userSettings.GetSize(); ++i) {
-        const UserSettings& own = userSettings[i];
-        if (own.userId != member) continue;
-        if (own.userId > 0) {
-            bool replaced = false;
-            for (GS::UIndex j = 0; j < merged.userSettings.GetSize(); ++j) {
-                if (merged.userSettings[j].userId == own.userId) {
-                    merged.userSettings[j] = own;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (!replaced) merged.userSettings.Append(own);
-        }
-        break;
+    const UserSettings* own = nullptr;
+    for (GS::UIndex i = 0; member > 0 && own == nullptr && i < userSettings.GetSize(); ++i)
+        if (userSettings[i].userId == member) own = &userSettings[i];
+    if (own != nullptr) {
+        GS::UIndex j = 0;
+        while (j < merged.userSettings.GetSize() && merged.userSettings[j].userId != member) ++j;
+        if (j < merged.userSettings.GetSize())
+            merged.userSettings[j] = *own;
+        else
+            merged.userSettings.Append(*own);
     }
     userSettings = merged.userSettings;
 
