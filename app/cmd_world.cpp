@@ -55,6 +55,20 @@ std::string Num(double v)
 
 std::string GuidText(const API_Guid& g) { return APIGuidToString(g).ToUtf8(); }
 
+// The text of a fixed-size buffer, up to its first zero.
+template <std::size_t N>
+std::string FixedText(const char (&s)[N])
+{
+    return std::string(s, strnlen(s, N));
+}
+template <std::size_t N>
+std::string FixedText(const char16_t (&s)[N])
+{
+    std::size_t n = 0;
+    while (n < N && s[n] != 0) ++n;
+    return GS::Utf16ToUtf8(std::u16string(s, n));
+}
+
 API_Guid GuidArg(const std::string& text)
 {
     API_Guid g = APIGuidFromString(text.c_str());
@@ -284,7 +298,7 @@ std::string UnIdOf(const API_Element& e)
     std::memset(static_cast<void*>(&part), 0, sizeof part);
     part.index = LibIndexOf(e);
     if (part.index < 1 || ACAPI_LibPart_Get(&part) != NoError) return {};
-    return std::string(part.ownUnID, strnlen(part.ownUnID, sizeof part.ownUnID));
+    return FixedText(part.ownUnID);
 }
 
 // A library part named by kind, unique id (77 characters, or the braced main guid) or document name.
@@ -360,7 +374,7 @@ std::vector<LayerInfo> Layers()
         a.header.typeID = API_LayerID;
         a.header.index = i;
         if (ACAPI_Attribute_Get(&a) != NoError) continue;
-        out.push_back({i, std::string(a.header.name, strnlen(a.header.name, sizeof a.header.name)), a.header.flags});
+        out.push_back({i, FixedText(a.header.name), a.header.flags});
     }
     return out;
 }
@@ -414,9 +428,7 @@ StoryState ReadStories()
     s.fromOne = info.skipNullFloor;
     for (std::size_t i = 0; i < HandleCount(info.data); ++i) {
         const API_StoryType& st = (*info.data)[i];
-        std::u16string name;
-        for (std::size_t k = 0; k < static_cast<std::size_t>(API_UAddParStrLen) && st.uName[k]; ++k) name += st.uName[k];
-        s.stories.push_back({st.level, GS::Utf16ToUtf8(name)});
+        s.stories.push_back({st.level, FixedText(st.uName)});
     }
     if (info.data) BMKillHandle(reinterpret_cast<GSHandle*>(&info.data));
     return s;
@@ -442,7 +454,7 @@ API_AddParType* FindParam(API_AddParType** h, const std::string& name)
 {
     for (std::size_t i = 0; i < ParamCount(h); ++i) {
         API_AddParType& p = (*h)[i];
-        if (std::string(p.name, strnlen(p.name, API_NameLen)) == name) return &p;
+        if (FixedText(p.name) == name) return &p;
     }
     return nullptr;
 }
@@ -640,11 +652,7 @@ std::string ParamValueText(const API_AddParType& p)
         }
         return s + "]";
     }
-    if (IsTextParam(p.typeID)) {
-        std::u16string u;
-        for (std::size_t k = 0; k < static_cast<std::size_t>(API_UAddParStrLen) && p.value.uStr[k]; ++k) u += p.value.uStr[k];
-        return "\"" + GS::Utf16ToUtf8(u) + "\"";
-    }
+    if (IsTextParam(p.typeID)) return "\"" + FixedText(p.value.uStr) + "\"";
     return Num(p.value.real);
 }
 
@@ -1738,7 +1746,7 @@ Registrar regElementPrint{
                         " " + Num((*m.memo.parcs)[i].arcAngle));
             for (std::size_t i = 0; i < ParamCount(m.memo.params); ++i) {
                 const API_AddParType& p = (*m.memo.params)[i];
-                ctx.Say("  param " + std::string(p.name, strnlen(p.name, API_NameLen)) + " = " + ParamValueText(p));
+                ctx.Say("  param " + FixedText(p.name) + " = " + ParamValueText(p));
             }
         }
         for (const API_Guid& to : LinksOf(g)) ctx.Say("  link -> " + GuidText(to) + " flag " + LinkFlagText(LinkFlagOf(g, to)));
