@@ -942,6 +942,7 @@ Registrar regCreateSpline{
 Registrar regCreateLine{"element create line", "X1 Y1 X2 Y2 [layer=L] [story=N] [as=VAR] [step=NAME] [expect=...]",
                         "draws a line", [](Context& ctx, const Args& args) {
                             SplitArgs s = Split(args, CreateOptions({}));
+                            s.RejectAssignments();
                             Args a = s.Positional();
                             a.ExpectCount(4, 4, "element create line X1 Y1 X2 Y2");
                             API_Element e = Defaults(API_LineID);
@@ -956,6 +957,7 @@ Registrar regCreateArc{
     "draws an arc about (CX, CY) from angle BEGIN to END (radians, counter-clockwise unless reflected)",
     [](Context& ctx, const Args& args) {
         SplitArgs s = Split(args, CreateOptions({"reflected"}));
+        s.RejectAssignments();
         Args a = s.Positional();
         a.ExpectCount(5, 5, "element create arc CX CY R BEGIN END");
         API_Element e = Defaults(API_ArcID);
@@ -972,6 +974,7 @@ Registrar regCreateArc{
 Registrar regCreateHotspot{"element create hotspot", "X Y [Z] [layer=L] [story=N] [as=VAR] [step=NAME] [expect=...]",
                            "places a hotspot", [](Context& ctx, const Args& args) {
                                SplitArgs s = Split(args, CreateOptions({}));
+                               s.RejectAssignments();
                                Args a = s.Positional();
                                a.ExpectCount(2, 3, "element create hotspot X Y [Z]");
                                API_Element e = Defaults(API_HotspotID);
@@ -984,6 +987,7 @@ Registrar regCreateHotspot{"element create hotspot", "X Y [Z] [layer=L] [story=N
 Registrar regCreateWall{"element create wall", "X1 Y1 X2 Y2 [layer=L] [story=N] [as=VAR] [step=NAME] [expect=...]",
                         "builds a wall (an element of no concern to the add-on)", [](Context& ctx, const Args& args) {
                             SplitArgs s = Split(args, CreateOptions({}));
+                            s.RejectAssignments();
                             Args a = s.Positional();
                             a.ExpectCount(4, 4, "element create wall X1 Y1 X2 Y2");
                             API_Element e = Defaults(API_WallID);
