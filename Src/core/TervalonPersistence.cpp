@@ -95,6 +95,7 @@ void Tervalon::SaveData()
 
 void Tervalon::LoadData()
 {
+    const bool wasPending = migrationPending;
     migrationPending = false;
     needObserverUpdate = false;
     CDataStorage storage(kStorageName);
@@ -103,6 +104,9 @@ void Tervalon::LoadData()
         // A project without content of its own: the preferences stand in for it.
         needObserverUpdate = true;
         LoadPref();
+    } else if (storage.GetModules().empty() || !storage.GetModules().front().loaded) {
+        // Content that is there but does not read changes nothing, the pending migration included.
+        migrationPending = wasPending;
     }
     if (needObserverUpdate) UpdateObserverAttach();
     categories.LoadFromAddOnObject();
