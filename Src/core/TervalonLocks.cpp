@@ -2,6 +2,7 @@
 #include <unordered_set>
 
 #include "FloorPlanScope.hpp"
+#include "RARUrud.hpp"
 #include "Tervalon.hpp"
 
 void Tervalon::UpdateObserverAttach()
@@ -38,14 +39,34 @@ GS::Array<API_Guid> Tervalon::CollectLockSet()
     return set;
 }
 
+namespace {
+
+// Applies the element tool to the whole set at once. In a teamwork project the host lets a member lock and
+// unlock only the elements the member holds and refuses a list that has others in it; the member's own
+// elements are then done on their own, so one element held by someone else does not leave them all open.
+void ApplyElementTool(const GS::Array<API_Guid>& set, API_ToolCmdID tool)
+{
+    if (set.IsEmpty() || ACAPI_Element_Tool(set, tool) == NoError) return;
+    API_ProjectInfo info;
+    if (RARUrud::GetProjectInfo(&info, true) != NoError || !info.teamwork) return;
+    GS::Array<API_Guid> own;
+    for (const API_Guid& guid : set) {
+        API_Elem_Head header{};
+        header.guid = guid;
+        if (ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) == NoError && header.userId == info.userId)
+            own.Push(guid);
+    }
+    if (!own.IsEmpty() && own.GetSize() < set.GetSize()) ACAPI_Element_Tool(own, tool);
+}
+
+}  // namespace
+
 void Tervalon::LockOldElements()
 {
-    const GS::Array<API_Guid> set = CollectLockSet();
-    if (!set.IsEmpty()) ACAPI_Element_Tool(set, APITool_Lock);
+    ApplyElementTool(CollectLockSet(), APITool_Lock);
 }
 
 void Tervalon::UnlockOldElements()
 {
-    const GS::Array<API_Guid> set = CollectLockSet();
-    if (!set.IsEmpty()) ACAPI_Element_Tool(set, APITool_Unlock);
+    ApplyElementTool(CollectLockSet(), APITool_Unlock);
 }
