@@ -2,11 +2,13 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <fstream>
@@ -67,6 +69,37 @@ public:
     }
 };
 
+// Limits that keep a hostile or broken file from exhausting memory or time: entity references
+// expanded per document (nested internal entities grow exponentially otherwise) and element depth.
+constexpr XMLSize_t kMaxEntityExpansions = 10000;
+constexpr int kMaxElementDepth = 256;
+
+// A DOM parser that notes when the element nesting of the document grows past the limit; the
+// progressive parse below stops there.
+class DepthLimitedParser : public XercesDOMParser {
+public:
+    using XercesDOMParser::XercesDOMParser;
+    bool TooDeep() const { return tooDeep_; }
+
+    void startElement(const XMLElementDecl& decl, const unsigned int urlId, const XMLCh* const prefix,
+                      const RefVectorOf<XMLAttr>& attrs, const XMLSize_t attrCount, const bool isEmpty,
+                      const bool isRoot) override
+    {
+        XercesDOMParser::startElement(decl, urlId, prefix, attrs, attrCount, isEmpty, isRoot);
+        if (!isEmpty && ++depth_ > kMaxElementDepth) tooDeep_ = true;
+    }
+    void endElement(const XMLElementDecl& decl, const unsigned int urlId, const bool isRoot,
+                    const XMLCh* const prefix) override
+    {
+        XercesDOMParser::endElement(decl, urlId, isRoot, prefix);
+        --depth_;
+    }
+
+private:
+    int depth_ = 0;
+    bool tooDeep_ = false;
+};
+
 }  // namespace
 
 GS::UniString ToUniString(const XMLCh* text)
@@ -93,7 +126,7 @@ xercesc::DOMDocument* ParseXMLDoc(const IO::Location& location, ValidationScheme
     buf << in.rdbuf();
     std::string bytes = buf.str();
     InitOnce();
-    XercesDOMParser parser;
+    DepthLimitedParser parser;
     parser.setValidationScheme(XercesDOMParser::Val_Never);
     parser.setDoNamespaces(doNamespaces);
     parser.setDoSchema(false);
@@ -102,13 +135,20 @@ xercesc::DOMDocument* ParseXMLDoc(const IO::Location& location, ValidationScheme
     parser.setSkipDTDValidation(true);
     parser.setCreateEntityReferenceNodes(false);
     parser.setDisableDefaultEntityResolution(true);
+    SecurityManager limits;
+    limits.setEntityExpansionLimit(kMaxEntityExpansions);
+    parser.setSecurityManager(&limits);
     Errors errors;
     NoExternals resolver;
     parser.setErrorHandler(&errors);
     parser.setEntityResolver(&resolver);
     MemBufInputSource src(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "document", false);
     try {
-        parser.parse(src);
+        // Parsed piece by piece so that a document nested too deeply stops early.
+        XMLPScanToken token;
+        bool more = parser.parseFirst(src, token);
+        while (more && errors.message.empty() && !parser.TooDeep()) more = parser.parseNext(token);
+        if (more) parser.parseReset(token);
     } catch (const XMLException& e) {
         return fail(Narrow(e.getMessage()));
     } catch (const DOMException& e) {
@@ -116,6 +156,7 @@ xercesc::DOMDocument* ParseXMLDoc(const IO::Location& location, ValidationScheme
     } catch (...) {
         return fail("unexpected parser failure");
     }
+    if (parser.TooDeep()) return fail("elements nested more than " + std::to_string(kMaxElementDepth) + " deep");
     if (!errors.message.empty() || parser.getErrorCount() > 0)
         return fail(errors.message.empty() ? std::string("not well-formed") : errors.message);
     xercesc::DOMDocument* doc = parser.adoptDocument();

@@ -225,6 +225,40 @@ TEST_F(Io, UnparsableFilesAndExternalEntities)
         EXPECT_EQ(text.find("SECRET"), std::string::npos) << "external entities are never loaded";
         GSXML::ReleaseXMLDoc(doc);
     }
+    // Nested internal entities (exponential growth) and absurd nesting fail quickly with a reason;
+    // ordinary entity and character references stay fine in any number.
+    {
+        std::ofstream bomb(dir / "bomb.xml");
+        bomb << "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY e0 \"0123456789\">\n";
+        for (int i = 1; i < 10; ++i) {
+            bomb << "<!ENTITY e" << i << " \"";
+            for (int k = 0; k < 10; ++k) bomb << "&e" << i - 1 << ';';
+            bomb << "\">\n";
+        }
+        bomb << "]>\n<r>&e9;</r>\n";
+    }
+    why.Clear();
+    EXPECT_EQ(ParseXMLDoc(Loc("bomb.xml"), GSXML::Val_Never, false, nullptr, &why), nullptr);
+    EXPECT_NE(why.ToUtf8().find("entity expansions"), std::string::npos) << why.ToUtf8();
+    {
+        std::ofstream deep(dir / "deep.xml");
+        for (int i = 0; i < 100000; ++i) deep << "<a>";
+        for (int i = 0; i < 100000; ++i) deep << "</a>";
+    }
+    why.Clear();
+    EXPECT_EQ(ParseXMLDoc(Loc("deep.xml"), GSXML::Val_Never, false, nullptr, &why), nullptr);
+    EXPECT_NE(why.ToUtf8().find("nested"), std::string::npos) << why.ToUtf8();
+    {
+        std::ofstream refs(dir / "refs.xml");
+        refs << "<r>";
+        for (int i = 0; i < 20000; ++i) refs << "<p a=\"&amp;&lt;\">x &amp; y &#65;</p>";
+        refs << "</r>";
+    }
+    xercesc::DOMDocument* many = ParseXMLDoc(Loc("refs.xml"));
+    ASSERT_NE(many, nullptr);
+    EXPECT_EQ(many->getDocumentElement()->getChildNodes()->getLength(), 20000u);
+    GSXML::ReleaseXMLDoc(many);
+
     std::ofstream(dir / "ok.xml") << "<r/>";
     HostIO::InjectFault(HostIO::Fault::XmlParse);
     EXPECT_EQ(ParseXMLDoc(Loc("ok.xml")), nullptr);
