@@ -187,6 +187,20 @@ Args Args::Positional() const
     return Args(std::move(out));
 }
 
+Args Args::Positional(std::initializer_list<const char*> allowed) const
+{
+    for (const Token& t : tokens) {
+        std::string key;
+        if (!IsOptionToken(t, &key, nullptr)) continue;
+        if (std::find_if(allowed.begin(), allowed.end(), [&](const char* k) { return key == k; }) != allowed.end())
+            continue;
+        std::string known;
+        for (const char* k : allowed) known += std::string(known.empty() ? "" : ", ") + k + "=";
+        throw Error("unknown option " + key + "=" + (known.empty() ? " (this command takes none)" : " (expected " + known + ")"));
+    }
+    return Positional();
+}
+
 std::string Args::Rest(std::size_t from) const
 {
     std::string s;
@@ -344,6 +358,22 @@ bool ExecuteLine(Context& ctx, const std::string& line)
     return true;
 }
 
+namespace {
+
+// A misuse of the host throws in strict mode, but the add-on's own error handling may swallow the
+// exception on its way back to the runner. The host logs every misuse, so a strict run still fails
+// on the first one logged since `logBefore`.
+void CheckSwallowedMisuse(const Context& ctx, std::size_t logBefore)
+{
+    static const std::string prefix = "host error: ";
+    if (!ctx.strict) return;
+    const auto& log = HostEmu::LogLines();
+    for (std::size_t i = std::min(logBefore, log.size()); i < log.size(); ++i)
+        if (log[i].rfind(prefix, 0) == 0) throw HostEmu::StrictViolation(log[i].substr(prefix.size()));
+}
+
+}  // namespace
+
 int RunText(Context& ctx, const std::string& text, std::ostream& err)
 {
     std::istringstream in(text);
@@ -352,7 +382,9 @@ int RunText(Context& ctx, const std::string& text, std::ostream& err)
     while (std::getline(in, line)) {
         ++ctx.line;
         try {
+            std::size_t logBefore = HostEmu::LogLines().size();
             if (ExecuteLine(ctx, line)) RunHooks(ctx, HookKind::AfterAction);
+            CheckSwallowedMisuse(ctx, logBefore);
         } catch (const HostEmu::StrictViolation& e) {
             err << ctx.Where() << ": strict mode: " << e.what() << std::endl;
             return 1;
@@ -402,7 +434,7 @@ bool LogContains(const std::string& needle, std::size_t* count)
 Registrar regExpectLog{"expect log", "TEXT [count=N]",
                        "fails unless a host log line contains TEXT (exactly N lines with count=N)",
                        [](Context&, const Args& args) {
-                           Args a = args.Positional();
+                           Args a = args.Positional({"count"});
                            a.ExpectCount(1, 1, "expect log TEXT [count=N]");
                            std::size_t n = 0;
                            LogContains(a.Str(0, "a text"), &n);
@@ -441,7 +473,7 @@ Registrar regCallClear{"calls clear", "", "empties the host-call log",
 Registrar regExpectCall{"expect call", "TEXT [count=N]",
                         "fails unless a recorded host call contains TEXT (exactly N with count=N)",
                         [](Context&, const Args& args) {
-                            Args a = args.Positional();
+                            Args a = args.Positional({"count"});
                             a.ExpectCount(1, 1, "expect call TEXT [count=N]");
                             std::size_t n = 0;
                             for (const std::string& l : HostEmu::CallLog())
@@ -587,6 +619,7 @@ int RunMain(int argc, char** argv)
             }
         }
         RunHooks(ctx, HookKind::Start);
+        CheckSwallowedMisuse(ctx, 0);
     } catch (const std::exception& e) {
         std::cerr << ctx.file << ":0: " << e.what() << std::endl;
         rc = 1;

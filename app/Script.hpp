@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -63,6 +64,9 @@ public:
     std::optional<std::string> Option(const std::string& key) const;
     // Positional arguments with the key=value options left out.
     Args Positional() const;
+    // The same, after checking that every key=value option is one of `allowed` (a misspelt option
+    // must not make a check pass silently).
+    Args Positional(std::initializer_list<const char*> allowed) const;
     // The arguments from `from` on, joined by one blank.
     std::string Rest(std::size_t from) const;
     // Throws unless the count lies in [min, max].

@@ -265,7 +265,7 @@ Registrar regExpectPalReg{
     "expect palette-registered", "REFERENCE-ID [flags=N] | none",
     "fails unless a palette is registered with the palette manager under REFERENCE-ID (none: no palette at all)",
     [](Context&, const Args& args) {
-        Args a = args.Positional();
+        Args a = args.Positional({"flags"});
         a.ExpectCount(1, 1, "expect palette-registered REFERENCE-ID [flags=N]");
         auto regs = HostUI::RegisteredPalettes();
         if (a.Str(0, "") == "none") {
@@ -286,7 +286,7 @@ Registrar regExpectPalReg{
 Registrar regExpectWindow{
     "expect window", "RESID open|closed|visible|hidden|docked|undocked [width=W] [height=H] [left=X] [top=Y] [title=T]",
     "checks the state of the window made from resource RESID", [](Context&, const Args& args) {
-        Args a = args.Positional();
+        Args a = args.Positional({"width", "height", "left", "top", "title"});
         a.ExpectCount(2, 2, "expect window RESID STATE");
         short res = ToShort(a.Int(0, "a resource id"), "resource id");
         const std::string& st = a.Str(1, "a state");
@@ -427,7 +427,7 @@ Registrar regModal{"modal", "RESID LINE...",
 Registrar regAlert{"alert answer", "BUTTON [type=N] [text=T]",
                    "queues the answer to the next alert (BUTTON 1..3); type and text are checked when given",
                    [](Context&, const Args& args) {
-                       Args a = args.Positional();
+                       Args a = args.Positional({"type", "text"});
                        a.ExpectCount(1, 1, "alert answer BUTTON [type=N] [text=T]");
                        HostUI::AlertAnswer ans;
                        ans.button = ToShort(a.Int(0, "a button (1..3)"), "button");
@@ -440,7 +440,7 @@ Registrar regAlert{"alert answer", "BUTTON [type=N] [text=T]",
 Registrar regExpectAlert{"expect alert", "TEXT [count=N]",
                          "fails unless an alert shown so far contains TEXT in its title or texts",
                          [](Context&, const Args& args) {
-                             Args a = args.Positional();
+                             Args a = args.Positional({"count"});
                              a.ExpectCount(1, 1, "expect alert TEXT [count=N]");
                              const std::string& t = a.Str(0, "a text");
                              std::size_t n = 0;
@@ -479,7 +479,7 @@ Registrar regClickIn{"input click", "X Y [Z] [on=GUID] [neig=N] [auto]",
                      "queues a click of the next point or line input; on= names the element hit, auto asks the "
                      "hit test",
                      [](Context&, const Args& args) {
-                         Args a = args.Positional();
+                         Args a = args.Positional({"on", "neig"});
                          bool autoHit = false;
                          std::vector<Script::Token> nums;
                          for (const auto& t : a.Tokens()) {
@@ -570,7 +570,7 @@ Registrar regExpectPrompt{"expect prompt", "TEXT", "fails unless an input was sh
 
 Registrar regExpectInputs{"expect inputs", "N [cancelled=M]", "fails unless N inputs ran so far (M of them cancelled)",
                           [](Context&, const Args& args) {
-                              Args a = args.Positional();
+                              Args a = args.Positional({"cancelled"});
                               a.ExpectCount(1, 1, "expect inputs N [cancelled=M]");
                               auto n = a.Int(0, "a count");
                               const auto& in = HostUI::Inputs();
@@ -619,7 +619,7 @@ Registrar regFileAnswer{
     "queues the answer of the next file dialog: PATH (relative to the work folder); quoted LINEs run while the "
     "dialog shows, with $panel naming its panel",
     [](Context& ctx, const Args& args) {
-        Args a = args.Positional();
+        Args a = args.Positional({"folder", "title"});
         if (a.Count() < 1) throw Error("usage: file answer PATH [folder=DIR] [title=T] [LINE...]");
         HostUI::FileAnswer ans;
         ans.path = std::filesystem::absolute(ctx.WorkPath(a.Str(0, "a path"))).lexically_normal().string();
@@ -655,6 +655,8 @@ Registrar regFileCancel{"file cancel", "", "queues a cancel of the next file dia
 Registrar regExpectFileDialog{
     "expect file-dialog", "[title=T] [filters=N] [filter=I:TEXT] [selected=N] [start=DIR] [kind=open|save]",
     "checks the last file dialog shown", [](Context& ctx, const Args& args) {
+        args.Positional({"title", "kind", "filters", "filter", "selected", "start"})
+            .ExpectCount(0, 0, "expect file-dialog [title=T] [kind=open|save] [filters=N] [filter=I:TEXT] [selected=N] [start=DIR]");
         const auto& fd = HostUI::FileDialogs();
         if (fd.empty()) throw Error("no file dialog was shown");
         const auto& d = fd.back();
@@ -711,7 +713,7 @@ Registrar regFileCopy{"file copy", "SOURCE DEST", "copies a file (SOURCE relativ
 
 Registrar regExpectFile{"expect file", "PATH exists|missing [size=N] [text=T] [contains=T]",
                         "checks a file of the work folder", [](Context& ctx, const Args& args) {
-                            Args a = args.Positional();
+                            Args a = args.Positional({"size", "text", "contains"});
                             a.ExpectCount(2, 2, "expect file PATH exists|missing");
                             auto p = ctx.WorkPath(a.Str(0, "a path"));
                             bool exists = std::filesystem::is_regular_file(p);
@@ -747,7 +749,7 @@ Registrar regExpectPng{"expect png", "PATH WIDTH HEIGHT", "checks that a file is
 Registrar regFault{"fault", "file-open|file-write|file-close|file-read|image-decode|image-zero-resolution|image-write|xml "
                             "[skip=N] [always]",
                    "injects a fault of host files, pictures or XML parsing", [](Context&, const Args& args) {
-                       Args a = args.Positional();
+                       Args a = args.Positional({"skip"});
                        if (a.Count() < 1) throw Error("usage: fault KIND [skip=N] [always]");
                        static const std::map<std::string, HostIO::Fault> kinds = {
                            {"file-open", HostIO::Fault::FileOpen},
@@ -825,12 +827,23 @@ Registrar regProbeSet{"probe set", "DIALOG ITEM VALUE", "sets an item's value fr
                           DGSetItemValDouble(Window(a, 0), ItemArg(a, 1), a.Real(2, "a value"));
                       }};
 
+Registrar regProbeGuarded{"probe guarded", "LINE",
+                          "runs LINE inside a catch-all, as an add-on callback that swallows every error would",
+                          [](Context& ctx, const Args& a) {
+                              a.ExpectCount(1, 1, "probe guarded \"LINE\"");
+                              try {
+                                  RunNested(ctx, a.Str(0, "a line"));
+                              } catch (...) {
+                                  HostEmu::Log("probe: an error was swallowed");
+                              }
+                          }};
+
 Registrar regProbeClear{"probe clear", "", "forgets the recorded messages", [](Context&, const Args&) { ProbeLog().clear(); }};
 
 Registrar regExpectProbe{"expect message", "MESSAGE [item=N] [count=N]",
                          "counts the messages the recording callback received (default: at least one)",
                          [](Context&, const Args& args) {
-                             Args a = args.Positional();
+                             Args a = args.Positional({"item", "count"});
                              a.ExpectCount(1, 1, "expect message MESSAGE [item=N] [count=N]");
                              auto msg = a.Int(0, "a message number");
                              std::optional<std::int64_t> item;
