@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "ACAPinc.h"
@@ -46,6 +48,119 @@ struct Shape {
     double xmin, ymin, xmax, ymax;
 };
 
+// Every contour of a polygon memo as one SVG path: "M x y L ... Z" per contour (entry 0 of coords is
+// no vertex and pends ends each contour; a spline's control points start at entry 0). Edges bent by
+// parcs become circular arcs; `closed` adds the Z. The points go to `pts`.
+std::string ContourPath(const API_ElementMemo& memo, bool closed, bool fromZero, std::vector<API_Coord>& pts)
+{
+    if (!memo.coords) return {};
+    GSSize n = BMGetHandleSize(reinterpret_cast<GSHandle>(memo.coords)) / static_cast<GSSize>(sizeof(API_Coord));
+    std::vector<GSSize> ends;
+    if (memo.pends && !fromZero) {
+        GSSize m = BMGetHandleSize(reinterpret_cast<GSHandle>(memo.pends)) / static_cast<GSSize>(sizeof(Int32));
+        for (GSSize k = 1; k < m; ++k) ends.push_back((*memo.pends)[k]);
+    }
+    if (ends.empty() || ends.back() < n - 1) ends.push_back(n - 1);
+    std::map<GSSize, double> bends;  // the edge from vertex k to k + 1 -> its arc angle
+    if (memo.parcs) {
+        GSSize m = BMGetHandleSize(reinterpret_cast<GSHandle>(memo.parcs)) / static_cast<GSSize>(sizeof(API_PolyArc));
+        for (GSSize k = 0; k < m; ++k) {
+            const API_PolyArc& a = (*memo.parcs)[k];
+            if (a.endIndex == a.begIndex + 1) bends[a.begIndex] = a.arcAngle;
+        }
+    }
+    std::string d;
+    GSSize from = fromZero ? 0 : 1;
+    for (GSSize end : ends) {
+        end = std::min(end, n - 1);
+        if (end < from) continue;
+        for (GSSize k = from; k <= end; ++k) {
+            const API_Coord& c = (*memo.coords)[k];
+            pts.push_back(c);
+            auto bend = bends.find(k - 1);
+            if (k == from) {
+                d += (d.empty() ? "M" : " M") + Num(c.x) + " " + Num(c.y);
+            } else if (bend != bends.end() && std::fabs(bend->second) >= 0.00001) {
+                const API_Coord& b = (*memo.coords)[k - 1];
+                double chord = std::hypot(c.x - b.x, c.y - b.y);
+                double angle = bend->second;
+                double r = chord / (2.0 * std::sin(std::fabs(angle) / 2.0));
+                // Plan angles run counter-clockwise, from +x towards +y: SVG's positive sweep.
+                d += " A" + Num(r) + " " + Num(r) + " 0 " + (std::fabs(angle) > M_PI ? "1" : "0") + " " +
+                     (angle > 0 ? "1" : "0") + " " + Num(c.x) + " " + Num(c.y);
+            } else {
+                d += " L" + Num(c.x) + " " + Num(c.y);
+            }
+        }
+        if (closed) d += " Z";
+        from = end + 1;
+    }
+    return d;
+}
+
+// A parameter of an object's list by name; nullptr when absent.
+const API_AddParType* FindParam(const API_ElementMemo& memo, const char* name)
+{
+    if (!memo.params) return nullptr;
+    GSSize n = BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params)) / static_cast<GSSize>(sizeof(API_AddParType));
+    for (GSSize i = 0; i < n; ++i)
+        if (std::strncmp((*memo.params)[i].name, name, API_NameLen) == 0) return &(*memo.params)[i];
+    return nullptr;
+}
+
+// The numeric cells of an array parameter, with its row count and column count (at least 1).
+struct Table {
+    std::vector<double> cells;
+    std::size_t rows = 0, cols = 1;
+    double At(std::size_t r, std::size_t c) const { return cells[r * cols + c]; }
+};
+Table NumericArray(const API_AddParType* p)
+{
+    Table t;
+    if (!p || p->typeMod != API_ParArray || p->typeID == APIParT_CString || !p->value.array || p->dim1 < 1) return t;
+    t.cols = static_cast<std::size_t>(std::max<Int32>(p->dim2, 1));
+    std::size_t want = static_cast<std::size_t>(p->dim1) * t.cols;
+    std::size_t have = static_cast<std::size_t>(BMGetHandleSize(p->value.array)) / sizeof(double);
+    if (have < want) return t;
+    const double* v = reinterpret_cast<const double*>(*p->value.array);
+    t.cells.assign(v, v + want);
+    t.rows = static_cast<std::size_t>(p->dim1);
+    return t;
+}
+
+// A terrain surface stores its triangles (x, y, z of three corners per row) and its contour lines (x,
+// y, z, start flag per row) relative to the object's position: both drawn under the object.
+void SurfaceShapes(const API_Element& e, const API_ElementMemo& memo, const std::string& layerClass,
+                   std::string& svg, std::vector<API_Coord>& pts)
+{
+    const double ox = e.object.pos.x, oy = e.object.pos.y;
+    Table tri = NumericArray(FindParam(memo, "pArrayTriangles"));
+    if (tri.cols >= 9) {
+        for (std::size_t r = 0; r < tri.rows; ++r) {
+            std::string d;
+            for (std::size_t k = 0; k < 3; ++k) {
+                API_Coord c{tri.At(r, 3 * k) + ox, tri.At(r, 3 * k + 1) + oy};
+                d += (k ? " L" : "M") + Num(c.x) + " " + Num(c.y);
+                pts.push_back(c);
+            }
+            svg += "<path class=\"triangle " + layerClass + "\" d=\"" + d + " Z\"/>\n";
+        }
+    }
+    Table lines = NumericArray(FindParam(memo, "level_line"));
+    if (lines.cols >= 4) {
+        std::size_t rows = lines.rows;
+        if (const API_AddParType* n = FindParam(memo, "int_level_line"); n && n->typeMod != API_ParArray && n->value.real >= 0)
+            rows = std::min(rows, static_cast<std::size_t>(n->value.real));
+        std::string d;
+        for (std::size_t r = 0; r < rows; ++r) {
+            API_Coord c{lines.At(r, 0) + ox, lines.At(r, 1) + oy};
+            d += (d.empty() ? "M" : lines.At(r, 3) >= 0.5 ? " M" : " L") + Num(c.x) + " " + Num(c.y);
+            pts.push_back(c);
+        }
+        if (!d.empty()) svg += "<path class=\"contour " + layerClass + "\" d=\"" + d + "\"/>\n";
+    }
+}
+
 // Plan coordinates: x right, y up; the SVG flips y with a transform on the group.
 std::string PlanSvg()
 {
@@ -61,7 +176,9 @@ std::string PlanSvg()
         }
         shapes.push_back(std::move(s));
     };
-    const API_ElemTypeID types[] = {API_HatchID, API_PolyLineID, API_SplineID, API_LineID, API_ArcID, API_ObjectID};
+    // Areas first, then lines, then objects on top.
+    const API_ElemTypeID types[] = {API_MeshID,   API_SlabID, API_HatchID, API_PolyLineID,
+                                    API_SplineID, API_LineID, API_ArcID,   API_ObjectID};
     for (API_ElemTypeID type : types) {
         GS::Array<API_Guid> guids;
         if (ACAPI_Element_GetElemList(type, &guids) != NoError) continue;
@@ -69,13 +186,21 @@ std::string PlanSvg()
             API_Element e;
             e.header.guid = guids[i];
             if (ACAPI_Element_Get(&e) != NoError) continue;
-            std::string cls = "class=\"t" + std::to_string(type) + " layer" + std::to_string(e.header.layer) + "\"";
+            std::string layerClass = "layer" + std::to_string(e.header.layer);
+            std::string cls = "class=\"t" + std::to_string(type) + " " + layerClass + "\"";
             if (type == API_ObjectID) {
                 API_Coord p = e.object.pos;
-                add("<circle " + cls + " cx=\"" + Num(p.x) + "\" cy=\"" + Num(p.y) + "\" r=\"0.1\"/>\n<text class=\"level\" x=\"" +
-                        Num(p.x + 0.15) + "\" y=\"" + Num(-p.y) + "\" transform=\"scale(1,-1)\">" + Esc(Num(e.object.level)) +
-                        "</text>",
-                    {p});
+                std::string svg;
+                std::vector<API_Coord> pts{p};
+                API_ElementMemo memo;
+                if (ACAPI_Element_GetMemo(e.header.guid, &memo, APIMemoMask_AddPars) == NoError) {
+                    SurfaceShapes(e, memo, layerClass, svg, pts);
+                    ACAPI_DisposeElemMemoHdls(&memo);
+                }
+                svg += "<circle " + cls + " cx=\"" + Num(p.x) + "\" cy=\"" + Num(p.y) + "\" r=\"0.1\"/>\n<text class=\"level\" x=\"" +
+                       Num(p.x + 0.15) + "\" y=\"" + Num(-p.y) + "\" transform=\"scale(1,-1)\">" + Esc(Num(e.object.level)) +
+                       "</text>";
+                add(svg, pts);
             } else if (type == API_LineID) {
                 add("<line " + cls + " x1=\"" + Num(e.line.begC.x) + "\" y1=\"" + Num(e.line.begC.y) + "\" x2=\"" +
                         Num(e.line.endC.x) + "\" y2=\"" + Num(e.line.endC.y) + "\"/>",
@@ -87,17 +212,13 @@ std::string PlanSvg()
                     {API_Coord{c.x - r, c.y - r}, API_Coord{c.x + r, c.y + r}});
             } else {
                 API_ElementMemo memo;
-                if (ACAPI_Element_GetMemo(e.header.guid, &memo) != NoError) continue;
+                if (ACAPI_Element_GetMemo(e.header.guid, &memo, APIMemoMask_Polygon) != NoError) continue;
                 std::vector<API_Coord> pts;
-                if (memo.coords) {
-                    GSSize n = BMGetHandleSize(reinterpret_cast<GSHandle>(memo.coords)) / static_cast<GSSize>(sizeof(API_Coord));
-                    for (GSSize k = 1; k < n; ++k) pts.push_back((*memo.coords)[k]);
-                }
+                bool area = type == API_HatchID || type == API_MeshID || type == API_SlabID;
+                std::string d = ContourPath(memo, area, type == API_SplineID, pts);
                 ACAPI_DisposeElemMemoHdls(&memo);
-                if (pts.empty()) continue;
-                std::string d;
-                for (std::size_t k = 0; k < pts.size(); ++k) d += (k ? " L" : "M") + Num(pts[k].x) + " " + Num(pts[k].y);
-                add("<path " + cls + " d=\"" + d + (type == API_HatchID ? " Z" : "") + "\"/>", pts);
+                if (d.empty()) continue;
+                add("<path " + cls + " d=\"" + d + "\"/>", pts);
             }
         }
     }
@@ -116,8 +237,10 @@ std::string PlanSvg()
     o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" << Num(xmin - m) << " " << Num(-(ymax + m)) << " "
       << Num(xmax - xmin + 2 * m) << " " << Num(ymax - ymin + 2 * m) << "\">\n"
-      << "<style>.t18{fill:#cfe8cf;stroke:#4a4;stroke-width:0.02}.t19,.t20,.t23,.t21{fill:none;stroke:#333;stroke-width:0.03}"
-         ".t6{fill:#c33}.level{font-size:0.25px;font-family:sans-serif}</style>\n"
+      << "<style>.t18,.t8,.t10{fill:#cfe8cf;fill-rule:evenodd;stroke:#4a4;stroke-width:0.02}.t10{fill:#e8e0c8}"
+         ".t19,.t20,.t23,.t21{fill:none;stroke:#333;stroke-width:0.03}.t6{fill:#c33}"
+         ".triangle{fill:none;stroke:#999;stroke-width:0.01}.contour{fill:none;stroke:#a60;stroke-width:0.02}"
+         ".level{font-size:0.25px;font-family:sans-serif}</style>\n"
       << "<g transform=\"scale(1,-1)\">\n";
     for (const auto& s : shapes) o << s.svg << "\n";
     o << "</g>\n</svg>\n";
