@@ -1,4 +1,4 @@
-// Readers of the third-party survey files (see the test-data README for their sources) and small
+// Readers of the third-party survey files (copies in data/, whose README gives their sources) and small
 // independent helpers used as reference truths by the geometry tests.
 #pragma once
 #include <algorithm>
@@ -17,7 +17,10 @@ struct SurveyPoint {
     double z = 0.0;
 };
 
-inline std::string TestDataPath(const std::string& name) { return std::string(TERVALON_TESTDATA_DIR) + "/" + name; }
+inline std::string TestDataPath(const std::string& name)
+{
+    return std::string(TERVALON_SOURCE_DIR) + "/tests/unit/host_geometry/data/" + name;
+}
 
 // "number,northing,easting,elevation,description" lines.
 inline std::vector<SurveyPoint> ReadAsc(const std::string& name)
