@@ -15,9 +15,10 @@
 //   - Points closer than Eps (0.00001 m) in plan are one vertex (the first of them in the order points,
 //     then hull vertices, names it). Points with a non-finite coordinate are left out.
 //   - The boundary edges are inserted first, then the break lines in group order. A constraint passing
-//     exactly through another vertex is split there. No vertex is ever added: a constraint segment that
-//     crosses an already inserted constraint is dropped whole and reported in GetLog(); earlier constraints
-//     stay. Zero-length segments are ignored.
+//     exactly through another vertex is split there. No vertex is ever added, so earlier constraints win:
+//     when a constraint segment crosses an already inserted one, its stretches from either end up to the
+//     nearest crossing stay constrained when vertices on the segment bound them; the rest is dropped and the
+//     segment is reported in GetLog(). Zero-length segments are ignored.
 //   - Only triangles inside the boundary polygon (even-odd rule over its edges) are returned; points outside
 //     it are not used.
 //   - Fewer than 3 distinct points, or all of them on one line: no triangle (not an error).
@@ -70,7 +71,8 @@ public:
 
     // Messages of the last run: dropped constraint segments, merged points, ignored points.
     const std::vector<std::string>& GetLog() const { return log_; }
-    // Number of constraint segments dropped in the last run because they crossed an earlier one.
+    // Number of constraint segments dropped (wholly or in part) in the last run because they crossed an
+    // earlier one.
     Int32 GetDroppedConstraintCount() const { return droppedConstraints_; }
 
     // The vertex that a reference names.

@@ -126,7 +126,7 @@ GSErrCode DelaunayTriangulation::TDTriangulate(GS::Array<TDTri>& result)
         for (int k : out.droppedConstraints) {
             log_.push_back("break line " + std::to_string(segGroup[k][0]) + ", segment from point " +
                            std::to_string(segGroup[k][1]) + " to " + std::to_string(segGroup[k][1] + 1) +
-                           ", crosses an earlier constraint: dropped");
+                           ", crosses an earlier constraint: dropped where it crosses");
         }
         droppedConstraints_ = static_cast<Int32>(out.droppedConstraints.size());
         if (droppedConstraints_ > 0 || !out.droppedHullSegments.empty()) {

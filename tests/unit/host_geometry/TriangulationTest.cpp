@@ -117,6 +117,60 @@ std::map<VKey, std::set<VKey>> Adjacency(const GS::Array<TDTri>& tris)
     return adj;
 }
 
+// Follows the edges along the straight segment from a towards b and collects them; returns the vertex where
+// the chain ends (b when the segment is an edge or a chain of collinear edges).
+VKey WalkSegment(const Input& in, std::map<VKey, std::set<VKey>>& adj, VKey a, VKey b,
+                 std::set<std::pair<VKey, VKey>>& edges)
+{
+    GeoTest::P2 pa = in.At({a.first, a.second}), pb = in.At({b.first, b.second});
+    double len = std::hypot(pb.x - pa.x, pb.y - pa.y);
+    VKey cur = a;
+    int guard = 0;
+    while (cur != b && guard++ < 100) {
+        bool moved = false;
+        for (const VKey& nb : adj[cur]) {
+            GeoTest::P2 q = in.At({nb.first, nb.second}), c = in.At({cur.first, cur.second});
+            double off = std::fabs(static_cast<double>(Orient(pa, pb, q, pa))) / len;
+            double along = ((q.x - c.x) * (pb.x - pa.x) + (q.y - c.y) * (pb.y - pa.y)) / len;
+            if (off < 1e-6 && along > 1e-9) {
+                edges.insert({std::min(cur, nb), std::max(cur, nb)});
+                cur = nb;
+                moved = true;
+                break;
+            }
+        }
+        if (!moved) break;
+    }
+    return cur;
+}
+
+// Checks the empty-circumcircle property across every interior edge not in `constraints`; returns the number
+// of edges checked.
+size_t CheckDelaunay(const Input& in, const GS::Array<TDTri>& tris, const std::set<std::pair<VKey, VKey>>& constraints)
+{
+    std::map<std::pair<VKey, VKey>, std::vector<std::pair<size_t, int>>> edgeTris;
+    for (size_t ti = 0; ti < tris.GetSize(); ++ti) {
+        for (int i = 0; i < 3; ++i) {
+            VKey u = Key(tris[ti][i]), v = Key(tris[ti][(i + 1) % 3]);
+            edgeTris[{std::min(u, v), std::max(u, v)}].push_back({ti, (i + 2) % 3});
+        }
+    }
+    size_t checked = 0;
+    for (const auto& [edge, owners] : edgeTris) {
+        EXPECT_LE(owners.size(), 2u);
+        if (owners.size() != 2 || constraints.count(edge)) continue;
+        const TDTri& t = tris[owners[0].first];
+        GeoTest::P2 d = in.At(tris[owners[1].first][owners[1].second]);
+        GeoTest::P2 a = in.At(t[0]), b = in.At(t[1]), c = in.At(t[2]);
+        long double scale = std::pow(std::max({std::fabs(a.x - d.x), std::fabs(a.y - d.y), std::fabs(b.x - d.x),
+                                               std::fabs(b.y - d.y), std::fabs(c.x - d.x), std::fabs(c.y - d.y)}),
+                                     4.0);
+        EXPECT_LE(InCircle(a, b, c, d), 1e-9L * scale);
+        ++checked;
+    }
+    return checked;
+}
+
 class SurveyTriangulation : public ::testing::Test {
 protected:
     void SetUp() override
@@ -182,51 +236,12 @@ TEST_F(SurveyTriangulation, TilesTheHullKeepsBreakLinesAndIsDelaunayElsewhere)
     for (const auto& line : lines) {
         for (size_t k = 0; k + 1 < line.size(); ++k) {
             VKey a{TDSourcePoints, static_cast<Int32>(line[k])}, b{TDSourcePoints, static_cast<Int32>(line[k + 1])};
-            GeoTest::P2 pa = in.At({a.first, a.second}), pb = in.At({b.first, b.second});
-            double len = std::hypot(pb.x - pa.x, pb.y - pa.y);
-            VKey cur = a;
-            int guard = 0;
-            while (cur != b && guard++ < 100) {
-                bool moved = false;
-                for (const VKey& nb : adj[cur]) {
-                    GeoTest::P2 q = in.At({nb.first, nb.second}), c = in.At({cur.first, cur.second});
-                    double off = std::fabs(static_cast<double>(Orient(pa, pb, q, pa))) / len;
-                    double along = ((q.x - c.x) * (pb.x - pa.x) + (q.y - c.y) * (pb.y - pa.y)) / len;
-                    if (off < 1e-6 && along > 1e-9) {
-                        constraintEdges.insert({std::min(cur, nb), std::max(cur, nb)});
-                        cur = nb;
-                        moved = true;
-                        break;
-                    }
-                }
-                if (!moved) break;
-            }
-            EXPECT_EQ(cur, b) << "break line segment " << pts[line[k]].number << "-" << pts[line[k + 1]].number;
+            EXPECT_EQ(WalkSegment(in, adj, a, b, constraintEdges), b) << "break line segment " << pts[line[k]].number << "-" << pts[line[k + 1]].number;
         }
     }
 
     // Empty circumcircles across every edge that is not part of a break line.
-    std::map<std::pair<VKey, VKey>, std::vector<std::pair<size_t, int>>> edgeTris;
-    for (size_t ti = 0; ti < tris.GetSize(); ++ti) {
-        for (int i = 0; i < 3; ++i) {
-            VKey u = Key(tris[ti][i]), v = Key(tris[ti][(i + 1) % 3]);
-            edgeTris[{std::min(u, v), std::max(u, v)}].push_back({ti, (i + 2) % 3});
-        }
-    }
-    size_t checked = 0;
-    for (const auto& [edge, owners] : edgeTris) {
-        ASSERT_LE(owners.size(), 2u);
-        if (owners.size() < 2 || constraintEdges.count(edge)) continue;
-        const TDTri& t = tris[owners[0].first];
-        GeoTest::P2 d = in.At(tris[owners[1].first][owners[1].second]);
-        GeoTest::P2 a = in.At(t[0]), b = in.At(t[1]), c = in.At(t[2]);
-        long double scale = std::pow(std::max({std::fabs(a.x - d.x), std::fabs(a.y - d.y), std::fabs(b.x - d.x),
-                                               std::fabs(b.y - d.y), std::fabs(c.x - d.x), std::fabs(c.y - d.y)}),
-                                     4.0);
-        EXPECT_LE(InCircle(a, b, c, d), 1e-9L * scale);
-        ++checked;
-    }
-    EXPECT_GT(checked, 3000u);
+    EXPECT_GT(CheckDelaunay(in, tris, constraintEdges), 3000u);
 }
 
 TEST_F(SurveyTriangulation, SameInputSameOutput)
@@ -250,6 +265,87 @@ TEST_F(SurveyTriangulation, SameInputSameOutput)
             std::sort(s.begin(), s.end());
             EXPECT_LT(p, s);
         }
+    }
+}
+
+TEST_F(SurveyTriangulation, RepeatedPointsCrossingLinesAndStrayPointsKeepItValid)
+{
+    // The survey as field data often arrives: points measured twice (exact copies, and copies 0.000004 off in x
+    // and y), extra break lines drawn straight across the surveyed ones, stray points beyond the boundary.
+    Input awk = in;
+    const Int32 n = static_cast<Int32>(pts.size());
+    for (Int32 i = 0; i < n; i += 10) awk.AddPoint(pts[i].x, pts[i].y, pts[i].z);
+    for (Int32 i = 3; i < n; i += 10) awk.AddPoint(pts[i].x + 0.000004, pts[i].y - 0.000004, pts[i].z);
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const auto& p : pts) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    const Int32 firstStray = static_cast<Int32>(awk.px.size());
+    for (GeoTest::P2 p : std::vector<GeoTest::P2>{{x0 - 50, y0 - 50}, {x1 + 50, y0}, {x1, y1 + 50}, {x0 - 1, y1 + 1}})
+        awk.AddPoint(p.x, p.y);
+    const Int32 strays = 4;
+    std::vector<std::pair<Int32, Int32>> chords;
+    for (Int32 k = 0; k < 12; ++k) {
+        Int32 i = (k * 97) % n, j = (i + n / 2 + k * 13) % n;
+        chords.push_back({i, j});
+        awk.AddBreakLine({{pts[i].x, pts[i].y}, {pts[j].x, pts[j].y}});
+    }
+
+    GS::Array<TDTri> tris, again;
+    std::vector<std::string> log;
+    DelaunayTriangulation dt(awk.hx.data(), awk.hy.data(), awk.hz.data(), awk.hf.data(), static_cast<Int32>(awk.hx.size()),
+                             awk.px.data(), awk.py.data(), awk.pz.data(), static_cast<Int32>(awk.px.size()),
+                             awk.ends.data(), static_cast<Int32>(awk.ends.size()));
+    ASSERT_EQ(dt.TDTriangulate(tris), NoError);
+    ASSERT_EQ(awk.Run(again), NoError);
+
+    // The hull is tiled; every vertex is a survey point named by its first copy; the strays are never used.
+    std::vector<GeoTest::P2> all;
+    for (const auto& p : pts) all.push_back({p.x, p.y});
+    const double hullArea = GeoTest::PolygonArea(GeoTest::ConvexHull(all));
+    long double sum = 0;
+    std::set<Int32> used;
+    for (const auto& t : tris) {
+        double a = TriangleArea(awk, t);
+        EXPECT_GT(a, 0.0);
+        sum += a;
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(t[k].source, TDSourcePoints);
+            EXPECT_LT(t[k].index, n);
+            EXPECT_FALSE(t[k].index >= firstStray && t[k].index < firstStray + strays);
+            used.insert(t[k].index);
+        }
+    }
+    EXPECT_NEAR(static_cast<double>(sum) / hullArea, 1.0, 1e-9);
+    EXPECT_EQ(used.size(), pts.size());
+
+    // The surveyed break lines went in first and all stay; each extra line is an edge chain or dropped.
+    auto adj = Adjacency(tris);
+    std::set<std::pair<VKey, VKey>> constraintEdges;
+    for (const auto& line : lines) {
+        for (size_t k = 0; k + 1 < line.size(); ++k) {
+            VKey a{TDSourcePoints, static_cast<Int32>(line[k])}, b{TDSourcePoints, static_cast<Int32>(line[k + 1])};
+            EXPECT_EQ(WalkSegment(awk, adj, a, b, constraintEdges), b);
+        }
+    }
+    Int32 kept = 0;
+    for (const auto& [i, j] : chords) {
+        VKey b{TDSourcePoints, j};
+        if (WalkSegment(awk, adj, {TDSourcePoints, i}, b, constraintEdges) == b) ++kept;
+    }
+    EXPECT_GT(dt.GetDroppedConstraintCount(), 0);
+    EXPECT_EQ(kept + dt.GetDroppedConstraintCount(), static_cast<Int32>(chords.size()));
+    Int32 droppedLines = 0;
+    for (const auto& m : dt.GetLog()) droppedLines += m.find("dropped") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(droppedLines, dt.GetDroppedConstraintCount());
+    EXPECT_GT(CheckDelaunay(awk, tris, constraintEdges), 3000u);
+
+    ASSERT_EQ(again.GetSize(), tris.GetSize());
+    for (GS::UIndex i = 0; i < tris.GetSize(); ++i) {
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(again[i][k], tris[i][k]);
     }
 }
 
@@ -345,6 +441,36 @@ TEST(Triangulation, CrossingBreakLinesKeepTheFirst)
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("dropped"), std::string::npos);
     EXPECT_FALSE(HostEmu::LogLines().empty());
+    double sum = 0;
+    for (const auto& t : tris) sum += TriangleArea(in, t);
+    EXPECT_NEAR(sum, 100.0, 1e-9);
+}
+
+TEST(Triangulation, ACrossingBreakLineKeepsItsStretchesUpToTheCrossing)
+{
+    // The earlier break line x = 6 crosses the later one along y = 5, which passes through (4, 5) and (8, 5):
+    // its pieces (0, 5)-(4, 5) and (8, 5)-(10, 5) stay edges although the Delaunay edges (2, 4.7)-(2, 5.3) and
+    // (9, 4.8)-(9, 5.2) would cross them; the piece across x = 6 is dropped.
+    Input in;
+    for (auto p : std::vector<GeoTest::P2>{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 5}, {4, 5}, {8, 5}, {10, 5}, {2, 4.7},
+                                           {2, 5.3}, {9, 4.8}, {9, 5.2}, {6, 0}, {6, 10}})
+        in.AddPoint(p.x, p.y);
+    in.AddBreakLine({{6, 0}, {6, 10}});
+    in.AddBreakLine({{0, 5}, {10, 5}});
+    in.SetConvexHull(14);
+    GS::Array<TDTri> tris;
+    std::vector<std::string> log;
+    ASSERT_EQ(in.Run(tris, &log), NoError);
+    auto adj = Adjacency(tris);
+    auto joined = [&](Int32 a, Int32 b) { return adj[{TDSourcePoints, a}].count({TDSourcePoints, b}) > 0; };
+    EXPECT_TRUE(joined(4, 5));
+    EXPECT_TRUE(joined(6, 7));
+    EXPECT_FALSE(joined(5, 6));
+    EXPECT_FALSE(joined(8, 9));
+    EXPECT_FALSE(joined(10, 11));
+    EXPECT_TRUE(joined(12, 13)) << "the earlier line stays whole";
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("break line 15, segment from point 16 to 17"), std::string::npos) << log.back();
     double sum = 0;
     for (const auto& t : tris) sum += TriangleArea(in, t);
     EXPECT_NEAR(sum, 100.0, 1e-9);

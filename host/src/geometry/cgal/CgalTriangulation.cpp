@@ -48,16 +48,22 @@ int Resolve(std::vector<int>& rep, int id)
     return r;
 }
 
-// Inserts the constraint a-b; false when it crosses an earlier constraint (the part up to the last vertex
-// on it before the crossing may stay constrained).
+// Inserts the constraint a-b; false when it crosses an earlier constraint. The library inserts a constraint
+// piece by piece between the vertices lying on it and stops at the first piece that crosses, leaving the
+// triangulation valid; inserting again from b keeps the stretch on b's side as well. Only the pieces between
+// the first and the last crossing are lost.
 bool InsertConstraint(Cdt& cdt, VH a, VH b)
 {
     try {
         cdt.insert_constraint(a, b);
         return true;
     } catch (const Cdt::Intersection_of_constraints_exception&) {
-        return false;
     }
+    try {
+        cdt.insert_constraint(b, a);
+    } catch (const Cdt::Intersection_of_constraints_exception&) {
+    }
+    return false;
 }
 
 // Walks the constrained chain from a to b (after the constraint a-b was inserted) and toggles each edge.
