@@ -169,6 +169,17 @@ TEST(Resources, EveryDialogAndStringListOfTheAddOnLoads)
         EXPECT_TRUE(HostUI::ResourceString(n.list, n.count).has_value()) << n.list;
         EXPECT_FALSE(HostUI::ResourceString(n.list, static_cast<short>(n.count + 1)).has_value()) << n.list;
     }
+    // Every index the add-on uses from the alert and prompt list has a written text, not a filler.
+    std::vector<short> used{1};
+    for (short i = 3; i <= 15; ++i) used.push_back(i);
+    for (short i : {27, 28, 30, 33, 36, 37, 38}) used.push_back(i);
+    for (short i = 41; i <= 100; ++i)
+        if (i != 94) used.push_back(i);
+    for (short i : used) {
+        auto text = HostUI::ResourceString(32550, i);
+        ASSERT_TRUE(text.has_value()) << i;
+        EXPECT_EQ(text->find("Tervalon message"), std::string::npos) << "32550 #" << i << ": " << *text;
+    }
     // Layout facts the add-on measures.
     EXPECT_EQ(HostUI::FindDialogResource(32426)->items[5].left, 124);
     EXPECT_EQ(HostUI::FindDialogResource(32430)->items[6].left, 20);
