@@ -528,6 +528,8 @@ Registrar regHelp{"help", "", "lists the commands", [](Context&, const Args&) {
 void Usage(std::ostream& o)
 {
     o << "usage: tervalon-host [--strict] [--quiet] [--addon FILE] [--workdir DIR] [run] SCRIPT|-\n"
+         "       tervalon-host [--addon FILE] [--workdir DIR] plan [PROJECT] FILE.svg\n"
+         "                                  (draws the floor plan of a project file)\n"
          "       tervalon-host commands     (lists the script commands)\n";
 }
 
@@ -569,6 +571,22 @@ int RunMain(int argc, char** argv)
             std::cout << c->name << (c->usage.empty() ? "" : " " + c->usage) << "\n    " << c->help << "\n";
         return 0;
     }
+    // plan [PROJECT] FILE.svg: a two-line script, with the names taken from the current folder.
+    std::string planScript;
+    if (!extra.empty() && extra[0] == "plan") {
+        if (extra.size() < 2 || extra.size() > 3) {
+            Usage(std::cerr);
+            return 2;
+        }
+        auto quoted = [](const std::string& name) {
+            std::string q = "\"";
+            for (char c : std::filesystem::absolute(name).string()) q += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+            return q + "\"";
+        };
+        if (extra.size() == 3) planScript = "project open " + quoted(extra[1]) + "\n";
+        planScript += "plan " + quoted(extra.back()) + "\n";
+        extra = {"-"};
+    }
     if (extra.size() != 1) {
         Usage(std::cerr);
         return 2;
@@ -576,7 +594,11 @@ int RunMain(int argc, char** argv)
     script = extra[0];
 
     std::string text;
-    if (script == "-") {
+    if (!planScript.empty()) {
+        text = planScript;
+        ctx.file = "<plan>";
+        ctx.scriptDir = std::filesystem::current_path();
+    } else if (script == "-") {
         std::stringstream buf;
         buf << std::cin.rdbuf();
         text = buf.str();
@@ -594,6 +616,8 @@ int RunMain(int argc, char** argv)
         ctx.file = script;
         ctx.scriptDir = std::filesystem::absolute(std::filesystem::path(script)).parent_path();
     }
+    // A byte-order mark some editors put at the start is not part of the first command.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     if (ctx.workdir.empty()) ctx.workdir = std::filesystem::current_path() / "tervalon-work";
     ctx.workdir = std::filesystem::absolute(ctx.workdir);
     std::error_code ec;
