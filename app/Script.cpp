@@ -319,7 +319,25 @@ void SetAddonLoader(AddonLoader loader) { Loader() = std::move(loader); }
 
 // ---- running -------------------------------------------------------------------------------------
 
+static bool ExecuteLineUnguarded(Context& ctx, const std::string& line);
+
 bool ExecuteLine(Context& ctx, const std::string& line)
+{
+    struct Depth {
+        int& d;
+        explicit Depth(int& depth) : d(depth) { ++d; }
+        ~Depth() { --d; }
+    } depth(ctx.depth);
+    try {
+        return ExecuteLineUnguarded(ctx, line);
+    } catch (const std::exception& e) {
+        if (ctx.depth > 1 && ctx.nestedFailure.empty())
+            ctx.nestedFailure = (dynamic_cast<const HostEmu::StrictViolation*>(&e) ? "strict mode: " : "") + std::string(e.what());
+        throw;
+    }
+}
+
+static bool ExecuteLineUnguarded(Context& ctx, const std::string& line)
 {
     std::vector<Token> toks = Tokenize(line);
     if (toks.empty()) return false;
@@ -383,7 +401,10 @@ int RunText(Context& ctx, const std::string& text, std::ostream& err)
         ++ctx.line;
         try {
             std::size_t logBefore = HostEmu::LogLines().size();
+            ctx.nestedFailure.clear();
             if (ExecuteLine(ctx, line)) RunHooks(ctx, HookKind::AfterAction);
+            if (!ctx.nestedFailure.empty())
+                throw Error(ctx.nestedFailure + " (in a nested line; the add-on caught the failure and went on)");
             CheckSwallowedMisuse(ctx, logBefore);
         } catch (const HostEmu::StrictViolation& e) {
             err << ctx.Where() << ": strict mode: " << e.what() << std::endl;

@@ -97,6 +97,10 @@ struct Context {
     std::filesystem::path workdir;    // scratch folder of the run (created on start)
     std::string addonPath;            // --addon, empty when none
     std::map<std::string, std::string> vars;
+    // The first failure of a line run inside another (a modal dialog's script, an action during an
+    // input, ...) in the current line: it still fails the run when the add-on catches it on its way.
+    std::string nestedFailure;
+    int depth = 0;  // lines being executed (above 1: nested)
 
     // A file named in a script: absolute, or relative to the script's folder.
     std::filesystem::path ScriptPath(const std::string& name) const;
