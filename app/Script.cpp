@@ -114,7 +114,9 @@ std::int64_t ParseInt(const std::string& text, const char* what)
     auto r = std::from_chars(b, e, u, base);
     if (b == e || r.ec != std::errc() || r.ptr != e)
         throw Error(std::string("expected ") + what + " (an integer), got \"" + text + "\"");
-    v = neg ? -static_cast<std::int64_t>(u) : static_cast<std::int64_t>(u);
+    constexpr std::uint64_t kMax = static_cast<std::uint64_t>(INT64_MAX);
+    if (u > kMax + (neg ? 1 : 0)) throw Error(std::string(what) + " out of range: \"" + text + "\"");
+    v = neg ? static_cast<std::int64_t>(0 - u) : static_cast<std::int64_t>(u);
     return v;
 }
 

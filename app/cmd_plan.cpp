@@ -21,6 +21,7 @@ using Script::Error;
 
 std::string Num(double v)
 {
+    if (!std::isfinite(v)) v = 0.0;  // a broken coordinate must not break the drawing
     char b[32];
     std::snprintf(b, sizeof b, "%.4f", v);
     std::string s = b;
