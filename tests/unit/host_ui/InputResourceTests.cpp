@@ -185,6 +185,11 @@ TEST(Resources, EveryDialogAndStringListOfTheAddOnLoads)
     EXPECT_EQ(HostUI::FindDialogResource(32430)->items[6].left, 20);
     EXPECT_EQ(HostUI::FindDialogResource(32407)->items.size(), 48u);
     EXPECT_EQ(HostUI::FindDialogResource(32407)->items[37].type, DG_ITM_POPUPCONTROL);
+    // The surface confirmation palette: a prompt, then confirm, close and reject-all buttons.
+    const HostUI::DialogResource* confirm = HostUI::FindDialogResource(32466);
+    ASSERT_EQ(confirm->items.size(), 4u);
+    EXPECT_EQ(confirm->items[0].type, DG_ITM_STATICTEXT);
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(confirm->items[i].type, DG_ITM_BUTTON) << i + 1;
 
     GS::UniString s;
     EXPECT_TRUE(ACAPI_Resource_GetLocStr(&s, 32550, 3, ACAPI_GetOwnResModule()));
