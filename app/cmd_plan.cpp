@@ -252,10 +252,26 @@ Script::Registrar regPlan{"plan", "FILE.svg", "draws the floor plan of the proje
                           [](Context& ctx, const Args& a) {
                               a.ExpectCount(1, 1, "plan FILE.svg");
                               auto p = ctx.WorkPath(a.Str(0, "a file name"));
-                              std::filesystem::create_directories(p.parent_path());
-                              std::ofstream out(p, std::ios::binary | std::ios::trunc);
-                              out << PlanSvg();
-                              if (!out) throw Error("cannot write " + p.string());
+                              std::error_code ec;
+                              std::filesystem::create_directories(p.parent_path(), ec);
+                              // Written beside the target and renamed, so a failed write leaves the
+                              // previous plan as it was.
+                              auto tmp = p;
+                              tmp += ".part";
+                              {
+                                  std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+                                  out << PlanSvg();
+                                  out.close();
+                                  if (!out) {
+                                      std::filesystem::remove(tmp, ec);
+                                      throw Error("cannot write " + p.string());
+                                  }
+                              }
+                              std::filesystem::rename(tmp, p, ec);
+                              if (ec) {
+                                  std::filesystem::remove(tmp, ec);
+                                  throw Error("cannot write " + p.string());
+                              }
                           }};
 
 Script::Registrar regExpectXml{"expect well-formed", "FILE", "fails unless FILE (work folder) is well-formed XML",
