@@ -675,14 +675,18 @@ int RunMain(int argc, char** argv)
     if (rc == 0) {
         try {
             ++ctx.line;
+            std::size_t logBefore = HostEmu::LogLines().size();
             RunHooks(ctx, HookKind::Finish);
+            CheckSwallowedMisuse(ctx, logBefore);
         } catch (const std::exception& e) {
             std::cerr << ctx.file << ": at the end of the script: " << e.what() << std::endl;
             rc = 1;
         }
     }
     try {
+        std::size_t logBefore = HostEmu::LogLines().size();
         RunHooks(ctx, HookKind::Shutdown);
+        CheckSwallowedMisuse(ctx, logBefore);
     } catch (const std::exception& e) {
         std::cerr << ctx.file << ": while shutting down: " << e.what() << std::endl;
         if (rc == 0) rc = 1;
