@@ -11,6 +11,7 @@
 #include "ACAPinc.h"
 #include "GSXML/GSXML.hpp"
 #include "HostEmu.hpp"
+#include "HostWorld.hpp"
 #include "Script.hpp"
 
 namespace {
@@ -162,7 +163,8 @@ void SurfaceShapes(const API_Element& e, const API_ElementMemo& memo, const std:
     }
 }
 
-// Plan coordinates: x right, y up; the SVG flips y with a transform on the group.
+// Plan coordinates: x right, y up; the SVG flips y with a transform on the group. Objects carry the
+// text of their absolute level (their level above their story plus the story's level).
 std::string PlanSvg()
 {
     std::vector<Shape> shapes;
@@ -199,7 +201,7 @@ std::string PlanSvg()
                     ACAPI_DisposeElemMemoHdls(&memo);
                 }
                 svg += "<circle " + cls + " cx=\"" + Num(p.x) + "\" cy=\"" + Num(p.y) + "\" r=\"0.1\"/>\n<text class=\"level\" x=\"" +
-                       Num(p.x + 0.15) + "\" y=\"" + Num(-p.y) + "\" transform=\"scale(1,-1)\">" + Esc(Num(e.object.level)) +
+                       Num(p.x + 0.15) + "\" y=\"" + Num(-p.y) + "\" transform=\"scale(1,-1)\">" + Esc(Num(e.object.level + HostWorld::GetStoryLevel(e.header.floorInd))) +
                        "</text>";
                 add(svg, pts);
             } else if (type == API_LineID) {
