@@ -96,7 +96,7 @@ void Tervalon::RebuildMainPalette()
 {
     if (rollDownPalette.GetDialogType() != DialogTypeClosed) {
         rollDownPalette.Close();
-        rollDownPalette.InitTabPages();
+        rollDownPalette.InitTabPages(true);
         rollDownPalette.MakePaletteDialog(PaletteControlFlags, true, 100, 100, 3, 4, 0, 0);
     }
     teamworkPalette.EnableControls();

@@ -1,5 +1,8 @@
 #include "RollDownPalette.hpp"
 
+#include <utility>
+#include <vector>
+
 #include "RARUrud.hpp"
 #include "Tervalon.hpp"
 
@@ -10,8 +13,10 @@ RollDownPalette::RollDownPalette() : CRollDownDialog()
     paletteGuid = GS::Guid("{341119F2-0078-41ED-8541-C75FC0D8489A}");
 }
 
-void RollDownPalette::InitTabPages()
+void RollDownPalette::InitTabPages(bool reloadContent)
 {
+    std::vector<std::pair<short, bool>> wasOpen;
+    for (GS::UIndex i = 0; i < pages.GetSize(); ++i) wasOpen.emplace_back(pages[i].pageResId, pages[i].open);
     pages.Clear();
     const GSResModule own = ACAPI_GetOwnResModule();
     for (short i = 1; i <= CommonPageCount; ++i) {
@@ -21,7 +26,10 @@ void RollDownPalette::InitTabPages()
     API_ProjectInfo info;
     if (RARUrud::GetProjectInfo(&info, true) == NoError && info.teamwork)
         AddRollPage(TeamworkPage, RSGetIndString(Tervalon::PageTitleStringList, 9, own), RollPageCollapsible, false);
-    if (addOn != nullptr) addOn->LoadData();
+    for (const auto& [resId, open] : wasOpen)
+        for (GS::UIndex i = 0; i < pages.GetSize(); ++i)
+            if (pages[i].pageResId == resId) pages[i].open = open;
+    if (reloadContent && addOn != nullptr) addOn->LoadData();
 }
 
 void RollDownPalette::Init()

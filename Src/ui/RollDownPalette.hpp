@@ -15,8 +15,13 @@ public:
 
     RollDownPalette();
 
-    // Rebuilds the page list (titles from string list 32571), then reloads the add-on's project content.
-    void InitTabPages() override;
+    // Rebuilds the page list (titles from string list 32571); pages that were in the list keep their open
+    // flag. Run each time the palette opens: the add-on's content in hand stays as it is, so opening the
+    // palette loses no setting made since the content was last stored.
+    void InitTabPages() override { InitTabPages(false); }
+    // The same, then, when asked (the rebuild after a project was opened or created), the add-on's project
+    // content is loaded.
+    void InitTabPages(bool reloadContent);
     // Minimum width 190 (widening a narrower palette), category pop-up, controls, spot-level page.
     void Init() override;
     short TabPageHandler(short message, short pageResId, short tabPageId, short item, long long messageData) override;

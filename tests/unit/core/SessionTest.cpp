@@ -82,11 +82,12 @@ TEST_F(Session, ProjectContentSurvivesSaveAndReopenPerMember)
 TEST_F(Session, AProjectWithoutContentReadsThePreferences)
 {
     LoadAddOn();
+    HostServices::InvokeMenu(32500, 1);
     addOn->lastImportFolder = "/from/preferences";
     addOn->SavePref();
     addOn->lastImportFolder = "/changed";
     addOn->separator = 7;
-    HostServices::InvokeMenu(32500, 1);  // the main palette's pages reload the project content
+    HostServices::NewProject();  // the open main palette is rebuilt and reloads the project content
     EXPECT_EQ(addOn->lastImportFolder.ToUtf8(), "/from/preferences");
     EXPECT_EQ(addOn->separator, 7) << "project content members keep their values";
     EXPECT_FALSE(addOn->migrationPending);
@@ -96,4 +97,35 @@ TEST_F(Session, AProjectWithoutContentReadsThePreferences)
     addOn->separator = 8;
     addOn->LoadData();
     EXPECT_EQ(addOn->separator, 8);
+}
+
+TEST_F(Session, OpeningTheMainPaletteKeepsTheContentInHand)
+{
+    LoadAddOn();
+    HostServices::NewProject(true);
+    const std::string file = (scratch / "site.tvp").string();
+    ASSERT_TRUE(HostServices::SaveProject(file));
+    // Settings made after the save, and a page the user expanded before closing the palette.
+    addOn->defaultElem[Tervalon::SubTypeSurface].object.level = 2.5;
+    addOn->autoFallLineInfo = true;
+    ASSERT_TRUE(addOn->categories.AddCategory(GS::UniString("Added")));
+    HostServices::InvokeMenu(32500, 1);
+    const short main = HostUI::FindWindow(32465);
+    ASSERT_NE(main, 0);
+    HostUI::ToggleRollDown(main, 5);  // the third page's header (a header and a tab control per page)
+    ASSERT_TRUE(addOn->rollDownPalette.IsPageOpen(32437));
+    HostServices::InvokeMenu(32500, 1);
+
+    // Opened again: nothing of it is lost.
+    HostServices::InvokeMenu(32500, 1);
+    EXPECT_DOUBLE_EQ(addOn->defaultElem[Tervalon::SubTypeSurface].object.level, 2.5);
+    EXPECT_TRUE(addOn->autoFallLineInfo);
+    EXPECT_EQ(addOn->categories.GetCategoryCount(), 4);
+    EXPECT_TRUE(addOn->rollDownPalette.IsPageOpen(32437));
+    EXPECT_FALSE(addOn->rollDownPalette.IsPageOpen(32435));
+
+    // Opening the project again loads its stored content.
+    ASSERT_TRUE(HostServices::OpenProject(file));
+    EXPECT_FALSE(addOn->autoFallLineInfo);
+    EXPECT_EQ(addOn->categories.GetCategoryCount(), 3);
 }
