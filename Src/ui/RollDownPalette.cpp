@@ -11,6 +11,9 @@ RollDownPalette::RollDownPalette() : CRollDownDialog()
     resourceId = ResourceId;
     dialogId = ResourceId;
     paletteGuid = GS::Guid("{341119F2-0078-41ED-8541-C75FC0D8489A}");
+    // The page list exists from the start, so the open flags of the stored record read at start-up have
+    // pages to go to.
+    InitTabPages(false);
 }
 
 void RollDownPalette::InitTabPages(bool reloadContent)
