@@ -116,6 +116,8 @@ public:
     bool LoadPref();
     void SaveData();
     void LoadData();
+    // Whether the open project holds project content of the add-on (its module data named "").
+    static bool HasStoredProjectContent();
     void LoadConfig();
     void Init();
     GSErrCode ModulDataMergeHandler(API_MDSetCmd mergeCommand, const GS::UniString& modulName,

@@ -16,11 +16,11 @@ public:
     RollDownPalette();
 
     // Rebuilds the page list (titles from string list 32571); pages that were in the list keep their open
-    // flag. Run each time the palette opens: the add-on's content in hand stays as it is, so opening the
-    // palette loses no setting made since the content was last stored.
+    // flag. Run each time the palette opens; the add-on's project content is reloaded only when the project
+    // holds none of its own, so opening the palette loses no setting made since the content was stored.
     void InitTabPages() override { InitTabPages(false); }
-    // The same, then, when asked (the rebuild after a project was opened or created), the add-on's project
-    // content is loaded.
+    // The same; with reloadContent (the rebuild after a project was opened or created) the project content
+    // is always reloaded.
     void InitTabPages(bool reloadContent);
     // Minimum width 190 (widening a narrower palette), category pop-up, controls, spot-level page.
     void Init() override;
@@ -28,4 +28,8 @@ public:
     void GrowTab(short, short) override {}
     void EnableControls() override;
     void DisableControls() override {}
+
+private:
+    // The pages of the list, those that were in it keeping their open flag.
+    void BuildPageList();
 };

@@ -82,12 +82,12 @@ TEST_F(Session, ProjectContentSurvivesSaveAndReopenPerMember)
 TEST_F(Session, AProjectWithoutContentReadsThePreferences)
 {
     LoadAddOn();
-    HostServices::InvokeMenu(32500, 1);
     addOn->lastImportFolder = "/from/preferences";
     addOn->SavePref();
     addOn->lastImportFolder = "/changed";
     addOn->separator = 7;
-    HostServices::NewProject();  // the open main palette is rebuilt and reloads the project content
+    // Opened in a project without content of its own, the main palette's pages reload the project content.
+    HostServices::InvokeMenu(32500, 1);
     EXPECT_EQ(addOn->lastImportFolder.ToUtf8(), "/from/preferences");
     EXPECT_EQ(addOn->separator, 7) << "project content members keep their values";
     EXPECT_FALSE(addOn->migrationPending);
