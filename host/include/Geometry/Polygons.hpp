@@ -13,7 +13,8 @@
 // dropped as slivers.
 //
 // Boolean results are lists of pieces, each an outer contour with the holes inside it (an island inside a
-// hole is a piece of its own). Pieces come in decreasing area (outer area minus holes); equal areas (within
+// hole is a piece of its own; parts that meet only at a point are separate pieces, and no contour runs
+// straight on through a vertex). Pieces come in decreasing area (outer area minus holes); equal areas (within
 // 1e-12 relative) are ordered by their lowest-left vertex (smallest x, then smallest y). Within a piece, the
 // outer contour runs counter-clockwise and holes clockwise, each starting at its lowest-left vertex; holes
 // are ordered by their lowest-left vertex. Pieces of zero area (a touching edge or point) are not returned.

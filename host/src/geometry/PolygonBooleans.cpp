@@ -57,8 +57,37 @@ ClipperLib::Paths ToPaths(const CustomIrregularPolygon2D& poly, Converter& conv)
     return paths;
 }
 
-Contour ToContour(const ClipperLib::Path& path, const Converter& conv)
+// Drops the vertices where a path runs straight on (exactly, in integer coordinates) and repeated vertices.
+ClipperLib::Path DropStraightVertices(const ClipperLib::Path& in)
 {
+    ClipperLib::Path path;
+    path.reserve(in.size());
+    for (const auto& p : in) {
+        if (path.empty() || path.back().X != p.X || path.back().Y != p.Y) path.push_back(p);
+    }
+    while (path.size() > 1 && path.back().X == path.front().X && path.back().Y == path.front().Y) path.pop_back();
+    auto straight = [](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
+        const __int128 ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - b.X, vy = c.Y - b.Y;
+        return ux * vy - uy * vx == 0 && ux * vx + uy * vy > 0;
+    };
+    bool changed = true;
+    while (changed && path.size() > 3) {
+        changed = false;
+        for (size_t i = 0; i < path.size() && path.size() > 3; ++i) {
+            const size_t n = path.size();
+            if (straight(path[(i + n - 1) % n], path[i], path[(i + 1) % n])) {
+                path.erase(path.begin() + static_cast<std::ptrdiff_t>(i));
+                changed = true;
+                --i;
+            }
+        }
+    }
+    return path;
+}
+
+Contour ToContour(const ClipperLib::Path& clipperPath, const Converter& conv)
+{
+    const ClipperLib::Path path = DropStraightVertices(clipperPath);
     Contour c;
     c.reserve(path.size());
     for (const auto& p : path) {
@@ -68,6 +97,44 @@ Contour ToContour(const ClipperLib::Path& path, const Converter& conv)
     }
     while (c.size() > 1 && c.back().c == c.front().c) c.pop_back();
     return c;
+}
+
+// Whether a contour of the result passes some point twice: a vertex repeated, or a vertex lying on another
+// edge of the same contour (exactly, in integer coordinates).
+bool IsPinched(const ClipperLib::Path& path)
+{
+    const size_t n = path.size();
+    if (n < 4) return false;
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return path[a].X < path[b].X || (path[a].X == path[b].X && path[a].Y < path[b].Y);
+    });
+    for (size_t k = 1; k < n; ++k) {
+        if (path[order[k]].X == path[order[k - 1]].X && path[order[k]].Y == path[order[k - 1]].Y) return true;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const ClipperLib::IntPoint& a = path[i];
+        const ClipperLib::IntPoint& b = path[(i + 1) % n];
+        const ClipperLib::cInt x0 = std::min(a.X, b.X), x1 = std::max(a.X, b.X);
+        const ClipperLib::cInt y0 = std::min(a.Y, b.Y), y1 = std::max(a.Y, b.Y);
+        auto first = std::lower_bound(order.begin(), order.end(), x0, [&](size_t v, ClipperLib::cInt x) { return path[v].X < x; });
+        for (auto it = first; it != order.end() && path[*it].X <= x1; ++it) {
+            const ClipperLib::IntPoint& p = path[*it];
+            if (*it == i || *it == (i + 1) % n || p.Y < y0 || p.Y > y1) continue;
+            const __int128 cross = static_cast<__int128>(b.X - a.X) * (p.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (p.X - a.X);
+            if (cross == 0) return true;
+        }
+    }
+    return false;
+}
+
+bool HasPinchedContour(const ClipperLib::PolyTree& tree)
+{
+    for (const ClipperLib::PolyNode* node = tree.GetFirst(); node != nullptr; node = node->GetNext()) {
+        if (IsPinched(node->Contour)) return true;
+    }
+    return false;
 }
 
 struct Piece {
@@ -130,6 +197,13 @@ CustomMultiIrregularPolygon2D Run(ClipperLib::ClipType type, const std::vector<c
         if (!conv.Ok()) return result;
         ClipperLib::PolyTree tree;
         if (!clipper.Execute(type, tree, subjectFill, ClipperLib::pftEvenOdd)) return result;
+        if (HasPinchedContour(tree)) {
+            // Pieces that meet at a single point must come out as separate simple contours, not as one contour
+            // passing the point twice: the slower strictly simple mode does that.
+            clipper.StrictlySimple(true);
+            tree.Clear();
+            if (!clipper.Execute(type, tree, subjectFill, ClipperLib::pftEvenOdd)) return result;
+        }
         std::vector<Piece> pieces;
         CollectPieces(&tree, conv, pieces);
         std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {

@@ -120,6 +120,23 @@ TEST(PolygonBoolean, TouchingEdgesAndTies)
     EXPECT_EQ(ru[0].CalcArea(), 3.0);
 }
 
+TEST(PolygonBoolean, PiecesMeetingAtAPointAreSeparatePieces)
+{
+    // The diamond's left corner (0, 2) lies on the square's left edge and its right part covers the rest: what
+    // is left are two triangles of area 2 meeting at (0, 2), two simple pieces, not one pinched contour.
+    auto diamond = CustomIrregularPolygon2D(GS::Array<Coord>{{0, 2}, {3, -1}, {6, 2}, {3, 5}});
+    auto d = Rect(0, 0, 4, 4).Substract(diamond);
+    ASSERT_EQ(d.GetSize(), 2u);
+    for (const auto& piece : d) {
+        EXPECT_EQ(piece.GetContourCount(), 1u);
+        EXPECT_EQ(piece.GetVertexCount(0), 3u);
+        EXPECT_NEAR(piece.CalcArea(), 2.0, 1e-9);
+        EXPECT_EQ(piece.CheckValidity(), NoError);
+    }
+    EXPECT_EQ(d[0].GetVertex(0, 0).c, Coord(0, 0));
+    EXPECT_EQ(d[1].GetVertex(0, 0).c, Coord(0, 2));
+}
+
 TEST(PolygonPosition, PointsWithTheBoundaryTolerance)
 {
     auto p = RectWithHoles({0, 0, 10, 10}, {{4, 4, 6, 6}});
