@@ -41,32 +41,37 @@ GS::Array<API_Guid> Tervalon::CollectLockSet()
 
 namespace {
 
-// Applies the element tool to the whole set at once. In a teamwork project the host lets a member lock and
-// unlock only the elements the member holds and refuses a list that has others in it; the member's own
-// elements are then done on their own, so one element held by someone else does not leave them all open.
+// Applies the element tool to the whole set at once. The host refuses the whole list when one element in it
+// cannot be done: one it cannot read, or, in a teamwork project, one the member does not hold (a member
+// locks and unlocks only the elements the member holds). The elements that can be done are then done on
+// their own, so one such element does not leave all the others open.
 void ApplyElementTool(const GS::Array<API_Guid>& set, API_ToolCmdID tool)
 {
     if (set.IsEmpty() || ACAPI_Element_Tool(set, tool) == NoError) return;
     API_ProjectInfo info;
-    if (RARUrud::GetProjectInfo(&info, true) != NoError || !info.teamwork) return;
-    GS::Array<API_Guid> own;
+    const bool teamwork = RARUrud::GetProjectInfo(&info, true) == NoError && info.teamwork;
+    GS::Array<API_Guid> doable;
     for (const API_Guid& guid : set) {
         API_Elem_Head header{};
         header.guid = guid;
-        if (ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) == NoError && header.userId == info.userId)
-            own.Push(guid);
+        if (ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) != NoError) continue;
+        if (teamwork && header.userId != info.userId) continue;
+        doable.Push(guid);
     }
-    if (!own.IsEmpty() && own.GetSize() < set.GetSize()) ACAPI_Element_Tool(own, tool);
+    if (!doable.IsEmpty() && doable.GetSize() < set.GetSize()) ACAPI_Element_Tool(doable, tool);
 }
 
 }  // namespace
 
 void Tervalon::LockOldElements()
 {
+    // The elements live in the floor plan, whatever window is in front.
+    FloorPlanScope floorPlan;
     ApplyElementTool(CollectLockSet(), APITool_Lock);
 }
 
 void Tervalon::UnlockOldElements()
 {
+    FloorPlanScope floorPlan;
     ApplyElementTool(CollectLockSet(), APITool_Unlock);
 }
