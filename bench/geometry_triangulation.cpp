@@ -1,7 +1,8 @@
 // Triangulation speed: the host's constrained Delaunay triangulation against the same points and break
 // lines through CGAL directly, side by side (target: the host within 1.3x of bare CGAL at 1M points).
 // Also the real survey file (1,311 points with 35 break lines) and the polygon Boolean operations of two
-// 10,000-vertex polygons.
+// 10,000-vertex polygons. On a busy machine single runs of the 1M cases vary widely: run with
+// --benchmark_repetitions=5 and the table uses the medians.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -180,6 +181,8 @@ void Sizes(benchmark::internal::Benchmark* b)
     for (int brk : {0, 1}) {
         for (int n : {10000, 100000, 1000000}) b->Args({n, brk});
     }
+    // One untimed run first: whichever side runs first would otherwise pay alone for touching fresh memory.
+    b->MinWarmUpTime(0.1);
     b->Unit(benchmark::kMillisecond);
 }
 
@@ -267,10 +270,11 @@ public:
     {
         // With repetitions the median counts, otherwise the single run.
         for (const Run& r : runs) {
+            const std::string key = r.run_name.function_name + "/" + r.run_name.args;
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                times_[r.run_name.str()] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !times_.count(r.run_name.str()))
-                times_[r.run_name.str()] = r.GetAdjustedRealTime();
+                times_[key] = r.GetAdjustedRealTime();
+            else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !times_.count(key))
+                times_[key] = r.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
