@@ -290,6 +290,7 @@ GS::Array<API_Guid> Tervalon::GatherAllSelectedTervalonGuids()
 
 void Tervalon::ReserveSelectedTervalonElement()
 {
+    FloorPlanScope floorPlan;  // the elements live in the floor plan, whatever window is in front
     GS::Array<API_Guid> group;
     GatherGroup(*this, GatherAllSelectedTervalonGuids(), group);
     if (!group.IsEmpty()) ACAPI_TeamworkControl_ReserveElements(group);
@@ -297,6 +298,7 @@ void Tervalon::ReserveSelectedTervalonElement()
 
 void Tervalon::ReleaseSelectedTervalonElement()
 {
+    FloorPlanScope floorPlan;  // the elements live in the floor plan, whatever window is in front
     GS::Array<API_Guid> group;
     GatherGroup(*this, GatherAllSelectedTervalonGuids(), group);
     if (!group.IsEmpty()) ACAPI_TeamworkControl_ReleaseElements(group);
@@ -304,12 +306,14 @@ void Tervalon::ReleaseSelectedTervalonElement()
 
 void Tervalon::ReserveAllTervalonElements()
 {
+    FloorPlanScope floorPlan;  // the elements live in the floor plan, whatever window is in front
     const GS::Array<API_Guid> all = AllTervalonElements(*this);
     if (!all.IsEmpty()) ACAPI_TeamworkControl_ReserveElements(all);
 }
 
 void Tervalon::ReleaseAllTervalonElements()
 {
+    FloorPlanScope floorPlan;  // the elements live in the floor plan, whatever window is in front
     const GS::Array<API_Guid> all = AllTervalonElements(*this);
     if (!all.IsEmpty()) ACAPI_TeamworkControl_ReleaseElements(all);
 }
