@@ -271,6 +271,42 @@ TEST(PolygonArcs, AreaPositionAndHostArrays)
     EXPECT_EQ(reg[0].nArcs, 1) << "a valid polygon keeps its arcs";
 }
 
+TEST(PolygonData, OrientingKeepsArcsAndLineStretchesFollowTheShape)
+{
+    // A clockwise 2 x 2 square whose top edge bulges out as a half circle (angle -pi from (0, 2) to (2, 2)),
+    // with a counter-clockwise hole [0.5, 1] x [0.5, 1]: both contours the wrong way round.
+    Polygon2DData d;
+    d.vertices = {{0, 0}, {0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}, {0.5, 0.5}, {1, 0.5}, {1, 1}, {0.5, 1}, {0.5, 0.5}};
+    d.nVertices = 10;
+    d.arcs = {{0, 0, 0.0}, {2, 3, -Pi}};
+    d.nArcs = 1;
+    d.contourEnds = {0, 5, 10};
+    d.nContours = 2;
+    const double area = 4.0 + Pi / 2.0 - 0.25;
+    EXPECT_NEAR(CalcSignedArea(d), -(4.0 + Pi / 2.0) + 0.25, 1e-12);
+    ASSERT_EQ(OrientPolygon2DData(d), NoError);
+    EXPECT_NE(d.status & Polygon2DData_Oriented, 0u);
+    EXPECT_NEAR(CalcSignedArea(d), area, 1e-12);
+    ASSERT_EQ(d.nArcs, 1);
+    EXPECT_NEAR(std::fabs(d.arcs[1].arcAngle), Pi, 0.0);
+    ASSERT_EQ(GetPolygon2DDataBoundBox(d), NoError);
+    EXPECT_NEAR(d.boundBox.yMax, 3.0, 1e-12) << "the bulge still points out";
+
+    EXPECT_EQ(CutElemInternal(d, Coord(0.75, 0.75)), PositionOutside) << "in the hole";
+    EXPECT_EQ(CutElemInternal(d, Coord(1, 2.9)), PositionInside) << "in the bulge";
+    EXPECT_EQ(CutElemInternal(d, Coord(1, 0.5)), PositionInside) << "on the hole's edge";
+    auto across = CutElemInternal(d, Coord(1.5, 0.75), Vector(1, 0));
+    ASSERT_EQ(across.GetSize(), 2u);
+    EXPECT_NEAR(across[0].c1.x, 0.0, 1e-12);
+    EXPECT_NEAR(across[0].c2.x, 0.5, 1e-12);
+    EXPECT_NEAR(across[1].c1.x, 1.0, 1e-12);
+    EXPECT_NEAR(across[1].c2.x, 2.0, 1e-12);
+    auto up = CutElemInternal(d, Coord(1.5, 0.75), Vector(0, 1));
+    ASSERT_EQ(up.GetSize(), 1u);
+    EXPECT_NEAR(up[0].c1.y, 0.0, 1e-12);
+    EXPECT_NEAR(up[0].c2.y, 2.0 + std::sqrt(0.75), 1e-9);
+}
+
 TEST(PolygonCreate, BadArraysAreRefusedAndChangeNothing)
 {
     auto keep = Rect(0, 0, 1, 1);
