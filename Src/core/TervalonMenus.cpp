@@ -1,5 +1,6 @@
 // Menus, palettes, window resets and the organising operations of the add-on object.
 #include "CDataStorage.hpp"
+#include "FloorPlanScope.hpp"
 #include "RARUrud.hpp"
 #include "Tervalon.hpp"
 #include "USystem.hpp"
@@ -162,6 +163,7 @@ void Tervalon::DetectSelectedCategory()
 
 void Tervalon::LockSelectedRidgeLines()
 {
+    FloorPlanScope floorPlan;  // the ridge lines live in the floor plan, whatever window is in front
     GS::Array<API_Guid> ridgeLines;
     for (const API_Neig& neig : SelectedNeigs())
         if (IsSameLib(neig.guid, SubTypeRidgeLine, true)) ridgeLines.Push(neig.guid);
@@ -174,6 +176,7 @@ void Tervalon::LockSelectedRidgeLines()
 
 GSErrCode Tervalon::SetLayerForElement(const API_Guid& guid, int layer)
 {
+    FloorPlanScope floorPlan;
     API_Element element;
     element.header.guid = guid;
     GSErrCode err = ACAPI_Element_Get(&element);
@@ -187,6 +190,7 @@ GSErrCode Tervalon::SetLayerForElement(const API_Guid& guid, int layer)
 
 bool Tervalon::IsContourLine(const API_Guid& guid)
 {
+    FloorPlanScope floorPlan;
     ConnectionData data;
     if (!CDataStorage::LoadFromElement(guid, data)) return false;
     return data.connectionType == ConnectionData::ConnContourLine;
@@ -195,6 +199,7 @@ bool Tervalon::IsContourLine(const API_Guid& guid)
 void Tervalon::UpdateElementLayersForModifiedCategory(int categoryIndex, int spotLevelLayer, int fallLineLayer,
                                                       int ridgeLineLayer, int contourLineLayer, int surfaceLayer)
 {
+    FloorPlanScope floorPlan;
     GS::Array<API_Guid> objects;
     ACAPI_Element_GetElemList(API_ObjectID, &objects, APIFilt_OnVisLayer | APIFilt_FromFloorplan);
     for (const API_Guid& guid : objects) {

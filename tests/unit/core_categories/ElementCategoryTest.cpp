@@ -299,4 +299,12 @@ TEST_F(ElementCategory, ElementsAreReadAndFiledInTheFloorPlanWhateverWindowIsInF
     HostWorld::SetCurrentWindow(APIWind_FloorPlanID);
     EXPECT_EQ(Number(spot, "iCategory"), 4);
     EXPECT_EQ(LayerOf(spot), target);
+
+    // A category changed while the 3D window is in front moves its elements in the floor plan.
+    const API_AttributeIndex moved = Layer("moved");
+    HostWorld::SetCurrentWindow(APIWind_3DModelID);
+    addOn->categories.ModifyCategory(GS::UniString("T"), GS::UniString("T2"), moved, moved, moved, moved, moved, moved);
+    EXPECT_EQ(HostWorld::CurrentDatabaseType(), APIWind_3DModelID) << "switched back";
+    HostWorld::SetCurrentWindow(APIWind_FloorPlanID);
+    EXPECT_EQ(LayerOf(spot), moved);
 }
