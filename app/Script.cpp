@@ -514,10 +514,14 @@ Registrar regExpectCall{"expect call", "TEXT [count=N]",
 // Runs another script in a child process and checks that it fails with a message containing TEXT.
 // Lets a scenario prove that a wrong expectation stops a run with file and line.
 Registrar regExpectScriptFails{
-    "expect script-fails", "SCRIPT TEXT",
-    "runs SCRIPT in a fresh tervalon-host and fails unless that run fails with an error containing TEXT",
-    [](Context& ctx, const Args& a) {
-        a.ExpectCount(2, 2, "expect script-fails SCRIPT TEXT");
+    "expect script-fails", "SCRIPT TEXT [strict=on|off]",
+    "runs SCRIPT in a fresh tervalon-host (strict like this run unless strict= says) and fails unless that run "
+    "fails with an error containing TEXT",
+    [](Context& ctx, const Args& args) {
+        Args a = args.Positional({"strict"});
+        a.ExpectCount(2, 2, "expect script-fails SCRIPT TEXT [strict=on|off]");
+        bool strict = ctx.strict;
+        if (auto s = args.Option("strict")) strict = ParseBool(*s, "strict=on or off");
         std::filesystem::path script = ctx.ScriptPath(a.Str(0, "a script file"));
         if (!std::filesystem::exists(script)) throw Error("no such script: " + script.string());
         std::filesystem::create_directories(ctx.workdir);
@@ -528,7 +532,7 @@ Registrar regExpectScriptFails{
             for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
             return q + "'";
         };
-        std::string cmd = quote(self) + (ctx.strict ? " --strict" : "") + " --quiet --workdir " +
+        std::string cmd = quote(self) + (strict ? " --strict" : "") + " --quiet --workdir " +
                           quote(ctx.WorkPath("script-fails-work").string());
         if (!ctx.addonPath.empty()) cmd += " --addon " + quote(ctx.addonPath);
         cmd += " " + quote(script.string()) + " >/dev/null 2>" + quote(errFile.string());

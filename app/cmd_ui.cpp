@@ -112,6 +112,12 @@ Script::Hook startHook(Script::HookKind::Start, -100, [](Context& ctx) {
     });
 });
 
+// A queued alert answer whose check failed fails the line that showed the alert, in any mode.
+Script::Hook alertChecks(Script::HookKind::AfterAction, 50, [](Context&) {
+    auto failed = HostUI::TakeFailedAlertChecks();
+    if (!failed.empty()) throw Error(failed.front());
+});
+
 Script::Hook finishHook(Script::HookKind::Finish, 100, [](Context& ctx) {
     if (!ctx.strict) return;
     std::string left;

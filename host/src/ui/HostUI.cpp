@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "HostEmu.hpp"
 #include "UIState.hpp"
@@ -27,6 +28,7 @@ struct Records {
     std::vector<AlertAnswer> alertQueue;
     std::vector<AlertRecord> alerts;
     std::vector<std::string> reports;
+    std::vector<std::string> failedChecks;
 };
 
 Records& Rec()
@@ -418,6 +420,7 @@ void BroadcastPaletteMessage(API_PaletteMessageID message)
 void QueueAlertAnswer(const AlertAnswer& answer) { Rec().alertQueue.push_back(answer); }
 std::size_t PendingAlertAnswers() { return Rec().alertQueue.size(); }
 void ClearAlertAnswers() { Rec().alertQueue.clear(); }
+std::vector<std::string> TakeFailedAlertChecks() { return std::exchange(Rec().failedChecks, {}); }
 const std::vector<AlertRecord>& Alerts() { return Rec().alerts; }
 const std::vector<std::string>& Reports() { return Rec().reports; }
 
@@ -500,13 +503,16 @@ short DGAlert(short alertType, const GS::UniString& title, const GS::UniString& 
     rec.answer = answer;
     Rec().alerts.push_back(rec);
     HostEmu::Log(desc + " -> " + std::to_string(answer));
-    if (a.type && *a.type != alertType)
-        HostEmu::Violation("expected an alert of type " + std::to_string(*a.type) + ", got " + desc);
+    auto failedCheck = [&](const std::string& what) {
+        Rec().failedChecks.push_back(what);
+        HostEmu::Violation(what);
+    };
+    if (a.type && *a.type != alertType) failedCheck("expected an alert of type " + std::to_string(*a.type) + ", got " + desc);
     if (a.text) {
         const std::string& t = *a.text;
         bool found = rec.title.find(t) != std::string::npos || rec.largeText.find(t) != std::string::npos ||
                      rec.smallText.find(t) != std::string::npos;
-        if (!found) HostEmu::Violation("expected an alert mentioning \"" + t + "\", got " + desc);
+        if (!found) failedCheck("expected an alert mentioning \"" + t + "\", got " + desc);
     }
     if (answer < 1 || answer > offered) {
         HostEmu::Violation("alert answer " + std::to_string(answer) + " but the alert offers " + std::to_string(offered) +
