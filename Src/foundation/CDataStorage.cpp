@@ -202,10 +202,15 @@ bool CDataStorage::LoadModules()
         unsigned int id = 0;
         if (!(recorder >> id))
             break;
+        // A record that fails may have read on into the next record's marker: the search for the
+        // next marker starts again just behind this record's id.
+        const UInt32 payloadStart = recorder.GetPosition();
         for (ModuleEntry& m : modules) {
             if (m.moduleId == static_cast<Int32>(id)) {
                 if (m.io != nullptr && m.io->Load(recorder))
                     m.loaded = true;
+                else
+                    recorder.SetPosition(payloadStart);
                 break;
             }
         }

@@ -303,6 +303,26 @@ TEST_F(HostFixture, TruncatedAndCorruptRecords)
     }
 }
 
+// A short "GLOB" payload makes its reader run into the "MAIN" marker behind it and fail there; the
+// "MAIN" record is still found and read.
+TEST_F(HostFixture, AFailedRecordDoesNotHideTheNextOne)
+{
+    Bytes stream = Record(3, kGlobId, {5, 0, 0, 0});
+    const Bytes main = Record(3, kMainId, Payload(8, 1.5, u"m"));
+    stream.insert(stream.end(), main.begin(), main.end());
+    GSHandle h = HandleOf(stream);
+    Sample glob(-1, -1.0, "untouched"), mainRecord;
+    CDataStorage reader("Tervalon");
+    reader.AddModule(&glob, kGLOB);
+    reader.AddModule(&mainRecord, kMAIN, true);
+    EXPECT_TRUE(reader.LoadFromHandle(h));
+    EXPECT_FALSE(reader.GetModules()[0].loaded);
+    EXPECT_EQ(glob.number, -1);
+    EXPECT_TRUE(reader.GetModules()[1].loaded);
+    EXPECT_TRUE(mainRecord.SameAs(Sample(8, 1.5, "m")));
+    BMKillHandle(&h);
+}
+
 TEST_F(HostFixture, FailedWritesKeepWhatWasThere)
 {
     Sample a(1, 1.0, "a"), b(2, 2.0, "b");

@@ -83,6 +83,22 @@ TEST(USystem, HexConversions)
     EXPECT_EQ(USystem::HexTextToByteArray("12zz34", 6, out), 1);  // stops at a pair that is not hexadecimal
     EXPECT_EQ(out[0], 0x12);
     EXPECT_EQ(out[1], 2);
+
+    // The base 16 vectors of RFC 4648, both ways.
+    const struct {
+        const char* bytes;
+        const char* hex;
+    } vectors[] = {{"", ""},         {"f", "66"},           {"fo", "666F"},          {"foo", "666F6F"},
+                   {"foob", "666F6F62"}, {"fooba", "666F6F6261"}, {"foobar", "666F6F626172"}};
+    for (const auto& v : vectors) {
+        const long n = static_cast<long>(std::strlen(v.bytes));
+        char hex[16] = "#";
+        USystem::ByteArrayToHexText(reinterpret_cast<const unsigned char*>(v.bytes), n, hex);
+        EXPECT_STREQ(hex, v.hex);
+        unsigned char back[8] = {};
+        EXPECT_EQ(USystem::HexTextToByteArray(v.hex, static_cast<int>(std::strlen(v.hex)), back), n) << v.hex;
+        EXPECT_EQ(std::memcmp(back, v.bytes, static_cast<std::size_t>(n)), 0) << v.hex;
+    }
     EXPECT_EQ(USystem::GetMD5Hash("abc"), "900150983cd24fb0d6963f7d28e17f72");
 }
 
