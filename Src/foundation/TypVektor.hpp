@@ -7,9 +7,9 @@
 
 #include "GSRoot.hpp"
 
-// Equality used by TypVektor::AppendOnce. The element type's own == unless an overload of
-// TypVektorElementsEqual for that type is visible (see TypVektorGeometry.hpp: exact comparison of
-// the host's geometry vectors).
+// Equality used by TypVektor::AppendOnce: the element type's own == (all bits of an API_Guid, exact
+// components of the host's geometry vectors, the tolerance of GEOM::Vector3D), unless an overload of
+// TypVektorElementsEqual for that type is visible.
 template <class T>
 bool TypVektorElementsEqual(const T& a, const T& b)
 {

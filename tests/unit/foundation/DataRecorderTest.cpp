@@ -109,11 +109,13 @@ TEST(DataRecorder, EveryValueKindAcrossPlatforms)
         0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,  // unsigned long long
         0x02, 0x00, 0x00, 0x00, 'h', 'i',                // 8-bit string "hi"
         0x02, 0x00, 0x00, 0x00, 'A', 0x00, 0xE9, 0x00,   // UniString "Aé"
+        0x01, 0x00, 0x00, 0x00, 0xAC, 0x20,              // UTF-16 string of the euro sign
     };
     const Bytes big = {
         0x01, 'x', 0xFE, 0xFF, 0xFE, 0x12, 0x34, 0xFF, 0xFF, 0xFF, 0xFD, 0x12, 0x34, 0x56, 0x78, 0x3F, 0xC0, 0x00, 0x00,
         0xC0, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
         0x00, 0x00, 0x00, 0x02, 'h', 'i', 0x00, 0x00, 0x00, 0x02, 0x00, 'A', 0x00, 0xE9,
+        0x00, 0x00, 0x00, 0x01, 0x20, 0xAC,
     };
     const struct {
         const Bytes* bytes;
@@ -134,6 +136,7 @@ TEST(DataRecorder, EveryValueKindAcrossPlatforms)
         unsigned long long ull = 0;
         char text[8] = {};
         GS::UniString u;
+        unsigned short units[4] = {9, 9, 9, 9};
         ASSERT_TRUE(r.rec >> b);
         ASSERT_TRUE(r.rec >> ch);
         ASSERT_TRUE(r.rec >> uc);
@@ -146,6 +149,7 @@ TEST(DataRecorder, EveryValueKindAcrossPlatforms)
         ASSERT_TRUE(r.rec >> ull);
         ASSERT_TRUE(r.rec >> text);
         ASSERT_TRUE(r.rec >> u);
+        ASSERT_TRUE(r.rec >> units);
         EXPECT_TRUE(b);
         EXPECT_EQ(ch, 'x');
         EXPECT_EQ(uc, 0xFE);
@@ -158,15 +162,19 @@ TEST(DataRecorder, EveryValueKindAcrossPlatforms)
         EXPECT_EQ(ull, 0x0102030405060708ull);
         EXPECT_STREQ(text, "hi");
         EXPECT_EQ(u, GS::UniString(u"A\u00E9"));
+        EXPECT_EQ(units[0], 0x20AC);
+        EXPECT_EQ(units[1], 0);
         EXPECT_EQ(r.rec.GetPosition(), r.data.size());
         EXPECT_FALSE(r.rec >> b);  // nothing left
     }
 
     // The writer lays down exactly the little-endian bytes.
+    static const unsigned short kEuro[] = {0x20AC, 0};
     const Bytes written = WriteRecord([](CDataRecorder& r) {
         return (r << true) && (r << 'x') && (r << static_cast<unsigned char>(0xFE)) && (r << static_cast<short>(-2)) &&
                (r << static_cast<unsigned short>(0x1234)) && (r << -3) && (r << 0x12345678u) && (r << 1.5f) &&
-               (r << -2.5) && (r << 0x0102030405060708ull) && (r << "hi") && (r << GS::UniString(u"A\u00E9"));
+               (r << -2.5) && (r << 0x0102030405060708ull) && (r << "hi") && (r << GS::UniString(u"A\u00E9")) &&
+               (r << kEuro);
     });
     EXPECT_EQ(written, little);
 }
