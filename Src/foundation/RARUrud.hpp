@@ -205,6 +205,21 @@ public:
                                  Int32** contourEnds, Int32 arcCount, API_PolyArc** arcs);
     // Lowers a mesh memo's heights (entry 0 of the polygon heights excepted) and level points by dz.
     static void DecreaseCoordinates(API_ElementMemo* memo, double dz);
+    // The polygons of the element's drawing primitives, appended to `polygons` (a control primitive
+    // empties the list first); the host's answer.
+    static GSErrCode GetElemPolgons(const API_Guid& guid, Geometry::CustomMultiIrregularPolygon2D& polygons);
+    // The primitive callback of GetElemPolgons: fills the list actPolygons points at (nothing when none).
+    static GSErrCode GetPolygonsShapePrims(const API_PrimElement* prim, const void* par1, const void* par2,
+                                           const void* par3);
+    // The list GetPolygonsShapePrims fills; set only while GetElemPolgons runs.
+    static Geometry::CustomMultiIrregularPolygon2D* actPolygons;
+    // Volume of the element's 3D model; 0 when the host has none.
+    static double Get3DVolume(const API_Elem_Head& header);
+    // Whether the marker of the cut-plane element lies left of the segment the window shows.
+    static bool IsSectionLeftDir(const API_Element* element, const API_ElementMemo* memo, const API_WindowInfo* window);
+    // Position of a floor-plan point in the current section or elevation window: the distance along the
+    // cut line from the projection of the origin, and z. Outside such a window the outputs stay as they are.
+    static void TransformCoordinateToProjectedView(double x, double y, double z, double* horizontal, double* vertical);
 
     // ==== Story, project and environment utilities (RARUrud_Environment.cpp) =========================
     static double GetFloorHeight(short storyIndex);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Geometry/Arcs.hpp"
+#include "Geometry/Sectors.hpp"
 #include "RARUrud.hpp"
 
 namespace {
@@ -419,4 +420,113 @@ void RARUrud::DecreaseCoordinates(API_ElementMemo* memo, double dz)
     for (Int32 i = 1; i < heights; ++i) (*memo->meshPolyZ)[i] -= dz;
     const Int32 levels = Entries(memo->meshLevelCoords);
     for (Int32 i = 0; i < levels; ++i) (*memo->meshLevelCoords)[i].c.z -= dz;
+}
+
+// ---- drawing primitives -------------------------------------------------------------------------------------------------
+
+Geometry::CustomMultiIrregularPolygon2D* RARUrud::actPolygons = nullptr;
+
+GSErrCode RARUrud::GetElemPolgons(const API_Guid& guid, Geometry::CustomMultiIrregularPolygon2D& polygons)
+{
+    API_Elem_Head head{};
+    head.guid = guid;
+    // The list is reachable from the callback only for the time of the call: a primitive arriving
+    // later must not write into a list its owner may already have let go.
+    Geometry::CustomMultiIrregularPolygon2D* const previous = actPolygons;
+    actPolygons = &polygons;
+    const GSErrCode err = ACAPI_Element_ShapePrims(head, GetPolygonsShapePrims);
+    actPolygons = previous;
+    return err;
+}
+
+GSErrCode RARUrud::GetPolygonsShapePrims(const API_PrimElement* prim, const void* par1, const void* par2,
+                                         const void* par3)
+{
+    if (actPolygons == nullptr || prim == nullptr) return NoError;
+    if (prim->header.typeID == API_PrimCtrlBeginID) {
+        actPolygons->Clear();
+    } else if (prim->header.typeID == API_PrimPolyID && par1 != nullptr) {
+        Geometry::CustomIrregularPolygon2D poly;
+        if (poly.Create(static_cast<const API_Coord*>(par1), prim->poly.nCoords, static_cast<const API_PolyArc*>(par3),
+                        par3 != nullptr ? prim->poly.nArcs : 0, static_cast<const Int32*>(par2),
+                        par2 != nullptr ? prim->poly.nSubPolys : 0, Geometry::PolyFlags_ElementPolygon) == NoError)
+            actPolygons->Push(poly);
+    }
+    return NoError;
+}
+
+// ---- section and elevation views ----------------------------------------------------------------------------------------
+
+namespace {
+
+// The first two main coordinates of the segment the window shows (an interior elevation shows the
+// segment its window numbers; every other window the first); false when the memo does not hold them.
+bool ShownSegment(const API_Element& element, const API_ElementMemo& memo, const API_WindowInfo* window,
+                  API_Coord* q0, API_Coord* q1)
+{
+    Int64 start = 0;
+    if (window != nullptr && window->typeID == APIWind_InteriorElevationID && memo.sectionSegments != nullptr) {
+        const Int32 segments = std::min(element.cutPlane.nSegments, Entries(memo.sectionSegments));
+        const Int32 shown = std::min(window->index, segments);
+        for (Int32 i = 0; i < shown; ++i) start += std::max((*memo.sectionSegments)[i].nMainCoord, 0);
+    }
+    if (start + 2 > Entries(memo.sectionSegmentMainCoords)) return false;
+    *q0 = (*memo.sectionSegmentMainCoords)[start];
+    *q1 = (*memo.sectionSegmentMainCoords)[start + 1];
+    return true;
+}
+
+bool MarkerLeftOf(const API_ElementMemo& memo, const API_Coord& q0, const API_Coord& q1)
+{
+    if (Entries(memo.sectionSegmentDistCoords) < 2) return false;
+    const API_Coord& m = (*memo.sectionSegmentDistCoords)[1];
+    return (q1.x - q0.x) * (m.y - q0.y) - (q1.y - q0.y) * (m.x - q0.x) > 0.0;
+}
+
+}  // namespace
+
+bool RARUrud::IsSectionLeftDir(const API_Element* element, const API_ElementMemo* memo, const API_WindowInfo* window)
+{
+    if (element == nullptr || memo == nullptr) return false;
+    API_Coord q0, q1;
+    if (!ShownSegment(*element, *memo, window, &q0, &q1)) return false;
+    return MarkerLeftOf(*memo, q0, q1);
+}
+
+void RARUrud::TransformCoordinateToProjectedView(double x, double y, double z, double* horizontal, double* vertical)
+{
+    API_DatabaseInfo current;
+    std::memset(static_cast<void*>(&current), 0, sizeof current);
+    if (ACAPI_Database(APIDb_GetCurrentDatabaseID, &current) != NoError) return;
+    if (current.typeID != APIWind_SectionID && current.typeID != APIWind_ElevationID &&
+        current.typeID != APIWind_InteriorElevationID)
+        return;
+    if (IsNullGuid(current.databaseUnId)) return;
+    API_WindowInfo window{};
+    if (ACAPI_Database(APIDb_GetCurrentWindowID, &window) != NoError) window = API_WindowInfo{};
+
+    API_DatabaseInfo plan;
+    std::memset(static_cast<void*>(&plan), 0, sizeof plan);
+    plan.typeID = APIWind_FloorPlanID;
+    if (ACAPI_Database(APIDb_ChangeCurrentDatabaseID, &plan) != NoError) return;
+    API_Element element;
+    element.header.guid = current.databaseUnId;
+    API_ElementMemo memo{};
+    if (ACAPI_Element_Get(&element) == NoError && element.header.typeID == API_CutPlaneID &&
+        ACAPI_Element_GetMemo(element.header.guid, &memo, APIMemoMask_SectionSegments) == NoError) {
+        API_Coord q0, q1;
+        if (ShownSegment(element, memo, &window, &q0, &q1)) {
+            const bool left = MarkerLeftOf(memo, q0, q1);
+            const Geometry::Sector line{Geometry::Coord(q0.x, q0.y), Geometry::Coord(q1.x, q1.y)};
+            const Geometry::Coord p0 = Geometry::CoordProjSector(Geometry::Coord(0.0, 0.0), line);
+            const Geometry::Coord p1 = Geometry::CoordProjSector(Geometry::Coord(x, y), line);
+            double h = Geometry::Dist(p0, p1);
+            const double along = Geometry::Dot(UnitOrSame(p1 - p0), UnitOrSame(line.c2 - line.c1));
+            if ((along < -1e-5 && left) || (along > 1e-5 && !left)) h = -h;
+            if (horizontal != nullptr) *horizontal = h;
+            if (vertical != nullptr) *vertical = z;
+        }
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    ACAPI_Database(APIDb_ChangeCurrentDatabaseID, &current);
 }

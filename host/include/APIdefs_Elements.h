@@ -490,6 +490,7 @@ struct API_Gable {
 struct API_SectionSegment {
     API_Coord3D begC;
     API_Coord3D endC;
+    Int32 nMainCoord;   // this segment's entries in sectionSegmentMainCoords (the segments' entries follow each other)
 };
 
 struct API_AddParType;
@@ -788,7 +789,7 @@ struct API_DatabaseInfo {
 
 struct API_WindowInfo {
     API_DatabaseTypeID typeID;
-    Int32 index;
+    Int32 index;             // interior elevations (11): the segment of the cut-plane element the window shows
     API_Guid databaseUnId;
 };
 
