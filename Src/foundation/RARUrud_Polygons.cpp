@@ -530,3 +530,99 @@ void RARUrud::TransformCoordinateToProjectedView(double x, double y, double z, d
     ACAPI_DisposeElemMemoHdls(&memo);
     ACAPI_Database(APIDb_ChangeCurrentDatabaseID, &current);
 }
+
+// ---- volume of the 3D model ---------------------------------------------------------------------------------------------
+
+namespace {
+
+using Point3 = Geometry::Vector3<double>;
+
+bool Component(Int32 type, Int32 index, API_Component3D* out)
+{
+    *out = API_Component3D();
+    out->header.typeID = type;
+    out->header.index = index;
+    return ACAPI_3D_GetComponent(out) == NoError;
+}
+
+bool Vertex(Int32 index, Point3* p)
+{
+    API_Component3D c;
+    if (!Component(API_VertID, index, &c)) return false;
+    *p = Point3(c.vert.x, c.vert.y, c.vert.z);
+    return true;
+}
+
+double Det(const Point3& a, const Point3& b, const Point3& c) { return Geometry::Dot(a, Geometry::Cross(b, c)); }
+
+// The polygon's vertices in walking order: the start of each of its edges.
+std::vector<Point3> WalkVertices(const API_3DPgon& pgon)
+{
+    std::vector<Point3> out;
+    for (Int32 e = pgon.fpedg; e <= pgon.lpedg; ++e) {
+        API_Component3D pedg, edge;
+        if (!Component(API_PedgID, e, &pedg) || pedg.pedg.pedg == 0) continue;
+        if (!Component(API_EdgeID, std::abs(pedg.pedg.pedg), &edge)) continue;
+        Point3 p;
+        if (Vertex(pedg.pedg.pedg > 0 ? edge.edge.vert1 : edge.edge.vert2, &p)) out.push_back(p);
+    }
+    return out;
+}
+
+}  // namespace
+
+double RARUrud::Get3DVolume(const API_Elem_Head& header)
+{
+    // 1/6 as the single-precision value it has always been summed with.
+    constexpr double kSixth = 0.1666666716337204;
+    API_ElemInfo3D info{};
+    if (ACAPI_Element_Get3DInfo(header, &info) != NoError) return 0.0;
+    double sum = 0.0;
+    for (Int32 b = info.fbody; b <= info.lbody; ++b) {
+        API_Component3D body;
+        if (!Component(API_BodyID, b, &body)) continue;
+        for (Int32 p = body.body.fpgon; p <= body.body.lpgon; ++p) {
+            API_Component3D pgon;
+            if (!Component(API_PgonID, p, &pgon) || (pgon.pgon.status & 1) != 0) continue;
+            Point3 normal(0.0, 0.0, 0.0);
+            API_Component3D vect;
+            if (pgon.pgon.ivect != 0 && Component(API_VectID, std::abs(pgon.pgon.ivect), &vect))
+                normal = Point3(vect.vect.x, vect.vect.y, vect.vect.z) * (pgon.pgon.ivect < 0 ? -1.0 : 1.0);
+
+            Int32** parts = nullptr;
+            if (ACAPI_3D_DecomposePgon(p, &parts) != NoError || parts == nullptr) {
+                // The polygon as it is, fanned from its first vertex.
+                const std::vector<Point3> v = WalkVertices(pgon.pgon);
+                for (size_t k = 2; k < v.size(); ++k) sum += Det(v[0], v[k - 1], v[k]) * kSixth;
+                continue;
+            }
+            // Each convex part fanned; a triangle turned against the polygon's normal is taken the other way.
+            const Int32 entries = Entries(parts);
+            Int32 at = 1;
+            const Int32 count = entries > 0 ? (*parts)[0] : 0;
+            for (Int32 part = 0; part < count && at < entries; ++part) {
+                const Int32 n = (*parts)[at++];
+                if (n < 0 || n > entries - at) break;
+                std::vector<Point3> v;
+                for (Int32 k = 0; k < n; ++k) {
+                    Point3 q;
+                    if (Vertex((*parts)[at + k], &q)) v.push_back(q);
+                }
+                at += n;
+                for (size_t k = 2; k < v.size(); ++k) {
+                    Point3 a = v[0], b = v[k - 1], c = v[k];
+                    Point3 tn = Geometry::Cross(b - a, c - a);
+                    const double len = tn.GetLength();
+                    if (len > 0.0) tn = tn * (1.0 / len);
+                    if (std::fabs(tn.x - normal.x) > 1e-5 || std::fabs(tn.y - normal.y) > 1e-5 ||
+                        std::fabs(tn.z - normal.z) > 1e-5)
+                        std::swap(b, c);
+                    sum += Det(a, b, c) * kSixth;
+                }
+            }
+            GSHandle h = reinterpret_cast<GSHandle>(parts);
+            BMKillHandle(&h);
+        }
+    }
+    return std::fabs(sum);
+}

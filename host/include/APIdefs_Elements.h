@@ -943,19 +943,66 @@ union API_PrimElement {
 using ShapePrimsProc = GSErrCode(const API_PrimElement* primElem, const void* par1, const void* par2, const void* par3);
 GSErrCode ACAPI_Element_ShapePrims(const API_Elem_Head& elemHead, ShapePrimsProc* shapePrimsProc);
 
-// The emulated host builds no 3D model: these answer APIERR_GENERAL ("may fail"), which callers handle.
+// ---- the 3D model ------------------------------------------------------------------------------
+// The emulated host builds no 3D model of its own: an element has one only when the emulator was given
+// one (HostWorld::SetElement3DModel). ACAPI_Element_Get3DInfo makes the element's model the current one
+// for the component calls and answers APIERR_GENERAL ("may fail") for an element without a model,
+// which callers handle. Component numbers count from 1 over the whole model.
+constexpr Int32 API_BodyID = 1;
+constexpr Int32 API_PgonID = 2;
+constexpr Int32 API_PedgID = 3;
+constexpr Int32 API_EdgeID = 4;
+constexpr Int32 API_VertID = 5;
+constexpr Int32 API_VectID = 6;
 struct API_ElemInfo3D {
     Int32 fbody;
     Int32 lbody;
 };
+struct API_3DHead {
+    Int32 typeID;  // API_BodyID ... API_VectID
+    Int32 index;   // from 1
+};
+struct API_3DBody {
+    Int32 fpgon;  // the body's polygons
+    Int32 lpgon;
+};
+struct API_3DPgon {
+    Int32 fpedg;   // the polygon's edge references, in walking order
+    Int32 lpedg;
+    Int32 ivect;   // its normal; negative: normal -ivect reversed
+    Int32 status;  // bit 0: the polygon is invisible (not part of the surface)
+};
+struct API_3DPedg {
+    Int32 pedg;  // an edge; negative: the edge walked from its second vertex to its first
+};
+struct API_3DEdge {
+    Int32 vert1;
+    Int32 vert2;
+};
+struct API_3DVert {
+    double x, y, z;
+};
+struct API_3DVect {
+    double x, y, z;
+};
 struct API_Component3D {
-    Int32 typeID;
-    Int32 index;
-    Int32 status;
-    Int32 normalIndex;
+    API_Component3D() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
+    API_3DHead header;  // set typeID and index before the call
+    union {
+        API_3DBody body;
+        API_3DPgon pgon;
+        API_3DPedg pedg;
+        API_3DEdge edge;
+        API_3DVert vert;
+        API_3DVect vect;
+    };
 };
 GSErrCode ACAPI_Element_Get3DInfo(const API_Elem_Head& elemHead, API_ElemInfo3D* info3D);
+// The component header->typeID number header->index of the current model; APIERR_BADINDEX outside it.
 GSErrCode ACAPI_3D_GetComponent(API_Component3D* component);
+// The convex parts of polygon ipgon of the current model as a new handle of Int32 (the caller's, to
+// release with BMKillHandle): the number of parts, then for each part its vertex count and its vertex
+// numbers. APIERR_GENERAL for a polygon the model gives no parts.
 GSErrCode ACAPI_3D_DecomposePgon(Int32 ipgon, Int32*** cpoly);
 
 // Runs body synchronously as one undo step named `name`. A non-zero result rolls every change of the

@@ -7,6 +7,7 @@
 // step is already open (World::BeginHostStep, internal), which it then joins.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,22 @@ void SetCurrentWindow(API_DatabaseTypeID type, const API_Guid& cutPlane = APINUL
 void SetCurrentDatabase(API_DatabaseTypeID type, const API_Guid& cutPlane = APINULLGuid);
 API_DatabaseTypeID CurrentDatabaseType();
 API_DatabaseTypeID CurrentWindowType();
+
+// ---- 3D models ------------------------------------------------------------------------------------
+// The 3D model the component calls answer for an element (component number k is entry k - 1).
+struct Model3D {
+    std::vector<API_3DBody> bodies;
+    std::vector<API_3DPgon> pgons;
+    std::vector<API_3DPedg> pedgs;
+    std::vector<API_3DEdge> edges;
+    std::vector<API_3DVert> verts;
+    std::vector<API_3DVect> vects;
+    // The convex parts (vertex numbers) of polygons by polygon number; a polygon without an entry
+    // cannot be decomposed.
+    std::map<Int32, std::vector<std::vector<Int32>>> convexParts;
+};
+// Gives the element that model (a model without bodies takes it away). Kept until the project is reset.
+void SetElement3DModel(const API_Guid& guid, const Model3D& model);
 
 // ---- library --------------------------------------------------------------------------------------
 // Loads library parts from a JSON file or a folder of them (sorted by file name); indices follow the

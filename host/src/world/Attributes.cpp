@@ -403,6 +403,8 @@ void ResetWorld()
     s.in.clear();
     s.pairs.clear();
     s.pendingLinkDrops.clear();
+    s.models.clear();
+    s.model3D.reset();
     s.open.reset();
     s.history.clear();
     s.undoPos = 0;

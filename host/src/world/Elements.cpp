@@ -652,18 +652,78 @@ GSErrCode ACAPI_Element_Get3DInfo(const API_Elem_Head& elemHead, API_ElemInfo3D*
     TraceCall("ACAPI_Element_Get3DInfo");
     if (info3D) *info3D = API_ElemInfo3D{};
     if (GSErrCode err = CheckReadable(elemHead.guid, 0, nullptr)) return err;
-    return APIERR_GENERAL;
+    auto it = S().models.find(elemHead.guid);
+    if (it == S().models.end()) return APIERR_GENERAL;
+    S().model3D = it->second;
+    if (info3D) {
+        info3D->fbody = 1;
+        info3D->lbody = static_cast<Int32>(it->second->bodies.size());
+    }
+    return NoError;
 }
 
-GSErrCode ACAPI_3D_GetComponent(API_Component3D*)
+namespace {
+
+template <class T>
+bool Pick(const std::vector<T>& list, Int32 index, T* out)
+{
+    if (index < 1 || static_cast<size_t>(index) > list.size()) return false;
+    *out = list[static_cast<size_t>(index) - 1];
+    return true;
+}
+
+}  // namespace
+
+GSErrCode ACAPI_3D_GetComponent(API_Component3D* component)
 {
     TraceCall("ACAPI_3D_GetComponent");
-    return APIERR_GENERAL;
+    if (component == nullptr) return APIERR_BADPARS;
+    const std::shared_ptr<const HostWorld::Model3D> model = S().model3D;
+    if (!model) return APIERR_GENERAL;
+    const Int32 i = component->header.index;
+    bool ok = false;
+    switch (component->header.typeID) {
+        case API_BodyID: ok = Pick(model->bodies, i, &component->body); break;
+        case API_PgonID: ok = Pick(model->pgons, i, &component->pgon); break;
+        case API_PedgID: ok = Pick(model->pedgs, i, &component->pedg); break;
+        case API_EdgeID: ok = Pick(model->edges, i, &component->edge); break;
+        case API_VertID: ok = Pick(model->verts, i, &component->vert); break;
+        case API_VectID: ok = Pick(model->vects, i, &component->vect); break;
+        default: return APIERR_BADPARS;
+    }
+    return ok ? NoError : APIERR_BADINDEX;
 }
 
-GSErrCode ACAPI_3D_DecomposePgon(Int32, Int32*** cpoly)
+GSErrCode ACAPI_3D_DecomposePgon(Int32 ipgon, Int32*** cpoly)
 {
     TraceCall("ACAPI_3D_DecomposePgon");
-    if (cpoly) *cpoly = nullptr;
-    return APIERR_GENERAL;
+    if (cpoly == nullptr) return APIERR_BADPARS;
+    *cpoly = nullptr;
+    const std::shared_ptr<const HostWorld::Model3D> model = S().model3D;
+    if (!model) return APIERR_GENERAL;
+    auto it = model->convexParts.find(ipgon);
+    if (it == model->convexParts.end()) return APIERR_GENERAL;
+    std::vector<Int32> flat{static_cast<Int32>(it->second.size())};
+    for (const std::vector<Int32>& part : it->second) {
+        flat.push_back(static_cast<Int32>(part.size()));
+        flat.insert(flat.end(), part.begin(), part.end());
+    }
+    GSHandle h = BMAllocateHandle(static_cast<GSSize>(flat.size() * sizeof(Int32)));
+    if (h == nullptr) return APIERR_MEMFULL;
+    std::memcpy(*h, flat.data(), flat.size() * sizeof(Int32));
+    *cpoly = reinterpret_cast<Int32**>(h);
+    return NoError;
 }
+
+namespace HostWorld {
+
+void SetElement3DModel(const API_Guid& guid, const Model3D& model)
+{
+    if (model.bodies.empty()) {
+        S().models.erase(guid);
+        return;
+    }
+    S().models[guid] = std::make_shared<const Model3D>(model);
+}
+
+}  // namespace HostWorld

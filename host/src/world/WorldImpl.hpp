@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HostEmu.hpp"
+#include "HostWorld.hpp"
 #include "World.hpp"
 
 namespace World::Impl {
@@ -131,6 +132,9 @@ struct State {
     std::function<void(const StepSummary&)> commandEnd;
     EditPermissionHook permission;
     std::map<std::pair<int, UInt32>, FourCCHandler> fourcc;
+    // 3D models given to elements; the model of the last 3D query
+    std::unordered_map<API_Guid, std::shared_ptr<const HostWorld::Model3D>> models;
+    std::shared_ptr<const HostWorld::Model3D> model3D;
     // misc
     std::vector<Injection> injections;
     Int32 addOnDepth = 0;
