@@ -1,4 +1,4 @@
-// Readers of the third-party survey files (copies in data/, whose README gives their sources) and small
+// Readers of the third-party survey files (copies in tests/data, whose README gives their sources) and small
 // independent helpers used as reference truths by the geometry tests.
 #pragma once
 #include <algorithm>
@@ -19,7 +19,7 @@ struct SurveyPoint {
 
 inline std::string TestDataPath(const std::string& name)
 {
-    return std::string(TERVALON_SOURCE_DIR) + "/tests/unit/host_geometry/data/" + name;
+    return std::string(TERVALON_TESTDATA_DIR) + "/" + name;
 }
 
 // "number,northing,easting,elevation,description" lines.
