@@ -607,15 +607,19 @@ void AssignParam(API_AddParType** h, const std::string& key, const std::string& 
         auto rows = ParseArrayLiteral(value, pn.name);
         Int32 nRows = static_cast<Int32>(rows.size());
         Int32 nCols = rows.empty() ? p->dim2 : static_cast<Int32>(rows.front().size());
+        // An empty array keeps its columns and, as every array, holds at least one row of cells.
+        std::size_t padding = rows.empty() ? static_cast<std::size_t>(std::max(nCols, 1)) : 0;
         if (text) {
             std::vector<std::u16string> cells;
             for (const auto& r : rows)
                 for (const auto& c : r) cells.push_back(TextValue(c, pn.name));
+            cells.resize(cells.size() + padding);
             StoreArrayTexts(*p, nRows, nCols, cells);
         } else {
             std::vector<double> cells;
             for (const auto& r : rows)
                 for (const auto& c : r) cells.push_back(ParseNumberOrSwitch(c, "a number"));
+            cells.resize(cells.size() + padding, 0.0);
             StoreArrayReals(*p, nRows, nCols, cells);
         }
         return;

@@ -52,10 +52,19 @@ struct ProjectSection {
     std::function<void(nlohmann::json& out)> save;       // writes the section's state
     std::function<bool(const nlohmann::json& in)> load;  // replaces the state; false = bad data
     std::function<void()> reset;                          // empty project
+    // Preferred to `load`: reads and checks the section (a null value when the file has none)
+    // without touching any state, and returns what installs it after the reset; an empty function
+    // (with a message in *error) for bad data. Sections are prepared, then installed, in name order.
+    std::function<std::function<void()>(const nlohmann::json& in, std::string* error)> prepare;
 };
 void RegisterProjectSection(ProjectSection section);
 // Writes every section to `path`; false on an I/O error.
 bool SaveProjectFile(const std::string& path, std::string* error = nullptr);
+// A project file read and checked, ready to replace the open project (true when it did).
+using ProjectInstaller = std::function<bool(std::string* error)>;
+// Reads and checks a whole project file without touching the open project; an empty installer with
+// a message when the file cannot be read or any of its content is bad.
+ProjectInstaller ReadProjectFile(const std::string& path, std::string* error = nullptr);
 // Replaces the open project by the file's; on any failure the open project stays as it was and
 // false is returned with a message.
 bool OpenProjectFile(const std::string& path, std::string* error = nullptr);

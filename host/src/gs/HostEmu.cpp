@@ -116,16 +116,28 @@ void ResetProject()
 
 namespace {
 
-// Replaces the state of every section by the content of `sections`; false with a message on bad data.
+// Replaces the state of every section by the content of `sections` in one pass (to put back a copy of
+// the open project); false with a message on bad data.
 bool LoadSections(const nlohmann::json& sections, std::string* error)
 {
     ResetProject();
     for (auto& [name, section] : State().sections) {
+        if (section.prepare) {
+            static const nlohmann::json kNone;
+            std::string why;
+            std::function<void()> install = section.prepare(sections.contains(name) ? sections[name] : kNone, &why);
+            if (!install) {
+                if (error) *error = "bad section " + name + ": " + why;
+                return false;
+            }
+            install();
+            continue;
+        }
         if (!sections.contains(name) || !section.load) continue;
         bool ok = false;
         try {
             ok = section.load(sections[name]);
-        } catch (const nlohmann::json::exception& e) {
+        } catch (const std::exception& e) {
             if (error) *error = "bad section " + name + ": " + e.what();
             return false;
         }
@@ -139,28 +151,81 @@ bool LoadSections(const nlohmann::json& sections, std::string* error)
 
 }  // namespace
 
-bool OpenProjectFile(const std::string& path, std::string* error)
+ProjectInstaller ReadProjectFile(const std::string& path, std::string* error)
 {
-    auto fail = [&](const std::string& msg) {
+    auto fail = [&](const std::string& msg) -> ProjectInstaller {
         if (error) *error = msg;
-        return false;
+        return nullptr;
     };
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail("cannot read " + path);
     std::stringstream buf;
     buf << in.rdbuf();
-    nlohmann::json root = nlohmann::json::parse(buf.str(), nullptr, false);
-    if (root.is_discarded() || !root.is_object()) return fail(path + " is not a project file");
-    if (root.value("format", std::string()) != kFormat) return fail(path + " is not a project file");
-    if (root.value("version", 0) > kFormatVersion) return fail(path + " was written by a newer host");
-    const nlohmann::json sections = root.contains("sections") ? root["sections"] : nlohmann::json::object();
-    if (!sections.is_object()) return fail(path + ": bad sections");
-    // A file that turns out bad half-way must not cost the open project: keep it to put back.
-    const nlohmann::json current = nlohmann::json::parse(ProjectFileText())["sections"];
-    std::string why;
-    if (LoadSections(sections, &why)) return true;
-    LoadSections(current, nullptr);
-    return fail(path + ": " + why);
+    if (in.bad()) return fail("cannot read " + path);
+    auto root = std::make_shared<nlohmann::json>(nlohmann::json::parse(buf.str(), nullptr, false));
+    if (root->is_discarded() || !root->is_object()) return fail(path + " is not a project file (damaged or cut short)");
+    const nlohmann::json& format = (*root)["format"];
+    if (!format.is_string() || format.get<std::string>() != kFormat) return fail(path + " is not a project file");
+    const nlohmann::json& version = (*root)["version"];
+    if (!version.is_number_integer() || version.get<std::int64_t>() < 1) return fail(path + ": bad format version");
+    if (version.get<std::int64_t>() > kFormatVersion) return fail(path + " was written by a newer host");
+    if (!root->contains("sections") || !(*root)["sections"].is_object()) return fail(path + ": no sections");
+    const nlohmann::json& sections = (*root)["sections"];
+    // Every section is read and checked before anything changes.
+    std::vector<std::function<void()>> installs;
+    bool legacy = false;
+    for (auto& [name, section] : State().sections) {
+        if (!section.prepare) {
+            legacy = legacy || (section.load && sections.contains(name));
+            installs.emplace_back();
+            continue;
+        }
+        static const nlohmann::json kNone;
+        std::string why;
+        std::function<void()> install;
+        try {
+            install = section.prepare(sections.contains(name) ? sections[name] : kNone, &why);
+        } catch (const std::exception& e) {
+            why = e.what();
+            install = nullptr;
+        }
+        if (!install) return fail(path + ": bad section " + name + (why.empty() ? std::string() : ": " + why));
+        installs.push_back(std::move(install));
+    }
+    return [root, installs = std::move(installs), legacy, path](std::string* error) {
+        // Sections that only load in place are put back from a copy of the open project if they fail.
+        const nlohmann::json current = legacy ? nlohmann::json::parse(ProjectFileText())["sections"] : nlohmann::json();
+        ResetProject();
+        const nlohmann::json& sections = (*root)["sections"];
+        size_t i = 0;
+        for (auto& [name, section] : State().sections) {
+            const std::function<void()>& install = installs[i++];
+            if (install) {
+                install();
+                continue;
+            }
+            if (!section.load || !sections.contains(name)) continue;
+            bool ok = false;
+            std::string why;
+            try {
+                ok = section.load(sections[name]);
+            } catch (const std::exception& e) {
+                why = std::string(": ") + e.what();
+            }
+            if (!ok) {
+                LoadSections(current, nullptr);
+                if (error) *error = path + ": bad section " + name + why;
+                return false;
+            }
+        }
+        return true;
+    };
+}
+
+bool OpenProjectFile(const std::string& path, std::string* error)
+{
+    ProjectInstaller install = ReadProjectFile(path, error);
+    return install && install(error);
 }
 
 std::int64_t Now() { return State().clock; }

@@ -1,4 +1,6 @@
 // Shared state of the host services, the project-file section of the stored data, and small helpers.
+#include <limits>
+#include <stdexcept>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
@@ -168,50 +170,69 @@ static void SaveSection(nlohmann::json& out)
            {"teamwork", {{"on", p.teamwork}, {"currentMember", p.currentMember}, {"members", members}}}};
 }
 
-static bool LoadSection(const nlohmann::json& in)
+// An integer of the file that must fit its field exactly.
+template <class T>
+static T Ranged(const nlohmann::json& j)
+{
+    if (!j.is_number_integer()) throw std::invalid_argument("expected an integer");
+    const auto v = j.get<long long>();
+    if (v < static_cast<long long>(std::numeric_limits<T>::min()) || v > static_cast<long long>(std::numeric_limits<T>::max()))
+        throw std::out_of_range("integer out of range");
+    return static_cast<T>(v);
+}
+
+static std::function<void()> PrepareSection(const nlohmann::json& in, std::string* error)
 {
     // Everything is read into a fresh record first: a bad section changes nothing.
-    ProjectData fresh;
+    auto bad = [&](const char* what) -> std::function<void()> {
+        if (error) *error = what;
+        return nullptr;
+    };
+    if (in.is_null()) return [] {};
+    auto freshPtr = std::make_shared<ProjectData>();
+    ProjectData& fresh = *freshPtr;
     try {
-        if (!in.is_object()) return false;
+        if (!in.is_object()) return bad("the section must be an object");
         for (const auto& e : in.at("modulData")) {
             StoredModulData d;
-            d.dataVersion = e.at("version").get<Int32>();
-            d.platformSign = e.at("platformSign").get<UInt16>();
+            d.dataVersion = Ranged<Int32>(e.at("version"));
+            d.platformSign = Ranged<UInt16>(e.at("platformSign"));
             d.hasHandle = e.at("hasHandle").get<bool>();
-            if (!FromHex(e.at("bytes").get<std::string>(), &d.bytes)) return false;
+            if (!FromHex(e.at("bytes").get<std::string>(), &d.bytes)) return bad("module data: bad bytes");
             std::u16string name = GS::Utf8ToUtf16(e.at("name").get<std::string>());
-            if (fresh.modulData.count(name)) return false;
+            if (fresh.modulData.count(name)) return bad("module data stored twice under one name");
             fresh.modulData[name] = std::move(d);
         }
         for (const auto& e : in.at("addOnObjects")) {
             StoredAddOnObject o;
             std::string g = e.at("guid").get<std::string>();
             o.guid = APIGuidFromString(g.c_str());
-            if (IsNullGuid(o.guid)) return false;
+            if (IsNullGuid(o.guid)) return bad("add-on object without a guid");
             o.name = Uni(e.at("name").get<std::string>());
             o.hasContent = e.at("hasContent").get<bool>();
             o.unique = e.at("unique").get<bool>();
-            o.owner = e.at("owner").get<short>();
-            if (!FromHex(e.at("bytes").get<std::string>(), &o.bytes)) return false;
+            o.owner = Ranged<short>(e.at("owner"));
+            if (!FromHex(e.at("bytes").get<std::string>(), &o.bytes)) return bad("add-on object: bad bytes");
             for (const auto& other : fresh.addOnObjects)
-                if (other.guid == o.guid) return false;
+                if (other.guid == o.guid) return bad("add-on object stored twice");
             fresh.addOnObjects.push_back(std::move(o));
         }
         const auto& tw = in.at("teamwork");
         fresh.teamwork = tw.at("on").get<bool>();
-        fresh.currentMember = tw.at("currentMember").get<short>();
+        fresh.currentMember = Ranged<short>(tw.at("currentMember"));
         for (const auto& m : tw.at("members"))
             fresh.members.push_back(
-                {m.at("id").get<short>(), Uni(m.at("fullName").get<std::string>()), Uni(m.at("loginName").get<std::string>())});
-    } catch (const std::exception&) {
-        return false;
+                {Ranged<short>(m.at("id")), Uni(m.at("fullName").get<std::string>()), Uni(m.at("loginName").get<std::string>())});
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return nullptr;
     }
-    ProjectData& p = Project();
-    fresh.untitled = p.untitled;
-    fresh.projectPath = p.projectPath;
-    p = std::move(fresh);
-    return true;
+    return [freshPtr] {
+        ProjectData& p = Project();
+        freshPtr->untitled = p.untitled;
+        freshPtr->projectPath = p.projectPath;
+        p = std::move(*freshPtr);
+    };
 }
 
 static void ResetSection()
@@ -243,7 +264,7 @@ namespace {
 struct SectionRegistration {
     SectionRegistration()
     {
-        HostEmu::RegisterProjectSection({"services", SaveSection, LoadSection, ResetSection});
+        HostEmu::RegisterProjectSection({"services", SaveSection, nullptr, ResetSection, PrepareSection});
     }
 } g_sectionRegistration;
 }  // namespace

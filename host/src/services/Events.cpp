@@ -151,19 +151,18 @@ void NewProject(bool reset)
 
 bool OpenProject(const std::string& path, std::string* error)
 {
-    // A file that cannot be read at all fails before the open project is closed.
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            if (error) *error = "cannot read " + path;
-            HostEmu::Log("open project failed: cannot read " + path);
-            return false;
-        }
+    // The whole file is read and checked first: a file that cannot be read, or is damaged anywhere,
+    // fails before the open project is closed, and nothing reaches the add-on.
+    std::string message;
+    HostEmu::ProjectInstaller install = HostEmu::ReadProjectFile(path, &message);
+    if (!install) {
+        if (error) *error = message;
+        HostEmu::Log("open project failed: " + message);
+        return false;
     }
     Services::SendProjectEvent(APINotify_Close, 0);
     DrainEventLoop();
-    std::string message;
-    if (!HostEmu::OpenProjectFile(path, &message)) {
+    if (!install(&message)) {
         if (error) *error = message;
         HostEmu::Log("open project failed: " + message);
         // The open project stays; the add-on, told it was closed, hears that it is open again.

@@ -377,22 +377,31 @@ struct Registration {
                      }
                  }
              },
-             [](const nlohmann::json& in) -> bool {
-                 if (!in.is_object()) return false;
-                 std::map<std::string, double> values;
-                 for (auto it = in.begin(); it != in.end(); ++it) {
-                     if (!it.value().is_number()) return false;
-                     values[it.key()] = it.value().get<double>();
-                 }
-                 St().savedSwitches = std::move(values);
-                 St().options.clear();
-                 St().optionsInitialised = false;
-                 return true;
-             },
+             nullptr,
              [] {
                  St().savedSwitches.clear();
                  St().options.clear();
                  St().optionsInitialised = false;
+             },
+             [](const nlohmann::json& in, std::string* error) -> std::function<void()> {
+                 if (in.is_null()) return [] {};
+                 if (!in.is_object()) {
+                     *error = "the section must be an object";
+                     return nullptr;
+                 }
+                 auto values = std::make_shared<std::map<std::string, double>>();
+                 for (auto it = in.begin(); it != in.end(); ++it) {
+                     if (!it.value().is_number()) {
+                         *error = "option \"" + it.key() + "\" is no number";
+                         return nullptr;
+                     }
+                     (*values)[it.key()] = it.value().get<double>();
+                 }
+                 return [values] {
+                     St().savedSwitches = std::move(*values);
+                     St().options.clear();
+                     St().optionsInitialised = false;
+                 };
              }});
     }
 } g_registration;

@@ -133,6 +133,10 @@ GSErrCode BuildRecord(const API_Element& element, const API_ElementMemo* memo, E
     if (memo != nullptr) {
         auto parts = std::make_shared<MemoParts>();
         MemoToParts(*memo, kGeometryParts, parts.get());
+        if (std::string why = MemoPartsProblem(*parts); !why.empty()) {
+            HostEmu::Warning(why);
+            return APIERR_BADPARS;
+        }
         if (AnyPresent(*parts)) rec->memo = parts;
         if (memo->params != nullptr)
             if (GSErrCode err = ParamsFromHandle(memo->params, &rec->params)) return err;
@@ -187,6 +191,10 @@ GSErrCode ChangeRecord(const API_Guid& guid, const API_Element* element, const A
         if (memoMask & kGeometryParts) {
             auto parts = cur->memo ? std::make_shared<MemoParts>(*cur->memo) : std::make_shared<MemoParts>();
             MemoToParts(*memo, memoMask & kGeometryParts, parts.get());
+            if (std::string why = MemoPartsProblem(*parts); !why.empty()) {
+                HostEmu::Warning(why);
+                return APIERR_BADPARS;
+            }
             next.memo = AnyPresent(*parts) ? parts : nullptr;
         }
         if (memoMask & APIMemoMask_AddPars) {
@@ -599,6 +607,10 @@ GSErrCode ACAPI_Element_ChangeDefaults(API_Element* element, API_ElementMemo* me
         // only the parts the caller handed over replace the stored ones
         MemoParts given;
         MemoToParts(*memo, kGeometryParts, &given);
+        if (std::string why = MemoPartsProblem(given); !why.empty()) {
+            HostEmu::Warning(why);
+            return APIERR_BADPARS;
+        }
         if (AnyPresent(given)) next.memo = std::make_shared<MemoParts>(given);
         if (memo->params != nullptr) {
             ParamListPtr params;

@@ -89,7 +89,8 @@ bool ParseParameter(const json& j, Int16 position, ParamList* list, std::string*
             *error = "parameter \"" + name + "\": bad dims";
             return false;
         }
-        size_t cells = static_cast<size_t>(p.dim1) * static_cast<size_t>(std::max(p.dim2, 1));
+        // a dimension below 1 counts as 1: an empty list declared with 0 rows still holds one row of cells
+        size_t cells = static_cast<size_t>(std::max(p.dim1, 1)) * static_cast<size_t>(std::max(p.dim2, 1));
         const json values = j.value("values", json::array());
         if (!values.is_array() || values.size() > cells) {
             *error = "parameter \"" + name + "\": values do not fit the dims";
@@ -107,10 +108,12 @@ bool ParseParameter(const json& j, Int16 position, ParamList* list, std::string*
             }
         }
         p.arrayLen = static_cast<UInt32>(list->blob.size()) - p.arrayOff;
-        p.hasDesc = true;  // one empty description per cell
+        // one empty description per declared cell (none for a list declared empty)
+        size_t described = static_cast<size_t>(p.dim1) * static_cast<size_t>(std::max(p.dim2, 1));
+        p.hasDesc = true;
         p.descOff = static_cast<UInt32>(list->blob.size());
-        p.descLen = static_cast<UInt32>(cells * 2);
-        list->blob.append(cells * 2, '\0');
+        p.descLen = static_cast<UInt32>(described * 2);
+        list->blob.append(described * 2, '\0');
     } else if (IsTextType(p.typeID)) {
         std::u16string s = Utf16(j.value("value", std::string()));
         if (s.size() >= static_cast<size_t>(API_UAddParStrLen)) {

@@ -75,6 +75,41 @@ const std::u16string& InternedText(Int32 id) { return Pool().texts.at(static_cas
 Int32 InternParamName(const std::string& s) { return InternName(s); }
 Int32 InternParamText(const std::u16string& s) { return InternText(s); }
 
+std::string ParamProblem(const ParamList& list, const ParamHead& p)
+{
+    const std::string& name = InternedName(p.nameId);
+    auto problem = [&](const std::string& what) { return "parameter \"" + name + "\": " + what; };
+    if (p.typeID < APIParT_Undefined || p.typeID > APIParT_Title) return problem("unknown type " + std::to_string(p.typeID));
+    if (p.typeMod != API_ParSimple && p.typeMod != API_ParArray)
+        return problem("unknown type modifier " + std::to_string(p.typeMod));
+    if (p.hasDesc && p.descLen % 2 != 0) return problem("array descriptions are not whole UTF-16 units");
+    if (p.typeMod != API_ParArray || !p.hasArray) return {};
+    // A dimension below 1 counts as 1: the value block holds every cell, row by row.
+    const Int64 cells = static_cast<Int64>(std::max(p.dim1, 1)) * std::max(p.dim2, 1);
+    if (p.typeID != APIParT_CString && p.typeID != APIParT_Title) {
+        if (static_cast<Int64>(p.arrayLen) != cells * static_cast<Int64>(sizeof(double)))
+            return problem(std::to_string(p.arrayLen) + " value bytes for " + std::to_string(cells) + " cells");
+        return {};
+    }
+    // Texts: one zero-terminated UTF-16 text per cell, back to back, nothing after the last.
+    if (p.arrayLen % 2 != 0) return problem("array texts are not whole UTF-16 units");
+    const char* units = list.blob.data() + p.arrayOff;
+    Int64 texts = 0;
+    for (UInt32 i = 0; i < p.arrayLen; i += 2)
+        if (units[i] == 0 && units[i + 1] == 0) ++texts;
+    bool terminated = p.arrayLen >= 2 && units[p.arrayLen - 2] == 0 && units[p.arrayLen - 1] == 0;
+    if (texts != cells || !terminated)
+        return problem(std::to_string(texts) + " texts for " + std::to_string(cells) + " cells");
+    return {};
+}
+
+std::string ParamListProblem(const ParamList& list)
+{
+    for (const ParamHead& p : list.heads)
+        if (std::string why = ParamProblem(list, p); !why.empty()) return why;
+    return {};
+}
+
 GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
 {
     *out = nullptr;
@@ -137,6 +172,11 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
             p.real = r.value.real;
         }
         list->heads.push_back(p);
+        // A record the host could not keep as it is (and so could not save and read back) is refused.
+        if (std::string why = ParamProblem(*list, list->heads.back()); !why.empty()) {
+            HostEmu::Warning(why);
+            return APIERR_BADPARS;
+        }
     }
     *out = std::move(list);
     return NoError;
@@ -220,22 +260,24 @@ struct PartRef {
     Blob MemoParts::*blob;
     size_t memoOffset;  // offset of the handle member in API_ElementMemo
     UInt64 mask;
+    size_t recordSize;  // a part holds whole records of this size
+    const char* name;
 };
 
 const PartRef kParts[] = {
-    {&MemoParts::coords, offsetof(API_ElementMemo, coords), APIMemoMask_Polygon},
-    {&MemoParts::pends, offsetof(API_ElementMemo, pends), APIMemoMask_Polygon},
-    {&MemoParts::parcs, offsetof(API_ElementMemo, parcs), APIMemoMask_Polygon},
-    {&MemoParts::vertexIDs, offsetof(API_ElementMemo, vertexIDs), APIMemoMask_Polygon | APIMemoMask_VertexIDsAndDirs},
-    {&MemoParts::edgeIDs, offsetof(API_ElementMemo, edgeIDs), APIMemoMask_Polygon | APIMemoMask_VertexIDsAndDirs},
-    {&MemoParts::bezierDirs, offsetof(API_ElementMemo, bezierDirs), APIMemoMask_Polygon | APIMemoMask_VertexIDsAndDirs},
-    {&MemoParts::meshPolyZ, offsetof(API_ElementMemo, meshPolyZ), APIMemoMask_Polygon},
-    {&MemoParts::meshLevelCoords, offsetof(API_ElementMemo, meshLevelCoords), APIMemoMask_MeshLevel},
-    {&MemoParts::meshLevelEnds, offsetof(API_ElementMemo, meshLevelEnds), APIMemoMask_MeshLevel},
-    {&MemoParts::gables, offsetof(API_ElementMemo, gables), APIMemoMask_Gables},
-    {&MemoParts::sectionSegments, offsetof(API_ElementMemo, sectionSegments), APIMemoMask_SectionSegments},
-    {&MemoParts::sectionMainCoords, offsetof(API_ElementMemo, sectionSegmentMainCoords), APIMemoMask_SectionSegments},
-    {&MemoParts::sectionDistCoords, offsetof(API_ElementMemo, sectionSegmentDistCoords), APIMemoMask_SectionSegments},
+    {&MemoParts::coords, offsetof(API_ElementMemo, coords), APIMemoMask_Polygon, sizeof(API_Coord), "coords"},
+    {&MemoParts::pends, offsetof(API_ElementMemo, pends), APIMemoMask_Polygon, sizeof(Int32), "pends"},
+    {&MemoParts::parcs, offsetof(API_ElementMemo, parcs), APIMemoMask_Polygon, sizeof(API_PolyArc), "parcs"},
+    {&MemoParts::vertexIDs, offsetof(API_ElementMemo, vertexIDs), APIMemoMask_Polygon | APIMemoMask_VertexIDsAndDirs, sizeof(UInt32), "vertexIDs"},
+    {&MemoParts::edgeIDs, offsetof(API_ElementMemo, edgeIDs), APIMemoMask_Polygon | APIMemoMask_VertexIDsAndDirs, sizeof(UInt32), "edgeIDs"},
+    {&MemoParts::bezierDirs, offsetof(API_ElementMemo, bezierDirs), APIMemoMask_Polygon | APIMemoMask_VertexIDsAndDirs, sizeof(API_SplineDir), "bezierDirs"},
+    {&MemoParts::meshPolyZ, offsetof(API_ElementMemo, meshPolyZ), APIMemoMask_Polygon, sizeof(double), "meshPolyZ"},
+    {&MemoParts::meshLevelCoords, offsetof(API_ElementMemo, meshLevelCoords), APIMemoMask_MeshLevel, sizeof(API_MeshLevelCoord), "meshLevelCoords"},
+    {&MemoParts::meshLevelEnds, offsetof(API_ElementMemo, meshLevelEnds), APIMemoMask_MeshLevel, sizeof(Int32), "meshLevelEnds"},
+    {&MemoParts::gables, offsetof(API_ElementMemo, gables), APIMemoMask_Gables, sizeof(API_Gable), "gables"},
+    {&MemoParts::sectionSegments, offsetof(API_ElementMemo, sectionSegments), APIMemoMask_SectionSegments, sizeof(API_SectionSegment), "sectionSegments"},
+    {&MemoParts::sectionMainCoords, offsetof(API_ElementMemo, sectionSegmentMainCoords), APIMemoMask_SectionSegments, sizeof(API_Coord), "sectionMainCoords"},
+    {&MemoParts::sectionDistCoords, offsetof(API_ElementMemo, sectionSegmentDistCoords), APIMemoMask_SectionSegments, sizeof(API_Coord), "sectionDistCoords"},
 };
 
 GSHandle& HandleAt(API_ElementMemo& memo, size_t offset)
@@ -244,6 +286,16 @@ GSHandle& HandleAt(API_ElementMemo& memo, size_t offset)
 }
 
 }  // namespace
+
+std::string MemoPartsProblem(const MemoParts& parts)
+{
+    for (const PartRef& ref : kParts) {
+        const Blob& b = parts.*ref.blob;
+        if (b.present && b.bytes.size() % ref.recordSize != 0)
+            return std::string("memo part ") + ref.name + ": " + std::to_string(b.bytes.size()) + " bytes are no whole number of records";
+    }
+    return {};
+}
 
 void MemoToParts(const API_ElementMemo& memo, UInt64 mask, MemoParts* parts)
 {

@@ -2,7 +2,9 @@
 // order, index order) and every record field by name, so equal state gives equal bytes. Loading checks
 // every value; a bad section fails the open (the host then answers with an empty project).
 #include <cmath>
+#include <functional>
 #include <stdexcept>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -217,6 +219,7 @@ std::shared_ptr<const MemoParts> ReadMemo(const json& in)
         blob.present = true;
         blob.bytes = Unhex(it.value());
     }
+    if (std::string why = MemoPartsProblem(*m); !why.empty()) Bad(why);
     return m;
 }
 
@@ -294,6 +297,7 @@ void ReadLayouts(const json& table, ParamLayouts& layouts)
             ParamHead p;
             std::string name = j.at("name").get<std::string>();
             if (name.size() >= static_cast<size_t>(API_NameLen)) Bad("parameter name too long");
+            if (name.find('\0') != std::string::npos) Bad("parameter name with a zero character");
             p.nameId = InternParamName(name);
             p.typeID = ReadInt<Int32>(j.at("type"), 0, 1000);
             p.index = ReadInt<Int16>(j.at("index"), INT16_MIN, INT16_MAX);
@@ -302,7 +306,9 @@ void ReadLayouts(const json& table, ParamLayouts& layouts)
             p.reserved16 = j.contains("r16") ? ReadInt<Int16>(j["r16"], INT16_MIN, INT16_MAX) : 0;
             p.reserved32 = j.contains("r32") ? ReadInt<Int32>(j["r32"], INT32_MIN, INT32_MAX) : 0;
             auto text16 = [&](const char* key) {
-                std::u16string s = j.contains(key) ? Utf16(j[key].get<std::string>()) : u"";
+                std::string utf8 = j.contains(key) ? j[key].get<std::string>() : std::string();
+                if (utf8.find('\0') != std::string::npos) Bad(std::string(key) + " with a zero character");
+                std::u16string s = Utf16(utf8);
                 if (s.size() >= static_cast<size_t>(API_UAddParStrLen)) Bad(std::string(key) + " too long");
                 return s;
             };
@@ -332,6 +338,10 @@ ParamListPtr ReadParams(const json& in, const ParamLayouts& layouts)
             p.dim2 = ReadInt<Int32>(v[1], INT32_MIN, INT32_MAX);
             if (!v[2].is_null()) {
                 std::vector<char> bytes = Unhex(v[2]);
+                // Earlier files kept a list declared with no rows as no bytes at all; such a list
+                // holds one row of empty cells, as every array does.
+                if (bytes.empty() && p.dim1 < 1 && p.dim2 > 100000) Bad("bad array dimensions");
+                if (bytes.empty() && p.dim1 < 1) bytes.assign(static_cast<size_t>(std::max(p.dim2, 1)) * (IsText(p.typeID) ? 2 : 8), '\0');
                 p.hasArray = true;
                 p.arrayOff = static_cast<UInt32>(list->blob.size());
                 p.arrayLen = static_cast<UInt32>(bytes.size());
@@ -346,7 +356,9 @@ ParamListPtr ReadParams(const json& in, const ParamLayouts& layouts)
             }
         } else if (IsText(p.typeID)) {
             if (!v.is_string()) Bad("expected a text value");
-            std::u16string s = Utf16(v.get<std::string>());
+            const std::string& utf8 = v.get_ref<const std::string&>();
+            if (utf8.find('\0') != std::string::npos) Bad("text value with a zero character");
+            std::u16string s = Utf16(utf8);
             if (s.size() >= static_cast<size_t>(API_UAddParStrLen)) Bad("text value too long");
             p.textOff = static_cast<UInt32>(list->blob.size());
             p.textLen = static_cast<UInt32>(s.size());
@@ -355,6 +367,7 @@ ParamListPtr ReadParams(const json& in, const ParamLayouts& layouts)
             p.real = ReadReal(v);
         }
     }
+    if (std::string why = ParamListProblem(*list); !why.empty()) Bad(why);
     return list;
 }
 
@@ -440,8 +453,11 @@ ElementRecord ReadRecord(const json& j, bool withGuid, const ParamLayouts& layou
             HostWorld::LoadBuiltInLibrary(nullptr);
             ind = HostWorld::FindLibPart(unid);
         }
+        // Another revision of the same part is still that part.
+        if (ind == 0 && unid.size() > 38) ind = HostWorld::FindLibPart(unid.substr(0, 38));
+        // A part that is not there leaves the element without one (never another part's index).
         if (ind == 0) HostEmu::Log("project file: library part " + unid + " is not loaded");
-        else SetLibInd(r.elem, ind);
+        SetLibInd(r.elem, ind);
     }
     if (j.contains("memo")) r.memo = ReadMemo(j["memo"]);
     if (j.contains("params")) r.params = ReadParams(j["params"], layouts);
@@ -458,19 +474,26 @@ ElementRecord ReadRecord(const json& j, bool withGuid, const ParamLayouts& layou
 
 // ---- sections -------------------------------------------------------------------------------------
 
+using Install = std::function<void()>;
+
+// Runs a section's reading: `read` checks everything and returns what installs it; bad data of any
+// kind gives an empty function and the reason.
 template <class F>
-bool Guarded(F f)
+Install Prepared(std::string* error, F read)
 {
     try {
-        f();
-        return true;
-    } catch (const BadData& e) {
-        HostEmu::Log(std::string("project file: ") + e.what());
-        return false;
-    } catch (const json::exception& e) {
-        HostEmu::Log(std::string("project file: ") + e.what());
-        return false;
+        return read();
+    } catch (const std::exception& e) {  // BadData, the JSON library's errors, out of memory, ...
+        if (error) *error = e.what();
+        return nullptr;
     }
+}
+
+// The guids of the elements section being read, for the links section read after it.
+std::shared_ptr<std::unordered_set<API_Guid>>& StagedElements()
+{
+    static auto* staged = new std::shared_ptr<std::unordered_set<API_Guid>>();
+    return *staged;
 }
 
 void SaveElements(json& out)
@@ -483,21 +506,33 @@ void SaveElements(json& out)
     out["elements"] = std::move(list);
 }
 
-bool LoadElements(const json& in)
+Install PrepareElements(const json& in, std::string* error)
 {
-    return Guarded([&] {
+    StagedElements() = std::make_shared<std::unordered_set<API_Guid>>();
+    return Prepared(error, [&]() -> Install {
+        if (in.is_null()) return [] {};
+        if (!in.is_object()) Bad("the section must be an object");
         const json& list = in.at("elements");
         if (!list.is_array()) Bad("elements must be a list");
         ParamLayouts layouts;
         ReadLayouts(in.at("paramLayouts"), layouts);
-        State& s = S();
+        auto records = std::make_shared<std::vector<std::unique_ptr<ElementRecord>>>();
+        auto guids = std::make_shared<std::unordered_set<API_Guid>>();
+        records->reserve(list.size());
         for (const json& j : list) {
-            ElementRecord r = ReadRecord(j, true, layouts);
-            API_Guid g = r.elem.header.guid;
-            if (s.index.count(g)) Bad("element " + GuidText(g) + " twice");
-            s.index.emplace(g, static_cast<UInt32>(s.slots.size()));
-            s.slots.push_back(std::make_unique<ElementRecord>(std::move(r)));
+            auto r = std::make_unique<ElementRecord>(ReadRecord(j, true, layouts));
+            if (!guids->insert(r->elem.header.guid).second) Bad("element " + GuidText(r->elem.header.guid) + " twice");
+            records->push_back(std::move(r));
         }
+        StagedElements() = guids;
+        return [records] {
+            State& s = S();
+            for (auto& r : *records) {
+                s.index.emplace(r->elem.header.guid, static_cast<UInt32>(s.slots.size()));
+                s.slots.push_back(std::move(r));
+            }
+            records->clear();
+        };
     });
 }
 
@@ -515,18 +550,27 @@ void SaveLinks(json& out)
     out["links"] = std::move(list);
 }
 
-bool LoadLinks(const json& in)
+Install PrepareLinks(const json& in, std::string* error)
 {
-    return Guarded([&] {
+    return Prepared(error, [&]() -> Install {
+        if (in.is_null()) return [] {};
+        if (!in.is_object()) Bad("the section must be an object");
         const json& list = in.at("links");
         if (!list.is_array()) Bad("links must be a list");
+        const auto elements = StagedElements();
+        auto links = std::make_shared<std::vector<std::tuple<API_Guid, API_Guid, GSFlags>>>();
+        std::unordered_set<GuidPair, GuidPairHash> pairs;
         for (const json& l : list) {
             if (!l.is_array() || l.size() != 3) Bad("bad link");
             API_Guid from = ReadGuid(l[0]), to = ReadGuid(l[1]);
             GSFlags flag = ReadInt<Int32>(l[2], INT32_MIN, INT32_MAX);
-            if (!Live(from) || !Live(to)) Bad("link between unknown elements");
-            if (AddLink(from, to, flag) != NoError) Bad("link " + GuidText(from) + " -> " + GuidText(to) + " twice");
+            if (!elements || !elements->count(from) || !elements->count(to)) Bad("link between unknown elements");
+            if (!pairs.insert(GuidPair{from, to}).second) Bad("link " + GuidText(from) + " -> " + GuidText(to) + " twice");
+            links->emplace_back(from, to, flag);
         }
+        return [links] {
+            for (const auto& [from, to, flag] : *links) AddLink(from, to, flag);
+        };
     });
 }
 
@@ -622,19 +666,22 @@ void SaveAttributes(json& out)
     }
 }
 
-bool LoadAttributes(const json& in)
+Install PrepareAttributes(const json& in, std::string* error)
 {
-    return Guarded([&] {
+    return Prepared(error, [&]() -> Install {
+        if (in.is_null()) return [] {};
         if (!in.is_object()) Bad("attributes must be an object");
-        S().attrs.clear();
+        auto attrs = std::make_shared<std::map<Int32, std::vector<std::unique_ptr<AttrRecord>>>>();
         for (auto it = in.begin(); it != in.end(); ++it) {
-            API_AttrTypeID type = std::stoi(it.key());
-            if (type != API_PenID && type != API_LayerID && type != API_LinetypeID && type != API_FilltypeID &&
-                type != API_MaterialID)
-                Bad("unknown attribute type " + it.key());
+            API_AttrTypeID type = 0;
+            if (it.key() == std::to_string(API_PenID)) type = API_PenID;
+            else if (it.key() == std::to_string(API_LayerID)) type = API_LayerID;
+            else if (it.key() == std::to_string(API_LinetypeID)) type = API_LinetypeID;
+            else if (it.key() == std::to_string(API_FilltypeID)) type = API_FilltypeID;
+            else if (it.key() == std::to_string(API_MaterialID)) type = API_MaterialID;
+            else Bad("unknown attribute type " + it.key());
             if (!it.value().is_array()) Bad("attribute list expected");
-            auto& vec = S().attrs[type];
-            vec.clear();
+            auto& vec = (*attrs)[type];
             vec.resize(1);
             for (const json& j : it.value()) {
                 if (j.is_null()) {
@@ -648,8 +695,9 @@ bool LoadAttributes(const json& in)
                 vec.push_back(std::move(rec));
             }
         }
-        auto& layers = S().attrs[API_LayerID];
+        auto& layers = (*attrs)[API_LayerID];
         if (layers.size() < 2 || !layers[1]) Bad("layer 1 missing");
+        return [attrs] { S().attrs = std::move(*attrs); };
     });
 }
 
@@ -663,20 +711,26 @@ void SaveStories(json& out)
     out["stories"] = std::move(list);
 }
 
-bool LoadStories(const json& in)
+Install PrepareStories(const json& in, std::string* error)
 {
-    return Guarded([&] {
-        std::vector<HostWorld::Story> stories;
-        for (const json& j : in.at("stories")) {
+    return Prepared(error, [&]() -> Install {
+        if (in.is_null()) return [] {};
+        if (!in.is_object()) Bad("the section must be an object");
+        auto stories = std::make_shared<std::vector<HostWorld::Story>>();
+        const json& list = in.at("stories");
+        if (!list.is_array() || list.empty() || list.size() > 1000) Bad("bad story list");
+        for (const json& j : list) {
+            if (!j.is_object()) Bad("bad story");
             HostWorld::Story st;
             st.level = ReadReal(j.at("level"));
             st.name = j.at("name").get<std::string>();
-            stories.push_back(st);
+            stories->push_back(st);
         }
-        if (stories.empty() || stories.size() > 1000) Bad("bad story list");
         Int16 first = ReadInt<Int16>(in.at("first"), -500, 500);
         Int16 active = ReadInt<Int16>(in.at("active"), INT16_MIN, INT16_MAX);
-        HostWorld::SetStories(first, stories, active, in.at("numberFromOne").get<bool>());
+        if (active < first || active >= first + static_cast<Int32>(stories->size())) Bad("active story out of range");
+        bool numberFromOne = in.at("numberFromOne").get<bool>();
+        return [=] { HostWorld::SetStories(first, *stories, active, numberFromOne); };
     });
 }
 
@@ -686,9 +740,14 @@ void SaveOffset(json& out)
     out["y"] = S().offset.y;
 }
 
-bool LoadOffset(const json& in)
+Install PrepareOffset(const json& in, std::string* error)
 {
-    return Guarded([&] { S().offset = API_Coord{ReadReal(in.at("x")), ReadReal(in.at("y"))}; });
+    return Prepared(error, [&]() -> Install {
+        if (in.is_null()) return [] {};
+        if (!in.is_object()) Bad("the section must be an object");
+        API_Coord offset{ReadReal(in.at("x")), ReadReal(in.at("y"))};
+        return [offset] { S().offset = offset; };
+    });
 }
 
 void SaveDatabases(json& out)
@@ -697,16 +756,24 @@ void SaveDatabases(json& out)
     out["window"] = json::array({S().curWin.typeID, GuidText(S().curWin.databaseUnId)});
 }
 
-bool LoadDatabases(const json& in)
+Install PrepareDatabases(const json& in, std::string* error)
 {
-    return Guarded([&] {
+    return Prepared(error, [&]() -> Install {
+        if (in.is_null()) return [] {};
+        if (!in.is_object()) Bad("the section must be an object");
         const json& d = in.at("database");
         const json& w = in.at("window");
         if (!d.is_array() || d.size() != 2 || !w.is_array() || w.size() != 2) Bad("bad database");
-        S().curDb.typeID = ReadInt<Int32>(d[0], 0, 1000);
-        S().curDb.guid = ReadGuid(d[1]);
-        S().curWin.typeID = ReadInt<Int32>(w[0], 0, 1000);
-        S().curWin.databaseUnId = ReadGuid(w[1]);
+        DatabaseRef db;
+        db.typeID = ReadInt<Int32>(d[0], 0, 1000);
+        db.guid = ReadGuid(d[1]);
+        Int32 winType = ReadInt<Int32>(w[0], 0, 1000);
+        API_Guid winGuid = ReadGuid(w[1]);
+        return [=] {
+            S().curDb = db;
+            S().curWin.typeID = winType;
+            S().curWin.databaseUnId = winGuid;
+        };
     });
 }
 
@@ -719,32 +786,47 @@ void SaveDefaults(json& out)
     out["tools"] = std::move(tools);
 }
 
-bool LoadDefaults(const json& in)
+Install PrepareDefaults(const json& in, std::string* error)
 {
-    return Guarded([&] {
+    return Prepared(error, [&]() -> Install {
+        if (in.is_null()) return [] {};
+        if (!in.is_object()) Bad("the section must be an object");
         ParamLayouts layouts;
         ReadLayouts(in.at("paramLayouts"), layouts);
         const json& tools = in.at("tools");
         if (!tools.is_object()) Bad("defaults must be an object");
+        auto defaults = std::make_shared<std::map<API_ElemTypeID, ElementRecord>>();
         for (auto it = tools.begin(); it != tools.end(); ++it) {
             ElementRecord r = ReadRecord(it.value(), false, layouts);
             if (std::to_string(r.elem.header.typeID) != it.key()) Bad("default of the wrong type");
-            S().defaults[r.elem.header.typeID] = std::move(r);
+            (*defaults)[r.elem.header.typeID] = std::move(r);
         }
+        return [defaults] {
+            for (auto& [type, r] : *defaults) S().defaults[type] = std::move(r);
+        };
     });
 }
 
 struct Registration {
     Registration()
     {
+        auto section = [](const char* name, void (*save)(json&), Install (*prepare)(const json&, std::string*),
+                          std::function<void()> reset) {
+            HostEmu::ProjectSection sec;
+            sec.name = name;
+            sec.save = save;
+            sec.prepare = prepare;
+            sec.reset = std::move(reset);
+            HostEmu::RegisterProjectSection(std::move(sec));
+        };
         auto noReset = [] {};
-        HostEmu::RegisterProjectSection({"world.attributes", SaveAttributes, LoadAttributes, noReset});
-        HostEmu::RegisterProjectSection({"world.databases", SaveDatabases, LoadDatabases, noReset});
-        HostEmu::RegisterProjectSection({"world.defaults", SaveDefaults, LoadDefaults, noReset});
-        HostEmu::RegisterProjectSection({"world.elements", SaveElements, LoadElements, [] { ResetWorld(); }});
-        HostEmu::RegisterProjectSection({"world.links", SaveLinks, LoadLinks, noReset});
-        HostEmu::RegisterProjectSection({"world.offset", SaveOffset, LoadOffset, noReset});
-        HostEmu::RegisterProjectSection({"world.stories", SaveStories, LoadStories, noReset});
+        section("world.attributes", SaveAttributes, PrepareAttributes, noReset);
+        section("world.databases", SaveDatabases, PrepareDatabases, noReset);
+        section("world.defaults", SaveDefaults, PrepareDefaults, noReset);
+        section("world.elements", SaveElements, PrepareElements, [] { ResetWorld(); });
+        section("world.links", SaveLinks, PrepareLinks, noReset);
+        section("world.offset", SaveOffset, PrepareOffset, noReset);
+        section("world.stories", SaveStories, PrepareStories, noReset);
     }
 };
 const Registration kRegistration;

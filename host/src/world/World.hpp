@@ -82,6 +82,9 @@ const std::u16string& InternedText(Int32 id);
 // Handle <-> compact conversions. FromHandle checks every record (sizes of array handles against
 // their dimensions are not required to match; a handle that is not a whole number of records fails).
 GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out);
+// Why the host cannot keep a list as it is (unknown type or modifier, an array value block that does
+// not hold max(dim1, 1) x max(dim2, 1) cells); empty when it can. ParamsFromHandle refuses such lists.
+std::string ParamListProblem(const ParamList& list);
 API_AddParType** ParamsToHandle(const ParamList* list);  // nullptr for an empty or absent list, or out of memory
 // Parameter access on a compact list (by exact, case-sensitive name); -1 when missing.
 Int32 FindParam(const ParamList& list, const char* name);

@@ -185,6 +185,8 @@ std::string FourCCText(UInt32 code);
 // ---- memo conversions ------------------------------------------------------------------------------
 // Copies the memo parts chosen by `mask` out of `memo` into `parts` (a null handle = absent part).
 void MemoToParts(const API_ElementMemo& memo, UInt64 mask, MemoParts* parts);
+// Why parts cannot be kept (a part that is no whole number of its records); empty when they can.
+std::string MemoPartsProblem(const MemoParts& parts);
 bool PartsToMemo(const MemoParts* parts, UInt64 mask, API_ElementMemo* memo);  // false: out of memory
 // Checks a polygon-bearing element's record against its memo (Create and polygon Change).
 GSErrCode ValidateGeometry(const API_Element& elem, const MemoParts* parts);

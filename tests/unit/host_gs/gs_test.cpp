@@ -205,7 +205,8 @@ TEST(ProjectFile, ABadFileLeavesTheOpenProjectAsItWas)
                                          value = in.at("value").get<int>();
                                          return true;
                                      },
-                                     [] { value = 0; }});
+                                     [] { value = 0; },
+                                     nullptr});
     std::string dir = ::testing::TempDir();
     value = 5;
     ASSERT_TRUE(HostEmu::SaveProjectFile(dir + "/good.json"));

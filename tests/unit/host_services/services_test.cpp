@@ -548,10 +548,9 @@ TEST_F(ServicesTest, BadStoredSectionFailsTheOpenAndKeepsTheOpenProject)
     EXPECT_FALSE(HostServices::OpenProject(project, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(HostServices::AddOnObjects().size(), objects);
-    // The add-on, told the project closed, hears that it is open again.
-    EXPECT_EQ(CountStub("event 32"), 1);
-    EXPECT_EQ(CountStub("event 4"), 1);
-    // A file that cannot be read fails before anything is closed.
+    // The file is checked whole before the open project closes: the add-on hears nothing.
+    EXPECT_TRUE(Stub().empty());
+    // Nor when the file cannot be read at all.
     HostEmu::ClearLog();
     EXPECT_FALSE(HostServices::OpenProject((scratch / "missing.tvp").string(), &error));
     EXPECT_TRUE(Stub().empty());

@@ -43,7 +43,7 @@ TEST_F(ElementWorld, BuiltInPartsDeclareTheParametersTheAddOnUses)
         if (d.mod == API_ParArray) {
             EXPECT_EQ(p.dim1, d.dim1) << d.name;
             EXPECT_EQ(p.dim2, d.dim2) << d.name;
-            Int32 cells = d.dim1 * std::max(d.dim2, 1);
+            Int32 cells = std::max(d.dim1, 1) * std::max(d.dim2, 1);  // an empty list still holds one row
             Int32 size = BMGetHandleSize(p.value.array);
             if (d.type == APIParT_CString) EXPECT_EQ(size, cells * 2) << d.name;  // empty texts
             else EXPECT_EQ(size, cells * 8) << d.name;
