@@ -30,7 +30,8 @@ protected:
             EXPECT_EQ(ACAPI_Element_Link(surface, spot, 2), NoError);
             return NoError;
         });
-        path = ::testing::TempDir() + "world_open_bad.json";
+        // one file per test: ctest runs the tests of this program side by side
+        path = ::testing::TempDir() + "world_open_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json";
         std::string error;
         ASSERT_TRUE(HostEmu::SaveProjectFile(path, &error)) << error;
         saved = json::parse(std::ifstream(path));
