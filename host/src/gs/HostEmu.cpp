@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -93,15 +94,25 @@ std::string ProjectFileText()
 
 bool SaveProjectFile(const std::string& path, std::string* error)
 {
+    // Written beside the target and renamed over it, so a write that fails keeps the previous file.
     std::string text = ProjectFileText();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        if (error) *error = "cannot write " + path;
-        return false;
+    const std::string tmp = path + ".tmp";
+    std::error_code ec;
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (out) {
+            out << text;
+            out.close();
+        }
+        if (!out) {
+            std::filesystem::remove(tmp, ec);
+            if (error) *error = "cannot write " + path;
+            return false;
+        }
     }
-    out << text;
-    out.close();
-    if (!out) {
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
         if (error) *error = "cannot write " + path;
         return false;
     }

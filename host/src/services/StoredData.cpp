@@ -70,7 +70,12 @@ void ReadPrefsFile()
             s.byAddOn[it.key()] = std::move(p);
         }
     } catch (const std::exception& e) {
-        HostEmu::Log(std::string("preferences file unreadable, ignored: ") + e.what());
+        // Kept aside rather than overwritten by the next store, so what it held is not lost.
+        in.close();
+        std::error_code ec;
+        std::filesystem::rename(s.file, s.file + ".unreadable", ec);
+        HostEmu::Log(std::string("preferences file unreadable, ignored") +
+                     (ec ? std::string() : " and kept as " + s.file + ".unreadable") + ": " + e.what());
         s.byAddOn.clear();
     }
 }

@@ -493,6 +493,31 @@ TEST_F(ServicesTest, ModuleDataPreferencesAndAddOnObjectsSurviveSaveAndReopen)
     EXPECT_EQ(t1, t2);
 }
 
+TEST_F(ServicesTest, FilesThatCannotBeReadOrWrittenLoseNothing)
+{
+    // An unreadable preferences file is put aside, not overwritten by the next store.
+    const std::filesystem::path prefs = scratch / "broken-preferences.json";
+    { std::ofstream(prefs, std::ios::binary) << "{ not json"; }
+    HostServices::SetPreferencesFile(prefs.string());
+    LoadStub();
+    Int32 value = 5;
+    ASSERT_EQ(ACAPI_SetPreferences(1, sizeof value, &value), NoError);
+    std::ifstream kept(prefs.string() + ".unreadable", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "{ not json");
+    HostServices::SetPreferencesFile("");
+
+    // A project save that cannot replace its target fails, keeps the target and leaves no temporary file.
+    const std::filesystem::path target = scratch / "taken";
+    std::filesystem::create_directories(target / "inside");
+    std::string error;
+    EXPECT_FALSE(HostServices::SaveProject(target.string(), &error));
+    EXPECT_TRUE(std::filesystem::is_directory(target / "inside"));
+    EXPECT_FALSE(std::filesystem::exists(target.string() + ".tmp"));
+    const std::string project = (scratch / "saved.tvp").string();
+    ASSERT_TRUE(HostServices::SaveProject(project, &error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(project + ".tmp"));
+}
+
 TEST_F(ServicesTest, FailedStoresChangeNothing)
 {
     LoadStub();
