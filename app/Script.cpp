@@ -373,8 +373,11 @@ static bool ExecuteLineUnguarded(Context& ctx, const std::string& line)
     }
     if (!cmd) throw Error("unknown command \"" + toks[0].text + "\"" +
                           (toks.size() > 1 && !toks[1].quoted ? " (or \"" + toks[0].text + " " + toks[1].text + "\")" : ""));
-    std::vector<Token> rest(toks.begin() + static_cast<std::ptrdiff_t>(used), toks.end());
-    cmd->run(ctx, Args(std::move(rest)));
+    Args args(std::vector<Token>(toks.begin() + static_cast<std::ptrdiff_t>(used), toks.end()));
+    // A command registered without a synopsis takes no arguments: a stray word or option is refused
+    // rather than ignored.
+    if (cmd->usage.empty()) args.Positional({}).ExpectCount(0, 0, cmd->name.c_str());
+    cmd->run(ctx, args);
     return true;
 }
 

@@ -12,6 +12,10 @@
 //     static Script::Registrar reg{"dialog click", "DIALOG ITEM", "clicks an item of an open window",
 //         [](Script::Context& ctx, const Script::Args& args) { ... }};
 //
+// A command registered with an empty usage takes no arguments; the runner refuses any. A command that
+// reads named options gets its positional arguments with Args::Positional(allowed), so that an option it
+// does not take fails the line.
+//
 // The runner picks the longest registered name that the leading unquoted words of a line spell.
 // A command reports a failure by throwing Script::Error (or any std::exception); the runner prefixes
 // it with "FILE:LINE: " and ends the run with a non-zero exit.

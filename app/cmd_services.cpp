@@ -141,9 +141,11 @@ std::string JoinList(const std::vector<T>& v)
 
 // ---- session ------------------------------------------------------------------------------------------------
 
-Registrar regLoad{"addon load", "[PATH] [app=N]", "loads the add-on (default: the --addon one) and runs its protocol",
+Registrar regLoad{"addon load", "[PATH] [app=N] [expect=ok|refused]",
+                  "loads the add-on (default: the --addon one) and runs its protocol",
                   [](Context& ctx, const Args& args) {
-                      Args a = args.Positional();
+                      Args a = args.Positional({"app", "expect"});
+                      a.ExpectCount(0, 1, "addon load [PATH]");
                       std::string path = a.StrOr(0, ctx.addonPath);
                       if (path.empty()) throw Error("no add-on path");
                       Int32 app = static_cast<Int32>(Script::ParseInt(args.Option("app").value_or("1"), "an application id"));
@@ -171,7 +173,7 @@ Registrar regRestart{"session restart", "", "quits (quit event, FreeData) and lo
 Registrar regExpectReg{"expect registration", "TEXT [count=N]",
                        "fails unless a registration or installation entry equals TEXT",
                        [](Context&, const Args& args) {
-                           Args a = args.Positional();
+                           Args a = args.Positional({"count"});
                            a.ExpectCount(1, 1, "expect registration TEXT");
                            auto log = HostServices::RegistrationLog();
                            auto n = static_cast<std::int64_t>(std::count(log.begin(), log.end(), a.Str(0, "a text")));
@@ -186,13 +188,16 @@ Registrar regPrintReg{"registrations print", "", "prints the registration log", 
 
 // ---- projects ----------------------------------------------------------------------------------------------
 
-Registrar regNew{"project new", "[reset]", "a new project (event 0x1, or 0x2 with reset)", [](Context&, const Args& a) {
-                     HostServices::NewProject(a.Count() > 0 && a.Str(0, "reset") == "reset");
+Registrar regNew{"project new", "[reset]", "a new project (event 0x1, or 0x2 with reset)", [](Context&, const Args& args) {
+                     Args a = args.Positional({});
+                     a.ExpectCount(0, 1, "project new [reset]");
+                     if (a.Has(0) && (a.IsQuoted(0) || a.Str(0, "") != "reset")) throw Error("project new [reset]");
+                     HostServices::NewProject(a.Has(0));
                  }};
 
-Registrar regOpen{"project open", "FILE", "closes the project and opens FILE (events 0x20, 0x4)",
+Registrar regOpen{"project open", "FILE [expect=ok|refused]", "closes the project and opens FILE (events 0x20, 0x4)",
                   [](Context& ctx, const Args& args) {
-                      Args a = args.Positional();
+                      Args a = args.Positional({"expect"});
                       a.ExpectCount(1, 1, "project open FILE");
                       std::string error;
                       bool ok = HostServices::OpenProject(ctx.WorkPath(a.Str(0, "a file")).string(), &error);
@@ -223,8 +228,8 @@ Registrar regEvent{"project event", "VALUE [PARAM]", "sends any project event va
 
 // ---- menus, commands, event loop -------------------------------------------------------------------------
 
-Registrar regMenu{"menu invoke", "MENU ITEM", "runs a menu item as the user would", [](Context&, const Args& args) {
-                      Args a = args.Positional();
+Registrar regMenu{"menu invoke", "MENU ITEM [expect=...]", "runs a menu item as the user would", [](Context&, const Args& args) {
+                      Args a = args.Positional({"expect"});
                       a.ExpectCount(2, 2, "menu invoke MENU ITEM");
                       GSErrCode err = HostServices::InvokeMenu(ToShort(a.Int(0, "a menu id"), "menu id"),
                                                                ToShort(a.Int(1, "an item"), "item"));
@@ -248,9 +253,9 @@ Registrar regMenuFlags{"expect menu-flags", "MENU ITEM FLAGS", "fails unless the
                            if (got != a.Int(2, "flags")) throw Error("menu item flags are " + std::to_string(got));
                        }};
 
-Registrar regCommand{"command call", "CODE [version=N]", "calls a module command of the add-on at once",
+Registrar regCommand{"command call", "CODE [version=N] [expect=...]", "calls a module command of the add-on at once",
                      [](Context&, const Args& args) {
-                         Args a = args.Positional();
+                         Args a = args.Positional({"version", "expect"});
                          a.ExpectCount(1, 1, "command call CODE");
                          GSErrCode err = HostServices::CallModuleCommand(
                              Script::ParseFourCC(a.Str(0, "a four-character code"), "a code"),
@@ -263,7 +268,7 @@ Registrar regDrain{"loop drain", "", "runs the event loop until nothing is pendi
 
 Registrar regExpectRan{"expect command-ran", "CODE [count=N]", "fails unless CODE ran from the event loop (N times)",
                        [](Context&, const Args& args) {
-                           Args a = args.Positional();
+                           Args a = args.Positional({"count"});
                            a.ExpectCount(1, 1, "expect command-ran CODE");
                            auto log = HostServices::RunCommandLog();
                            auto n = static_cast<std::int64_t>(std::count(log.begin(), log.end(), a.Str(0, "a code")));
@@ -276,26 +281,26 @@ Registrar regExpectRan{"expect command-ran", "CODE [count=N]", "fails unless COD
 
 Registrar regMove{"user move", "DX DY GUID... [dz=Z] [expect=...]", "drags elements (one notification batch)",
                   [](Context&, const Args& args) {
-                      Args a = args.Positional();
+                      Args a = args.Positional({"dz", "expect"});
                       double dz = Script::ParseReal(args.Option("dz").value_or("0"), "dz");
                       CheckResult(HostServices::UserMove(Guids(a, 2), a.Real(0, "dx"), a.Real(1, "dy"), dz), args, "move");
                   }};
 
 Registrar regElevate{"user elevate", "DZ GUID... [expect=...]", "moves elements vertically", [](Context&, const Args& args) {
-                         Args a = args.Positional();
+                         Args a = args.Positional({"expect"});
                          CheckResult(HostServices::UserElevate(Guids(a, 1), a.Real(0, "dz")), args, "elevate");
                      }};
 
 Registrar regRotate{"user rotate", "OX OY ANGLE GUID... [expect=...]", "rotates elements about (OX, OY) by ANGLE radians",
                     [](Context&, const Args& args) {
-                        Args a = args.Positional();
+                        Args a = args.Positional({"expect"});
                         CheckResult(HostServices::UserRotate(Guids(a, 3), a.Real(0, "ox"), a.Real(1, "oy"), a.Real(2, "angle")),
                                     args, "rotate");
                     }};
 
 Registrar regMirror{"user mirror", "AX AY BX BY GUID... [expect=...]", "mirrors elements in the axis A-B",
                     [](Context&, const Args& args) {
-                        Args a = args.Positional();
+                        Args a = args.Positional({"expect"});
                         CheckResult(HostServices::UserMirror(Guids(a, 4), a.Real(0, "ax"), a.Real(1, "ay"), a.Real(2, "bx"),
                                                              a.Real(3, "by")),
                                     args, "mirror");
@@ -304,7 +309,7 @@ Registrar regMirror{"user mirror", "AX AY BX BY GUID... [expect=...]", "mirrors 
 Registrar regVertices{"user vertices", "GUID X Y [X Y ...] [expect=...]",
                       "replaces the vertices of a polyline, spline or fill (a fill's contour is closed): one Edit notification",
                       [](Context&, const Args& args) {
-                          Args a = args.Positional();
+                          Args a = args.Positional({"expect"});
                           API_Guid g = GuidArg(a.Str(0, "a guid"));
                           if (a.Count() < 5 || (a.Count() - 1) % 2 != 0) throw Error("user vertices GUID X Y X Y ...");
                           std::vector<API_Coord> pts;
@@ -349,12 +354,12 @@ Registrar regVertices{"user vertices", "GUID X Y [X Y ...] [expect=...]",
                       }};
 
 Registrar regDelete{"user delete", "GUID... [expect=...]", "deletes elements", [](Context&, const Args& args) {
-                        CheckResult(HostServices::UserDelete(Guids(args.Positional(), 0)), args, "delete");
+                        CheckResult(HostServices::UserDelete(Guids(args.Positional({"expect"}), 0)), args, "delete");
                     }};
 
 Registrar regParam{"user param", "GUID NAME VALUE [expect=...]",
                    "sets one parameter in the settings dialog (a quoted VALUE is a text)", [](Context&, const Args& args) {
-                       Args a = args.Positional();
+                       Args a = args.Positional({"expect"});
                        a.ExpectCount(3, 3, "user param GUID NAME VALUE");
                        API_Guid g = GuidArg(a.Str(0, "a guid"));
                        std::string name = a.Str(1, "a parameter name");
@@ -365,9 +370,15 @@ Registrar regParam{"user param", "GUID NAME VALUE [expect=...]",
                    }};
 
 Registrar regUndo{"user undo", "[expect=...]", "undoes the last step (one batch of undo notifications)",
-                  [](Context&, const Args& args) { CheckResult(HostServices::UserUndo(), args, "undo"); }};
+                  [](Context&, const Args& args) {
+                      args.Positional({"expect"}).ExpectCount(0, 0, "user undo [expect=...]");
+                      CheckResult(HostServices::UserUndo(), args, "undo");
+                  }};
 Registrar regRedo{"user redo", "[expect=...]", "redoes the next step",
-                  [](Context&, const Args& args) { CheckResult(HostServices::UserRedo(), args, "redo"); }};
+                  [](Context&, const Args& args) {
+                      args.Positional({"expect"}).ExpectCount(0, 0, "user redo [expect=...]");
+                      CheckResult(HostServices::UserRedo(), args, "redo");
+                  }};
 
 struct ClipboardHolder {
     HostWorld::Clipboard* clip = nullptr;
@@ -387,7 +398,7 @@ Registrar regCopy{"user copy", "GUID...", "copies elements to the clipboard", []
 
 Registrar regPaste{"user paste", "DX DY [other=on] [as=NAME] [expect=...]",
                    "pastes the clipboard; the new guids go to NAME1, NAME2, ...", [](Context& ctx, const Args& args) {
-                       Args a = args.Positional();
+                       Args a = args.Positional({"other", "as", "expect"});
                        a.ExpectCount(2, 2, "user paste DX DY");
                        if (!g_clipboard.clip) throw Error("the clipboard is empty");
                        bool other = Script::ParseBool(args.Option("other").value_or("off"), "other");
@@ -402,7 +413,7 @@ Registrar regPaste{"user paste", "DX DY [other=on] [as=NAME] [expect=...]",
 Registrar regDragCopy{"user drag-copy", "DX DY GUID... [dz=Z] [as=NAME] [expect=...]",
                       "drags copies of elements (a Copy notification per object copy); the new guids go to NAME1, NAME2, ...",
                       [](Context& ctx, const Args& args) {
-                          Args a = args.Positional();
+                          Args a = args.Positional({"dz", "as", "expect"});
                           double dz = Script::ParseReal(args.Option("dz").value_or("0"), "dz");
                           std::vector<API_Guid> created;
                           GSErrCode err =
@@ -421,7 +432,7 @@ Registrar regNotesClear{"notifications clear", "", "forgets the delivered notifi
 Registrar regExpectNote{"expect notification", "KIND GUID [count=N]",
                         "fails unless KIND (1 new, 4 edit, ...) was delivered for GUID (N times)",
                         [](Context&, const Args& args) {
-                            Args a = args.Positional();
+                            Args a = args.Positional({"count"});
                             a.ExpectCount(2, 2, "expect notification KIND GUID");
                             std::string want = std::to_string(a.Int(0, "a kind")) + " " +
                                                APIGuidToString(GuidArg(a.Str(1, "a guid"))).ToUtf8();
@@ -434,10 +445,11 @@ Registrar regExpectNote{"expect notification", "KIND GUID [count=N]",
 
 // ---- selection ----------------------------------------------------------------------------------------------
 
-Registrar regSelect{"select", "GUID... [add=on]", "selects elements as the user would (one selection notification)",
+Registrar regSelect{"select", "GUID... [add=on] [expect=...]", "selects elements as the user would (one selection notification)",
                     [](Context&, const Args& args) {
+                        Args a = args.Positional({"add", "expect"});
                         bool add = Script::ParseBool(args.Option("add").value_or("off"), "add");
-                        CheckResult(HostServices::UserSelect(Guids(args.Positional(), 0), add), args, "select");
+                        CheckResult(HostServices::UserSelect(Guids(a, 0), add), args, "select");
                     }};
 Registrar regDeselect{"deselect all", "", "clears the selection", [](Context&, const Args&) { HostServices::UserDeselectAll(); }};
 Registrar regExpectSel{"expect selection", "[GUID...]", "fails unless the selection is exactly these, in order",
@@ -448,7 +460,7 @@ Registrar regExpectSel{"expect selection", "[GUID...]", "fails unless the select
                        }};
 Registrar regSelFail{"fault selection", "CODE [count=N]", "the next selection reads fail with CODE",
                      [](Context&, const Args& args) {
-                         Args a = args.Positional();
+                         Args a = args.Positional({"count"});
                          a.ExpectCount(1, 1, "fault selection CODE");
                          HostServices::FailSelectionGet(static_cast<GSErrCode>(std::strtoll(a.Str(0, "a code").c_str(), nullptr, 0)),
                                                         static_cast<int>(Script::ParseInt(args.Option("count").value_or("1"), "a count")));
@@ -457,16 +469,28 @@ Registrar regSelFail{"fault selection", "CODE [count=N]", "the next selection re
 // ---- teamwork ----------------------------------------------------------------------------------------------
 
 Registrar regTwOn{"teamwork on", "MEMBER", "makes the project a teamwork project; MEMBER is the user",
-                  [](Context&, const Args& a) { HostServices::SetTeamwork(true, ToShort(a.Int(0, "a member id"), "member")); }};
+                  [](Context&, const Args& args) {
+                      Args a = args.Positional({});
+                      a.ExpectCount(1, 1, "teamwork on MEMBER");
+                      HostServices::SetTeamwork(true, ToShort(a.Int(0, "a member id"), "member"));
+                  }};
 Registrar regTwOff{"teamwork off", "", "a single-user project", [](Context&, const Args&) { HostServices::SetTeamwork(false); }};
 Registrar regTwMember{"teamwork member", "ID FULLNAME LOGIN", "adds a member", [](Context&, const Args& a) {
                           a.ExpectCount(3, 3, "teamwork member ID FULLNAME LOGIN");
                           HostServices::AddMember(ToShort(a.Int(0, "an id"), "member"), a.Str(1, "a name"), a.Str(2, "a login"));
                       }};
 Registrar regTwUser{"teamwork user", "MEMBER", "switches the current member",
-                    [](Context&, const Args& a) { HostServices::SetCurrentMember(ToShort(a.Int(0, "a member id"), "member")); }};
+                    [](Context&, const Args& args) {
+                        Args a = args.Positional({});
+                        a.ExpectCount(1, 1, "teamwork user MEMBER");
+                        HostServices::SetCurrentMember(ToShort(a.Int(0, "a member id"), "member"));
+                    }};
 Registrar regTwOnline{"teamwork online", "on|off", "connects or disconnects the current member",
-                      [](Context&, const Args& a) { HostServices::SetOnline(Script::ParseBool(a.Str(0, "on or off"), "online")); }};
+                      [](Context&, const Args& args) {
+                          Args a = args.Positional({});
+                          a.ExpectCount(1, 1, "teamwork online on|off");
+                          HostServices::SetOnline(Script::ParseBool(a.Str(0, "on or off"), "online"));
+                      }};
 Registrar regTwReserve{"teamwork reserve", "MEMBER GUID...", "another member reserves free elements",
                        [](Context&, const Args& a) {
                            HostServices::MemberReserves(ToShort(a.Int(0, "a member id"), "member"), Guids(a, 1));
@@ -487,8 +511,10 @@ Registrar regTwOwner{"teamwork owner", "GUID MEMBER", "sets an owner without not
                      }};
 Registrar regTwRefuse{"teamwork refuse", "reserve|release|grant [GUID] [count=N]",
                       "the server refuses the current member's next requests (count -1: always)", [](Context&, const Args& args) {
-                          Args a = args.Positional();
+                          Args a = args.Positional({"count"});
                           std::string what = a.Str(0, "reserve, release or grant");
+                          if (what == "grant") a.ExpectCount(1, 1, "teamwork refuse grant [count=N]");
+                          else a.ExpectCount(2, 2, "teamwork refuse reserve|release GUID [count=N]");
                           int count = static_cast<int>(Script::ParseInt(args.Option("count").value_or("-1"), "a count"));
                           if (what == "grant") HostServices::RefuseGrant(count);
                           else if (what == "reserve") HostServices::RefuseReservation(GuidArg(a.Str(1, "a guid")), count);
@@ -504,6 +530,8 @@ Registrar regExpectOwner{"expect owner", "GUID MEMBER", "fails unless MEMBER hol
 Registrar regTwReceive{"teamwork receive", "[md=TEXT|mdhex=HEX] [merge=on] [command=11]",
                        "changes of other members arrive (module data \"\" replaced or merged), event 0x10000",
                        [](Context&, const Args& args) {
+                           args.Positional({"md", "mdhex", "merge", "command"})
+                               .ExpectCount(0, 0, "teamwork receive [md=TEXT|mdhex=HEX] [merge=on] [command=N]");
                            HostServices::ReceivedChanges changes;
                            if (args.Option("md") || args.Option("mdhex")) {
                                HostServices::ReceivedModulData md;
@@ -518,7 +546,7 @@ Registrar regTwReceive{"teamwork receive", "[md=TEXT|mdhex=HEX] [merge=on] [comm
 // ---- stored data ----------------------------------------------------------------------------------------------
 
 Registrar regMdSet{"moduledata set", "NAME [data=TEXT|datahex=HEX]", "stores module data (set-up)", [](Context&, const Args& args) {
-                       Args a = args.Positional();
+                       Args a = args.Positional({"data", "datahex"});
                        a.ExpectCount(1, 1, "moduledata set NAME");
                        HostServices::SetModulData(a.Str(0, "a name"), 1, BytesOption(args, "data"));
                    }};
@@ -526,7 +554,7 @@ Registrar regMdExpect{"expect moduledata", "NAME [size=N] [keep=VAR] [same=VAR]"
                       "fails unless module data NAME is stored (of N bytes); keep= stores its bytes in a "
                       "variable, same= fails unless they equal the bytes kept there",
                       [](Context& ctx, const Args& args) {
-                          Args a = args.Positional();
+                          Args a = args.Positional({"size", "keep", "same"});
                           a.ExpectCount(1, 1, "expect moduledata NAME");
                           std::vector<char> bytes;
                           if (!HostServices::GetModulData(a.Str(0, "a name"), nullptr, &bytes))
@@ -551,6 +579,7 @@ Registrar regMdExpect{"expect moduledata", "NAME [size=N] [keep=VAR] [same=VAR]"
                           }
                       }};
 Registrar regMdFault{"fault moduledata", "[count=N]", "the next module-data stores fail", [](Context&, const Args& args) {
+                         args.Positional({"count"}).ExpectCount(0, 0, "fault moduledata [count=N]");
                          HostServices::FailModulDataStores(static_cast<int>(Script::ParseInt(args.Option("count").value_or("1"), "a count")));
                      }};
 Registrar regPrefFile{"preferences file", "FILE", "uses FILE (work folder) as the host's preferences file from now on; "
@@ -562,18 +591,24 @@ Registrar regPrefFile{"preferences file", "FILE", "uses FILE (work folder) as th
 Registrar regPrefClear{"preferences clear", "", "forgets the add-on's stored preferences",
                        [](Context&, const Args&) { HostServices::ClearStoredPreferences(); }};
 Registrar regPrefFault{"fault preferences", "[count=N]", "the next preference stores fail", [](Context&, const Args& args) {
+                           args.Positional({"count"}).ExpectCount(0, 0, "fault preferences [count=N]");
                            HostServices::FailPreferenceStores(static_cast<int>(Script::ParseInt(args.Option("count").value_or("1"), "a count")));
                        }};
 Registrar regPrefEmpty{"fault preferences-empty", "on|off", "reading the preferences gives size 0 (while on)",
-                       [](Context&, const Args& a) {
+                       [](Context&, const Args& args) {
+                           Args a = args.Positional({});
+                           a.ExpectCount(1, 1, "fault preferences-empty on|off");
                            HostServices::SetPreferencesReadEmpty(Script::ParseBool(a.Str(0, "on or off"), "on or off"));
                        }};
 Registrar regPrefExpect{"expect preferences", "[version=N] [size=N] | none", "fails unless preferences are stored (as given)",
                         [](Context&, const Args& args) {
+                            Args a = args.Positional({"version", "size"});
+                            a.ExpectCount(0, 1, "expect preferences [version=N] [size=N] | none");
+                            if (a.Has(0) && a.Str(0, "") != "none") throw Error("expect preferences [version=N] [size=N] | none");
                             Int32 version = 0;
                             std::vector<char> bytes;
                             bool have = HostServices::GetStoredPreferences(&version, &bytes);
-                            if (args.Positional().Count() && args.Positional().Str(0, "none") == "none") {
+                            if (a.Has(0)) {
                                 if (have) throw Error("preferences are stored");
                                 return;
                             }
@@ -586,7 +621,7 @@ Registrar regPrefExpect{"expect preferences", "[version=N] [size=N] | none", "fa
                         }};
 Registrar regObjExpect{"expect addon-object", "NAME [owner=M] [size=N]", "fails unless an add-on object NAME exists",
                        [](Context&, const Args& args) {
-                           Args a = args.Positional();
+                           Args a = args.Positional({"owner", "size"});
                            a.ExpectCount(1, 1, "expect addon-object NAME");
                            for (const auto& o : HostServices::AddOnObjects()) {
                                if (o.name != a.Str(0, "a name")) continue;
@@ -610,9 +645,10 @@ Registrar regObjOwner{"addon-object owner", "NAME MEMBER", "sets the teamwork ow
                           throw Error("no add-on object \"" + a.Str(0, "") + "\"");
                       }};
 
-Registrar regMerge{"merge call", "COMMAND NAME [base=TEXT] [data=TEXT|datahex=HEX] [expect-data=TEXT|untouched]",
+Registrar regMerge{"merge call",
+                   "COMMAND NAME [base=TEXT|basehex=HEX] [data=TEXT|datahex=HEX] [expect-data=TEXT|untouched] [expect=...]",
                    "calls the add-on's module-data merge handler", [](Context&, const Args& args) {
-                       Args a = args.Positional();
+                       Args a = args.Positional({"base", "basehex", "data", "datahex", "expect-data", "expect"});
                        a.ExpectCount(2, 2, "merge call COMMAND NAME");
                        std::vector<char> base = BytesOption(args, "base"), data = BytesOption(args, "data"), dest;
                        bool written = false;
@@ -662,14 +698,16 @@ Registrar regToolOpen{"tool settings", "TYPE | close", "opens the settings dialo
                           ctx.vars["toolsettings"] = std::to_string(HostServices::ToolSettingsDialogId());
                       }};
 
-Registrar regExpectUrl{"expect url", "TEXT", "fails unless a URL containing TEXT was opened", [](Context&, const Args& a) {
+Registrar regExpectUrl{"expect url", "TEXT", "fails unless a URL containing TEXT was opened", [](Context&, const Args& args) {
+                           Args a = args.Positional({});
+                           a.ExpectCount(1, 1, "expect url TEXT");
                            for (const auto& u : HostServices::OpenedURLs())
                                if (u.find(a.Str(0, "a text")) != std::string::npos) return;
                            throw Error("no URL containing \"" + a.Str(0, "") + "\" was opened");
                        }};
 Registrar regExpectRecorded{"expect recorded", "TEXT [count=N]", "fails unless a recorded call (ZOOM, RBLD, TWSC, ESPC, OBJS) contains TEXT",
                             [](Context&, const Args& args) {
-                                Args a = args.Positional();
+                                Args a = args.Positional({"count"});
                                 a.ExpectCount(1, 1, "expect recorded TEXT");
                                 std::int64_t n = 0;
                                 for (const auto& r : HostServices::RecordedCalls())
@@ -681,10 +719,12 @@ Registrar regExpectRecorded{"expect recorded", "TEXT [count=N]", "fails unless a
 Registrar regObjs{"answer object-settings", "ok|cancel [lib=UNID] [level=Z]",
                   "queues an answer of the object settings dialog (\"OBJS\"): OK, optionally with another library part or level",
                   [](Context&, const Args& args) {
-                      Args a = args.Positional();
+                      Args a = args.Positional({"lib", "level"});
                       a.ExpectCount(1, 1, "answer object-settings ok|cancel");
                       HostServices::ObjectSettingsAnswer answer;
-                      answer.ok = a.Str(0, "ok or cancel") == "ok";
+                      const std::string& button = a.Str(0, "ok or cancel");
+                      if (button != "ok" && button != "cancel") throw Error("answer object-settings ok|cancel");
+                      answer.ok = button == "ok";
                       Int32 libInd = 0;
                       if (auto lib = args.Option("lib")) {
                           libInd = HostWorld::FindLibPart(*lib);
@@ -712,7 +752,9 @@ Registrar regEspc{"answer selection-settings", "[LINE]",
                       });
                   }};
 Registrar regExpectRequest{"expect object-request", "TEXT", "fails unless the add-on requested an add-on object with TEXT",
-                           [](Context&, const Args& a) {
+                           [](Context&, const Args& args) {
+                               Args a = args.Positional({});
+                               a.ExpectCount(1, 1, "expect object-request TEXT");
                                for (const auto& r : HostServices::ObjectRequests())
                                    if (r.find(a.Str(0, "a text")) != std::string::npos) return;
                                throw Error("no add-on object request contains \"" + a.Str(0, "") + "\"");

@@ -337,7 +337,8 @@ Registrar regExpectItem{
                    "[selected=N] [rows=N] [row=R:TEXT] [selrows=1,3] [icon=N] [help=N] [focus=on|off] [left=N] [top=N] "
                    "[right=N] [bottom=N] [color=R:r,g,b]",
     "checks the state of an item", [](Context&, const Args& args) {
-        Args a = args.Positional();
+        Args a = args.Positional({"enabled", "visible", "focus", "text", "value", "real", "popup", "selected", "rows", "row",
+                                  "selrows", "color", "icon", "help", "left", "top", "right", "bottom"});
         a.ExpectCount(2, 2, "expect item DIALOG ITEM key=value...");
         short id = Window(a, 0);
         short item = ItemArg(a, 1);
@@ -877,7 +878,9 @@ Registrar regProbeAlert{"probe alert", "TYPE TITLE TEXT [BUTTON1 [BUTTON2 [BUTTO
 
 Registrar regProbePoint{"probe point", "[PROMPT]",
                         "asks for a point as the add-on would; $x $y $z and $hit, or $cancelled = 1",
-                        [](Context& ctx, const Args& a) {
+                        [](Context& ctx, const Args& args) {
+                            Args a = args.Positional({});
+                            a.ExpectCount(0, 1, "probe point [PROMPT]");
                             API_GetPointType pt;
                             pt.prompt = GS::UniString::FromUtf8(a.StrOr(0, ""));
                             GSErrCode err = ACAPI_Interface(APIIo_GetPointID, &pt, nullptr);

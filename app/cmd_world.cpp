@@ -1027,7 +1027,7 @@ Registrar regParams{"element params", "GUID PARAM=VALUE... [step=NAME] [expect=.
 Registrar regLink{"element link", "FROM TO FLAG [step=NAME] [expect=...]",
                   "links FROM to TO with FLAG (a number or a name: Parent, Child, SurfaceSpotLevel, MemberSurface, ...)",
                   [](Context&, const Args& args) {
-                      Args a = args.Positional();
+                      Args a = args.Positional({"step", "expect"});
                       a.ExpectCount(3, 3, "element link FROM TO FLAG");
                       API_Guid from = GuidArg(a.Str(0, "a guid")), to = GuidArg(a.Str(1, "a guid"));
                       GSFlags flag = LinkFlagArg(a.Str(2, "a link flag"));
@@ -1037,7 +1037,7 @@ Registrar regLink{"element link", "FROM TO FLAG [step=NAME] [expect=...]",
 
 Registrar regUnlink{"element unlink", "FROM TO [step=NAME] [expect=...]", "removes the link from FROM to TO",
                     [](Context&, const Args& args) {
-                        Args a = args.Positional();
+                        Args a = args.Positional({"step", "expect"});
                         a.ExpectCount(2, 2, "element unlink FROM TO");
                         API_Guid from = GuidArg(a.Str(0, "a guid")), to = GuidArg(a.Str(1, "a guid"));
                         GSErrCode err = SetUp(args.Option("step").value_or("Unlink"), [&] { return ACAPI_Element_Unlink(from, to); });
@@ -1046,7 +1046,7 @@ Registrar regUnlink{"element unlink", "FROM TO [step=NAME] [expect=...]", "remov
 
 void LockCommand(const Args& args, bool lock)
 {
-    std::vector<API_Guid> guids = GuidList(args.Positional(), 0);
+    std::vector<API_Guid> guids = GuidList(args.Positional({"expect"}), 0);
     if (guids.empty()) throw Error("expected at least one element guid");
     CheckResult(HostWorld::UserLock(guids, lock), args.Option("expect"), lock ? "the lock" : "the unlock");
 }
@@ -1103,7 +1103,7 @@ Registrar regUserData{
     "element userdata", "GUID VERSION [HEX] [flags=N] [sign=mm|MM|WW] [step=NAME] [expect=...]",
     "stores the element's user data block (HEX bytes; none: an empty handle-less block) in one undo step",
     [](Context&, const Args& args) {
-        Args a = args.Positional();
+        Args a = args.Positional({"flags", "sign", "step", "expect"});
         a.ExpectCount(2, 3, "element userdata GUID VERSION [HEX]");
         API_Guid g = GuidArg(a.Str(0, "a guid"));
         UserDataArg ud(a, args, 1);
@@ -1120,7 +1120,7 @@ Registrar regToolUserData{
     "tool userdata", "TYPE VERSION [HEX] [flags=N] [sign=mm|MM|WW]",
     "stores the user data block of a tool's default (20 polyline, 23 spline, 18 fill); lines drawn with the tool take it",
     [](Context&, const Args& args) {
-        Args a = args.Positional();
+        Args a = args.Positional({"flags", "sign"});
         a.ExpectCount(2, 3, "tool userdata TYPE VERSION [HEX]");
         auto type = a.Int(0, "an element type");
         UserDataArg ud(a, args, 1);
@@ -1131,7 +1131,7 @@ Registrar regToolUserData{
 Registrar regDeleteElems{"element delete", "GUID... [step=NAME] [expect=...]",
                          "deletes elements with their links in one undo step, without notifications (set-up; locks refuse it)",
                          [](Context&, const Args& args) {
-                             std::vector<API_Guid> guids = GuidList(args.Positional(), 0);
+                             std::vector<API_Guid> guids = GuidList(args.Positional({"step", "expect"}), 0);
                              if (guids.empty()) throw Error("expected at least one element guid");
                              GS::Array<API_Guid> list;
                              for (const auto& g : guids) list.Push(g);
@@ -1143,7 +1143,7 @@ Registrar regDeleteElems{"element delete", "GUID... [step=NAME] [expect=...]",
 
 Registrar regLayerCreate{"layer create", "NAME [hidden=on] [locked=on] [as=VAR]",
                          "creates a layer; its index goes to $layer (or VAR)", [](Context& ctx, const Args& args) {
-                             Args a = args.Positional();
+                             Args a = args.Positional({"hidden", "locked", "as"});
                              a.ExpectCount(1, 1, "layer create NAME");
                              const std::string& name = a.Str(0, "a layer name");
                              if (IsInteger(name)) throw Error("a layer name must not be a number (numbers name layers by index)");
@@ -1157,7 +1157,7 @@ Registrar regLayerCreate{"layer create", "NAME [hidden=on] [locked=on] [as=VAR]"
 
 void SetLayerFlag(const Args& args, Int32 bit, const char* usage)
 {
-    Args a = args.Positional();
+    Args a = args.Positional({});
     a.ExpectCount(1, 2, usage);
     LayerInfo l = LayerArg(a.Str(0, "a layer"));
     bool on = Script::ParseBool(a.StrOr(1, "on"), "on or off");
@@ -1176,7 +1176,7 @@ Registrar regLayerDelete{"layer delete", "LAYER", "deletes a layer (layer 1 stay
 
 Registrar regExpectLayer{"expect layer", "LAYER [hidden=on|off] [locked=on|off] [name=T] | LAYER deleted",
                          "fails unless the layer exists in that state (deleted: no such layer)", [](Context&, const Args& args) {
-                             Args a = args.Positional();
+                             Args a = args.Positional({"hidden", "locked", "name"});
                              a.ExpectCount(1, 2, "expect layer LAYER [deleted]");
                              auto l = FindLayer(a.Str(0, "a layer"));
                              if (a.Has(1)) {
@@ -1205,7 +1205,7 @@ std::string DefaultStoryName(int index) { return index == 0 ? "Ground Floor" : "
 Registrar regStorySet{"story set", "FIRST LEVEL[:NAME]... [active=N] [from-one=on]",
                       "replaces the stories: FIRST is the lowest index, one level (metres) per story, bottom up",
                       [](Context&, const Args& args) {
-                          Args a = args.Positional();
+                          Args a = args.Positional({"active", "from-one"});
                           if (a.Count() < 2) throw Error("story set FIRST LEVEL[:NAME]...");
                           auto first = a.Int(0, "the first story index");
                           if (first < -1000 || first > 1000) throw Error("first story index out of range");
@@ -1226,7 +1226,7 @@ Registrar regStorySet{"story set", "FIRST LEVEL[:NAME]... [active=N] [from-one=o
 
 Registrar regStoryAdd{"story add", "LEVEL [name=T] [as=VAR]", "adds a story above the top one; its index goes to $story (or VAR)",
                       [](Context& ctx, const Args& args) {
-                          Args a = args.Positional();
+                          Args a = args.Positional({"name", "as"});
                           a.ExpectCount(1, 1, "story add LEVEL");
                           StoryState s = ReadStories();
                           double level = a.Real(0, "a level");
@@ -1245,7 +1245,7 @@ Registrar regStoryActive{"story active", "N", "makes story N the active one", []
 
 Registrar regExpectStory{"expect story", "N [level=Z] [name=T] [active=on|off]", "fails unless story N exists as given",
                          [](Context&, const Args& args) {
-                             Args a = args.Positional();
+                             Args a = args.Positional({"level", "name", "active"});
                              a.ExpectCount(1, 1, "expect story N");
                              Int16 n = StoryArg(a.Str(0, "a story index"));
                              StoryState s = ReadStories();
@@ -1269,7 +1269,7 @@ Registrar regOffset{"world offset", "X Y", "sets the project location offset", [
 void SetCurrent(const Args& args, const char* usage, const char* what,
                 void (*set)(API_DatabaseTypeID, const API_Guid&))
 {
-    Args a = args.Positional();
+    Args a = args.Positional({"cut"});
     a.ExpectCount(1, 1, usage);
     API_Guid cut{};
     if (auto c = args.Option("cut")) cut = GuidArg(*c);
@@ -1301,6 +1301,8 @@ Registrar regLibrary{"world library", "builtin | FILE", "loads the add-on's buil
 
 Registrar regExpectWorld{"expect world", "[window=TYPE] [database=TYPE] [offset=X,Y] [active-story=N] [layers=N]",
                          "fails unless the world's fixtures are as given", [](Context&, const Args& args) {
+                             args.Positional({"window", "database", "offset", "active-story", "layers"})
+                                 .ExpectCount(0, 0, "expect world [window=TYPE] [database=TYPE] [offset=X,Y] [active-story=N] [layers=N]");
                              QuietCalls quiet;
                              if (auto w = args.Option("window")) {
                                  API_WindowInfo win;
@@ -1394,7 +1396,7 @@ Registrar regExpectElement{
     "fails unless the element exists (or not) with the fields given (x, y: an object's position, a line's start, an "
     "arc's centre)",
     [](Context&, const Args& args) {
-        Args a = args.Positional();
+        Args a = args.Positional({"type", "lib", "layer", "story", "locked", "x", "y", "level", "angle", "mirror", "vertices", "tol"});
         a.ExpectCount(2, 2, "expect element GUID exists|deleted");
         API_Guid g = GuidArg(a.Str(0, "a guid"));
         const std::string& state = a.Str(1, "exists or deleted");
@@ -1468,7 +1470,7 @@ Registrar regExpectParam{
     "fails unless the object's parameter (or array cell, 1-based) holds VALUE (numbers within tol, default 1e-6; texts "
     "exactly), the array has R rows and C columns, or the parameter is missing",
     [](Context&, const Args& args) {
-        Args a = args.Positional();
+        Args a = args.Positional({"tol", "dims"});
         a.ExpectCount(2, 3, "expect param GUID NAME VALUE");
         API_Guid g = GuidArg(a.Str(0, "a guid"));
         ParamName pn = ParseParamName(a.Str(1, "a parameter name"));
@@ -1542,7 +1544,7 @@ Registrar regExpectParam{
 
 Registrar regExpectLink{"expect link", "FROM TO [flag=F] | FROM TO none",
                         "fails unless FROM is linked to TO (with flag F), or, with none, is not", [](Context&, const Args& args) {
-                            Args a = args.Positional();
+                            Args a = args.Positional({"flag"});
                             a.ExpectCount(2, 3, "expect link FROM TO [none]");
                             API_Guid from = GuidArg(a.Str(0, "a guid")), to = GuidArg(a.Str(1, "a guid"));
                             QuietCalls quiet;
@@ -1580,7 +1582,7 @@ std::vector<API_Guid> LinksOf(const API_Guid& from)
 Registrar regExpectLinks{"expect links", "FROM [GUID...]",
                          "fails unless FROM's links lead to exactly these elements, in the host's link order",
                          [](Context&, const Args& args) {
-                             Args a = args.Positional();
+                             Args a = args.Positional({});
                              a.ExpectCount(1, 10000, "expect links FROM [GUID...]");
                              API_Guid from = GuidArg(a.Str(0, "a guid"));
                              std::vector<API_Guid> want = GuidList(a, 1);
@@ -1612,7 +1614,7 @@ std::vector<API_Guid> ElementsOf(const std::string& what)
 Registrar regExpectCount{"expect count", "TYPE N [layer=L] [story=N]",
                          "fails unless N live elements of TYPE (an element type, a library kind or all) exist, in every database",
                          [](Context&, const Args& args) {
-                             Args a = args.Positional();
+                             Args a = args.Positional({"layer", "story"});
                              a.ExpectCount(2, 2, "expect count TYPE N");
                              std::vector<API_Guid> guids = ElementsOf(a.Str(0, "a type"));
                              std::optional<API_AttributeIndex> layer;
@@ -1658,7 +1660,7 @@ Registrar regExpectRedo{"expect redo-steps", "[\"NAME\"...]", "fails unless the 
 Registrar regExpectUserData{"expect userdata", "GUID [version=N] [size=N] [flags=N] [hex=HEX] | GUID none",
                             "fails unless the element carries a user data block as given (none: no block)",
                             [](Context&, const Args& args) {
-                                Args a = args.Positional();
+                                Args a = args.Positional({"version", "size", "flags", "hex"});
                                 a.ExpectCount(1, 2, "expect userdata GUID [none]");
                                 API_Guid g = GuidArg(a.Str(0, "a guid"));
                                 QuietCalls quiet;
