@@ -504,7 +504,8 @@ TEST_F(RecordEncodings, BadParameterStreamsFailAndChangeNothing)
     for (size_t cut : {good.size() - 1, good.size() / 2, size_t(10)})
         expectListUnchanged(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)), "cut short");
 
-    // A name longer than its field, a description longer than 256 units, an oversized array size.
+    // A name longer than its field, a description longer than 256 units, oversized array and
+    // description sizes.
     API_AddParType single;
     const API_AddParType before = Real("old", 9);
     single = before;
@@ -535,6 +536,20 @@ TEST_F(RecordEncodings, BadParameterStreamsFailAndChangeNothing)
                               return Put(r, none, 0, 1000);
                           }),
                           "array size beyond the data");
+    // Descriptions the stream does not hold, then a whole one-cell value: refused before any
+    // allocation (the next one is set to fail, and it is still pending afterwards).
+    Bytes oversized = Write([](CDataRecorder& r) {
+        r << HostRecordEncoding::kParameterMarker;
+        UnmarkedRecord(r, APIParT_RealNum, "arr", 1, 1);
+        const unsigned short none[] = {0};
+        return Put(r, none, 1000, 8, 1.0);
+    });
+    HostEmu::FailAllocationAfter(1);
+    expectRecordUnchanged(oversized, "description size beyond the data");
+    GSHandle probe = BMAllocateHandle(8);
+    HostEmu::FailAllocationAfter(0);
+    EXPECT_EQ(probe, nullptr) << "the oversized description size was allocated";
+    if (probe) BMKillHandle(&probe);
     ACAPI_DisposeAddParHdl(&sentinel);
 }
 
