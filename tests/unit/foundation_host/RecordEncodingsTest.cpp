@@ -168,7 +168,21 @@ void ExpectCarriedEqual(const API_Element& a, const API_Element& b, Int32 record
     for (const API_RecordField* f : CarriedFields(recordType)) {
         const char* pa = reinterpret_cast<const char*>(&a) + f->memberOffset;
         const char* pb = reinterpret_cast<const char*>(&b) + f->memberOffset;
-        EXPECT_EQ(std::memcmp(pa, pb, KindSize(f->kind)), 0) << "record " << recordType << " offset " << f->offset;
+        // Kinds with padding bytes compare member by member: what padding holds is unspecified.
+        if (f->kind == API_RecordFieldKind::StoryVisibility) {
+            const auto& va = *reinterpret_cast<const API_StoryVisibility*>(pa);
+            const auto& vb = *reinterpret_cast<const API_StoryVisibility*>(pb);
+            EXPECT_TRUE(va.showOnHome == vb.showOnHome && va.showAllAbove == vb.showAllAbove &&
+                        va.showAllBelow == vb.showAllBelow && va.showRelAbove == vb.showRelAbove &&
+                        va.showRelBelow == vb.showRelBelow)
+                << "record " << recordType << " offset " << f->offset;
+        } else if (f->kind == API_RecordFieldKind::LinkToSettings) {
+            const auto& la = *reinterpret_cast<const API_LinkToSettings*>(pa);
+            const auto& lb = *reinterpret_cast<const API_LinkToSettings*>(pb);
+            EXPECT_TRUE(la.linkKind == lb.linkKind && la.linked == lb.linked) << "record " << recordType << " offset " << f->offset;
+        } else {
+            EXPECT_EQ(std::memcmp(pa, pb, KindSize(f->kind)), 0) << "record " << recordType << " offset " << f->offset;
+        }
     }
 }
 
