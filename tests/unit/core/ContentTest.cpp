@@ -5,6 +5,7 @@
 #include "CoreFixture.hpp"
 #include "RARUrud.hpp"
 #include "RecordCodec.hpp"
+#include "StoredDefaults.hpp"
 
 using namespace CoreTest;
 
@@ -248,15 +249,7 @@ TEST_F(Content, MemberEntriesAreValues)
     a.autoFallLineInfo = true;
     a.defaultElem[1] = SampleElement(5);
     a.defaultPars[1] = SampleList(8);
-    // Every field a stored default object is read back for.
-    API_Element& def = a.defaultElem[1];
-    def.header.variationID = APIVarId_Symb;
-    def.header.layer = 12;
-    def.header.floorInd = -1;
-    def.object.angle = 0.3;
-    def.object.reflected = true;
-    def.object.xRatio = 2.5;
-    def.object.yRatio = 0.75;
+    TestSupport::MarkStoredDefault(a.defaultElem[1], 3);  // every field a stored default is read back for
     const Int32 handles = HostEmu::LiveHandleCount();
     {
         UserSettings b(a);
@@ -279,19 +272,7 @@ TEST_F(Content, MemberEntriesAreValues)
     EXPECT_EQ(back.userId, 3);
     EXPECT_EQ(back.slopeInputMode, 2);
     EXPECT_TRUE(back.autoFallLineInfo);
-    const API_Element& got = back.defaultElem[1];
-    EXPECT_EQ(got.header.typeID, API_ObjectID);
-    EXPECT_EQ(got.header.variationID, APIVarId_Symb);
-    EXPECT_EQ(got.header.layer, 12);
-    EXPECT_EQ(got.header.floorInd, -1);
-    EXPECT_EQ(got.object.libInd, 3);
-    EXPECT_EQ(got.object.pos.x, 5.0);
-    EXPECT_EQ(got.object.pos.y, -5.0);
-    EXPECT_EQ(got.object.level, 5.0);
-    EXPECT_EQ(got.object.angle, 0.3);
-    EXPECT_TRUE(got.object.reflected);
-    EXPECT_EQ(got.object.xRatio, 2.5);
-    EXPECT_EQ(got.object.yRatio, 0.75);
+    TestSupport::ExpectSameStoredDefault(back.defaultElem[1], a.defaultElem[1]);
     EXPECT_DOUBLE_EQ(Marker(back.defaultPars[1]), 8);
     EXPECT_EQ(back.defaultPars[0], nullptr);
 

@@ -7,6 +7,7 @@
 #include "HostFixture.hpp"
 #include "HostRecordEncodings.hpp"
 #include "RARUrud.hpp"
+#include "StoredDefaults.hpp"
 
 using namespace FoundationTest;
 
@@ -581,16 +582,7 @@ TEST_F(RecordEncodings, StoredDefaultObjectRoundTrips)
     double a = 0, b = 0;
     Int32 n = 0;
     ASSERT_EQ(ACAPI_LibPart_GetParams(testPart, &a, &b, &n, &memo.params), NoError);
-    def.header.variationID = static_cast<Int32>(FourCC("SYMB"));
-    def.header.layer = 12;
-    def.header.floorInd = -1;
-    def.object.libInd = testPart;
-    def.object.pos = {3.25, -4.5};
-    def.object.level = 1.75;
-    def.object.angle = 0.3;
-    def.object.reflected = true;
-    def.object.xRatio = 2.5;
-    def.object.yRatio = 0.75;
+    TestSupport::MarkStoredDefault(def, testPart);
     Bytes bytes = Write([&](CDataRecorder& r) {
         return (r << static_cast<short>(1)) && (r << static_cast<short>(2)) && (r << static_cast<short>(0)) && (r << true) &&
                (r << def) && (r << memo.params);
@@ -603,18 +595,7 @@ TEST_F(RecordEncodings, StoredDefaultObjectRoundTrips)
     ASSERT_TRUE((reader.rec >> version) && (reader.rec >> user) && (reader.rec >> mode) && (reader.rec >> autoInfo));
     ASSERT_TRUE(reader.rec >> back);
     ASSERT_TRUE(reader.rec >> &params);
-    EXPECT_EQ(back.header.typeID, API_ObjectID);
-    EXPECT_EQ(back.header.variationID, static_cast<Int32>(FourCC("SYMB")));
-    EXPECT_EQ(back.header.layer, 12);
-    EXPECT_EQ(back.header.floorInd, -1);
-    EXPECT_EQ(back.object.libInd, testPart);
-    EXPECT_EQ(back.object.pos.x, 3.25);
-    EXPECT_EQ(back.object.pos.y, -4.5);
-    EXPECT_EQ(back.object.level, 1.75);
-    EXPECT_EQ(back.object.angle, 0.3);
-    EXPECT_TRUE(back.object.reflected);
-    EXPECT_EQ(back.object.xRatio, 2.5);
-    EXPECT_EQ(back.object.yRatio, 0.75);
+    TestSupport::ExpectSameStoredDefault(back, def);
     EXPECT_TRUE(RARUrud::IsSameAddParams(params, memo.params));
     for (Int32 i = 0; i < Count(params); ++i) EXPECT_TRUE(RARUrud::IsSameParamValue((*params)[i], (*memo.params)[i], false));
     ACAPI_DisposeAddParHdl(&params);
