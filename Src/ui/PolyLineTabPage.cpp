@@ -9,6 +9,8 @@ bool PolyLineTabPage::CreatePage(const DG::TabControl& tabControl, TBUI::IAPIToo
     DestroyPage();
     toolData = data;
     tabPage_ = new DG::TabPage(tabControl, 1, ACAPI_GetOwnResModule(), PageId);
+    // A page the host could not create is no page: nothing is kept or handed back.
+    if (!tabPage_->IsValid()) DestroyPage();
     if (tabPage != nullptr) *tabPage = tabPage_;
     return tabPage_ != nullptr;
 }

@@ -267,6 +267,33 @@ TEST_F(AddOn, ProjectEventsRebuildTheMainPaletteOnlyWhenOpen)
     EXPECT_EQ(HostUI::Windows().size(), windows);
 }
 
+TEST_F(AddOn, TempSaveRefreshesTheOpenSpotLevelWindows)
+{
+    LoadAddOn();
+    auto autoInfo = [](short dialId) {
+        HostUI::ItemState st;
+        EXPECT_TRUE(HostUI::GetItemState(dialId, 9, &st));
+        return st.value;
+    };
+    // The spot-level palette alone: refreshed; the main palette's page does not exist.
+    HostServices::InvokeMenu(32503, 1);
+    const short palette = HostUI::FindWindow(32467);
+    addOn->autoFallLineInfo = true;
+    EXPECT_EQ(HostServices::SendProjectEvent(APINotify_TempSave), NoError);
+    EXPECT_EQ(autoInfo(palette), 1);
+    EXPECT_EQ(HostUI::FindWindow(SpotLevelTabPage::ResourceId), 0);
+
+    // With the main palette open its spot-level page is refreshed too.
+    HostServices::InvokeMenu(32500, 1);
+    const short page = HostUI::FindWindow(SpotLevelTabPage::ResourceId);
+    ASSERT_NE(page, 0);
+    addOn->autoFallLineInfo = false;
+    EXPECT_EQ(autoInfo(page), 1);
+    EXPECT_EQ(HostServices::SendProjectEvent(APINotify_TempSave), NoError);
+    EXPECT_EQ(autoInfo(page), 0);
+    EXPECT_EQ(autoInfo(palette), 0);
+}
+
 TEST_F(AddOn, ToolSettingsPanel)
 {
     LoadAddOn();
@@ -278,6 +305,14 @@ TEST_F(AddOn, ToolSettingsPanel)
     EXPECT_EQ(PanelCreateProc(12345, nullptr, nullptr, &page), NoError);
     EXPECT_EQ(page, nullptr);
     EXPECT_EQ(addOn->GetPanel(12345), nullptr);
+
+    // A tab control the host cannot put a page into: the panel reports the failure, hands back no page
+    // and keeps none.
+    const DG::TabControl nowhere(0, 0);
+    page = nullptr;
+    EXPECT_EQ(PanelCreateProc(Tervalon::PanelRefCon, &nowhere, nullptr, &page), 1);
+    EXPECT_EQ(page, nullptr);
+    EXPECT_EQ(addOn->polyLinePanel->GetTabPage(), nullptr);
 }
 
 TEST_F(AddOn, AddOnObjectFormatHandlersCopyEveryObject)

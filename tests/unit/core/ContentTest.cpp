@@ -5,6 +5,7 @@
 #include "CoreFixture.hpp"
 #include "RARUrud.hpp"
 #include "RecordCodec.hpp"
+#include "StoredDefaults.hpp"
 
 using namespace CoreTest;
 
@@ -248,6 +249,7 @@ TEST_F(Content, MemberEntriesAreValues)
     a.autoFallLineInfo = true;
     a.defaultElem[1] = SampleElement(5);
     a.defaultPars[1] = SampleList(8);
+    TestSupport::MarkStoredDefault(a.defaultElem[1], 3);  // every field a stored default is read back for
     const Int32 handles = HostEmu::LiveHandleCount();
     {
         UserSettings b(a);
@@ -270,7 +272,7 @@ TEST_F(Content, MemberEntriesAreValues)
     EXPECT_EQ(back.userId, 3);
     EXPECT_EQ(back.slopeInputMode, 2);
     EXPECT_TRUE(back.autoFallLineInfo);
-    EXPECT_DOUBLE_EQ(back.defaultElem[1].object.level, 5);
+    TestSupport::ExpectSameStoredDefault(back.defaultElem[1], a.defaultElem[1]);
     EXPECT_DOUBLE_EQ(Marker(back.defaultPars[1]), 8);
     EXPECT_EQ(back.defaultPars[0], nullptr);
 

@@ -206,17 +206,19 @@ TEST_F(Kinds, SettingsCommandWithASelection)
     EXPECT_FALSE(Recorded("OBJS"));
 
     // A ridge line selected: the settings of the selection; the user's tool default comes back.
+    // During the dialog the tool default is the kind's stored default as a whole: every field, so
+    // the stored level too, not the user's.
+    ASSERT_TRUE(addOn->UpdateDefaultElem(Tervalon::SubTypeRidgeLine));
+    addOn->defaultElem[Tervalon::SubTypeRidgeLine].object.level = 3.75;
     const API_Guid ridge = CreateObject(Tervalon::subType[Tervalon::SubTypeRidgeLine], 0, 0);
     HostServices::UserSelect({ridge});
-    double levelDuringDialog = -1.0;
-    Int32 libDuringDialog = 0;
-    HostServices::QueueSelectionSettingsAnswer([&] {
-        levelDuringDialog = ObjectToolDefault().object.level;
-        libDuringDialog = ObjectToolDefault().object.libInd;
-    });
+    API_Element duringDialog;
+    duringDialog.header.typeID = 0;
+    HostServices::QueueSelectionSettingsAnswer([&] { duringDialog = ObjectToolDefault(); });
     HostServices::CallModuleCommand(APIModulCmd_CRLE);
     EXPECT_TRUE(Recorded("ESPC 797"));
-    EXPECT_EQ(libDuringDialog, HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeRidgeLine]));
-    EXPECT_NE(levelDuringDialog, -1.0);
+    ASSERT_EQ(duringDialog.header.typeID, API_ObjectID);
+    EXPECT_EQ(duringDialog.object.libInd, HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeRidgeLine]));
+    EXPECT_DOUBLE_EQ(duringDialog.object.level, 3.75);
     EXPECT_DOUBLE_EQ(ObjectToolDefault().object.level, 1.25);
 }

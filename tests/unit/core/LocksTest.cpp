@@ -1,5 +1,7 @@
 // Locks and observers of the add-on's elements after a project load, and the parent positions that
 // dependent elements draw ("nParent", "ParentXYZ").
+#include <algorithm>
+
 #include "CDataStorage.hpp"
 #include "CoreFixture.hpp"
 #include "RARUrud.hpp"
@@ -55,7 +57,11 @@ TEST_F(Locks, TheLockSetIsTheVisibleAddOnElementsAndEverythingLinkedToThem)
     Link(line, lineOfLine, LinkChild);
     ASSERT_TRUE(HostWorld::SetLayerFlags(hidden, APILay_Hidden));
 
+    // One host call for the whole set.
+    HostEmu::SetCallLogging(true);
+    HostEmu::ClearCallLog();
     addOn->LockOldElements();
+    EXPECT_EQ(std::count(HostEmu::CallLog().begin(), HostEmu::CallLog().end(), "ACAPI_Element_Tool LOCK"), 1);
     EXPECT_TRUE(Locked(ridge));
     EXPECT_TRUE(Locked(line)) << "reached through a link, on a hidden layer";
     EXPECT_TRUE(Locked(lineOfLine)) << "the closure goes on from linked elements";
@@ -64,7 +70,10 @@ TEST_F(Locks, TheLockSetIsTheVisibleAddOnElementsAndEverythingLinkedToThem)
     EXPECT_FALSE(Locked(foreign));
     EXPECT_FALSE(Locked(looseLine));
 
+    HostEmu::ClearCallLog();
     addOn->UnlockOldElements();
+    EXPECT_EQ(std::count(HostEmu::CallLog().begin(), HostEmu::CallLog().end(), "ACAPI_Element_Tool ULCK"), 1);
+    HostEmu::SetCallLogging(false);
     for (const API_Guid& g : {ridge, line, lineOfLine, spot}) EXPECT_FALSE(Locked(g));
 }
 

@@ -83,6 +83,9 @@ TEST(DataRecorder, GuidLayout)
     API_Guid g;
     ASSERT_TRUE(same.rec >> g);
     EXPECT_EQ(g, SampleGuid());
+    Reader windows(bytes, GS::Win_Platform_Sign);  // little-endian too
+    ASSERT_TRUE(windows.rec >> g);
+    EXPECT_EQ(g, SampleGuid());
 
     Reader big(bytes, GS::Mac_Platform_Sign);
     ASSERT_TRUE(big.rec >> g);
@@ -110,12 +113,19 @@ TEST(DataRecorder, EveryValueKindAcrossPlatforms)
         0x02, 0x00, 0x00, 0x00, 'h', 'i',                // 8-bit string "hi"
         0x02, 0x00, 0x00, 0x00, 'A', 0x00, 0xE9, 0x00,   // UniString "Aé"
         0x01, 0x00, 0x00, 0x00, 0xAC, 0x20,              // UTF-16 string of the euro sign
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF8, 0x3F,  // API_Coord (1.5,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0xC0,  //   -2.5)
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F,  // API_Coord3D (0.5,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40,  //   2,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0xBF,  //   -1)
     };
     const Bytes big = {
         0x01, 'x', 0xFE, 0xFF, 0xFE, 0x12, 0x34, 0xFF, 0xFF, 0xFF, 0xFD, 0x12, 0x34, 0x56, 0x78, 0x3F, 0xC0, 0x00, 0x00,
         0xC0, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
         0x00, 0x00, 0x00, 0x02, 'h', 'i', 0x00, 0x00, 0x00, 0x02, 0x00, 'A', 0x00, 0xE9,
         0x00, 0x00, 0x00, 0x01, 0x20, 0xAC,
+        0x3F, 0xF8, 0, 0, 0, 0, 0, 0, 0xC0, 0x04, 0, 0, 0, 0, 0, 0,
+        0x3F, 0xE0, 0, 0, 0, 0, 0, 0, 0x40, 0x00, 0, 0, 0, 0, 0, 0, 0xBF, 0xF0, 0, 0, 0, 0, 0, 0,
     };
     const struct {
         const Bytes* bytes;
@@ -137,6 +147,8 @@ TEST(DataRecorder, EveryValueKindAcrossPlatforms)
         char text[8] = {};
         GS::UniString u;
         unsigned short units[4] = {9, 9, 9, 9};
+        API_Coord c2{};
+        API_Coord3D c3{};
         ASSERT_TRUE(r.rec >> b);
         ASSERT_TRUE(r.rec >> ch);
         ASSERT_TRUE(r.rec >> uc);
@@ -150,6 +162,8 @@ TEST(DataRecorder, EveryValueKindAcrossPlatforms)
         ASSERT_TRUE(r.rec >> text);
         ASSERT_TRUE(r.rec >> u);
         ASSERT_TRUE(r.rec >> units);
+        ASSERT_TRUE(r.rec >> c2);
+        ASSERT_TRUE(r.rec >> c3);
         EXPECT_TRUE(b);
         EXPECT_EQ(ch, 'x');
         EXPECT_EQ(uc, 0xFE);
@@ -164,6 +178,11 @@ TEST(DataRecorder, EveryValueKindAcrossPlatforms)
         EXPECT_EQ(u, GS::UniString(u"A\u00E9"));
         EXPECT_EQ(units[0], 0x20AC);
         EXPECT_EQ(units[1], 0);
+        EXPECT_EQ(c2.x, 1.5);
+        EXPECT_EQ(c2.y, -2.5);
+        EXPECT_EQ(c3.x, 0.5);
+        EXPECT_EQ(c3.y, 2.0);
+        EXPECT_EQ(c3.z, -1.0);
         EXPECT_EQ(r.rec.GetPosition(), r.data.size());
         EXPECT_FALSE(r.rec >> b);  // nothing left
     }
@@ -174,7 +193,7 @@ TEST(DataRecorder, EveryValueKindAcrossPlatforms)
         return (r << true) && (r << 'x') && (r << static_cast<unsigned char>(0xFE)) && (r << static_cast<short>(-2)) &&
                (r << static_cast<unsigned short>(0x1234)) && (r << -3) && (r << 0x12345678u) && (r << 1.5f) &&
                (r << -2.5) && (r << 0x0102030405060708ull) && (r << "hi") && (r << GS::UniString(u"A\u00E9")) &&
-               (r << kEuro);
+               (r << kEuro) && (r << API_Coord{1.5, -2.5}) && (r << API_Coord3D{0.5, 2.0, -1.0});
     });
     EXPECT_EQ(written, little);
 }

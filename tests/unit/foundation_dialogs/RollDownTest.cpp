@@ -9,6 +9,7 @@ namespace {
 
 constexpr short LayoutPage = 31021;
 constexpr short EmptyPage = 31022;
+constexpr short ButtonsPage = 31023;
 
 struct Rect {
     short l, t, r, b;
@@ -332,6 +333,42 @@ TEST_F(RollDown, PagesStackAndTheBottomPageSitsAtTheBottomEdge)
     palette.LayoutPalette(false);
     EXPECT_EQ(Window(live).height, 300);
     EXPECT_EQ(RectOf(live, Tab(StatusPage)), (Rect{0, 282, 190, 300}));
+}
+
+TEST_F(RollDown, ButtonsCountARowGapBelowThemWhenPagesAreMeasured)
+{
+    // Fixed pages, shown in reverse: the buttons page (a text and a button, both 20 high, in one
+    // row) measures 22 + 2 = 24; the tools page (icon buttons 24 high) 26 without an extra gap.
+    UsePages({{ToolsPage, RollPageFixed}, {ButtonsPage, RollPageFixed}});
+    palette.MakePaletteDialog(5);
+    const short live = Live();
+    EXPECT_EQ(RectOf(live, Tab(ButtonsPage)), (Rect{0, 0, 190, 24}));
+    EXPECT_EQ(RectOf(live, Tab(ToolsPage)), (Rect{0, 26, 190, 52}));
+    EXPECT_EQ(Window(live).height, 56);
+    short minW = 0, minH = 0;
+    DGGetDialogClientMinSize(live, &minW, &minH);
+    EXPECT_EQ(minH, 56);
+}
+
+TEST_F(RollDown, PagesAreLaidOutNarrowWhenThePaletteWidthReadsZero)
+{
+    UsePages({{LevelsPage, RollPageFixed}});
+    palette.MakePaletteDialog(5);
+    const short live = Live();
+    const short page = palette.GetTabID(LevelsPage);
+    const short T = RectOf(live, Tab(LevelsPage)).t;
+    ASSERT_EQ(RectOf(page, 2).t, RectOf(page, 1).t);  // the two buttons share the first row at 190
+
+    // Width 10, not the tab control's width: every item (80, 80 and 60 wide) has a row of its own.
+    short minW = 0, minH = 0;
+    DGGetDialogClientMinSize(live, &minW, &minH);
+    DGSetDialogClientMinSize(live, 0, minH);
+    DGSetDialogClientSize(live, 0, Window(live).height);
+    ASSERT_EQ(Window(live).width, 0);
+    palette.LayoutTabPages();
+    EXPECT_EQ(RectOf(page, 1), (Rect{8, short(T + 2), 88, short(T + 22)}));
+    EXPECT_EQ(RectOf(page, 2), (Rect{8, short(T + 24), 88, short(T + 44)}));
+    EXPECT_EQ(RectOf(page, 3), (Rect{8, short(T + 46), 68, short(T + 66)}));
 }
 
 TEST_F(RollDown, BottomPageIsPushedDownOnlyWhenTheStackWouldOverlapIt)

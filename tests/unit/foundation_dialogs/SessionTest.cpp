@@ -152,6 +152,24 @@ TEST_F(Session, WindowsKeepTheirStateAcrossARestart)
     EXPECT_EQ(W().palette.GetDialogType(), DialogTypePalette);
 }
 
+TEST_F(Session, PaletteMessagesAfterFreeDataReachNothing)
+{
+    Start();
+    HostServices::InvokeMenu(TestMenu, 2);
+    HostServices::InvokeMenu(TestMenu, 3);
+    ASSERT_EQ(RegisteredIds(), (std::vector<Int32>{TestPaletteRes, RollDownRes}));
+
+    // The add-on's objects are gone with FreeData, and with them their windows and registrations.
+    HostServices::UnloadAddOn();
+    EXPECT_TRUE(HostUI::Windows().empty());
+    EXPECT_TRUE(RegisteredIds().empty());
+    EXPECT_TRUE(CDialogBase::GetPaletteDialogs().IsEmpty());
+    EXPECT_THROW(HostUI::SendPaletteMessage(RollDownRes, APIPalMsg_OpenPalette), std::runtime_error);
+    HostUI::BroadcastPaletteMessage(APIPalMsg_DisableItems_Begin);
+    HostUI::BroadcastPaletteMessage(APIPalMsg_DisableItems_End);
+    EXPECT_TRUE(HostUI::Windows().empty());
+}
+
 TEST_F(Session, UnreadablePreferencesChangeNothing)
 {
     Start();

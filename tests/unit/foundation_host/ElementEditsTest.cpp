@@ -236,6 +236,41 @@ TEST_F(ElementEdits, ForcedCreateAndDeleteOnLockedHiddenLayers)
     EXPECT_EQ(Get(obj).header.layer, free);
 }
 
+TEST_F(ElementEdits, ForcedDeleteOfALockedElementOnALockedHiddenLayer)
+{
+    const API_AttributeIndex layer = Layer(0);
+    const API_Guid obj = CreateObject(testPart, 0, 0, layer);
+    const API_Guid neighbour = CreateObject(testPart, 2, 0, layer);
+    HostWorld::SetLayerFlags(layer, APILay_Locked | APILay_Hidden | kOtherFlag);
+    Lock(obj);
+    Lock(neighbour);
+    const API_Elem_Head head = Get(obj).header;
+
+    EXPECT_EQ(Command("Plain", [&] {
+                  GS::Array<API_Guid> guids;
+                  guids.Push(obj);
+                  return ACAPI_Element_Delete(guids);
+              }),
+              APIERR_ELEMLOCKED);
+    ASSERT_TRUE(HostWorld::Exists(obj));
+
+    // No first attempt: the layer is lifted and the element unlocked before the one deletion; the
+    // element is gone, so only the layer's flags are put back.
+    StartCallLog();
+    bool ok = false;
+    ASSERT_EQ(Command("Forced", [&] {
+                  ok = RARUrud::ForceDeleteElem(head);
+                  return NoError;
+              }),
+              NoError);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"ACAPI_Attribute_Modify", "ACAPI_Element_Tool ULCK", "ACAPI_Element_Delete",
+                                                 "ACAPI_Attribute_Modify"}));
+    EXPECT_FALSE(HostWorld::Exists(obj));
+    EXPECT_EQ(Get(neighbour).header.lockId, 1);
+    EXPECT_EQ(HostWorld::GetLayerFlags(layer), APILay_Locked | APILay_Hidden | kOtherFlag);
+}
+
 // ---- reverting user edits ------------------------------------------------------------------------------------------
 
 TEST_F(ElementEdits, UserEditsAreRevertedExactly)

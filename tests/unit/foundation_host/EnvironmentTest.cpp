@@ -234,6 +234,40 @@ TEST_F(Environment, AddOnLocation)
     EXPECT_EQ(std::string(cut), path.substr(0, 4));
 }
 
+TEST_F(Environment, TreeViewSearchIsDepthFirst)
+{
+    HostUI::DialogResource res;
+    res.id = 30901;
+    res.kind = "modeless";
+    res.width = 200;
+    res.height = 200;
+    HostUI::RegisterDialogResource(res);
+    const short dial = DGModelessInit(1, res.id, 1, [](short, short, short, DGUserData, DGMessageData) -> short { return 0; }, 0);
+    ASSERT_NE(dial, 0);
+    const short tree = DGAppendDialogItem(dial, DG_ITM_TREEVIEW, 0, 0, 0, 0, 200, 200);
+    ASSERT_GT(tree, 0);
+    auto add = [&](Int32 parent, DGUserData data) { return DGTreeViewInsertItem(dial, tree, parent, "node", data); };
+    // root: a(1) [a1(2) [a1x(7)]], b(7), c(5) [c1(5)]
+    const Int32 a = add(DG_TVI_ROOT, 1);
+    const Int32 a1 = add(a, 2);
+    const Int32 a1x = add(a1, 7);
+    const Int32 b = add(DG_TVI_ROOT, 7);
+    const Int32 c = add(DG_TVI_ROOT, 5);
+    const Int32 c1 = add(c, 5);
+    struct Row {
+        Int32 parent;
+        Int32 data;
+        Int32 found;
+    };
+    for (const Row& r : {Row{DG_TVI_ROOT, 7, a1x},  // a grandchild before a later sibling
+                         Row{DG_TVI_ROOT, 5, c1},   // a child's own subtree before the child
+                         Row{DG_TVI_ROOT, 2, a1}, Row{a, 7, a1x}, Row{b, 7, -1}, Row{DG_TVI_ROOT, 9, -1}}) {
+        SCOPED_TRACE(::testing::Message() << "parent " << r.parent << ", data " << r.data);
+        EXPECT_EQ(RARUrud::SearchInTreeView(dial, tree, r.parent, r.data), r.found);
+    }
+    DGModelessClose(dial);
+}
+
 TEST_F(Environment, CoordinateChains)
 {
     chainPoly* first = CreateNextPoly(nullptr, 3);

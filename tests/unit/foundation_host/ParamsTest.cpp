@@ -217,7 +217,7 @@ TEST_F(Params, TransferParametersByName)
 TEST_F(Params, SetParamValToParamsReshapesArrays)
 {
     API_AddParType** lib = List({TextArray("two", 2, 2, {}), TextArray("four", 2, 4, {}), RealArray("flat", 0, 0, {}),
-                                 Real("n", 0, APIParT_Integer), RealArray("grid", 1, 2, {0, 0})});
+                                 Real("n", 0, APIParT_Integer), RealArray("grid", 1, 2, {0, 0}), TextArray("tflat", 0, 0, {})});
     const std::vector<std::u16string> rows = {u"a", u"b", u"c", u"d", u"e", u"f"};
     API_AddParType three = TextArray("TWO", 2, 3, rows);  // names compare case-insensitively
     EXPECT_EQ(RARUrud::SetParamValToParams(lib, three, 0), 0);
@@ -233,6 +233,10 @@ TEST_F(Params, SetParamValToParamsReshapesArrays)
     EXPECT_EQ((*lib)[2].dim1, 3);
     EXPECT_EQ(Reals((*lib)[2]), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(Texts(reinterpret_cast<GSHandle>((*lib)[2].arrayDescriptions)).size(), 3u);
+    API_AddParType tflat = TextArray("tflat", 3, 0, {u"p", u"q", u"r"});
+    EXPECT_EQ(RARUrud::SetParamValToParams(lib, tflat, 0), 5);
+    EXPECT_EQ((*lib)[5].dim1, 3);
+    EXPECT_EQ(Texts((*lib)[5].value.array), (std::vector<std::u16string>{u"p", u"q", u"r"}));
 
     // Numbers into a wider grid: missing columns are 0.
     API_AddParType narrow = RealArray("grid", 2, 1, {5, 6});
@@ -246,6 +250,7 @@ TEST_F(Params, SetParamValToParamsReshapesArrays)
     EXPECT_EQ((*lib)[3].value.real, 3.0);
     Release(three);
     Release(flat);
+    Release(tflat);
     Release(narrow);
     ACAPI_DisposeAddParHdl(&lib);
 }
@@ -432,6 +437,47 @@ TEST_F(Params, ParameterScriptRunsThroughTheObjectDefault)
     EXPECT_EQ(after.object.libInd, before.object.libInd);
     RARUrud::RestoreDefaultElem();  // nothing saved: nothing happens
     ACAPI_DisposeAddParHdl(&list);
+
+    // The default's sizes A and B come from the first two parameters only when they are single
+    // numbers; otherwise they are 1, the size of a part that declares none.
+    constexpr const char* kTextFirst = "{7A1C0E10-0000-4000-8000-000000000003}";
+    constexpr const char* kTextSecond = "{7A1C0E10-0000-4000-8000-000000000004}";
+    if (HostWorld::FindLibPart(kTextFirst) == 0) {
+        std::string error;
+        ASSERT_TRUE(HostWorld::LoadLibrary(WriteFile("sizes.json", R"({"parts": [
+ {"name": "Text First", "mainGuid": "{7A1C0E10-0000-4000-8000-000000000003}",
+  "revisionGuid": "{7A1C0E10-0000-4000-8000-0000000000A3}", "type": "object",
+  "parameters": [
+   {"name": "label", "type": "text", "value": "x"},
+   {"name": "rows", "type": "real", "dims": [2, 1], "values": [3, 4]}]},
+ {"name": "Text Second", "mainGuid": "{7A1C0E10-0000-4000-8000-000000000004}",
+  "revisionGuid": "{7A1C0E10-0000-4000-8000-0000000000A4}", "type": "object",
+  "parameters": [
+   {"name": "A", "type": "length", "value": 2.5},
+   {"name": "label", "type": "text", "value": "x"}]}
+]})"),
+                                        &error))
+            << error;
+    }
+    struct SizesCase {
+        const char* part;
+        double a, b;
+    };
+    for (const SizesCase& c : {SizesCase{kTextFirst, 1.0, 1.0}, SizesCase{kTextSecond, 2.5, 1.0}}) {
+        SCOPED_TRACE(c.part);
+        const Int32 part = HostWorld::FindLibPart(c.part);
+        ASSERT_GT(part, 0);
+        ASSERT_EQ(ACAPI_LibPart_GetParams(part, &a, &b, &n, &list), NoError);
+        RARUrud::StoreDefaultElem(API_ObjectID);
+        EXPECT_TRUE(RARUrud::UpdateParameters2(part, API_ObjectID, &list, nullptr, nullptr, nullptr));
+        ASSERT_EQ(ACAPI_Element_GetDefaults(&after, &afterMemo), NoError);
+        ACAPI_DisposeElemMemoHdls(&afterMemo);
+        EXPECT_EQ(after.object.libInd, part);
+        EXPECT_EQ(after.object.xRatio, c.a);
+        EXPECT_EQ(after.object.yRatio, c.b);
+        RARUrud::RestoreDefaultElem();
+        ACAPI_DisposeAddParHdl(&list);
+    }
 
     // Descriptions from the library.
     API_AddParType** blank = List({Real("A", 1), Real("B", 2)});

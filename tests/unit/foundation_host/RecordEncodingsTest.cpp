@@ -7,6 +7,7 @@
 #include "HostFixture.hpp"
 #include "HostRecordEncodings.hpp"
 #include "RARUrud.hpp"
+#include "StoredDefaults.hpp"
 
 using namespace FoundationTest;
 
@@ -168,7 +169,21 @@ void ExpectCarriedEqual(const API_Element& a, const API_Element& b, Int32 record
     for (const API_RecordField* f : CarriedFields(recordType)) {
         const char* pa = reinterpret_cast<const char*>(&a) + f->memberOffset;
         const char* pb = reinterpret_cast<const char*>(&b) + f->memberOffset;
-        EXPECT_EQ(std::memcmp(pa, pb, KindSize(f->kind)), 0) << "record " << recordType << " offset " << f->offset;
+        // Kinds with padding bytes compare member by member: what padding holds is unspecified.
+        if (f->kind == API_RecordFieldKind::StoryVisibility) {
+            const auto& va = *reinterpret_cast<const API_StoryVisibility*>(pa);
+            const auto& vb = *reinterpret_cast<const API_StoryVisibility*>(pb);
+            EXPECT_TRUE(va.showOnHome == vb.showOnHome && va.showAllAbove == vb.showAllAbove &&
+                        va.showAllBelow == vb.showAllBelow && va.showRelAbove == vb.showRelAbove &&
+                        va.showRelBelow == vb.showRelBelow)
+                << "record " << recordType << " offset " << f->offset;
+        } else if (f->kind == API_RecordFieldKind::LinkToSettings) {
+            const auto& la = *reinterpret_cast<const API_LinkToSettings*>(pa);
+            const auto& lb = *reinterpret_cast<const API_LinkToSettings*>(pb);
+            EXPECT_TRUE(la.linkKind == lb.linkKind && la.linked == lb.linked) << "record " << recordType << " offset " << f->offset;
+        } else {
+            EXPECT_EQ(std::memcmp(pa, pb, KindSize(f->kind)), 0) << "record " << recordType << " offset " << f->offset;
+        }
     }
 }
 
@@ -504,7 +519,8 @@ TEST_F(RecordEncodings, BadParameterStreamsFailAndChangeNothing)
     for (size_t cut : {good.size() - 1, good.size() / 2, size_t(10)})
         expectListUnchanged(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)), "cut short");
 
-    // A name longer than its field, a description longer than 256 units, an oversized array size.
+    // A name longer than its field, a description longer than 256 units, oversized array and
+    // description sizes.
     API_AddParType single;
     const API_AddParType before = Real("old", 9);
     single = before;
@@ -535,6 +551,20 @@ TEST_F(RecordEncodings, BadParameterStreamsFailAndChangeNothing)
                               return Put(r, none, 0, 1000);
                           }),
                           "array size beyond the data");
+    // Descriptions the stream does not hold, then a whole one-cell value: refused before any
+    // allocation (the next one is set to fail, and it is still pending afterwards).
+    Bytes oversized = Write([](CDataRecorder& r) {
+        r << HostRecordEncoding::kParameterMarker;
+        UnmarkedRecord(r, APIParT_RealNum, "arr", 1, 1);
+        const unsigned short none[] = {0};
+        return Put(r, none, 1000, 8, 1.0);
+    });
+    HostEmu::FailAllocationAfter(1);
+    expectRecordUnchanged(oversized, "description size beyond the data");
+    GSHandle probe = BMAllocateHandle(8);
+    HostEmu::FailAllocationAfter(0);
+    EXPECT_EQ(probe, nullptr) << "the oversized description size was allocated";
+    if (probe) BMKillHandle(&probe);
     ACAPI_DisposeAddParHdl(&sentinel);
 }
 
@@ -552,16 +582,7 @@ TEST_F(RecordEncodings, StoredDefaultObjectRoundTrips)
     double a = 0, b = 0;
     Int32 n = 0;
     ASSERT_EQ(ACAPI_LibPart_GetParams(testPart, &a, &b, &n, &memo.params), NoError);
-    def.header.variationID = static_cast<Int32>(FourCC("SYMB"));
-    def.header.layer = 12;
-    def.header.floorInd = -1;
-    def.object.libInd = testPart;
-    def.object.pos = {3.25, -4.5};
-    def.object.level = 1.75;
-    def.object.angle = 0.3;
-    def.object.reflected = true;
-    def.object.xRatio = 2.5;
-    def.object.yRatio = 0.75;
+    TestSupport::MarkStoredDefault(def, testPart);
     Bytes bytes = Write([&](CDataRecorder& r) {
         return (r << static_cast<short>(1)) && (r << static_cast<short>(2)) && (r << static_cast<short>(0)) && (r << true) &&
                (r << def) && (r << memo.params);
@@ -574,18 +595,7 @@ TEST_F(RecordEncodings, StoredDefaultObjectRoundTrips)
     ASSERT_TRUE((reader.rec >> version) && (reader.rec >> user) && (reader.rec >> mode) && (reader.rec >> autoInfo));
     ASSERT_TRUE(reader.rec >> back);
     ASSERT_TRUE(reader.rec >> &params);
-    EXPECT_EQ(back.header.typeID, API_ObjectID);
-    EXPECT_EQ(back.header.variationID, static_cast<Int32>(FourCC("SYMB")));
-    EXPECT_EQ(back.header.layer, 12);
-    EXPECT_EQ(back.header.floorInd, -1);
-    EXPECT_EQ(back.object.libInd, testPart);
-    EXPECT_EQ(back.object.pos.x, 3.25);
-    EXPECT_EQ(back.object.pos.y, -4.5);
-    EXPECT_EQ(back.object.level, 1.75);
-    EXPECT_EQ(back.object.angle, 0.3);
-    EXPECT_TRUE(back.object.reflected);
-    EXPECT_EQ(back.object.xRatio, 2.5);
-    EXPECT_EQ(back.object.yRatio, 0.75);
+    TestSupport::ExpectSameStoredDefault(back, def);
     EXPECT_TRUE(RARUrud::IsSameAddParams(params, memo.params));
     for (Int32 i = 0; i < Count(params); ++i) EXPECT_TRUE(RARUrud::IsSameParamValue((*params)[i], (*memo.params)[i], false));
     ACAPI_DisposeAddParHdl(&params);
