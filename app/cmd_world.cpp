@@ -1024,6 +1024,96 @@ Registrar regParams{"element params", "GUID PARAM=VALUE... [step=NAME] [expect=.
                         CheckResult(err, s.Option("expect"), "the parameter change");
                     }};
 
+// The parameter list an object gets when the user picks another library part in its settings: the new
+// part's list, with the values of the parameters both parts have (same name, type and kind) carried over.
+void CarryParams(API_AddParType** from, API_AddParType** to)
+{
+    for (std::size_t i = 0; i < ParamCount(to); ++i) {
+        API_AddParType& p = (*to)[i];
+        const API_AddParType* old = FindParam(from, FixedText(p.name));
+        if (old == nullptr || old->typeID != p.typeID || old->typeMod != p.typeMod) continue;
+        if (p.typeMod != API_ParArray) {
+            std::memcpy(static_cast<void*>(&p.value), &old->value, sizeof p.value);
+        } else if (IsTextParam(p.typeID)) {
+            StoreArrayTexts(p, old->dim1, old->dim2, ArrayTexts(*old));
+        } else {
+            StoreArrayReals(p, old->dim1, old->dim2, ArrayReals(*old));
+        }
+    }
+}
+
+Registrar regUserSettings{
+    "user settings", "GUID [x=X] [y=Y] [level=Z] [angle=RAD] [lib=PART] [PARAM=VALUE ...] [expect=...]",
+    "changes an object's or hotspot's settings as the settings dialog would, in one undo step: position, level (a "
+    "hotspot's height), angle, library part (values of the parameters both parts have stay) and parameters; one "
+    "batch with a Change notification",
+    [](Context&, const Args& args) {
+        SplitArgs s = Split(args, {"x", "y", "level", "angle", "lib", "expect"});
+        Args a = s.Positional();
+        a.ExpectCount(1, 1, "user settings GUID [x=X] [y=Y] [level=Z] [angle=RAD] [lib=PART] [PARAM=VALUE ...]");
+        API_Guid g = GuidArg(a.Str(0, "a guid"));
+        API_Element e = MustRead(g);
+        API_Element mask;
+        auto real = [&](const char* key) -> std::optional<double> {
+            if (auto v = s.Option(key)) return Script::ParseReal(*v, key);
+            return std::nullopt;
+        };
+        auto x = real("x"), y = real("y"), level = real("level"), angle = real("angle");
+        bool object = e.header.typeID == API_ObjectID || e.header.typeID == API_LampID;
+        MemoHolder m;
+        UInt64 memoMask = 0;
+        if (object) {
+            if (x) e.object.pos.x = *x;
+            if (y) e.object.pos.y = *y;
+            if (x || y) ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, pos);
+            if (level) {
+                e.object.level = *level;
+                ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, level);
+            }
+            if (angle) {
+                e.object.angle = *angle;
+                ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, angle);
+            }
+            if (auto lib = s.Option("lib"); lib || !s.assignments.empty()) {
+                if (GSErrCode err = ReadMemo(g, &m.memo, APIMemoMask_AddPars))
+                    throw Error("cannot read the parameters of " + GuidText(g) + ": " + ErrText(err));
+                if (lib) {
+                    Int32 libInd = LibPartArg(*lib);
+                    MemoHolder fresh;
+                    double sizeA = 0.0, sizeB = 0.0;
+                    Int32 n = 0;
+                    GSErrCode err;
+                    {
+                        QuietCalls quiet;
+                        err = ACAPI_LibPart_GetParams(libInd, &sizeA, &sizeB, &n, &fresh.memo.params);
+                    }
+                    if (err != NoError) throw Error("cannot read the parameters of library part " + *lib + ": " + ErrText(err));
+                    CarryParams(m.memo.params, fresh.memo.params);
+                    std::swap(m.memo.params, fresh.memo.params);
+                    e.object.libInd = libInd;
+                    ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, libInd);
+                }
+                if (m.memo.params == nullptr) throw Error(GuidText(g) + " has no parameters");
+                for (const auto& [k, v] : s.assignments) AssignParam(m.memo.params, k, v);
+                memoMask = APIMemoMask_AddPars;
+            }
+        } else if (e.header.typeID == API_HotspotID) {
+            if (s.Option("angle") || s.Option("lib") || !s.assignments.empty())
+                throw Error("a hotspot has a position and a height only");
+            if (x) e.hotspot.pos.x = *x;
+            if (y) e.hotspot.pos.y = *y;
+            if (x || y) ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
+            if (level) {
+                e.hotspot.height = *level;
+                ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, height);
+            }
+        } else {
+            throw Error("user settings: " + TypeText(e.header.typeID) + " is no object or hotspot");
+        }
+        GSErrCode err = HostServices::UserChangeSettings(g, e, mask, memoMask ? &m.memo : nullptr, memoMask);
+        CheckResult(err, s.Option("expect"), "the settings change");
+    }};
+
 Registrar regLink{"element link", "FROM TO FLAG [step=NAME] [expect=...]",
                   "links FROM to TO with FLAG (a number or a name: Parent, Child, SurfaceSpotLevel, MemberSurface, ...)",
                   [](Context&, const Args& args) {

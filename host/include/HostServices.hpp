@@ -251,6 +251,10 @@ GSErrCode UserMove(const std::vector<API_Guid>& guids, double dx, double dy, dou
 GSErrCode UserElevate(const std::vector<API_Guid>& guids, double dz);
 GSErrCode UserRotate(const std::vector<API_Guid>& guids, double originX, double originY, double angle);
 GSErrCode UserMirror(const std::vector<API_Guid>& guids, double ax, double ay, double bx, double by);
+// A region stretch (see HostWorld::UserStretch): only the elements it changes are notified.
+GSErrCode UserStretch(const std::vector<API_Guid>& guids, const API_Box& region, double dx, double dy);
+GSErrCode UserStretch(const std::vector<API_Guid>& guids, const std::vector<API_Coord>& region, double dx, double dy);
+// A settings-dialog change (position, level, angle, library part, parameters through the memo): Change.
 GSErrCode UserChangeSettings(const API_Guid& guid, const API_Element& element, const API_Element& mask,
                              const API_ElementMemo* memo = nullptr, UInt64 memoMask = 0);
 // A shape edit (stretch, vertex added/removed/moved, fill edit): the masked fields and memo parts

@@ -409,6 +409,27 @@ GSErrCode UserMirror(const std::vector<API_Guid>& guids, double ax, double ay, d
                             [&] { return HostWorld::UserMirror(guids, ax, ay, bx, by); });
 }
 
+static API_ActTranPars StretchTran(double dx, double dy)
+{
+    API_ActTranPars tran;
+    tran.typeID = APIEdit_Stretch;
+    tran.theDisp_x = dx;
+    tran.theDisp_y = dy;
+    return tran;
+}
+
+GSErrCode UserStretch(const std::vector<API_Guid>& guids, const API_Box& region, double dx, double dy)
+{
+    return RunUserOperation("Stretch", APINotifyElement_Edit, StretchTran(dx, dy), guids,
+                            [&] { return HostWorld::UserStretch(guids, region, dx, dy); });
+}
+
+GSErrCode UserStretch(const std::vector<API_Guid>& guids, const std::vector<API_Coord>& region, double dx, double dy)
+{
+    return RunUserOperation("Stretch", APINotifyElement_Edit, StretchTran(dx, dy), guids,
+                            [&] { return HostWorld::UserStretch(guids, region, dx, dy); });
+}
+
 GSErrCode UserChangeSettings(const API_Guid& guid, const API_Element& element, const API_Element& mask,
                              const API_ElementMemo* memo, UInt64 memoMask)
 {

@@ -236,6 +236,51 @@ TEST_F(ServicesTest, DeleteAndItsUndoAreNotified)
     EXPECT_TRUE(HostWorld::Exists(a));
 }
 
+TEST_F(ServicesTest, StretchAndSettingsChangeAreOneBatchOfWhatTheyChange)
+{
+    LoadStub();
+    API_Guid a = CreateHotspot(0, 0, true);
+    API_Guid b = CreateHotspot(5, 5, true);
+    HostEmu::ClearLog();
+
+    // A rectangle around a: b has nothing inside, is left alone and hears nothing.
+    ASSERT_EQ(HostServices::UserStretch({a, b}, API_Box{-1, -1, 1, 1}, 1.0, 2.0), NoError);
+    EXPECT_EQ(Stub(), (std::vector<std::string>{"batch begin", "notify 4 " + Guid(a), "before 0.000 0.000 now 1.000 2.000",
+                                                "tran STRE 1.000 2.000", "batch end"}));
+    // A triangle around b (its boundary counts as inside).
+    HostEmu::ClearLog();
+    ASSERT_EQ(HostServices::UserStretch({a, b}, std::vector<API_Coord>{{5, 5}, {8, 5}, {5, 8}}, 0.0, -1.0), NoError);
+    EXPECT_EQ(Stub(), (std::vector<std::string>{"batch begin", "notify 4 " + Guid(b), "before 5.000 5.000 now 5.000 4.000",
+                                                "tran STRE 0.000 -1.000", "batch end"}));
+    // Regions that enclose nothing are refused and change nothing.
+    HostEmu::ClearLog();
+    EXPECT_EQ(HostServices::UserStretch({a}, std::vector<API_Coord>{{0, 0}, {2, 2}}, 1, 1), APIERR_BADPARS);
+    EXPECT_EQ(HostServices::UserStretch({a}, API_Box{2, 2, 0, 0}, 1, 1), APIERR_BADPARS);
+    EXPECT_TRUE(Stub().empty());
+    EXPECT_EQ(HostWorld::UndoStepNames().back(), "Stretch");
+
+    // The settings dialog: position and height in one Change notification, without a transformation.
+    API_Element e;
+    e.header.guid = a;
+    ASSERT_EQ(ACAPI_Element_Get(&e), NoError);
+    e.hotspot.pos = {3.0, 3.0};
+    e.hotspot.height = 1.5;
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
+    ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, height);
+    HostEmu::ClearLog();
+    ASSERT_EQ(HostServices::UserChangeSettings(a, e, mask), NoError);
+    EXPECT_EQ(Stub(), (std::vector<std::string>{"batch begin", "notify 3 " + Guid(a), "before 1.000 2.000 now 3.000 3.000",
+                                                "batch end"}));
+    EXPECT_EQ(HostWorld::UndoStepNames().back(), "Settings");
+    HostEmu::ClearLog();
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    EXPECT_EQ(Stub(), (std::vector<std::string>{"batch begin", "notify 12 " + Guid(a), "batch end"}));
+    ASSERT_EQ(ACAPI_Element_Get(&e), NoError);
+    EXPECT_EQ(e.hotspot.pos.x, 1.0);
+    EXPECT_EQ(e.hotspot.height, 0.0);
+}
+
 TEST_F(ServicesTest, AddOnOwnChangesAreNotNotifiedAndLockedUserEditsAreRefused)
 {
     LoadStub();
