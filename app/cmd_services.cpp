@@ -213,7 +213,6 @@ Registrar regSave{"project save", "FILE", "event 0x8, then writes the project fi
 Registrar regTemp{"project tempsave", "", "automatic save (event 0x80)", [](Context&, const Args&) { HostServices::TempSave(); }};
 Registrar regClose{"project close", "", "event 0x20, then an empty project", [](Context&, const Args&) { HostServices::CloseProject(); }};
 Registrar regQuit{"project quit", "", "event 0x40, FreeData, unload", [](Context&, const Args&) { HostServices::Quit(); }};
-Registrar regWindow{"window change", "", "event 0x80000", [](Context&, const Args&) { HostServices::ChangeWindow(); }};
 Registrar regLibrary{"library change", "", "event 0x200000", [](Context&, const Args&) { HostServices::ChangeLibrary(); }};
 Registrar regEvent{"project event", "VALUE [PARAM]", "sends any project event value", [](Context&, const Args& a) {
                        a.ExpectCount(1, 2, "project event VALUE [PARAM]");

@@ -1367,11 +1367,28 @@ void SetCurrent(const Args& args, const char* usage, const char* what,
 }
 
 Registrar regWindow{"world window", "TYPE [cut=GUID]",
-                    "brings a window to the front (floorplan, section, elevation, interior, 3d, detail, layout or a number); "
-                    "its database becomes current",
+                    "the user brings a window to the front (floorplan, section, elevation, interior, 3d, detail, layout or "
+                    "a number): the palettes hide (message 2), its database becomes current, event 0x80000, the palettes "
+                    "show again (3)",
                     [](Context&, const Args& args) {
-                        SetCurrent(args, "world window TYPE", "a window type", HostWorld::SetCurrentWindow);
+                        SetCurrent(args, "world window TYPE", "a window type", HostServices::SwitchWindow);
                     }};
+
+Registrar regWindowChange{"window change", "[TYPE] [cut=GUID]",
+                          "the user switches windows: to TYPE as `world window` does, or without TYPE to another window "
+                          "of the kind in front (palette messages 2 and 3 around event 0x80000)",
+                          [](Context&, const Args& args) {
+                              Args a = args.Positional({"cut"});
+                              a.ExpectCount(0, 1, "window change [TYPE] [cut=GUID]");
+                              if (a.Count() == 0) {
+                                  if (args.Option("cut")) throw Error("cut= names the cut plane of a window TYPE");
+                                  HostServices::ChangeWindow();
+                                  return;
+                              }
+                              API_Guid cut{};
+                              if (auto c = args.Option("cut")) cut = GuidArg(*c);
+                              HostServices::SwitchWindow(DatabaseTypeArg(a.Str(0, "a window type")), cut);
+                          }};
 
 Registrar regDatabase{"world database", "TYPE [cut=GUID]", "makes a database current (the window in front stays)",
                       [](Context&, const Args& args) {
@@ -1379,13 +1396,13 @@ Registrar regDatabase{"world database", "TYPE [cut=GUID]", "makes a database cur
                       }};
 
 Registrar regLibrary{"world library", "builtin | FILE", "loads the add-on's built-in library parts, or library parts from FILE "
-                     "(a JSON file or folder, relative to the script)",
+                     "(a JSON file or folder, relative to the script); event 0x200000 when parts were added",
                      [](Context& ctx, const Args& a) {
                          a.ExpectCount(1, 1, "world library builtin|FILE");
                          std::string error;
                          bool ok = a.Str(0, "") == "builtin" && !a.IsQuoted(0)
-                                       ? HostWorld::LoadBuiltInLibrary(&error)
-                                       : HostWorld::LoadLibrary(ctx.ScriptPath(a.Str(0, "a file")).string(), &error);
+                                       ? HostServices::LoadBuiltInLibrary(&error)
+                                       : HostServices::LoadLibrary(ctx.ScriptPath(a.Str(0, "a file")).string(), &error);
                          if (!ok) throw Error("cannot load the library: " + error);
                      }};
 

@@ -114,8 +114,17 @@ bool SaveProject(const std::string& path, std::string* error = nullptr);
 void TempSave();
 // APINotify_Close, then an empty project.
 void CloseProject();
-// APINotify_ChangeWindow / APINotify_ChangeLibrary.
+// The user brings a window to the front: every registered palette gets hide-begins (2), the window
+// and its database become current (HostWorld::SetCurrentWindow), the add-on gets
+// APINotify_ChangeWindow, then the palettes still registered get hide-ends (3).
+void SwitchWindow(API_DatabaseTypeID type, const API_Guid& cutPlane = APINULLGuid);
+// The same for a switch to another window of the kind in front (window type and database stay).
 void ChangeWindow();
+// The user loads library parts (HostWorld::LoadLibrary / LoadBuiltInLibrary); APINotify_ChangeLibrary
+// follows when parts were added. False with a message on bad data.
+bool LoadLibrary(const std::string& path, std::string* error = nullptr);
+bool LoadBuiltInLibrary(std::string* error = nullptr);
+// APINotify_ChangeLibrary alone.
 void ChangeLibrary();
 // Any event value with its parameter (also values the add-on does not know).
 GSErrCode SendProjectEvent(Int32 eventId, Int32 param = 0);

@@ -131,7 +131,7 @@ std::vector<PaletteRegistration> RegisteredPalettes();
 // Sends a palette-manager message to the registered callback of `referenceId` (7 returns the
 // answer). Throws when the reference id is not registered.
 bool SendPaletteMessage(Int32 referenceId, API_PaletteMessageID message);
-// Sends a message to every registered palette (e.g. 4/5 around a modal dialog of the host).
+// Sends a message to every registered palette (4/5 around a modal dialog, 2/3 around a window switch).
 void BroadcastPaletteMessage(API_PaletteMessageID message);
 
 // ---- modal dialogs ------------------------------------------------------------------------------------

@@ -411,7 +411,9 @@ void BroadcastPaletteMessage(API_PaletteMessageID message)
         // A palette unregistered by an earlier callback of this round gets nothing.
         bool still = std::any_of(Rec().palettes.begin(), Rec().palettes.end(),
                                  [&](const PaletteEntry& e) { return e.referenceId == p.referenceId; });
-        if (still && p.callback) p.callback(p.referenceId, message, reinterpret_cast<Int64>(&visible));
+        if (!still) continue;
+        HostEmu::Log("palette message " + std::to_string(static_cast<int>(message)) + " to " + std::to_string(p.referenceId));
+        if (p.callback) p.callback(p.referenceId, message, reinterpret_cast<Int64>(&visible));
     }
 }
 

@@ -675,6 +675,44 @@ TEST_F(ServicesTest, ReceivedChangesReplaceStoredDataBeforeTheEvent)
     EXPECT_EQ(bytes, (std::vector<char>{'n', 'e', 'w'}));
 }
 
+// A palette that logs each palette-manager message with the window in front when it came.
+GSErrCode LoggingPalette(Int32 ref, API_PaletteMessageID msg, Int64)
+{
+    HostEmu::Log("stub: palette " + std::to_string(ref) + " " + std::to_string(static_cast<int>(msg)) + " in window " +
+                 std::to_string(HostWorld::CurrentWindowType()));
+    return NoError;
+}
+
+TEST_F(ServicesTest, WindowSwitchesHidePalettesAroundTheEventAndNewLibraryPartsAreAnnounced)
+{
+    LoadStub();
+    ASSERT_EQ(ACAPI_RegisterModelessWindow(31990, LoggingPalette, 5, APINULLGuid), NoError);
+    HostServices::SwitchWindow(APIWind_3DModelID);
+    EXPECT_EQ(Stub(), (std::vector<std::string>{"palette 31990 2 in window 1", "event 524288", "palette 31990 3 in window 4"}));
+    EXPECT_EQ(HostWorld::CurrentDatabaseType(), APIWind_3DModelID);
+    // Another window of the kind in front: the same messages, the window stays.
+    HostEmu::ClearLog();
+    HostServices::ChangeWindow();
+    EXPECT_EQ(Stub(), (std::vector<std::string>{"palette 31990 2 in window 4", "event 524288", "palette 31990 3 in window 4"}));
+    ASSERT_EQ(ACAPI_UnregisterModelessWindow(31990), NoError);
+    HostServices::SwitchWindow(APIWind_FloorPlanID);
+
+    // Library parts the user loads: the library-change event, only when parts came in (a part of its
+    // own, which no other test loads).
+    const std::string part = (scratch / "window_test_part.json").string();
+    std::ofstream(part) << R"({"name": "Window Test Part", "mainGuid": "{2B7C0D1E-3F4A-4B5C-8D6E-7F8091A2B3C4}",
+        "revisionGuid": "{3C8D1E2F-4A5B-4C6D-9E7F-8091A2B3C4D5}", "type": "object", "placeable": true,
+        "parameters": [{"name": "A", "type": "length", "value": 1.0}]})";
+    HostEmu::ClearLog();
+    std::string error;
+    ASSERT_TRUE(HostServices::LoadLibrary(part, &error)) << error;
+    EXPECT_EQ(Stub(), std::vector<std::string>{"event 2097152"});
+    HostEmu::ClearLog();
+    ASSERT_TRUE(HostServices::LoadLibrary(part, &error)) << error;
+    EXPECT_FALSE(HostServices::LoadLibrary(part + ".missing", &error));
+    EXPECT_TRUE(Stub().empty());
+}
+
 // ---- extension stand-in and panels -----------------------------------------------------------------------
 
 TEST_F(ServicesTest, ExtensionStandInKeepsNamesWhileTheHostHoldsIt)
