@@ -238,6 +238,9 @@ void MemberReserves(short member, const std::vector<API_Guid>& guids);
 void MemberReleases(short member, const std::vector<API_Guid>& guids);
 // A member hands the elements it holds to another member (the current member included).
 void MemberGrants(short from, short to, const std::vector<API_Guid>& guids);
+// Deleting elements somebody holds (the user's deletion, the add-on's, an undo or redo that takes them
+// away) reports them in the `deleted` set of one reservation-change notification at the next turn of
+// the event loop; elements that are back by then are left out.
 void SetOwner(const API_Guid& guid, short owner);  // set-up: no notification
 short OwnerOf(const API_Guid& guid);              // element or add-on object; -2 unknown
 

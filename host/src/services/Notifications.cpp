@@ -132,6 +132,8 @@ void DeliverNewElementBatches(std::vector<API_Guid> created, std::unordered_set<
 
 void BeforeHook(const World::ModelChange& c)
 {
+    bool mayGo = c.kind == World::ChangeKind::Delete || c.kind == World::ChangeKind::Undo || c.kind == World::ChangeKind::Redo;
+    if (mayGo && Project().teamwork && !IsNullGuid(c.guid) && ElementOwner(c.guid) > 0) NoteReservedElementGoing(c.guid);
     BatchState& b = B();
     if (!b.capturing || c.addOnOwn || IsNullGuid(c.guid)) return;
     if (b.before.count(c.guid)) return;

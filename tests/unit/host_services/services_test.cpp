@@ -497,6 +497,51 @@ TEST_F(ServicesTest, ScriptedReservationRefusalsAndGrant)
     EXPECT_EQ(Stub(), std::vector<std::string>{"reservation +" + Guid(a) + "=1"});
 }
 
+TEST_F(ServicesTest, DeletedReservedElementsAreReportedAsDeleted)
+{
+    LoadStub();
+    HostServices::SetTeamwork(true, 1);
+    API_Guid a = CreateHotspot(0, 0, false);  // the creator holds them
+    API_Guid b = CreateHotspot(1, 1, false);
+    API_Guid c = CreateHotspot(2, 2, false);
+    HostServices::DrainEventLoop();
+    HostEmu::ClearLog();
+
+    // The user's deletion: one notification with both.
+    ASSERT_EQ(HostServices::UserDelete({a, b}), NoError);
+    const std::vector<std::string> both{"reservation x" + Guid(a) + " x" + Guid(b)};
+    EXPECT_EQ(Stub(), both);
+    // Undo brings them back (nothing to report); redo deletes them again.
+    HostEmu::ClearLog();
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    EXPECT_TRUE(Stub().empty());
+    ASSERT_EQ(HostServices::UserRedo(), NoError);
+    EXPECT_EQ(Stub(), both);
+
+    // The add-on's own deletion is reported as well; one it rolls back is none.
+    GS::Array<API_Guid> list;
+    list.Push(c);
+    HostEmu::ClearLog();
+    ASSERT_NE(ACAPI_CallUndoableCommand("Delete And Fail", [&]() -> GSErrCode {
+                  ACAPI_Element_Delete(list);
+                  return APIERR_GENERAL;
+              }),
+              NoError);
+    HostServices::DrainEventLoop();
+    EXPECT_TRUE(Stub().empty());
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Delete", [&]() -> GSErrCode { return ACAPI_Element_Delete(list); }), NoError);
+    HostServices::DrainEventLoop();
+    EXPECT_EQ(Stub(), std::vector<std::string>{"reservation x" + Guid(c)});
+
+    // Outside teamwork a deletion is no reservation change.
+    API_Guid single = CreateHotspot(4, 4, false);
+    HostServices::SetTeamwork(false);
+    HostEmu::ClearLog();
+    ASSERT_EQ(HostServices::UserDelete({single}), NoError);
+    HostServices::DrainEventLoop();
+    EXPECT_TRUE(Stub().empty());
+}
+
 // ---- stored data ------------------------------------------------------------------------------------
 
 TEST_F(ServicesTest, ModuleDataPreferencesAndAddOnObjectsSurviveSaveAndReopen)
