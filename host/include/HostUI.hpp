@@ -108,6 +108,7 @@ void TypeText(short dialId, short item, const std::string& text);
 void SetCheck(short dialId, short item, bool checked);
 void SelectRadio(short dialId, short item);
 void SelectPopup(short dialId, short item, short pos);
+// Selects list rows, then change (a single-selection list box, subtype 0, takes one row).
 void SelectListRows(short dialId, short item, const std::vector<short>& rows);
 // Toggles a roll-down header (the value flips: only the change message follows).
 void ToggleRollDown(short dialId, short item);
