@@ -660,6 +660,22 @@ std::string ParamValueText(const API_AddParType& p)
     return Num(p.value.real);
 }
 
+// The default parameter list (and size) of a library part; `name` is how the script named it.
+void ReadPartParams(Int32 libInd, const std::string& name, API_AddParType*** params, double* sizeA = nullptr,
+                    double* sizeB = nullptr)
+{
+    double a = 1.0, b = 1.0;
+    Int32 n = 0;
+    GSErrCode err;
+    {
+        QuietCalls quiet;
+        err = ACAPI_LibPart_GetParams(libInd, &a, &b, &n, params);
+    }
+    if (err != NoError) throw Error("cannot read the parameters of library part " + name + ": " + ErrText(err));
+    if (sizeA) *sizeA = a;
+    if (sizeB) *sizeB = b;
+}
+
 // ---- arguments of the creating commands --------------------------------------------------------------
 
 // The tokens of a line split into positional arguments, options with a reserved key and the rest of
@@ -829,14 +845,7 @@ Registrar regCreateObject{
         API_Element e = Defaults(API_ObjectID);
         MemoHolder m;
         double sizeA = 1.0, sizeB = 1.0;
-        Int32 n = 0;
-        GSErrCode paramsErr;
-        {
-            QuietCalls quiet;
-            paramsErr = ACAPI_LibPart_GetParams(libInd, &sizeA, &sizeB, &n, &m.memo.params);
-        }
-        if (GSErrCode err = paramsErr)
-            throw Error("cannot read the parameters of library part " + a.Str(0, "") + ": " + ErrText(err));
+        ReadPartParams(libInd, a.Str(0, ""), &m.memo.params, &sizeA, &sizeB);
         for (const auto& [k, v] : s.assignments) AssignParam(m.memo.params, k, v);
         if (API_AddParType* pa = FindParam(m.memo.params, "A"); pa && pa->typeMod != API_ParArray) sizeA = pa->value.real;
         if (API_AddParType* pb = FindParam(m.memo.params, "B"); pb && pb->typeMod != API_ParArray) sizeB = pb->value.real;
@@ -1080,14 +1089,7 @@ Registrar regUserSettings{
                 if (lib) {
                     Int32 libInd = LibPartArg(*lib);
                     MemoHolder fresh;
-                    double sizeA = 0.0, sizeB = 0.0;
-                    Int32 n = 0;
-                    GSErrCode err;
-                    {
-                        QuietCalls quiet;
-                        err = ACAPI_LibPart_GetParams(libInd, &sizeA, &sizeB, &n, &fresh.memo.params);
-                    }
-                    if (err != NoError) throw Error("cannot read the parameters of library part " + *lib + ": " + ErrText(err));
+                    ReadPartParams(libInd, *lib, &fresh.memo.params);
                     CarryParams(m.memo.params, fresh.memo.params);
                     std::swap(m.memo.params, fresh.memo.params);
                     e.object.libInd = libInd;
