@@ -218,7 +218,6 @@ Registrar regSave{"project save", "FILE", "event 0x8, then writes the project fi
 Registrar regTemp{"project tempsave", "", "automatic save (event 0x80)", [](Context&, const Args&) { HostServices::TempSave(); }};
 Registrar regClose{"project close", "", "event 0x20, then an empty project", [](Context&, const Args&) { HostServices::CloseProject(); }};
 Registrar regQuit{"project quit", "", "event 0x40, FreeData, unload", [](Context&, const Args&) { HostServices::Quit(); }};
-Registrar regWindow{"window change", "", "event 0x80000", [](Context&, const Args&) { HostServices::ChangeWindow(); }};
 Registrar regLibrary{"library change", "", "event 0x200000", [](Context&, const Args&) { HostServices::ChangeLibrary(); }};
 Registrar regEvent{"project event", "VALUE [PARAM]", "sends any project event value", [](Context&, const Args& a) {
                        a.ExpectCount(1, 2, "project event VALUE [PARAM]");
@@ -305,6 +304,32 @@ Registrar regMirror{"user mirror", "AX AY BX BY GUID... [expect=...]", "mirrors 
                                                              a.Real(3, "by")),
                                     args, "mirror");
                     }};
+
+Registrar regStretch{"user stretch", "DX DY X1 Y1 X2 Y2 [X3 Y3 ...] GUID... [expect=...]",
+                     "stretches elements by (DX, DY): what lies in the rectangle with corners (X1, Y1), (X2, Y2), or in the "
+                     "polygon through three or more points, moves; one Edit notification per element it changes",
+                     [](Context&, const Args& args) {
+                         Args a = args.Positional({"expect"});
+                         std::size_t first = 2;
+                         while (first < a.Count() && a.Str(first, "").rfind('{', 0) != 0) ++first;
+                         std::size_t n = first - 2;
+                         if (n < 4 || n % 2 != 0)
+                             throw Error("user stretch DX DY X1 Y1 X2 Y2 [X3 Y3 ...] GUID...: a rectangle's two corners or "
+                                         "a polygon's points, then the elements");
+                         std::vector<API_Coord> pts;
+                         for (std::size_t i = 2; i < first; i += 2) pts.push_back({a.Real(i, "x"), a.Real(i + 1, "y")});
+                         std::vector<API_Guid> guids = Guids(a, first);
+                         double dx = a.Real(0, "dx"), dy = a.Real(1, "dy");
+                         GSErrCode err;
+                         if (pts.size() == 2) {
+                             API_Box box{std::min(pts[0].x, pts[1].x), std::min(pts[0].y, pts[1].y),
+                                         std::max(pts[0].x, pts[1].x), std::max(pts[0].y, pts[1].y)};
+                             err = HostServices::UserStretch(guids, box, dx, dy);
+                         } else {
+                             err = HostServices::UserStretch(guids, pts, dx, dy);
+                         }
+                         CheckResult(err, args, "stretch");
+                     }};
 
 Registrar regVertices{"user vertices", "GUID X Y [X Y ...] [expect=...]",
                       "replaces the vertices of a polyline, spline or fill (a fill's contour is closed): one Edit notification",
@@ -442,6 +467,27 @@ Registrar regExpectNote{"expect notification", "KIND GUID [count=N]",
                             if ((count < 0 && n == 0) || (count >= 0 && n != count))
                                 throw Error("notification \"" + want + "\" delivered " + std::to_string(n) + " time(s)");
                         }};
+
+Registrar regExpectNotes{"expect notifications", "[begin | end | KIND GUID]...",
+                         "fails unless the element notifications delivered since the last clear are exactly these, in "
+                         "order (a batch reads: begin, KIND GUID per element, end)",
+                         [](Context&, const Args& args) {
+                             Args a = args.Positional({});
+                             std::vector<std::string> want;
+                             for (std::size_t i = 0; i < a.Count(); ++i) {
+                                 const std::string& t = a.Str(i, "an entry");
+                                 if (t == "begin" || t == "end") {
+                                     want.push_back(t);
+                                     continue;
+                                 }
+                                 want.push_back(std::to_string(a.Int(i, "a kind")) + " " +
+                                                APIGuidToString(GuidArg(a.Str(i + 1, "a guid"))).ToUtf8());
+                                 ++i;
+                             }
+                             auto got = HostServices::Notifications();
+                             if (got != want)
+                                 throw Error("the notifications are \"" + JoinList(got) + "\", expected \"" + JoinList(want) + "\"");
+                         }};
 
 // ---- selection ----------------------------------------------------------------------------------------------
 

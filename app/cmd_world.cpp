@@ -660,6 +660,22 @@ std::string ParamValueText(const API_AddParType& p)
     return Num(p.value.real);
 }
 
+// The default parameter list (and size) of a library part; `name` is how the script named it.
+void ReadPartParams(Int32 libInd, const std::string& name, API_AddParType*** params, double* sizeA = nullptr,
+                    double* sizeB = nullptr)
+{
+    double a = 1.0, b = 1.0;
+    Int32 n = 0;
+    GSErrCode err;
+    {
+        QuietCalls quiet;
+        err = ACAPI_LibPart_GetParams(libInd, &a, &b, &n, params);
+    }
+    if (err != NoError) throw Error("cannot read the parameters of library part " + name + ": " + ErrText(err));
+    if (sizeA) *sizeA = a;
+    if (sizeB) *sizeB = b;
+}
+
 // ---- arguments of the creating commands --------------------------------------------------------------
 
 // The tokens of a line split into positional arguments, options with a reserved key and the rest of
@@ -829,14 +845,7 @@ Registrar regCreateObject{
         API_Element e = Defaults(API_ObjectID);
         MemoHolder m;
         double sizeA = 1.0, sizeB = 1.0;
-        Int32 n = 0;
-        GSErrCode paramsErr;
-        {
-            QuietCalls quiet;
-            paramsErr = ACAPI_LibPart_GetParams(libInd, &sizeA, &sizeB, &n, &m.memo.params);
-        }
-        if (GSErrCode err = paramsErr)
-            throw Error("cannot read the parameters of library part " + a.Str(0, "") + ": " + ErrText(err));
+        ReadPartParams(libInd, a.Str(0, ""), &m.memo.params, &sizeA, &sizeB);
         for (const auto& [k, v] : s.assignments) AssignParam(m.memo.params, k, v);
         if (API_AddParType* pa = FindParam(m.memo.params, "A"); pa && pa->typeMod != API_ParArray) sizeA = pa->value.real;
         if (API_AddParType* pb = FindParam(m.memo.params, "B"); pb && pb->typeMod != API_ParArray) sizeB = pb->value.real;
@@ -1023,6 +1032,89 @@ Registrar regParams{"element params", "GUID PARAM=VALUE... [step=NAME] [expect=.
                         });
                         CheckResult(err, s.Option("expect"), "the parameter change");
                     }};
+
+// The parameter list an object gets when the user picks another library part in its settings: the new
+// part's list, with the values of the parameters both parts have (same name, type and kind) carried over.
+void CarryParams(API_AddParType** from, API_AddParType** to)
+{
+    for (std::size_t i = 0; i < ParamCount(to); ++i) {
+        API_AddParType& p = (*to)[i];
+        const API_AddParType* old = FindParam(from, FixedText(p.name));
+        if (old == nullptr || old->typeID != p.typeID || old->typeMod != p.typeMod) continue;
+        if (p.typeMod != API_ParArray) {
+            std::memcpy(static_cast<void*>(&p.value), &old->value, sizeof p.value);
+        } else if (IsTextParam(p.typeID)) {
+            StoreArrayTexts(p, old->dim1, old->dim2, ArrayTexts(*old));
+        } else {
+            StoreArrayReals(p, old->dim1, old->dim2, ArrayReals(*old));
+        }
+    }
+}
+
+Registrar regUserSettings{
+    "user settings", "GUID [x=X] [y=Y] [level=Z] [angle=RAD] [lib=PART] [PARAM=VALUE ...] [expect=...]",
+    "changes an object's or hotspot's settings as the settings dialog would, in one undo step: position, level (a "
+    "hotspot's height), angle, library part (values of the parameters both parts have stay) and parameters; one "
+    "batch with a Change notification",
+    [](Context&, const Args& args) {
+        SplitArgs s = Split(args, {"x", "y", "level", "angle", "lib", "expect"});
+        Args a = s.Positional();
+        a.ExpectCount(1, 1, "user settings GUID [x=X] [y=Y] [level=Z] [angle=RAD] [lib=PART] [PARAM=VALUE ...]");
+        API_Guid g = GuidArg(a.Str(0, "a guid"));
+        API_Element e = MustRead(g);
+        API_Element mask;
+        auto real = [&](const char* key) -> std::optional<double> {
+            if (auto v = s.Option(key)) return Script::ParseReal(*v, key);
+            return std::nullopt;
+        };
+        auto x = real("x"), y = real("y"), level = real("level"), angle = real("angle");
+        bool object = e.header.typeID == API_ObjectID || e.header.typeID == API_LampID;
+        MemoHolder m;
+        UInt64 memoMask = 0;
+        if (object) {
+            if (x) e.object.pos.x = *x;
+            if (y) e.object.pos.y = *y;
+            if (x || y) ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, pos);
+            if (level) {
+                e.object.level = *level;
+                ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, level);
+            }
+            if (angle) {
+                e.object.angle = *angle;
+                ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, angle);
+            }
+            if (auto lib = s.Option("lib"); lib || !s.assignments.empty()) {
+                if (GSErrCode err = ReadMemo(g, &m.memo, APIMemoMask_AddPars))
+                    throw Error("cannot read the parameters of " + GuidText(g) + ": " + ErrText(err));
+                if (lib) {
+                    Int32 libInd = LibPartArg(*lib);
+                    MemoHolder fresh;
+                    ReadPartParams(libInd, *lib, &fresh.memo.params);
+                    CarryParams(m.memo.params, fresh.memo.params);
+                    std::swap(m.memo.params, fresh.memo.params);
+                    e.object.libInd = libInd;
+                    ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, libInd);
+                }
+                if (m.memo.params == nullptr) throw Error(GuidText(g) + " has no parameters");
+                for (const auto& [k, v] : s.assignments) AssignParam(m.memo.params, k, v);
+                memoMask = APIMemoMask_AddPars;
+            }
+        } else if (e.header.typeID == API_HotspotID) {
+            if (s.Option("angle") || s.Option("lib") || !s.assignments.empty())
+                throw Error("a hotspot has a position and a height only");
+            if (x) e.hotspot.pos.x = *x;
+            if (y) e.hotspot.pos.y = *y;
+            if (x || y) ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
+            if (level) {
+                e.hotspot.height = *level;
+                ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, height);
+            }
+        } else {
+            throw Error("user settings: " + TypeText(e.header.typeID) + " is no object or hotspot");
+        }
+        GSErrCode err = HostServices::UserChangeSettings(g, e, mask, memoMask ? &m.memo : nullptr, memoMask);
+        CheckResult(err, s.Option("expect"), "the settings change");
+    }};
 
 Registrar regLink{"element link", "FROM TO FLAG [step=NAME] [expect=...]",
                   "links FROM to TO with FLAG (a number or a name: Parent, Child, SurfaceSpotLevel, MemberSurface, ...)",
@@ -1277,11 +1369,28 @@ void SetCurrent(const Args& args, const char* usage, const char* what,
 }
 
 Registrar regWindow{"world window", "TYPE [cut=GUID]",
-                    "brings a window to the front (floorplan, section, elevation, interior, 3d, detail, layout or a number); "
-                    "its database becomes current",
+                    "the user brings a window to the front (floorplan, section, elevation, interior, 3d, detail, layout or "
+                    "a number): the palettes hide (message 2), its database becomes current, event 0x80000, the palettes "
+                    "show again (3)",
                     [](Context&, const Args& args) {
-                        SetCurrent(args, "world window TYPE", "a window type", HostWorld::SetCurrentWindow);
+                        SetCurrent(args, "world window TYPE", "a window type", HostServices::SwitchWindow);
                     }};
+
+Registrar regWindowChange{"window change", "[TYPE] [cut=GUID]",
+                          "the user switches windows: to TYPE as `world window` does, or without TYPE to another window "
+                          "of the kind in front (palette messages 2 and 3 around event 0x80000)",
+                          [](Context&, const Args& args) {
+                              Args a = args.Positional({"cut"});
+                              a.ExpectCount(0, 1, "window change [TYPE] [cut=GUID]");
+                              if (a.Count() == 0) {
+                                  if (args.Option("cut")) throw Error("cut= names the cut plane of a window TYPE");
+                                  HostServices::ChangeWindow();
+                                  return;
+                              }
+                              API_Guid cut{};
+                              if (auto c = args.Option("cut")) cut = GuidArg(*c);
+                              HostServices::SwitchWindow(DatabaseTypeArg(a.Str(0, "a window type")), cut);
+                          }};
 
 Registrar regDatabase{"world database", "TYPE [cut=GUID]", "makes a database current (the window in front stays)",
                       [](Context&, const Args& args) {
@@ -1289,13 +1398,13 @@ Registrar regDatabase{"world database", "TYPE [cut=GUID]", "makes a database cur
                       }};
 
 Registrar regLibrary{"world library", "builtin | FILE", "loads the add-on's built-in library parts, or library parts from FILE "
-                     "(a JSON file or folder, relative to the script)",
+                     "(a JSON file or folder, relative to the script); event 0x200000 when parts were added",
                      [](Context& ctx, const Args& a) {
                          a.ExpectCount(1, 1, "world library builtin|FILE");
                          std::string error;
                          bool ok = a.Str(0, "") == "builtin" && !a.IsQuoted(0)
-                                       ? HostWorld::LoadBuiltInLibrary(&error)
-                                       : HostWorld::LoadLibrary(ctx.ScriptPath(a.Str(0, "a file")).string(), &error);
+                                       ? HostServices::LoadBuiltInLibrary(&error)
+                                       : HostServices::LoadLibrary(ctx.ScriptPath(a.Str(0, "a file")).string(), &error);
                          if (!ok) throw Error("cannot load the library: " + error);
                      }};
 

@@ -114,8 +114,17 @@ bool SaveProject(const std::string& path, std::string* error = nullptr);
 void TempSave();
 // APINotify_Close, then an empty project.
 void CloseProject();
-// APINotify_ChangeWindow / APINotify_ChangeLibrary.
+// The user brings a window to the front: every registered palette gets hide-begins (2), the window
+// and its database become current (HostWorld::SetCurrentWindow), the add-on gets
+// APINotify_ChangeWindow, then the palettes still registered get hide-ends (3).
+void SwitchWindow(API_DatabaseTypeID type, const API_Guid& cutPlane = APINULLGuid);
+// The same for a switch to another window of the kind in front (window type and database stay).
 void ChangeWindow();
+// The user loads library parts (HostWorld::LoadLibrary / LoadBuiltInLibrary); APINotify_ChangeLibrary
+// follows when parts were added. False with a message on bad data.
+bool LoadLibrary(const std::string& path, std::string* error = nullptr);
+bool LoadBuiltInLibrary(std::string* error = nullptr);
+// APINotify_ChangeLibrary alone.
 void ChangeLibrary();
 // Any event value with its parameter (also values the add-on does not know).
 GSErrCode SendProjectEvent(Int32 eventId, Int32 param = 0);
@@ -229,6 +238,9 @@ void MemberReserves(short member, const std::vector<API_Guid>& guids);
 void MemberReleases(short member, const std::vector<API_Guid>& guids);
 // A member hands the elements it holds to another member (the current member included).
 void MemberGrants(short from, short to, const std::vector<API_Guid>& guids);
+// Deleting elements somebody holds (the user's deletion, the add-on's, an undo or redo that takes them
+// away) reports them in the `deleted` set of one reservation-change notification at the next turn of
+// the event loop; elements that are back by then are left out.
 void SetOwner(const API_Guid& guid, short owner);  // set-up: no notification
 short OwnerOf(const API_Guid& guid);              // element or add-on object; -2 unknown
 
@@ -251,6 +263,10 @@ GSErrCode UserMove(const std::vector<API_Guid>& guids, double dx, double dy, dou
 GSErrCode UserElevate(const std::vector<API_Guid>& guids, double dz);
 GSErrCode UserRotate(const std::vector<API_Guid>& guids, double originX, double originY, double angle);
 GSErrCode UserMirror(const std::vector<API_Guid>& guids, double ax, double ay, double bx, double by);
+// A region stretch (see HostWorld::UserStretch): only the elements it changes are notified.
+GSErrCode UserStretch(const std::vector<API_Guid>& guids, const API_Box& region, double dx, double dy);
+GSErrCode UserStretch(const std::vector<API_Guid>& guids, const std::vector<API_Coord>& region, double dx, double dy);
+// A settings-dialog change (position, level, angle, library part, parameters through the memo): Change.
 GSErrCode UserChangeSettings(const API_Guid& guid, const API_Element& element, const API_Element& mask,
                              const API_ElementMemo* memo = nullptr, UInt64 memoMask = 0);
 // A shape edit (stretch, vertex added/removed/moved, fill edit): the masked fields and memo parts

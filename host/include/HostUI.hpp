@@ -108,6 +108,7 @@ void TypeText(short dialId, short item, const std::string& text);
 void SetCheck(short dialId, short item, bool checked);
 void SelectRadio(short dialId, short item);
 void SelectPopup(short dialId, short item, short pos);
+// Selects list rows, then change (a single-selection list box, subtype 0, takes one row).
 void SelectListRows(short dialId, short item, const std::vector<short>& rows);
 // Toggles a roll-down header (the value flips: only the change message follows).
 void ToggleRollDown(short dialId, short item);
@@ -131,7 +132,7 @@ std::vector<PaletteRegistration> RegisteredPalettes();
 // Sends a palette-manager message to the registered callback of `referenceId` (7 returns the
 // answer). Throws when the reference id is not registered.
 bool SendPaletteMessage(Int32 referenceId, API_PaletteMessageID message);
-// Sends a message to every registered palette (e.g. 4/5 around a modal dialog of the host).
+// Sends a message to every registered palette (4/5 around a modal dialog, 2/3 around a window switch).
 void BroadcastPaletteMessage(API_PaletteMessageID message);
 
 // ---- modal dialogs ------------------------------------------------------------------------------------

@@ -89,8 +89,12 @@ GSErrCode UserElevate(const std::vector<API_Guid>& guids, double dz);
 GSErrCode UserRotate(const std::vector<API_Guid>& guids, double originX, double originY, double angle);
 GSErrCode UserMirror(const std::vector<API_Guid>& guids, double ax, double ay, double bx, double by);
 // Moves what lies inside `region` by (dx, dy): object positions, line ends, polygon and spline vertices
-// (the host's stretch; reported as an edit of kind APIEdit_Stretch).
+// (the host's stretch; reported as an edit of kind APIEdit_Stretch). Elements with nothing inside stay
+// as they are. An empty box (min above max) is refused.
 GSErrCode UserStretch(const std::vector<API_Guid>& guids, const API_Box& region, double dx, double dy);
+// The same with a polygon region (a closing repeat of the first point is allowed; the boundary counts as
+// inside, within 0.00001 m). A region of fewer than three distinct points is refused.
+GSErrCode UserStretch(const std::vector<API_Guid>& guids, const std::vector<API_Coord>& region, double dx, double dy);
 // Changes the masked fields (and the masked memo parts) like the settings dialog would.
 GSErrCode UserChangeSettings(const API_Guid& guid, const API_Element& element, const API_Element& mask,
                              const API_ElementMemo* memo = nullptr, UInt64 memoMask = 0);

@@ -1,7 +1,11 @@
-// Project events from the host's own actions, teamwork receive with the module-data merge, module
-// commands and the host's event loop.
+// Project events from the host's own actions (window switches with the palette messages around them,
+// library loads), teamwork receive with the module-data merge, module commands and the host's event
+// loop.
 #include <fstream>
+#include <functional>
 
+#include "HostUI.hpp"
+#include "HostWorld.hpp"
 #include "Services.hpp"
 
 using namespace Services;
@@ -199,7 +203,48 @@ void CloseProject()
     Project().projectPath.clear();
 }
 
-void ChangeWindow() { SendProjectEvent(APINotify_ChangeWindow, 0); }
+// The palettes hide while the window in front changes and show again once the add-on heard of it.
+static void AroundWindowSwitch(const std::function<void()>& change)
+{
+    HostUI::BroadcastPaletteMessage(APIPalMsg_HidePalette_Begin);
+    if (change) change();
+    Services::SendProjectEvent(APINotify_ChangeWindow, 0);
+    HostUI::BroadcastPaletteMessage(APIPalMsg_HidePalette_End);
+    DrainEventLoop();
+}
+
+void SwitchWindow(API_DatabaseTypeID type, const API_Guid& cutPlane)
+{
+    AroundWindowSwitch([&] { HostWorld::SetCurrentWindow(type, cutPlane); });
+}
+
+void ChangeWindow() { AroundWindowSwitch(nullptr); }
+
+static Int32 LibPartCount()
+{
+    Int32 n = 0;
+    ACAPI_LibPart_GetNum(&n);
+    return n;
+}
+
+static bool ChangingLibrary(const std::function<bool()>& load)
+{
+    Int32 before = LibPartCount();
+    if (!load()) return false;
+    if (LibPartCount() != before) ChangeLibrary();
+    return true;
+}
+
+bool LoadLibrary(const std::string& path, std::string* error)
+{
+    return ChangingLibrary([&] { return HostWorld::LoadLibrary(path, error); });
+}
+
+bool LoadBuiltInLibrary(std::string* error)
+{
+    return ChangingLibrary([&] { return HostWorld::LoadBuiltInLibrary(error); });
+}
+
 void ChangeLibrary() { SendProjectEvent(APINotify_ChangeLibrary, 0); }
 
 GSErrCode CallMergeHandler(Int32 mergeCommand, const std::string& modulName, const std::vector<char>* base,

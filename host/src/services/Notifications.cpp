@@ -132,6 +132,8 @@ void DeliverNewElementBatches(std::vector<API_Guid> created, std::unordered_set<
 
 void BeforeHook(const World::ModelChange& c)
 {
+    bool mayGo = c.kind == World::ChangeKind::Delete || c.kind == World::ChangeKind::Undo || c.kind == World::ChangeKind::Redo;
+    if (mayGo && Project().teamwork && !IsNullGuid(c.guid) && ElementOwner(c.guid) > 0) NoteReservedElementGoing(c.guid);
     BatchState& b = B();
     if (!b.capturing || c.addOnOwn || IsNullGuid(c.guid)) return;
     if (b.before.count(c.guid)) return;
@@ -407,6 +409,27 @@ GSErrCode UserMirror(const std::vector<API_Guid>& guids, double ax, double ay, d
     }
     return RunUserOperation("Mirror", APINotifyElement_Edit, tran, guids,
                             [&] { return HostWorld::UserMirror(guids, ax, ay, bx, by); });
+}
+
+static API_ActTranPars StretchTran(double dx, double dy)
+{
+    API_ActTranPars tran;
+    tran.typeID = APIEdit_Stretch;
+    tran.theDisp_x = dx;
+    tran.theDisp_y = dy;
+    return tran;
+}
+
+GSErrCode UserStretch(const std::vector<API_Guid>& guids, const API_Box& region, double dx, double dy)
+{
+    return RunUserOperation("Stretch", APINotifyElement_Edit, StretchTran(dx, dy), guids,
+                            [&] { return HostWorld::UserStretch(guids, region, dx, dy); });
+}
+
+GSErrCode UserStretch(const std::vector<API_Guid>& guids, const std::vector<API_Coord>& region, double dx, double dy)
+{
+    return RunUserOperation("Stretch", APINotifyElement_Edit, StretchTran(dx, dy), guids,
+                            [&] { return HostWorld::UserStretch(guids, region, dx, dy); });
 }
 
 GSErrCode UserChangeSettings(const API_Guid& guid, const API_Element& element, const API_Element& mask,

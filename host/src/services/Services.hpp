@@ -176,6 +176,9 @@ bool IsOwnedByCurrentMember(short owner);
 // Queues a reservation-change notification (only when something changed).
 void NotifyReservationChanges(const GS::HashTable<API_Guid, short>& reserved, const GS::HashSet<API_Guid>& released,
                               const GS::HashSet<API_Guid>& deleted);
+// A reserved element is about to go (deleted, or taken away by undo or redo): when it is still gone
+// at the next turn of the event loop, it is reported in the `deleted` set of a reservation change.
+void NoteReservedElementGoing(const API_Guid& guid);
 
 // Keeps the extension stand-in beside the add-on loaded by the host.
 void OpenGdxStandIn();

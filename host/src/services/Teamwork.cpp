@@ -2,6 +2,8 @@
 // with the scripted answers of the server, other members' actions, and the reservation-change
 // notification (only real ownership changes).
 #include <map>
+#include <memory>
+#include <unordered_set>
 
 #include "Services.hpp"
 #include "world/World.hpp"
@@ -144,21 +146,60 @@ void ResetTeamworkState()
     T().requests.clear();
 }
 
+static void CallReservationHandler(const GS::HashTable<API_Guid, short>& reserved, const GS::HashSet<API_Guid>& released,
+                                   const GS::HashSet<API_Guid>& deleted)
+{
+    std::string entry = "reservation change:";
+    for (const auto& kv : reserved) entry += " +" + APIGuidToString(kv.first).ToUtf8() + "=" + std::to_string(kv.second);
+    for (const auto& g : released) entry += " -" + APIGuidToString(g).ToUtf8();
+    for (const auto& g : deleted) entry += " x" + APIGuidToString(g).ToUtf8();
+    Trace(entry);
+    APIReservationChangeHandlerProc* handler = TheAddOn().reservationHandler;
+    if (handler == nullptr || !TheAddOn().initialized) return;
+    CallScope scope;
+    World::AddOnCallScope addOnScope;
+    handler(reserved, released, deleted);
+}
+
 void NotifyReservationChanges(const GS::HashTable<API_Guid, short>& reserved, const GS::HashSet<API_Guid>& released,
                               const GS::HashSet<API_Guid>& deleted)
 {
     if (reserved.IsEmpty() && released.IsEmpty() && deleted.IsEmpty()) return;
-    std::string entry = "reservation change:";
-    for (const auto& kv : reserved) entry += " +" + APIGuidToString(kv.first).ToUtf8() + "=" + std::to_string(kv.second);
-    for (const auto& g : released) entry += " -" + APIGuidToString(g).ToUtf8();
-    Trace(entry);
-    PendingNotifications().push_back([reserved, released, deleted] {
-        APIReservationChangeHandlerProc* handler = TheAddOn().reservationHandler;
-        if (handler == nullptr || !TheAddOn().initialized) return;
-        CallScope scope;
-        World::AddOnCallScope addOnScope;
-        handler(reserved, released, deleted);
-    });
+    PendingNotifications().push_back(
+        [reserved, released, deleted] { CallReservationHandler(reserved, released, deleted); });
+}
+
+// Reserved elements noted as going, waiting in the event loop for their delivery. The queued delivery
+// holds the only strong reference: when the queue is dropped (a new project, an unload) the batch goes
+// with it.
+struct GoingReserved {
+    std::vector<API_Guid> order;
+    std::unordered_set<API_Guid> seen;
+};
+
+static std::weak_ptr<GoingReserved>& QueuedGoing()
+{
+    static std::weak_ptr<GoingReserved> queued;
+    return queued;
+}
+
+void NoteReservedElementGoing(const API_Guid& guid)
+{
+    std::shared_ptr<GoingReserved> batch = QueuedGoing().lock();
+    if (!batch) {
+        batch = std::make_shared<GoingReserved>();
+        QueuedGoing() = batch;
+        // Delivered with what was noted until then; elements that are there again (a rolled-back step,
+        // an undo in between) were not deleted after all.
+        PendingNotifications().push_back([batch] {
+            QueuedGoing().reset();
+            GS::HashSet<API_Guid> deleted;
+            for (const API_Guid& g : batch->order)
+                if (!World::Exists(g)) deleted.Add(g);
+            if (!deleted.IsEmpty()) CallReservationHandler({}, {}, deleted);
+        });
+    }
+    if (batch->seen.insert(guid).second) batch->order.push_back(guid);
 }
 
 }  // namespace Services

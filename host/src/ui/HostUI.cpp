@@ -311,6 +311,8 @@ void SelectListRows(short dialId, short item, const std::vector<short>& rows)
     if (it->type != DG_ITM_LISTBOX && it->type != DG_ITM_LISTVIEW) Fail("item " + std::to_string(item) + " is not a list");
     for (short r : rows)
         if (r < 1 || static_cast<std::size_t>(r) > it->rows.size()) Fail("list has no row " + std::to_string(r));
+    if (rows.size() > 1 && it->type == DG_ITM_LISTBOX && it->subType == 0)
+        Fail("list item " + std::to_string(item) + " selects one row at a time");
     short id = d->id;
     for (Row& r : it->rows) r.selected = false;
     for (short r : rows) it->rows[static_cast<std::size_t>(r - 1)].selected = true;
@@ -411,7 +413,9 @@ void BroadcastPaletteMessage(API_PaletteMessageID message)
         // A palette unregistered by an earlier callback of this round gets nothing.
         bool still = std::any_of(Rec().palettes.begin(), Rec().palettes.end(),
                                  [&](const PaletteEntry& e) { return e.referenceId == p.referenceId; });
-        if (still && p.callback) p.callback(p.referenceId, message, reinterpret_cast<Int64>(&visible));
+        if (!still) continue;
+        HostEmu::Log("palette message " + std::to_string(static_cast<int>(message)) + " to " + std::to_string(p.referenceId));
+        if (p.callback) p.callback(p.referenceId, message, reinterpret_cast<Int64>(&visible));
     }
 }
 

@@ -145,6 +145,7 @@ GSErrCode GetLine(API_GetLineType* lt, RubberLineInfoProc rubber)
     if (!rec.prompt.empty()) HostEmu::Log("prompt: " + rec.prompt);
     auto a = NextAnswer("a line", rubber);
     if (!a || a->kind != InputAction::Click) {
+        if (a && a->kind == InputAction::Poly) HostEmu::Violation("a polygon was queued but the add-on asks for a line");
         rec.cancelled = true;
         In().records.push_back(rec);
         HostEmu::Log("line input cancelled");

@@ -1,6 +1,8 @@
 // Geometric edits (drag, elevate, mirror, rotate) of elements and the user's operations.
 #include <cmath>
+#include <functional>
 
+#include "Geometry/Polygons.hpp"
 #include "WorldImpl.hpp"
 
 using namespace World;
@@ -297,27 +299,30 @@ GSErrCode UserMirror(const std::vector<API_Guid>& guids, double ax, double ay, d
     return UserEdit("Mirror", guids, p);
 }
 
-GSErrCode UserStretch(const std::vector<API_Guid>& guids, const API_Box& region, double dx, double dy)
+namespace {
+
+// The stretch: every point of the elements for which `inside` holds moves by (dx, dy). Elements with no
+// point inside stay as they are (and are no part of the edit).
+GSErrCode StretchWhere(const std::vector<API_Guid>& guids, const std::function<bool(const API_Coord&)>& inside,
+                       const API_Coord& anchor, double dx, double dy)
 {
     if (GSErrCode err = UserCheckAll(guids)) return err;
-    auto inside = [&](double x, double y) {
-        return x >= region.xMin && x <= region.xMax && y >= region.yMin && y <= region.yMax;
-    };
-    auto move = [&](API_Coord& c) {
-        if (inside(c.x, c.y)) {
-            c.x += dx;
-            c.y += dy;
-        }
-    };
     API_EditPars pars{};
     pars.typeID = APIEdit_Stretch;
     pars.withDelete = true;
-    pars.begC = API_Coord3D{region.xMin, region.yMin, 0};
-    pars.endC = API_Coord3D{region.xMin + dx, region.yMin + dy, 0};
+    pars.begC = API_Coord3D{anchor.x, anchor.y, 0};
+    pars.endC = API_Coord3D{anchor.x + dx, anchor.y + dy, 0};
     return RunUserOp("Stretch", [&] {
         for (const API_Guid& g : guids) {
             ElementRecord next = *Live(g);
             API_Element& e = next.elem;
+            bool moved = false;
+            auto move = [&](API_Coord& c) {
+                if (!inside(c)) return;
+                c.x += dx;
+                c.y += dy;
+                moved = true;
+            };
             switch (e.header.typeID) {
                 case API_ObjectID:
                 case API_LampID: move(e.object.pos); break;
@@ -334,6 +339,7 @@ GSErrCode UserStretch(const std::vector<API_Guid>& guids, const API_Box& region,
                 ForEach<API_Coord>(m->coords, first, [&](API_Coord& c) { move(c); });
                 next.memo = m;
             }
+            if (!moved) continue;
             if (HasPolygonMemo(e.header.typeID))
                 if (GSErrCode err = ValidateGeometry(next.elem, next.memo.get())) return err;
             FireBefore(ChangeKind::Edit, g, &pars);
@@ -344,6 +350,29 @@ GSErrCode UserStretch(const std::vector<API_Guid>& guids, const API_Box& region,
         }
         return NoError;
     });
+}
+
+}  // namespace
+
+GSErrCode UserStretch(const std::vector<API_Guid>& guids, const API_Box& region, double dx, double dy)
+{
+    if (!(region.xMin <= region.xMax && region.yMin <= region.yMax)) return APIERR_BADPARS;
+    auto inside = [&](const API_Coord& c) {
+        return c.x >= region.xMin && c.x <= region.xMax && c.y >= region.yMin && c.y <= region.yMax;
+    };
+    return StretchWhere(guids, inside, API_Coord{region.xMin, region.yMin}, dx, dy);
+}
+
+GSErrCode UserStretch(const std::vector<API_Guid>& guids, const std::vector<API_Coord>& region, double dx, double dy)
+{
+    GS::Array<API_Coord> points;
+    for (const API_Coord& c : region) points.Push(c);
+    Geometry::CustomIrregularPolygon2D polygon(points);
+    if (polygon.IsEmpty()) return APIERR_BADPARS;
+    auto inside = [&](const API_Coord& c) {
+        return polygon.GetPosition(Geometry::Coord{c.x, c.y}, Geometry::BoundaryInside) == Geometry::PositionInside;
+    };
+    return StretchWhere(guids, inside, region.front(), dx, dy);
 }
 
 GSErrCode UserChangeSettings(const API_Guid& guid, const API_Element& element, const API_Element& mask,

@@ -236,6 +236,51 @@ TEST_F(ServicesTest, DeleteAndItsUndoAreNotified)
     EXPECT_TRUE(HostWorld::Exists(a));
 }
 
+TEST_F(ServicesTest, StretchAndSettingsChangeAreOneBatchOfWhatTheyChange)
+{
+    LoadStub();
+    API_Guid a = CreateHotspot(0, 0, true);
+    API_Guid b = CreateHotspot(5, 5, true);
+    HostEmu::ClearLog();
+
+    // A rectangle around a: b has nothing inside, is left alone and hears nothing.
+    ASSERT_EQ(HostServices::UserStretch({a, b}, API_Box{-1, -1, 1, 1}, 1.0, 2.0), NoError);
+    EXPECT_EQ(Stub(), (std::vector<std::string>{"batch begin", "notify 4 " + Guid(a), "before 0.000 0.000 now 1.000 2.000",
+                                                "tran STRE 1.000 2.000", "batch end"}));
+    // A triangle around b (its boundary counts as inside).
+    HostEmu::ClearLog();
+    ASSERT_EQ(HostServices::UserStretch({a, b}, std::vector<API_Coord>{{5, 5}, {8, 5}, {5, 8}}, 0.0, -1.0), NoError);
+    EXPECT_EQ(Stub(), (std::vector<std::string>{"batch begin", "notify 4 " + Guid(b), "before 5.000 5.000 now 5.000 4.000",
+                                                "tran STRE 0.000 -1.000", "batch end"}));
+    // Regions that enclose nothing are refused and change nothing.
+    HostEmu::ClearLog();
+    EXPECT_EQ(HostServices::UserStretch({a}, std::vector<API_Coord>{{0, 0}, {2, 2}}, 1, 1), APIERR_BADPARS);
+    EXPECT_EQ(HostServices::UserStretch({a}, API_Box{2, 2, 0, 0}, 1, 1), APIERR_BADPARS);
+    EXPECT_TRUE(Stub().empty());
+    EXPECT_EQ(HostWorld::UndoStepNames().back(), "Stretch");
+
+    // The settings dialog: position and height in one Change notification, without a transformation.
+    API_Element e;
+    e.header.guid = a;
+    ASSERT_EQ(ACAPI_Element_Get(&e), NoError);
+    e.hotspot.pos = {3.0, 3.0};
+    e.hotspot.height = 1.5;
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, pos);
+    ACAPI_ELEMENT_MASK_SET(mask, API_HotspotType, height);
+    HostEmu::ClearLog();
+    ASSERT_EQ(HostServices::UserChangeSettings(a, e, mask), NoError);
+    EXPECT_EQ(Stub(), (std::vector<std::string>{"batch begin", "notify 3 " + Guid(a), "before 1.000 2.000 now 3.000 3.000",
+                                                "batch end"}));
+    EXPECT_EQ(HostWorld::UndoStepNames().back(), "Settings");
+    HostEmu::ClearLog();
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    EXPECT_EQ(Stub(), (std::vector<std::string>{"batch begin", "notify 12 " + Guid(a), "batch end"}));
+    ASSERT_EQ(ACAPI_Element_Get(&e), NoError);
+    EXPECT_EQ(e.hotspot.pos.x, 1.0);
+    EXPECT_EQ(e.hotspot.height, 0.0);
+}
+
 TEST_F(ServicesTest, AddOnOwnChangesAreNotNotifiedAndLockedUserEditsAreRefused)
 {
     LoadStub();
@@ -452,6 +497,51 @@ TEST_F(ServicesTest, ScriptedReservationRefusalsAndGrant)
     EXPECT_EQ(Stub(), std::vector<std::string>{"reservation +" + Guid(a) + "=1"});
 }
 
+TEST_F(ServicesTest, DeletedReservedElementsAreReportedAsDeleted)
+{
+    LoadStub();
+    HostServices::SetTeamwork(true, 1);
+    API_Guid a = CreateHotspot(0, 0, false);  // the creator holds them
+    API_Guid b = CreateHotspot(1, 1, false);
+    API_Guid c = CreateHotspot(2, 2, false);
+    HostServices::DrainEventLoop();
+    HostEmu::ClearLog();
+
+    // The user's deletion: one notification with both.
+    ASSERT_EQ(HostServices::UserDelete({a, b}), NoError);
+    const std::vector<std::string> both{"reservation x" + Guid(a) + " x" + Guid(b)};
+    EXPECT_EQ(Stub(), both);
+    // Undo brings them back (nothing to report); redo deletes them again.
+    HostEmu::ClearLog();
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    EXPECT_TRUE(Stub().empty());
+    ASSERT_EQ(HostServices::UserRedo(), NoError);
+    EXPECT_EQ(Stub(), both);
+
+    // The add-on's own deletion is reported as well; one it rolls back is none.
+    GS::Array<API_Guid> list;
+    list.Push(c);
+    HostEmu::ClearLog();
+    ASSERT_NE(ACAPI_CallUndoableCommand("Delete And Fail", [&]() -> GSErrCode {
+                  ACAPI_Element_Delete(list);
+                  return APIERR_GENERAL;
+              }),
+              NoError);
+    HostServices::DrainEventLoop();
+    EXPECT_TRUE(Stub().empty());
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Delete", [&]() -> GSErrCode { return ACAPI_Element_Delete(list); }), NoError);
+    HostServices::DrainEventLoop();
+    EXPECT_EQ(Stub(), std::vector<std::string>{"reservation x" + Guid(c)});
+
+    // Outside teamwork a deletion is no reservation change.
+    API_Guid single = CreateHotspot(4, 4, false);
+    HostServices::SetTeamwork(false);
+    HostEmu::ClearLog();
+    ASSERT_EQ(HostServices::UserDelete({single}), NoError);
+    HostServices::DrainEventLoop();
+    EXPECT_TRUE(Stub().empty());
+}
+
 // ---- stored data ------------------------------------------------------------------------------------
 
 TEST_F(ServicesTest, ModuleDataPreferencesAndAddOnObjectsSurviveSaveAndReopen)
@@ -628,6 +718,44 @@ TEST_F(ServicesTest, ReceivedChangesReplaceStoredDataBeforeTheEvent)
     std::vector<char> bytes;
     ASSERT_TRUE(HostServices::GetModulData("", nullptr, &bytes));
     EXPECT_EQ(bytes, (std::vector<char>{'n', 'e', 'w'}));
+}
+
+// A palette that logs each palette-manager message with the window in front when it came.
+GSErrCode LoggingPalette(Int32 ref, API_PaletteMessageID msg, Int64)
+{
+    HostEmu::Log("stub: palette " + std::to_string(ref) + " " + std::to_string(static_cast<int>(msg)) + " in window " +
+                 std::to_string(HostWorld::CurrentWindowType()));
+    return NoError;
+}
+
+TEST_F(ServicesTest, WindowSwitchesHidePalettesAroundTheEventAndNewLibraryPartsAreAnnounced)
+{
+    LoadStub();
+    ASSERT_EQ(ACAPI_RegisterModelessWindow(31990, LoggingPalette, 5, APINULLGuid), NoError);
+    HostServices::SwitchWindow(APIWind_3DModelID);
+    EXPECT_EQ(Stub(), (std::vector<std::string>{"palette 31990 2 in window 1", "event 524288", "palette 31990 3 in window 4"}));
+    EXPECT_EQ(HostWorld::CurrentDatabaseType(), APIWind_3DModelID);
+    // Another window of the kind in front: the same messages, the window stays.
+    HostEmu::ClearLog();
+    HostServices::ChangeWindow();
+    EXPECT_EQ(Stub(), (std::vector<std::string>{"palette 31990 2 in window 4", "event 524288", "palette 31990 3 in window 4"}));
+    ASSERT_EQ(ACAPI_UnregisterModelessWindow(31990), NoError);
+    HostServices::SwitchWindow(APIWind_FloorPlanID);
+
+    // Library parts the user loads: the library-change event, only when parts came in (a part of its
+    // own, which no other test loads).
+    const std::string part = (scratch / "window_test_part.json").string();
+    std::ofstream(part) << R"({"name": "Window Test Part", "mainGuid": "{2B7C0D1E-3F4A-4B5C-8D6E-7F8091A2B3C4}",
+        "revisionGuid": "{3C8D1E2F-4A5B-4C6D-9E7F-8091A2B3C4D5}", "type": "object", "placeable": true,
+        "parameters": [{"name": "A", "type": "length", "value": 1.0}]})";
+    HostEmu::ClearLog();
+    std::string error;
+    ASSERT_TRUE(HostServices::LoadLibrary(part, &error)) << error;
+    EXPECT_EQ(Stub(), std::vector<std::string>{"event 2097152"});
+    HostEmu::ClearLog();
+    ASSERT_TRUE(HostServices::LoadLibrary(part, &error)) << error;
+    EXPECT_FALSE(HostServices::LoadLibrary(part + ".missing", &error));
+    EXPECT_TRUE(Stub().empty());
 }
 
 // ---- extension stand-in and panels -----------------------------------------------------------------------

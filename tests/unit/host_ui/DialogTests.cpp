@@ -1,6 +1,7 @@
 // The emulated dialog manager: messages, item state, modal dialogs, tab pages, palettes, alerts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,78 @@ TEST_F(Dialogs, ListsSelectAndReportTheClickedRow)
     DGListDeleteItem(id, 7, 1);
     EXPECT_EQ(DGListGetItemCount(id, 7), 2);
     EXPECT_EQ(DGListGetTabItemText(id, 7, 1, 2).ToUtf8(), "second");
+}
+
+TEST_F(Dialogs, SelectedRowsOfSingleAndMultipleSelectionLists)
+{
+    short id = OpenPalette();
+    const short multi = DGAppendDialogItem(id, DG_ITM_LISTBOX, 1, 0, 100, 92, 90, 6);  // subtype 1: several rows
+    for (short list : {short(7), multi})
+        for (int i = 0; i < 4; ++i) DGListInsertItem(id, list, DG_LIST_BOTTOM);
+    auto selected = [&](short list) {
+        short rows[8] = {};
+        short n = DGListGetSelItems(id, list, rows, 8);
+        EXPECT_EQ(n, DGListGetSelCount(id, list));
+        return std::vector<short>(rows, rows + std::min<short>(n, 8));
+    };
+    // The user's selection of several rows reaches the handler as one change.
+    g_msgs.clear();
+    HostUI::SelectListRows(id, multi, {1, 3});
+    EXPECT_EQ(Count(DG_MSG_CHANGE), 1);
+    EXPECT_EQ(selected(multi), (std::vector<short>{1, 3}));
+    // From code: selecting adds to a multiple selection and replaces a single one.
+    DGListSelectItem(id, multi, 4);
+    DGListDeselectItem(id, multi, 1);
+    EXPECT_EQ(selected(multi), (std::vector<short>{3, 4}));
+    DGListSelectItem(id, 7, 1);
+    DGListSelectItem(id, 7, 3);
+    EXPECT_EQ(selected(7), std::vector<short>{3});
+    // A short buffer gets what fits; the count is the whole selection.
+    short one[1] = {};
+    EXPECT_EQ(DGListGetSelItems(id, multi, one, 1), 2);
+    EXPECT_EQ(one[0], 3);
+    EXPECT_EQ(DGListGetSelItems(id, multi, nullptr, 0), 2);
+    // A single-selection list cannot hold two selected rows, not even from the user.
+    EXPECT_THROW(HostUI::SelectListRows(id, 7, {1, 2}), std::runtime_error);
+    EXPECT_EQ(selected(7), std::vector<short>{3});
+    DGListDeselectItem(id, multi, DG_LIST_ALL);
+    EXPECT_TRUE(selected(multi).empty());
+}
+
+TEST_F(Dialogs, TreeViewItemsByFirstChildAndNextSibling)
+{
+    short id = OpenPalette();
+    const short tree = DGAppendDialogItem(id, DG_ITM_TREEVIEW, 0, 0, 4, 92, 90, 6);
+    Int32 a = DGTreeViewInsertItem(id, tree, DG_TVI_ROOT, GS::UniString("a"), 10);
+    Int32 b = DGTreeViewInsertItem(id, tree, DG_TVI_ROOT, GS::UniString("b"), 20);
+    Int32 a1 = DGTreeViewInsertItem(id, tree, a, GS::UniString("a1"), 11);
+    Int32 a2 = DGTreeViewInsertItem(id, tree, a, GS::UniString("a2"), 12);
+    ASSERT_TRUE(a && b && a1 && a2);
+    struct Step {
+        Int32 from;
+        short which;
+        Int32 to;
+    };
+    for (Step s : {Step{0, DG_TVG_ROOT, a}, Step{a, DG_TVG_NEXT, b}, Step{b, DG_TVG_NEXT, 0}, Step{a, DG_TVG_CHILD, a1},
+                   Step{a1, DG_TVG_NEXT, a2}, Step{a2, DG_TVG_NEXT, 0}, Step{b, DG_TVG_CHILD, 0}})
+        EXPECT_EQ(DGTreeViewGetItem(id, tree, s.from, s.which), s.to) << s.from << " " << s.which;
+    EXPECT_EQ(DGTreeViewGetItemUserData(id, tree, a2), 12);
+    EXPECT_EQ(DGTreeViewGetItemUserData(id, tree, b), 20);
+    EXPECT_EQ(DGTreeViewGetItemUserData(id, tree, 999), 0);
+    // Only a tree view holds items.
+    EXPECT_EQ(DGTreeViewInsertItem(id, 7, DG_TVI_ROOT, GS::UniString("x"), 1), 0);
+    EXPECT_EQ(DGTreeViewGetItem(id, 7, 0, DG_TVG_ROOT), 0);
+}
+
+TEST_F(Dialogs, MousePositionIsTheScriptedOneAndAFreshHostsAtStart)
+{
+    EXPECT_EQ(DGGetMousePosition().x, 400);
+    EXPECT_EQ(DGGetMousePosition().y, 300);
+    HostUI::SetMousePosition(-20, 700);
+    EXPECT_EQ(DGGetMousePosition().x, -20);
+    EXPECT_EQ(DGGetMousePosition().y, 700);
+    HostUI::Reset();
+    EXPECT_EQ(DGGetMousePosition().x, 400);
 }
 
 TEST_F(Dialogs, ModalDialogRunsItsScriptAndReturnsTheClosingItem)

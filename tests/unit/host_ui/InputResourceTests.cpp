@@ -1,4 +1,4 @@
-// Point, line and polygon input answered from the queue; the add-on's resources.
+// Point, line and polygon input answered from the queue; the open dialog's panel; the add-on's resources.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,6 +77,57 @@ TEST_F(Input, CancelFromTheQueueOrFromTheAddOnEndsTheInput)
     EXPECT_EQ(ACAPI_Interface(APIIo_CancelInputID), NoError) << "a no-op without a running input";
 }
 
+TEST_F(Input, LineInputAnswersTheEndPointFromItsStartOrCancels)
+{
+    HostUI::InputAction move;
+    move.kind = HostUI::InputAction::Move;
+    move.pos = API_Coord3D{3, 3, 0};
+    HostUI::InputAction flat = Click(4, 6);  // no height: the start's
+    HostUI::InputAction high = Click(4, 6);
+    high.pos.z = 2;
+    high.hasZ = true;
+    HostUI::InputAction cancel;
+    cancel.kind = HostUI::InputAction::Cancel;
+    struct Case {
+        const char* name;
+        std::vector<HostUI::InputAction> queue;
+        GSErrCode err;
+        API_Coord3D end;
+        std::size_t cursorCalls;  // the queued moves, then the end point
+    };
+    const Case cases[] = {{"a click keeps the start's height", {move, flat}, NoError, {4, 6, 0.5}, 2},
+                          {"a click with a height", {high}, NoError, {4, 6, 2}, 1},
+                          {"a cancel after a move", {move, cancel}, APIERR_CANCEL, {}, 1}};
+    for (const Case& c : cases) {
+        HostUI::Reset();
+        g_cursor.clear();
+        for (const auto& a : c.queue) HostUI::QueueInput(a);
+        API_GetLineType line;
+        line.prompt = GS::UniString("End point");
+        line.startCoord = API_Coord3D{1, 2, 0.5};
+        EXPECT_EQ(ACAPI_Interface(APIIo_GetLineID, &line, reinterpret_cast<void*>(&Rubber)), c.err) << c.name;
+        ASSERT_EQ(HostUI::Inputs().size(), 1u) << c.name;
+        EXPECT_EQ(HostUI::Inputs()[0].kind, "ILIN") << c.name;
+        EXPECT_EQ(HostUI::Inputs()[0].prompt, "End point") << c.name;
+        EXPECT_EQ(HostUI::Inputs()[0].cancelled, c.err != NoError) << c.name;
+        ASSERT_EQ(g_cursor.size(), c.cursorCalls) << c.name;
+        if (c.err != NoError) continue;
+        EXPECT_DOUBLE_EQ(line.pos.x, c.end.x) << c.name;
+        EXPECT_DOUBLE_EQ(line.pos.y, c.end.y) << c.name;
+        EXPECT_DOUBLE_EQ(line.pos.z, c.end.z) << c.name;
+        EXPECT_DOUBLE_EQ(g_cursor.back().z, c.end.z) << c.name;
+        EXPECT_EQ(HostUI::PendingInputs(), 0u) << c.name;
+    }
+    // A polygon queued where the add-on asks for a line is a misuse, as for a point.
+    HostUI::InputAction poly;
+    poly.kind = HostUI::InputAction::Poly;
+    poly.points = {API_Coord3D{0, 0, 0}, API_Coord3D{1, 0, 0}, API_Coord3D{1, 1, 0}};
+    HostUI::QueueInput(poly);
+    API_GetLineType line;
+    EXPECT_THROW(ACAPI_Interface(APIIo_GetLineID, &line), HostEmu::StrictViolation);
+    EXPECT_FALSE(HostUI::IsInputRunning());
+}
+
 TEST_F(Input, ASecondInputWhileOneRunsIsRefused)
 {
     GSErrCode inner = NoError;
@@ -144,6 +195,84 @@ TEST_F(Input, RubberLinesAndProcessWindowAreRecorded)
     ASSERT_EQ(HostUI::ProcessWindowLog().size(), 2u);
     EXPECT_EQ(HostUI::ProcessWindowLog()[0], "IPWD \"Tervalon Add-On\" 4");
     EXPECT_THROW(ACAPI_Interface(FourCC("XXXX")), HostEmu::StrictViolation);
+}
+
+// ---- the open dialog's panel -------------------------------------------------------------------------------
+
+// Observes the import panel 32512 as the add-on does: the panel's opening, close request and close, the
+// separator pop-up (2) and the separator text (3).
+struct PanelProbe : DG::PanelObserver, DG::PopUpObserver, DG::TextEditBaseObserver {
+    std::vector<std::string> log;
+    bool accept = true;
+    void PanelOpened(const DG::PanelOpenEvent&) override { log.push_back("opened"); }
+    void PanelCloseRequested(const DG::PanelCloseRequestEvent&, bool* accepted) override
+    {
+        log.push_back("close requested");
+        *accepted = accept;
+    }
+    void PanelClosed(const DG::PanelCloseEvent&) override { log.push_back("closed"); }
+    void PopUpChanged(const DG::PopUpChangeEvent& ev) override
+    {
+        log.push_back("pop-up " + std::to_string(ev.source->GetId()) + " = " +
+                      std::to_string(static_cast<DG::PopUp*>(ev.source)->GetSelectedItem()));
+    }
+    void TextEditChanged(const DG::TextEditChangeEvent& ev) override
+    {
+        log.push_back("text " + std::to_string(ev.source->GetId()) + " = " +
+                      static_cast<DG::TextEdit*>(ev.source)->GetText().ToUtf8());
+    }
+};
+
+TEST(FileDialog, TheImportPanelHearsItsOpeningTheUsersChangesAndItsClose)
+{
+    HostEmu::SetStrict(true);
+    HostUI::SetResourceFolder(TERVALON_SOURCE_DIR "/resources");
+    auto edit = [](short panel) {
+        HostUI::SelectPopup(panel, 2, 3);
+        HostUI::TypeText(panel, 3, "|");
+    };
+    struct Case {
+        const char* name;
+        bool cancel;
+        bool accept;  // the panel's answer to the close request
+        bool chosen;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"chosen", false, true, true, {"opened", "pop-up 2 = 3", "text 3 = |", "close requested", "closed"}},
+        {"the panel keeps the dialog open", false, false, false, {"opened", "pop-up 2 = 3", "text 3 = |", "close requested", "closed"}},
+        {"cancelled", true, true, false, {"opened", "pop-up 2 = 3", "text 3 = |", "closed"}}};
+    for (const Case& c : cases) {
+        HostUI::Reset();
+        DG::FileDialog dialog(DG::FileDialog::OpenFile);
+        dialog.SetTitle(GS::UniString("Import points"));
+        DG::SystemDialogPanel panel(dialog, ACAPI_GetOwnResModule(), 32512);
+        ASSERT_TRUE(panel.IsValid()) << c.name;
+        DG::PopUp separator(panel, 2);
+        DG::TextEdit other(panel, 3);
+        PanelProbe probe;
+        probe.accept = c.accept;
+        panel.Attach(probe);
+        separator.Attach(probe);
+        other.Attach(probe);
+        HostUI::FileAnswer answer;
+        answer.cancel = c.cancel;
+        answer.path = "/survey/points.csv";
+        answer.panelActions = edit;
+        HostUI::QueueFileAnswer(answer);
+        EXPECT_EQ(dialog.Invoke(), c.chosen) << c.name;
+        EXPECT_EQ(probe.log, c.log) << c.name;
+        EXPECT_EQ(dialog.GetSelectionCount(), c.chosen ? 1u : 0u) << c.name;
+        ASSERT_EQ(HostUI::FileDialogs().size(), 1u) << c.name;
+        EXPECT_EQ(HostUI::FileDialogs()[0].panels, std::vector<short>{32512}) << c.name;
+        EXPECT_EQ(HostUI::FileDialogs()[0].result, c.chosen ? "/survey/points.csv" : "") << c.name;
+        // Changes from code reach no observer.
+        probe.log.clear();
+        separator.SelectItem(1);
+        other.SetText(GS::UniString("x"));
+        EXPECT_TRUE(probe.log.empty()) << c.name;
+    }
+    HostUI::Reset();
 }
 
 // ---- resources ------------------------------------------------------------------------------------------

@@ -127,11 +127,12 @@ GSErrCode SelectionHandler(const API_Neig* neig)
 }
 
 GSErrCode ReservationHandler(const GS::HashTable<API_Guid, short>& reserved, const GS::HashSet<API_Guid>& released,
-                             const GS::HashSet<API_Guid>& /*deleted*/)
+                             const GS::HashSet<API_Guid>& deleted)
 {
     std::string line = "reservation";
     for (const auto& kv : reserved) line += " +" + GuidText(kv.first) + "=" + std::to_string(kv.second);
     for (const auto& g : released) line += " -" + GuidText(g);
+    for (const auto& g : deleted) line += " x" + GuidText(g);
     Say(line);
     return NoError;
 }
