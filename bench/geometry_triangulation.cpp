@@ -1,5 +1,5 @@
-// Triangulation speed: the host's constrained Delaunay triangulation against the same points and break
-// lines through CGAL directly, side by side (target: the host within 1.3x of bare CGAL at 1M points).
+// Triangulation speed: the host's constrained Delaunay triangulation against the same points, boundary and
+// break lines through CGAL directly, side by side (target: the host within 1.3x of bare CGAL at 1M points).
 // Also the real survey file (1,311 points with 35 break lines) and the polygon Boolean operations of two
 // 10,000-vertex polygons. On a busy machine single runs of the 1M cases vary widely: run with
 // --benchmark_repetitions=5 and the table uses the medians.
@@ -180,16 +180,17 @@ void BM_BareCgal(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(n);
 }
 
-void Sizes(benchmark::internal::Benchmark* b)
+// Each size on both sides one right after the other, so that a change in the machine's load while the
+// benchmark runs falls on both alike.
+void RegisterSideBySide()
 {
     for (int brk : {0, 1}) {
-        for (int n : {10000, 100000, 1000000}) b->Args({n, brk});
+        for (int n : {10000, 100000, 1000000}) {
+            benchmark::RegisterBenchmark("BM_HostTriangulation", BM_HostTriangulation)->Args({n, brk})->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_BareCgal", BM_BareCgal)->Args({n, brk})->Unit(benchmark::kMillisecond);
+        }
     }
-    b->Unit(benchmark::kMillisecond);
 }
-
-BENCHMARK(BM_HostTriangulation)->Apply(Sizes);
-BENCHMARK(BM_BareCgal)->Apply(Sizes);
 
 // ---- the real survey ----------------------------------------------------------------------------------------
 
@@ -310,6 +311,7 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RegisterSideBySide();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
