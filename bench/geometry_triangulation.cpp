@@ -1,5 +1,5 @@
-// Triangulation speed: the host's constrained Delaunay triangulation against the same points and break
-// lines through CGAL directly, side by side (target: the host within 1.3x of bare CGAL at 1M points).
+// Triangulation speed: the host's constrained Delaunay triangulation against the same points, boundary and
+// break lines through CGAL directly, side by side (target: the host within 1.3x of bare CGAL at 1M points).
 // Also the real survey file (1,311 points with 35 break lines) and the polygon Boolean operations of two
 // 10,000-vertex polygons. On a busy machine single runs of the 1M cases vary widely: run with
 // --benchmark_repetitions=5 and the table uses the medians.
@@ -31,6 +31,7 @@ namespace {
 struct Workload {
     std::vector<double> x, y, z;                  // the distinct survey points
     std::vector<std::vector<int>> lines;          // break lines as point indices
+    std::vector<int> hull;                        // convex hull as point indices, closed (last = first)
     // The add-on's arrays: points (each a group), then every break line again as a group; the closed hull.
     std::vector<double> px, py, pz, hx, hy, hz;
     std::vector<Int16> hf;
@@ -73,6 +74,7 @@ void BuildArrays(Workload& w)
         h[k++] = idx[i - 1];
     }
     h.resize(k);  // the last entry repeats the first
+    w.hull.assign(h.begin(), h.end());
     w.hx.clear();
     w.hy.clear();
     w.hz.clear();
@@ -133,7 +135,7 @@ size_t RunHost(const Workload& w)
     return tris.GetSize();
 }
 
-// ---- CGAL directly: the same points, the same break-line segments, the triangles collected -----------------
+// ---- CGAL directly: the same points, the same boundary and break-line segments, the triangles collected -----
 
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Vb = CGAL::Triangulation_vertex_base_with_info_2<int, K>;
@@ -150,6 +152,7 @@ size_t RunBare(const Workload& w)
     cdt.insert(pts.begin(), pts.end());
     std::vector<Cdt::Vertex_handle> handle(w.x.size());
     for (auto v = cdt.finite_vertices_begin(); v != cdt.finite_vertices_end(); ++v) handle[v->info()] = v;
+    for (size_t k = 0; k + 1 < w.hull.size(); ++k) cdt.insert_constraint(handle[w.hull[k]], handle[w.hull[k + 1]]);
     for (const auto& line : w.lines) {
         for (size_t k = 0; k + 1 < line.size(); ++k) cdt.insert_constraint(handle[line[k]], handle[line[k + 1]]);
     }
@@ -163,7 +166,8 @@ size_t RunBare(const Workload& w)
 void BM_HostTriangulation(benchmark::State& state)
 {
     const Workload& w = GetWorkload(static_cast<int>(state.range(0)), state.range(1) != 0);
-    size_t n = 0;
+    // One untimed run first: whichever side runs first would otherwise pay alone for touching fresh memory.
+    size_t n = RunHost(w);
     for (auto _ : state) benchmark::DoNotOptimize(n = RunHost(w));
     state.counters["triangles"] = static_cast<double>(n);
 }
@@ -171,23 +175,22 @@ void BM_HostTriangulation(benchmark::State& state)
 void BM_BareCgal(benchmark::State& state)
 {
     const Workload& w = GetWorkload(static_cast<int>(state.range(0)), state.range(1) != 0);
-    size_t n = 0;
+    size_t n = RunBare(w);  // untimed, as above
     for (auto _ : state) benchmark::DoNotOptimize(n = RunBare(w));
     state.counters["triangles"] = static_cast<double>(n);
 }
 
-void Sizes(benchmark::internal::Benchmark* b)
+// Each size on both sides one right after the other, so that a change in the machine's load while the
+// benchmark runs falls on both alike.
+void RegisterSideBySide()
 {
     for (int brk : {0, 1}) {
-        for (int n : {10000, 100000, 1000000}) b->Args({n, brk});
+        for (int n : {10000, 100000, 1000000}) {
+            benchmark::RegisterBenchmark("BM_HostTriangulation", BM_HostTriangulation)->Args({n, brk})->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_BareCgal", BM_BareCgal)->Args({n, brk})->Unit(benchmark::kMillisecond);
+        }
     }
-    // One untimed run first: whichever side runs first would otherwise pay alone for touching fresh memory.
-    b->MinWarmUpTime(0.1);
-    b->Unit(benchmark::kMillisecond);
 }
-
-BENCHMARK(BM_HostTriangulation)->Apply(Sizes);
-BENCHMARK(BM_BareCgal)->Apply(Sizes);
 
 // ---- the real survey ----------------------------------------------------------------------------------------
 
@@ -283,9 +286,10 @@ public:
         std::printf("\n%-10s %-12s %14s %14s %8s\n", "points", "break lines", "host [ms]", "CGAL [ms]", "ratio");
         for (int brk : {0, 1}) {
             for (int n : {10000, 100000, 1000000}) {
-                std::string args = "/" + std::to_string(n) + "/" + std::to_string(brk);
-                auto h = times_.find("BM_HostTriangulation" + args);
-                auto c = times_.find("BM_BareCgal" + args);
+                char args[32];
+                std::snprintf(args, sizeof args, "/%d/%d", n, brk);
+                auto h = times_.find(std::string("BM_HostTriangulation") + args);
+                auto c = times_.find(std::string("BM_BareCgal") + args);
                 if (h == times_.end() || c == times_.end()) continue;
                 std::printf("%-10d %-12s %14.2f %14.2f %8.3f\n", n, brk ? "1%" : "none", h->second, c->second,
                             h->second / c->second);
@@ -307,6 +311,7 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RegisterSideBySide();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 #include <set>
 
 #include "Geometry/Triangulation.hpp"
@@ -171,6 +172,22 @@ size_t CheckDelaunay(const Input& in, const GS::Array<TDTri>& tris, const std::s
     return checked;
 }
 
+// Every triangle starts at its lowest vertex number (points first, hull vertices after them) and the
+// triangles are ordered by their sorted vertex numbers, strictly.
+void ExpectOrdered(const Input& in, const GS::Array<TDTri>& tris)
+{
+    auto num = [&](const TDVertexRef& r) { return r.source == TDSourcePoints ? r.index : Int32(in.px.size()) + r.index; };
+    std::array<Int32, 3> prev = {-1, -1, -1};
+    for (GS::UIndex i = 0; i < tris.GetSize(); ++i) {
+        std::array<Int32, 3> s = {num(tris[i][0]), num(tris[i][1]), num(tris[i][2])};
+        ASSERT_LT(s[0], s[1]) << i;
+        ASSERT_LT(s[0], s[2]) << i;
+        std::sort(s.begin(), s.end());
+        ASSERT_LT(prev, s) << i;
+        prev = s;
+    }
+}
+
 class SurveyTriangulation : public ::testing::Test {
 protected:
     void SetUp() override
@@ -253,19 +270,7 @@ TEST_F(SurveyTriangulation, SameInputSameOutput)
     for (GS::UIndex i = 0; i < a.GetSize(); ++i) {
         for (int k = 0; k < 3; ++k) ASSERT_EQ(a[i][k], b[i][k]);
     }
-    // Ordered by the sorted vertex numbers, each triangle starting at its lowest number.
-    auto num = [&](const TDVertexRef& r) { return r.source == TDSourcePoints ? r.index : Int32(in.px.size()) + r.index; };
-    for (GS::UIndex i = 0; i < a.GetSize(); ++i) {
-        std::array<Int32, 3> s = {num(a[i][0]), num(a[i][1]), num(a[i][2])};
-        EXPECT_LT(s[0], s[1]);
-        EXPECT_LT(s[0], s[2]);
-        if (i > 0) {
-            std::array<Int32, 3> p = {num(a[i - 1][0]), num(a[i - 1][1]), num(a[i - 1][2])};
-            std::sort(p.begin(), p.end());
-            std::sort(s.begin(), s.end());
-            EXPECT_LT(p, s);
-        }
-    }
+    ExpectOrdered(in, a);
 }
 
 TEST_F(SurveyTriangulation, RepeatedPointsCrossingLinesAndStrayPointsKeepItValid)
@@ -346,6 +351,38 @@ TEST_F(SurveyTriangulation, RepeatedPointsCrossingLinesAndStrayPointsKeepItValid
     ASSERT_EQ(again.GetSize(), tris.GetSize());
     for (GS::UIndex i = 0; i < tris.GetSize(); ++i) {
         for (int k = 0; k < 3; ++k) ASSERT_EQ(again[i][k], tris[i][k]);
+    }
+}
+
+TEST(Triangulation, LargeInputsAreTiledAndOrdered)
+{
+    // 20,000 random points: vertex numbers beyond a few thousand, and point 0 at the centre of a ring of 200
+    // points, so that one vertex starts far more triangles than usual. With and without a boundary given,
+    // and with the points given in reverse so that the numbering runs against the positions.
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> u(0.0, 1000.0);
+    std::vector<GeoTest::P2> pts = {{500, 500}};
+    for (int k = 0; k < 200; ++k) pts.push_back({500 + 3 * std::cos(k * Geometry::TwoPi / 200), 500 + 3 * std::sin(k * Geometry::TwoPi / 200)});
+    while (pts.size() < 20000) {
+        GeoTest::P2 p{u(rng), u(rng)};
+        if (std::hypot(p.x - 500, p.y - 500) > 4) pts.push_back(p);
+    }
+    const double hullArea = GeoTest::PolygonArea(GeoTest::ConvexHull(pts));
+    for (int variant = 0; variant < 3; ++variant) {
+        Input in;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const auto& p = variant == 2 ? pts[pts.size() - 1 - i] : pts[i];
+            in.AddPoint(p.x, p.y);
+        }
+        if (variant != 1) in.SetConvexHull(pts.size());
+        GS::Array<TDTri> tris;
+        ASSERT_EQ(in.Run(tris), NoError) << variant;
+        // Euler: 2n - 2 - h triangles for n points with h of them on the convex hull.
+        EXPECT_EQ(tris.GetSize(), 2 * pts.size() - 2 - (GeoTest::ConvexHull(pts).size())) << variant;
+        long double sum = 0;
+        for (const auto& t : tris) sum += TriangleArea(in, t);
+        EXPECT_NEAR(static_cast<double>(sum) / hullArea, 1.0, 1e-9) << variant;
+        ExpectOrdered(in, tris);
     }
 }
 

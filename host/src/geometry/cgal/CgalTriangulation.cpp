@@ -9,7 +9,9 @@
 #include <CGAL/spatial_sort.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 
 #include "geometry/cgal/CgalBridge.hpp"
@@ -20,8 +22,9 @@ namespace {
 
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Vb = CGAL::Triangulation_vertex_base_with_info_2<int, K>;
-using Fbb = CGAL::Triangulation_face_base_with_info_2<int, K>;
-using Fb = CGAL::Constrained_triangulation_face_base_2<K, Fbb>;
+// A face's side of the boundary (-1 not yet known, 0 outside, 1 inside) in one byte, which fits in the padding
+// after the constraint flags: a face stays 56 bytes instead of 64.
+using Fb = CGAL::Triangulation_face_base_with_info_2<signed char, K, CGAL::Constrained_triangulation_face_base_2<K>>;
 using Tds = CGAL::Triangulation_data_structure_2<Vb, Fb>;
 // Constraints may meet only at existing vertices: no point is ever constructed.
 using Itag = CGAL::No_constraint_intersection_requiring_constructions_tag;
@@ -63,6 +66,26 @@ bool InsertConstraint(Cdt& cdt, VH a, VH b)
         cdt.insert_constraint(b, a);
     } catch (const Cdt::Intersection_of_constraints_exception&) {
     }
+    return false;
+}
+
+// Whether one of v's neighbours lies within sqrt(limit2) of it (a two-dimensional triangulation): one turn
+// around v over its faces.
+bool HasNeighbourWithin(const Cdt& cdt, VH v, double limit2)
+{
+    const Point p = v->point();
+    const VH infinite = cdt.infinite_vertex();
+    const FH start = v->face();
+    FH f = start;
+    do {
+        const int i = f->index(v);
+        const VH w = f->vertex(Cdt::ccw(i));
+        if (w != infinite) {
+            const double dx = w->point().x() - p.x(), dy = w->point().y() - p.y();
+            if (dx * dx + dy * dy < limit2) return true;
+        }
+        f = f->neighbor(Cdt::cw(i));
+    } while (f != start);
     return false;
 }
 
@@ -115,8 +138,17 @@ void RunConstrainedDelaunay(const CdtInput& in, CdtOutput& out)
     using SortTraits = CGAL::Spatial_sort_traits_adapter_2<K, CGAL::Pointer_property_map<Point>::type>;
     CGAL::spatial_sort(order.begin(), order.end(), SortTraits(CGAL::make_property_map(points)));
 
+    // Near duplicates show up while inserting: a point's nearest neighbour is always joined to it by a
+    // Delaunay edge (the circle on that edge as diameter holds no other point), so when a point arrives within
+    // the merge distance of an earlier one, it gets a neighbour that close at once. All edges are searched
+    // below only when that happened, or when it could not be checked (points inserted while the triangulation
+    // was still a line). The check uses twice the distance so that rounding never hides a pair.
+    const double md2 = in.mergeDistance * in.mergeDistance;
+    const double suspect2 = 4.0 * md2;
+    bool nearSuspected = false;
+    std::vector<VH> early;  // inserted before the triangulation became two-dimensional
+
     Cdt cdt;
-    std::vector<VH> handle(static_cast<std::size_t>(n));
     FH hint;
     for (std::size_t uid : order) {
         const int id = static_cast<int>(uid);
@@ -124,6 +156,12 @@ void RunConstrainedDelaunay(const CdtInput& in, CdtOutput& out)
         VH v = cdt.insert(points[id], hint);
         if (cdt.number_of_vertices() > before) {
             v->info() = id;
+            if (md2 > 0.0 && !nearSuspected) {
+                if (cdt.dimension() < 2)
+                    early.push_back(v);
+                else
+                    nearSuspected = HasNeighbourWithin(cdt, v, suspect2);
+            }
         } else {
             // An exact duplicate: the smaller id names the vertex.
             int other = v->info();
@@ -134,13 +172,36 @@ void RunConstrainedDelaunay(const CdtInput& in, CdtOutput& out)
                 out.rep[id] = other;
             }
         }
-        handle[id] = v;
         hint = v->face();
     }
 
-    // Near duplicates: in a Delaunay triangulation every point's nearest neighbour is joined to it by an edge.
-    const double md2 = in.mergeDistance * in.mergeDistance;
-    if (md2 > 0.0 && cdt.dimension() >= 1) {
+    // Pairs among the early points: the nearest neighbour argument holds in the final triangulation too.
+    if (md2 > 0.0 && !nearSuspected && cdt.dimension() == 2) {
+        for (VH v : early) {
+            if (HasNeighbourWithin(cdt, v, suspect2)) {
+                nearSuspected = true;
+                break;
+            }
+        }
+    }
+    if (cdt.dimension() < 2) nearSuspected = true;  // all on one line: search the edges
+
+    // Vertex handles by id, looked up from the vertices afterwards: a vertex's id is the one that names it.
+    // Filling them while inserting would scatter a write per point over a large array.
+    std::vector<VH> handle;
+    bool allHandles = false;
+    auto fillHandles = [&](const std::vector<bool>* wanted) {
+        handle.assign(static_cast<std::size_t>(n), VH());
+        for (auto v = cdt.finite_vertices_begin(); v != cdt.finite_vertices_end(); ++v) {
+            const int id = v->info();
+            if (wanted == nullptr || (*wanted)[id]) handle[id] = v;
+        }
+    };
+
+    // Merge near duplicates, the smaller id naming the vertex, until no edge is shorter than the distance.
+    if (md2 > 0.0 && cdt.dimension() >= 1 && nearSuspected) {
+        fillHandles(nullptr);
+        allHandles = true;
         for (;;) {
             std::vector<std::array<int, 2>> shorts;
             for (auto e = cdt.finite_edges_begin(); e != cdt.finite_edges_end(); ++e) {
@@ -165,17 +226,28 @@ void RunConstrainedDelaunay(const CdtInput& in, CdtOutput& out)
         }
     }
     for (int i = 0; i < n; ++i) Resolve(out.rep, i);
-    for (int i = 0; i < n; ++i) {
-        if (in.use[i] && out.rep[i] != i) handle[i] = handle[out.rep[i]];
-    }
 
     if (cdt.dimension() < 2) return;  // fewer than 3 distinct points, or all on one line
+
+    // Constraints are inserted between the vertices that name their ends.
+    auto usable = [&](int a) { return a >= 0 && a < n && in.use[a]; };
+    if (!allHandles && (!in.hullSegments.empty() || !in.constraints.empty())) {
+        std::vector<bool> wanted(static_cast<std::size_t>(n), false);
+        for (const auto* list : {&in.hullSegments, &in.constraints}) {
+            for (const auto& seg : *list) {
+                for (int a : seg) {
+                    if (usable(a)) wanted[out.rep[a]] = true;
+                }
+            }
+        }
+        fillHandles(&wanted);
+    }
 
     // Boundary first, then the break lines.
     std::unordered_map<std::uint64_t, int> parity;
     for (std::size_t k = 0; k < in.hullSegments.size(); ++k) {
         int a = in.hullSegments[k][0], b = in.hullSegments[k][1];
-        if (a < 0 || b < 0 || a >= n || b >= n || !in.use[a] || !in.use[b]) continue;
+        if (!usable(a) || !usable(b)) continue;
         a = out.rep[a];
         b = out.rep[b];
         if (a == b) continue;
@@ -187,7 +259,7 @@ void RunConstrainedDelaunay(const CdtInput& in, CdtOutput& out)
     }
     for (std::size_t k = 0; k < in.constraints.size(); ++k) {
         int a = in.constraints[k][0], b = in.constraints[k][1];
-        if (a < 0 || b < 0 || a >= n || b >= n || !in.use[a] || !in.use[b]) continue;
+        if (!usable(a) || !usable(b)) continue;
         a = out.rep[a];
         b = out.rep[b];
         if (a == b) continue;
@@ -234,55 +306,81 @@ void RunConstrainedDelaunay(const CdtInput& in, CdtOutput& out)
                     auto it = parity.find(EdgeKey(v1->info(), v2->info()));
                     if (it != parity.end()) flip = it->second;
                 }
-                nb->info() = f->info() ^ flip;
+                nb->info() = static_cast<signed char>(f->info() ^ flip);
                 stack.push_back(nb);
             }
         }
     }
 
-    // Collect (smallest id first, counter-clockwise kept) straight into buckets by the smallest id, then
-    // order each (small) bucket by the other two ids: the triangles end up ordered by their sorted id triple.
+    // Collect the inside triangles in face order, each starting at its smallest id (counter-clockwise kept),
+    // then order them by that id with a least-significant-digit radix sort (stable, a few sequential passes
+    // instead of scattering across the whole output) and each run of one smallest id by the other two ids:
+    // the triangles end up ordered by their sorted id triple.
     auto inside = [&](FH f) { return allInside || f->info() == 1; };
-    std::vector<int> start(static_cast<std::size_t>(n) + 1, 0);
-    std::size_t count = 0;
+    const int bits = std::max(1, static_cast<int>(std::bit_width(static_cast<unsigned>(n - 1))));
+    const int passes = (bits + 10) / 11;
+    const int width = (bits + passes - 1) / passes;
+    const std::size_t radix = std::size_t(1) << width;
+    const unsigned digitMask = static_cast<unsigned>(radix - 1);
+    std::vector<std::size_t> histogram(static_cast<std::size_t>(passes) * radix, 0);
+    std::vector<std::array<int, 3>> collected;
+    collected.reserve(cdt.number_of_faces());
     for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
         if (!inside(f)) continue;
-        int a = f->vertex(0)->info(), b = f->vertex(1)->info(), c = f->vertex(2)->info();
-        ++start[std::min(a, std::min(b, c)) + 1];
-        ++count;
+        const int a = f->vertex(0)->info(), b = f->vertex(1)->info(), c = f->vertex(2)->info();
+        // Where the smallest id is (the three differ), without branches: the ids are in no order.
+        const unsigned bLess = b < a, cLess = c < a, cLessB = c < b;
+        const unsigned m = (bLess & (cLessB ^ 1u)) | ((cLess & cLessB) << 1);
+        const int cyc[5] = {a, b, c, a, b};
+        const std::array<int, 3> t = {cyc[m], cyc[m + 1], cyc[m + 2]};
+        collected.push_back(t);
+        const unsigned id = static_cast<unsigned>(t[0]);
+        for (int p = 0; p < passes; ++p) ++histogram[p * radix + ((id >> (p * width)) & digitMask)];
     }
-    for (int i = 0; i < n; ++i) start[i + 1] += start[i];
-    out.triangles.resize(count);
-    {
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
-            if (!inside(f)) continue;
-            std::array<int, 3> t = {f->vertex(0)->info(), f->vertex(1)->info(), f->vertex(2)->info()};
-            int m = (t[0] < t[1]) ? (t[0] < t[2] ? 0 : 2) : (t[1] < t[2] ? 1 : 2);
-            std::rotate(t.begin(), t.begin() + m, t.end());
-            out.triangles[fill[t[0]]++] = t;
+    const std::size_t count = collected.size();
+    std::unique_ptr<std::array<int, 3>[]> spare(new std::array<int, 3>[count]);  // left uninitialised
+    std::array<int, 3>* from = collected.data();
+    std::array<int, 3>* to = spare.get();
+    for (int p = 0; p < passes; ++p) {
+        std::size_t* offset = histogram.data() + p * radix;
+        std::size_t sum = 0;
+        for (std::size_t d = 0; d < radix; ++d) {
+            std::size_t c = offset[d];
+            offset[d] = sum;
+            sum += c;
         }
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::array<int, 3>& t = from[i];
+            to[offset[(static_cast<unsigned>(t[0]) >> (p * width)) & digitMask]++] = t;
+        }
+        std::swap(from, to);
     }
+    if (from != collected.data()) std::copy(from, from + count, collected.data());
+    spare.reset();
+    out.triangles.swap(collected);
+
     auto key = [](const std::array<int, 3>& t) {
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(t[1], t[2]))) << 32) |
                static_cast<std::uint32_t>(std::max(t[1], t[2]));
     };
-    for (int i = 0; i < n; ++i) {
-        if (start[i + 1] - start[i] > 16) {  // a vertex of high degree (a fan)
-            std::sort(out.triangles.begin() + start[i], out.triangles.begin() + start[i + 1],
-                      [&](const auto& p, const auto& q) { return key(p) < key(q); });
+    auto& tris = out.triangles;
+    for (std::size_t begin = 0, end = 0; begin < count; begin = end) {
+        end = begin + 1;
+        while (end < count && tris[end][0] == tris[begin][0]) ++end;
+        if (end - begin > 16) {  // a vertex of high degree (a fan)
+            std::sort(tris.begin() + begin, tris.begin() + end, [&](const auto& p, const auto& q) { return key(p) < key(q); });
             continue;
         }
-        // Insertion sort: a bucket usually holds a handful of triangles.
-        for (int j = start[i] + 1; j < start[i + 1]; ++j) {
-            std::array<int, 3> t = out.triangles[j];
+        // Insertion sort: a run usually holds a handful of triangles.
+        for (std::size_t j = begin + 1; j < end; ++j) {
+            std::array<int, 3> t = tris[j];
             std::uint64_t k = key(t);
-            int h = j - 1;
-            while (h >= start[i] && key(out.triangles[h]) > k) {
-                out.triangles[h + 1] = out.triangles[h];
+            std::size_t h = j;
+            while (h > begin && key(tris[h - 1]) > k) {
+                tris[h] = tris[h - 1];
                 --h;
             }
-            out.triangles[h + 1] = t;
+            tris[h] = t;
         }
     }
 }
