@@ -1698,7 +1698,10 @@ Registrar regExpectLinks{"expect links", "FROM [GUID...]",
                              std::vector<API_Guid> got = LinksOf(from);
                              if (got != want) {
                                  std::string s;
-                                 for (const auto& g : got) s += " " + GuidText(g);
+                                 for (const auto& g : got) {
+                                     s += ' ';
+                                     s += GuidText(g);
+                                 }
                                  throw Error(GuidText(from) + " links to" + (s.empty() ? std::string(" nothing") : s));
                              }
                          }};

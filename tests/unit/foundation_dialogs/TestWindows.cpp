@@ -178,7 +178,11 @@ void ReportState()
         std::to_string(p.GetSavedHeight()));
     std::string open;
     for (GS::UIndex i = 0; i < r.GetPages().GetSize(); ++i)
-        open += " " + std::to_string(r.GetPages()[i].pageResId) + (r.GetPages()[i].open ? "+" : "-");
+    {
+        open += ' ';
+        open += std::to_string(r.GetPages()[i].pageResId);
+        open += r.GetPages()[i].open ? '+' : '-';
+    }
     Say("state rolldown type=" + std::to_string(r.GetDialogType()) + " wasOpen=" + std::to_string(r.WasOpen()) +
         " at " + std::to_string(r.GetSavedX()) + "," + std::to_string(r.GetSavedY()) + " size " +
         std::to_string(r.GetSavedWidth()) + "x" + std::to_string(r.GetSavedHeight()) + " extra " +

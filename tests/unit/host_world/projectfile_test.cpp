@@ -177,7 +177,7 @@ TEST_F(ProjectFileOpen, DamagedFilesAreRefusedAndTheOpenProjectStays)
     // A bit flipped inside a hex block: the file still parses, its content does not.
     std::string flipped = text;
     size_t at = flipped.find("\"pends\": \"") + 10;
-    flipped.insert(at, "x");
+    flipped.insert(flipped.begin() + static_cast<std::ptrdiff_t>(at), 'x');
     std::ofstream(path, std::ios::binary | std::ios::trunc) << flipped;
     EXPECT_FALSE(HostEmu::OpenProjectFile(path));
     EXPECT_TRUE(HostEmu::ProjectFileText() == text) << "the open project changed";
