@@ -265,9 +265,13 @@ public:
 // The one add-on object; null before Initialize, during its construction and after FreeData.
 extern Tervalon* addOn;
 
-// Pending teamwork hand-over: 0 release, the current member reserve, another member grant.
+// Pending teamwork hand-over. A target is 0 to release, the current member to reserve, another member to
+// grant. `toGrantTargets` holds the target of each element of `toGrantElements` (the group of each
+// deciding element goes to its own target); `toGrantUser` is the last decision, and the target of elements
+// listed without one.
 extern short toGrantUser;
 extern GS::Array<API_Guid> toGrantElements;
+extern GS::Array<short> toGrantTargets;
 
 // ---- host callbacks (free functions installed by Initialize) -------------------------------------
 GSErrCode MenuHandler(const API_MenuParams* menuParams);

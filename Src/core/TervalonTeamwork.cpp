@@ -3,9 +3,11 @@
 // the module command "GRNE".
 #include "TervalonTeamwork.hpp"
 
+#include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "FloorPlanScope.hpp"
 #include "HostEmu.hpp"
@@ -15,6 +17,7 @@
 
 short toGrantUser = 0;
 GS::Array<API_Guid> toGrantElements;
+GS::Array<short> toGrantTargets;
 
 // ---- the wait between attempts ------------------------------------------------------------------------------
 
@@ -414,46 +417,55 @@ GSErrCode ReservationChangeHandler(const GS::HashTable<API_Guid, short>& reserve
     if (!reserved.IsEmpty() || !released.IsEmpty()) {
         toGrantUser = 0;
         toGrantElements.Clear();
+        toGrantTargets.Clear();
         API_ProjectInfo info;
         RARUrud::GetProjectInfo(&info, true);
         const short me = info.userId;
-        GuidList pending(toGrantElements);
+
+        // One report may carry changes that decide differently (several members' changes arrive together):
+        // the group each deciding element collects goes to that element's target. An element that several
+        // decisions collect goes with the last of them.
+        std::unordered_map<API_Guid, UInt32> position;  // of each collected element in toGrantElements
+        const auto collect = [&](short target, const API_Guid& element, const GS::Array<API_Guid>& closure) {
+            toGrantUser = target;
+            const auto take = [&](const API_Guid& guid) {
+                const auto [it, added] = position.emplace(guid, toGrantElements.GetSize());
+                if (added) {
+                    toGrantElements.Push(guid);
+                    toGrantTargets.Push(target);
+                } else {
+                    toGrantTargets[it->second] = target;
+                }
+            };
+            take(element);
+            for (const API_Guid& guid : closure) take(guid);
+        };
 
         for (const auto& [element, member] : reserved) {
             if (ACAPI_AddOnObject_ExistsObject(element)) continue;
             GS::Array<API_Guid> closure;
             addOn->GatherAllAffectedElements(element, closure);
-            bool decided = false;
             for (const API_Guid& guid : closure) {
                 const short owner = OwnerOf(guid);
                 if ((owner == 0 && member == me) || (owner == me && member != 0)) {
                     // Nobody holds it and the current member took the group, or the current member holds it and
                     // hands the group to the member who reserved.
-                    toGrantUser = member;
-                    decided = true;
+                    collect(member, element, closure);
                     break;
                 }
             }
-            if (!decided) continue;
-            pending.AppendOnce(element);
-            for (const API_Guid& guid : closure) pending.AppendOnce(guid);
         }
 
         for (const API_Guid& element : released) {
             if (ACAPI_AddOnObject_ExistsObject(element)) continue;
             GS::Array<API_Guid> closure;
             addOn->GatherAllAffectedElements(element, closure);
-            bool mine = false;
             for (const API_Guid& guid : closure) {
                 if (OwnerOf(guid) == me) {
-                    mine = true;
+                    collect(0, element, closure);
                     break;
                 }
             }
-            if (!mine) continue;
-            toGrantUser = 0;
-            pending.AppendOnce(element);
-            for (const API_Guid& guid : closure) pending.AppendOnce(guid);
         }
 
         if (!toGrantElements.IsEmpty()) {
@@ -466,6 +478,64 @@ GSErrCode ReservationChangeHandler(const GS::HashTable<API_Guid, short>& reserve
     return NoError;
 }
 
+namespace {
+
+// Releases, reserves or grants one group (`target` 0, the current member or another member), trying up to
+// GrantAttempts times.
+void HandOverGroup(short target, const GS::Array<API_Guid>& elements, short me)
+{
+    HandOver handOver(elements);
+    if (target == 0) {
+        for (int attempt = 1; attempt <= TervalonTeamwork::GrantAttempts; ++attempt) {
+            if (handOver.Run([&] { return ACAPI_TeamworkControl_ReleaseElements(elements); }) == NoError) return;
+            if (AnyOwnedByAnotherMember(elements, me)) {
+                // Another member already holds part of the group: the rest stays together with the current member.
+                handOver.Run([&] { return ACAPI_TeamworkControl_ReserveElements(elements); });
+                handOver.Failed();
+                return;
+            }
+            WaitBeforeNextAttempt(attempt);
+        }
+    } else if (target == me) {
+        for (int attempt = 1; attempt <= TervalonTeamwork::GrantAttempts; ++attempt) {
+            GS::HashTable<API_Guid, short> conflicts;
+            if (handOver.Run([&] { return ACAPI_TeamworkControl_ReserveElements(elements, &conflicts); }) == NoError)
+                return;
+            if (AnyOwnedByAnotherMember(elements, me)) {
+                // Another member holds part of the group: the current member does not keep a part of it either.
+                handOver.Run([&] { return ACAPI_TeamworkControl_ReleaseElements(elements); });
+                handOver.Failed();
+                return;
+            }
+            WaitBeforeNextAttempt(attempt);
+        }
+    } else {
+        for (int attempt = 1; attempt <= TervalonTeamwork::GrantAttempts; ++attempt) {
+            if (handOver.Run([&] { return ACAPI_Element_GrantElements(elements, target); }) != NoError) {
+                WaitBeforeNextAttempt(attempt);
+                continue;
+            }
+            bool allGranted = true;
+            for (const API_Guid& guid : elements) {
+                if (OwnerOf(guid) != target) {
+                    allGranted = false;
+                    break;
+                }
+            }
+            if (allGranted) return;
+            bool sendChanges = false;
+            bool receiveChanges = false;
+            ACAPI_Interface(APIIo_TeamworkSyncID, &sendChanges, &receiveChanges);
+            UInterface::AlertBox(DG_WARNING, Tervalon::AlertStringList, 4, 96, -1, 1, -1, -1, ACAPI_GetOwnResModule(), 0);
+        }
+    }
+    // Every attempt failed: the elements stay as they are, and the member is told so.
+    handOver.Failed();
+    ReportGaveUp();
+}
+
+}  // namespace
+
 GSErrCode GrantElements(GSHandle /*params*/, GSPtr /*resultData*/, bool /*silentMode*/)
 {
     ignoredChanges.clear();
@@ -473,56 +543,15 @@ GSErrCode GrantElements(GSHandle /*params*/, GSPtr /*resultData*/, bool /*silent
     addOn->UpdateTeamWorkData();
     if (toGrantElements.IsEmpty()) return NoError;
     const short me = addOn->projectInfo.userId;
-    const GS::Array<API_Guid> elements = toGrantElements;
-    HandOver handOver(elements);
-
-    if (toGrantUser == 0) {
-        for (int attempt = 1; attempt <= TervalonTeamwork::GrantAttempts; ++attempt) {
-            if (handOver.Run([&] { return ACAPI_TeamworkControl_ReleaseElements(elements); }) == NoError) return NoError;
-            if (AnyOwnedByAnotherMember(elements, me)) {
-                // Another member already holds part of the group: the rest stays together with the current member.
-                handOver.Run([&] { return ACAPI_TeamworkControl_ReserveElements(elements); });
-                handOver.Failed();
-                return NoError;
-            }
-            WaitBeforeNextAttempt(attempt);
-        }
-    } else if (toGrantUser == me) {
-        for (int attempt = 1; attempt <= TervalonTeamwork::GrantAttempts; ++attempt) {
-            GS::HashTable<API_Guid, short> conflicts;
-            if (handOver.Run([&] { return ACAPI_TeamworkControl_ReserveElements(elements, &conflicts); }) == NoError)
-                return NoError;
-            if (AnyOwnedByAnotherMember(elements, me)) {
-                // Another member holds part of the group: the current member does not keep a part of it either.
-                handOver.Run([&] { return ACAPI_TeamworkControl_ReleaseElements(elements); });
-                handOver.Failed();
-                return NoError;
-            }
-            WaitBeforeNextAttempt(attempt);
-        }
-    } else {
-        for (int attempt = 1; attempt <= TervalonTeamwork::GrantAttempts; ++attempt) {
-            if (handOver.Run([&] { return ACAPI_Element_GrantElements(elements, toGrantUser); }) != NoError) {
-                WaitBeforeNextAttempt(attempt);
-                continue;
-            }
-            bool allGranted = true;
-            for (const API_Guid& guid : elements) {
-                if (OwnerOf(guid) != toGrantUser) {
-                    allGranted = false;
-                    break;
-                }
-            }
-            if (allGranted) return NoError;
-            bool sendChanges = false;
-            bool receiveChanges = false;
-            ACAPI_Interface(APIIo_TeamworkSyncID, &sendChanges, &receiveChanges);
-            UInterface::AlertBox(DG_WARNING, Tervalon::AlertStringList, 4, 96, -1, 1, -1, -1, ACAPI_GetOwnResModule(), 0);
-        }
+    // One hand-over for each target, in the order of their first elements. The lists stay filled until the
+    // next reservation change, whatever the outcome.
+    std::vector<std::pair<short, GS::Array<API_Guid>>> groups;
+    for (UInt32 i = 0; i < toGrantElements.GetSize(); ++i) {
+        const short target = i < toGrantTargets.GetSize() ? toGrantTargets[i] : toGrantUser;
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == target; });
+        if (group == groups.end()) group = groups.insert(groups.end(), {target, GS::Array<API_Guid>()});
+        group->second.Push(toGrantElements[i]);
     }
-    // Every attempt failed: the elements stay as they are, and the member is told so. The list stays filled
-    // until the next reservation change.
-    handOver.Failed();
-    ReportGaveUp();
+    for (const auto& [target, elements] : groups) HandOverGroup(target, elements, me);
     return NoError;
 }

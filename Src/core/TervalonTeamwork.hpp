@@ -1,7 +1,7 @@
 // Teamwork hand-over: the add-on's elements depend on each other, so they are reserved, released and
 // granted in groups. The reservation hook collects the group of every element whose owner changed and
-// posts the module command "GRNE" to the add-on itself; the command then reserves, releases or grants the
-// whole group, trying up to GrantAttempts times, GrantWaitNanoseconds apart.
+// posts the module command "GRNE" to the add-on itself; the command then reserves, releases or grants each
+// whole group as its element decided, trying up to GrantAttempts times, GrantWaitNanoseconds apart.
 #pragma once
 
 #include <functional>

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "APIdefs_Services.h"
@@ -238,6 +239,9 @@ void MemberReserves(short member, const std::vector<API_Guid>& guids);
 void MemberReleases(short member, const std::vector<API_Guid>& guids);
 // A member hands the elements it holds to another member (the current member included).
 void MemberGrants(short from, short to, const std::vector<API_Guid>& guids);
+// Reservation changes of several members that reach the host together (as received from the server):
+// each element gets its new owner (0: released), and the real changes go out as one notification.
+void MembersChangeOwners(const std::vector<std::pair<API_Guid, short>>& owners);
 // Deleting elements somebody holds (the user's deletion, the add-on's, an undo or redo that takes them
 // away) reports them in the `deleted` set of one reservation-change notification at the next turn of
 // the event loop; elements that are back by then are left out.

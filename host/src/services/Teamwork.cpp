@@ -364,6 +364,19 @@ void MemberGrants(short from, short to, const std::vector<API_Guid>& guids)
     DrainEventLoop();
 }
 
+void MembersChangeOwners(const std::vector<std::pair<API_Guid, short>>& owners)
+{
+    ChangeSet changes;
+    for (const auto& [g, member] : owners) {
+        short owner = OwnerOfAny(g);
+        if (owner == -2) continue;  // unknown
+        SetOwnerOfAny(g, member);
+        changes.Take(g, owner, member);
+    }
+    changes.Send();
+    DrainEventLoop();
+}
+
 void SetOwner(const API_Guid& guid, short owner) { SetOwnerOfAny(guid, owner); }
 
 short OwnerOf(const API_Guid& guid) { return OwnerOfAny(guid); }

@@ -81,6 +81,19 @@ protected:
         return s;
     }
 
+    // Two spot levels and the fall line between them: the closure of each of the three is all three.
+    std::vector<API_Guid> FallLineGroup(double x)
+    {
+        const API_Guid a = CreateObject(kSpotLevelPart, x, 0);
+        const API_Guid b = CreateObject(kSpotLevelPart, x, 10);
+        const API_Guid f = CreateObject(kFallLinePart, x, 0);
+        Link(a, f, LinkChild);
+        Link(b, f, LinkChild);
+        Link(f, a, LinkParent);
+        Link(f, b, LinkParent);
+        return {a, b, f};
+    }
+
     std::set<API_Guid> Closure(const API_Guid& g)
     {
         GS::Array<API_Guid> list;
@@ -301,6 +314,46 @@ TEST_F(Teamwork, TheCategoriesObjectAlonePostsNoHandOver)
     EXPECT_TRUE(toGrantElements.IsEmpty());
     EXPECT_EQ(HostServices::OwnerOf(objects[0].guid), 1);
     ExpectOwners(s.All(), 0);
+}
+
+// One report of several members' changes whose elements decide differently: member 2 and member 3 each take
+// an element of a group the user holds, the user takes a free group and gives a fourth one up. Each group
+// goes where its own element decided, whatever the order of the report.
+TEST_F(Teamwork, OneReportWhoseElementsDecideDifferentlyHandsEachGroupToItsOwnTarget)
+{
+    Team();
+    HostServices::AddMember(3, "Three", "three");
+    for (const bool userFirst : {false, true}) {
+        SCOPED_TRACE(userFirst ? "the user's reservation first" : "the other members' reservations first");
+        const double x = userFirst ? 100 : 0;
+        const std::vector<API_Guid> toTwo = FallLineGroup(x), toThree = FallLineGroup(x + 20);
+        const std::vector<API_Guid> taken = FallLineGroup(x + 40), given = FallLineGroup(x + 60);
+        // Made in the teamwork project, the groups are the user's; the report's elements of other members and
+        // the group the user takes were free.
+        Own(taken, 0);
+        Own({toTwo[1], toThree[1]}, 0);
+        std::vector<std::pair<API_Guid, short>> report{{toTwo[1], 2}, {toThree[1], 3}, {taken[0], 1}, {given[0], 0}};
+        if (userFirst) std::swap(report[0], report[2]);
+        HostServices::MembersChangeOwners(report);
+        ExpectOwners(toTwo, 2);
+        ExpectOwners(toThree, 3);
+        ExpectOwners(taken, 1);
+        ExpectOwners(given, 0);
+        EXPECT_EQ(HostServices::PendingCommandCount(), 0u) << "the hand-overs settle";
+        EXPECT_TRUE(waits.empty());
+    }
+}
+
+// A group that two decisions of one report collect follows the later one: here the user's release, which
+// the hook looks at after the reservations.
+TEST_F(Teamwork, AGroupTwoDecisionsOfOneReportCollectFollowsTheLaterOne)
+{
+    Team();
+    const std::vector<API_Guid> group = FallLineGroup(0);  // the creator holds it
+    Own({group[1]}, 0);
+    HostServices::MembersChangeOwners({{group[1], 2}, {group[0], 0}});
+    ExpectOwners({group[0], group[2]}, 0);
+    EXPECT_EQ(HostServices::OwnerOf(group[1]), 2);
 }
 
 TEST_F(Teamwork, RefusedReleaseWhileAnotherMemberHoldsOneEndsWithTheGroupReservedAgain)

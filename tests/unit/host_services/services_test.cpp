@@ -497,6 +497,31 @@ TEST_F(ServicesTest, ScriptedReservationRefusalsAndGrant)
     EXPECT_EQ(Stub(), std::vector<std::string>{"reservation +" + Guid(a) + "=1"});
 }
 
+// Changes of several members that arrive together: one notification of the real changes, whoever made them.
+TEST_F(ServicesTest, ChangesOfSeveralMembersComeAsOneNotification)
+{
+    LoadStub();
+    HostServices::SetTeamwork(true, 1);
+    HostServices::AddMember(2, "", "second");
+    HostServices::AddMember(3, "", "third");
+    API_Guid a = CreateHotspot(0, 0, false);  // the creator holds them
+    API_Guid b = CreateHotspot(1, 1, false);
+    API_Guid c = CreateHotspot(2, 2, false);
+    API_Guid d = CreateHotspot(3, 3, false);
+    HostServices::SetOwner(d, 0);
+    HostServices::DrainEventLoop();
+    HostEmu::ClearLog();
+    API_Guid unknown = a;
+    unknown.Data1 ^= 0xFFFFu;
+    HostServices::MembersChangeOwners({{a, 2}, {b, 1}, {c, 0}, {d, 3}, {unknown, 2}});
+    EXPECT_EQ(Stub(), std::vector<std::string>{"reservation +" + Guid(a) + "=2 +" + Guid(d) + "=3 -" + Guid(c)});
+    EXPECT_EQ(HostServices::OwnerOf(a), 2);
+    EXPECT_EQ(HostServices::OwnerOf(b), 1);
+    EXPECT_EQ(HostServices::OwnerOf(c), 0);
+    EXPECT_EQ(HostServices::OwnerOf(d), 3);
+    EXPECT_EQ(HostServices::OwnerOf(unknown), -2);
+}
+
 TEST_F(ServicesTest, DeletedReservedElementsAreReportedAsDeleted)
 {
     LoadStub();
