@@ -11,6 +11,7 @@
 #include "GSXML/GSXML.hpp"
 #include "HostEmu.hpp"
 #include "HostIO.hpp"
+#include "HostServices.hpp"
 #include "HostUI.hpp"
 #include "Script.hpp"
 
@@ -130,6 +131,8 @@ Script::Hook finishHook(Script::HookKind::Finish, 100, [](Context& ctx) {
     if (HostUI::PendingInputs()) left += " " + std::to_string(HostUI::PendingInputs()) + " input action(s);";
     if (HostUI::PendingFileAnswers()) left += " " + std::to_string(HostUI::PendingFileAnswers()) + " file answer(s);";
     if (!ModalQueue().empty()) left += " " + std::to_string(ModalQueue().size()) + " modal dialog script(s);";
+    if (HostServices::PendingSettingsAnswers())
+        left += " " + std::to_string(HostServices::PendingSettingsAnswers()) + " settings dialog answer(s);";
     if (!left.empty()) throw Error("queued but never used:" + left);
 });
 
@@ -608,15 +611,17 @@ Registrar regExpectRubber{"expect rubber-lines", "N", "fails unless N rubber lin
                                               std::to_string(HostUI::RubberLines().size()) + " were drawn");
                           }};
 
-Registrar regExpectPending{"expect no-pending", "", "fails while queued alert answers, inputs, file answers or modal "
-                                                    "scripts remain unused",
+Registrar regExpectPending{"expect no-pending", "", "fails while queued alert answers, inputs, file answers, modal "
+                                                    "scripts or settings dialog answers remain unused",
                            [](Context&, const Args&) {
                                if (HostUI::PendingAlertAnswers() || HostUI::PendingInputs() ||
-                                   HostUI::PendingFileAnswers() || !ModalQueue().empty())
+                                   HostUI::PendingFileAnswers() || !ModalQueue().empty() ||
+                                   HostServices::PendingSettingsAnswers())
                                    throw Error("unused answers remain: alerts " + std::to_string(HostUI::PendingAlertAnswers()) +
                                                ", inputs " + std::to_string(HostUI::PendingInputs()) + ", files " +
                                                std::to_string(HostUI::PendingFileAnswers()) + ", modal scripts " +
-                                               std::to_string(ModalQueue().size()));
+                                               std::to_string(ModalQueue().size()) + ", settings dialogs " +
+                                               std::to_string(HostServices::PendingSettingsAnswers()));
                            }};
 
 Registrar regExpectProcess{"expect process", "TEXT", "fails unless a process-window call contains TEXT",
@@ -935,6 +940,18 @@ Registrar regProbeAlert{"probe alert", "TYPE TITLE TEXT [BUTTON1 [BUTTON2 [BUTTO
                             ctx.vars["answer"] = std::to_string(r);
                         }};
 
+// $x $y $z of an input's answer, 4 decimals.
+void SetCoordVars(Context& ctx, const API_Coord3D& p)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f", p.x);
+    ctx.vars["x"] = buf;
+    std::snprintf(buf, sizeof buf, "%.4f", p.y);
+    ctx.vars["y"] = buf;
+    std::snprintf(buf, sizeof buf, "%.4f", p.z);
+    ctx.vars["z"] = buf;
+}
+
 Registrar regProbePoint{"probe point", "[PROMPT]",
                         "asks for a point as the add-on would; $x $y $z and $hit, or $cancelled = 1",
                         [](Context& ctx, const Args& args) {
@@ -945,13 +962,7 @@ Registrar regProbePoint{"probe point", "[PROMPT]",
                             GSErrCode err = ACAPI_Interface(APIIo_GetPointID, &pt, nullptr);
                             ctx.vars["cancelled"] = err == NoError ? "0" : "1";
                             if (err != NoError) return;
-                            char buf[64];
-                            std::snprintf(buf, sizeof buf, "%.4f", pt.pos.x);
-                            ctx.vars["x"] = buf;
-                            std::snprintf(buf, sizeof buf, "%.4f", pt.pos.y);
-                            ctx.vars["y"] = buf;
-                            std::snprintf(buf, sizeof buf, "%.4f", pt.pos.z);
-                            ctx.vars["z"] = buf;
+                            SetCoordVars(ctx, pt.pos);
                             ctx.vars["hit"] = IsNullGuid(pt.neig.guid) ? "" : APIGuidToString(pt.neig.guid).ToUtf8();
                         }};
 
@@ -1041,13 +1052,7 @@ Registrar regProbeLine{"probe line", "X Y [Z] [prompt=T]",
                            GSErrCode err = ACAPI_Interface(APIIo_GetLineID, &lt, reinterpret_cast<void*>(&ProbeRubberLine));
                            ctx.vars["cancelled"] = err == NoError ? "0" : "1";
                            if (err != NoError) return;
-                           char buf[64];
-                           std::snprintf(buf, sizeof buf, "%.4f", lt.pos.x);
-                           ctx.vars["x"] = buf;
-                           std::snprintf(buf, sizeof buf, "%.4f", lt.pos.y);
-                           ctx.vars["y"] = buf;
-                           std::snprintf(buf, sizeof buf, "%.4f", lt.pos.z);
-                           ctx.vars["z"] = buf;
+                           SetCoordVars(ctx, lt.pos);
                        }};
 
 // Writes a byte-order mark, then the text (two writes), as the add-on's exports do; "" or the failed
