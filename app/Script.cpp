@@ -549,10 +549,9 @@ Registrar regExpectScriptFails{
             throw Error("expected the failure of " + a.Str(0, "") + " to mention \"" + a.Str(1, "") + "\", got: " + err);
     }};
 
-Registrar regHelp{"help", "", "lists the commands", [](Context&, const Args&) {
+Registrar regHelp{"help", "", "lists the commands", [](Context& ctx, const Args&) {
                       for (const Command* c : Commands())
-                          std::cout << c->name << (c->usage.empty() ? "" : " " + c->usage) << "\n    " << c->help
-                                    << "\n";
+                          ctx.Say(c->name + (c->usage.empty() ? "" : " " + c->usage) + "\n    " + c->help);
                   }};
 
 void Usage(std::ostream& o)

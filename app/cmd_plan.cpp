@@ -11,6 +11,7 @@
 #include "ACAPinc.h"
 #include "GSXML/GSXML.hpp"
 #include "HostEmu.hpp"
+#include "HostIO.hpp"
 #include "HostWorld.hpp"
 #include "Script.hpp"
 
@@ -281,6 +282,7 @@ Script::Registrar regExpectXml{"expect well-formed", "FILE", "fails unless FILE 
                                    a.ExpectCount(1, 1, "expect well-formed FILE");
                                    auto p = std::filesystem::absolute(ctx.WorkPath(a.Str(0, "a file")));
                                    GS::UniString why;
+                                   HostIO::FaultPause pause;  // an XML fault injected for the add-on stays
                                    xercesc::DOMDocument* doc =
                                        ParseXMLDoc(IO::Location(p.string().c_str()), GSXML::Val_Never, true, nullptr, &why);
                                    if (!doc) throw Error(p.string() + " is not well-formed XML: " + why.ToUtf8());

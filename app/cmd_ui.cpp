@@ -1,12 +1,17 @@
 // Script commands of the user interface: windows and their items, modal dialogs, alerts, point /
-// line / polygon input, file dialogs, scratch files and fault injection of files and pictures.
+// line / polygon input, file dialogs, scratch files and fault injection of files and pictures, and the
+// probes that stand in for an add-on in scenarios without one.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
+#include "GSXML/GSXML.hpp"
 #include "HostEmu.hpp"
 #include "HostIO.hpp"
+#include "HostServices.hpp"
 #include "HostUI.hpp"
 #include "Script.hpp"
 
@@ -112,9 +117,10 @@ Script::Hook startHook(Script::HookKind::Start, -100, [](Context& ctx) {
     });
 });
 
-// A queued alert answer whose check failed fails the line that showed the alert, in any mode.
-Script::Hook alertChecks(Script::HookKind::AfterAction, 50, [](Context&) {
-    auto failed = HostUI::TakeFailedAlertChecks();
+// A queued alert or file answer whose check failed fails the line that showed the alert or dialog, in
+// any mode.
+Script::Hook answerChecks(Script::HookKind::AfterAction, 50, [](Context&) {
+    auto failed = HostUI::TakeFailedAnswerChecks();
     if (!failed.empty()) throw Error(failed.front());
 });
 
@@ -125,6 +131,8 @@ Script::Hook finishHook(Script::HookKind::Finish, 100, [](Context& ctx) {
     if (HostUI::PendingInputs()) left += " " + std::to_string(HostUI::PendingInputs()) + " input action(s);";
     if (HostUI::PendingFileAnswers()) left += " " + std::to_string(HostUI::PendingFileAnswers()) + " file answer(s);";
     if (!ModalQueue().empty()) left += " " + std::to_string(ModalQueue().size()) + " modal dialog script(s);";
+    if (HostServices::PendingSettingsAnswers())
+        left += " " + std::to_string(HostServices::PendingSettingsAnswers()) + " settings dialog answer(s);";
     if (!left.empty()) throw Error("queued but never used:" + left);
 });
 
@@ -158,7 +166,8 @@ Registrar regClose{"dialog close", "DIALOG", "clicks the close box of a window",
                        UserAction([&] { HostUI::Click(Window(a, 0), DG_CLOSEBOX); });
                    }};
 
-Registrar regRequestClose{"dialog request-close", "DIALOG", "asks a dialog to close (close request)",
+Registrar regRequestClose{"dialog request-close", "DIALOG",
+                          "asks a modal dialog to close (close request; its answer closes it)",
                           [](Context&, const Args& a) {
                               a.ExpectCount(1, 1, "dialog request-close DIALOG");
                               UserAction([&] { HostUI::RequestClose(Window(a, 0)); });
@@ -334,7 +343,7 @@ Registrar regExpectWindowTitle{"expect title", "DIALOG TEXT", "checks a window's
 // expect item DIALOG ITEM key=value ...
 Registrar regExpectItem{
     "expect item", "DIALOG ITEM [enabled=on|off] [visible=on|off] [text=T] [value=N] [real=X] [popup=A|B] "
-                   "[selected=N] [rows=N] [row=R:TEXT] [selrows=1,3] [icon=N] [help=N] [focus=on|off] [left=N] [top=N] "
+                   "[selected=N] [rows=N] [row=R:TEXT] [selrows=1,3|none] [icon=N] [help=N] [focus=on|off] [left=N] [top=N] "
                    "[right=N] [bottom=N] [color=R:r,g,b]",
     "checks the state of an item", [](Context&, const Args& args) {
         Args a = args.Positional({"enabled", "visible", "focus", "text", "value", "real", "popup", "selected", "rows", "row",
@@ -382,10 +391,12 @@ Registrar regExpectItem{
                 std::string got = Join(st.rows[static_cast<std::size_t>(r - 1)].cells);
                 if (got != val.substr(colon + 1)) mismatch("row " + std::to_string(r), "\"" + val.substr(colon + 1) + "\"", "\"" + got + "\"");
             } else if (key == "selrows") {
+                // "none" (or nothing) for a list without a selected row
                 std::string got;
                 for (std::size_t r = 0; r < st.rows.size(); ++r)
                     if (st.rows[r].selected) got += (got.empty() ? "" : ",") + std::to_string(r + 1);
-                if (got != val) mismatch(key, val, got.empty() ? "none" : got);
+                if (got.empty()) got = "none";
+                if (got != (val.empty() ? "none" : val)) mismatch(key, val, got);
             } else if (key == "color") {
                 auto colon = val.find(':');
                 if (colon == std::string::npos) throw Error("color=R:r,g,b");
@@ -600,15 +611,17 @@ Registrar regExpectRubber{"expect rubber-lines", "N", "fails unless N rubber lin
                                               std::to_string(HostUI::RubberLines().size()) + " were drawn");
                           }};
 
-Registrar regExpectPending{"expect no-pending", "", "fails while queued alert answers, inputs, file answers or modal "
-                                                    "scripts remain unused",
+Registrar regExpectPending{"expect no-pending", "", "fails while queued alert answers, inputs, file answers, modal "
+                                                    "scripts or settings dialog answers remain unused",
                            [](Context&, const Args&) {
                                if (HostUI::PendingAlertAnswers() || HostUI::PendingInputs() ||
-                                   HostUI::PendingFileAnswers() || !ModalQueue().empty())
+                                   HostUI::PendingFileAnswers() || !ModalQueue().empty() ||
+                                   HostServices::PendingSettingsAnswers())
                                    throw Error("unused answers remain: alerts " + std::to_string(HostUI::PendingAlertAnswers()) +
                                                ", inputs " + std::to_string(HostUI::PendingInputs()) + ", files " +
                                                std::to_string(HostUI::PendingFileAnswers()) + ", modal scripts " +
-                                               std::to_string(ModalQueue().size()));
+                                               std::to_string(ModalQueue().size()) + ", settings dialogs " +
+                                               std::to_string(HostServices::PendingSettingsAnswers()));
                            }};
 
 Registrar regExpectProcess{"expect process", "TEXT", "fails unless a process-window call contains TEXT",
@@ -623,8 +636,9 @@ Registrar regExpectProcess{"expect process", "TEXT", "fails unless a process-win
 
 Registrar regFileAnswer{
     "file answer", "PATH [folder=DIR] [title=T] [LINE...]",
-    "queues the answer of the next file dialog: PATH (relative to the work folder); quoted LINEs run while the "
-    "dialog shows, with $panel naming its panel",
+    "queues the answer of the next file dialog: PATH (relative to the work folder; its folder is made); "
+    "folder= is the dialog's current folder afterwards; quoted LINEs run while the dialog shows, with $panel "
+    "naming its panel",
     [](Context& ctx, const Args& args) {
         Args a = args.Positional({"folder", "title"});
         if (a.Count() < 1) throw Error("usage: file answer PATH [folder=DIR] [title=T] [LINE...]");
@@ -632,6 +646,10 @@ Registrar regFileAnswer{
         ans.path = std::filesystem::absolute(ctx.WorkPath(a.Str(0, "a path"))).lexically_normal().string();
         if (auto f = args.Option("folder"))
             ans.folder = std::filesystem::absolute(ctx.WorkPath(*f)).lexically_normal().string();
+        // The user chooses in folders that exist: the scratch file system makes them.
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(ans.path).parent_path(), ec);
+        if (!ans.folder.empty()) std::filesystem::create_directories(ans.folder, ec);
         if (auto t = args.Option("title")) ans.expectTitle = *t;
         std::vector<std::string> lines;
         for (std::size_t i = 1; i < a.Count(); ++i) lines.push_back(a.Str(i, "a line"));
@@ -744,6 +762,7 @@ Registrar regExpectPng{"expect png", "PATH WIDTH HEIGHT", "checks that a file is
                        [](Context& ctx, const Args& a) {
                            a.ExpectCount(3, 3, "expect png PATH WIDTH HEIGHT");
                            std::string bytes = ReadAll(ctx.WorkPath(a.Str(0, "a path")));
+                           HostIO::FaultPause pause;  // a picture fault injected for the add-on stays
                            GSPixMapHandle pm = GX::ImageBase::ConvertToPixMap(bytes.data(), static_cast<GS::USize>(bytes.size()));
                            if (!pm) throw Error(a.Str(0, "") + " is not a readable picture");
                            int w = GXGetGSPixMapWidth(pm), h = GXGetGSPixMapHeight(pm);
@@ -793,12 +812,41 @@ std::vector<ProbeMsg>& ProbeLog()
     return v;
 }
 short g_probeAnswer = 0;
+short g_probeCloseAnswer = 0;
+
+// What an add-on reads back when a list, a pop-up or a tab control talks to it: the clicked row and x,
+// the chosen entry, the selected rows, the tab shown.
+void ProbeItemDetail(short message, short dialId, short item)
+{
+    const short type = DGGetItemType(dialId, item);
+    const bool list = type == DG_ITM_LISTBOX || type == DG_ITM_LISTVIEW;
+    const std::string what = "probe item " + std::to_string(item);
+    if (message == DG_MSG_CLICK && list) {
+        short x = 0;
+        const short row = DGListGetClickedRow(dialId, item, &x);
+        HostEmu::Log(what + " clicked row " + std::to_string(row) + " at x " + std::to_string(x));
+    } else if (message == DG_MSG_CHANGE && list) {
+        std::vector<short> rows(static_cast<std::size_t>(std::max<short>(DGListGetSelCount(dialId, item), 1)));
+        const short n = DGListGetSelItems(dialId, item, rows.data(), static_cast<short>(rows.size()));
+        std::string sel;
+        for (short i = 0; i < n; ++i) sel += (i ? "," : "") + std::to_string(rows[static_cast<std::size_t>(i)]);
+        HostEmu::Log(what + " selects rows " + (sel.empty() ? "none" : sel));
+    } else if (message == DG_MSG_CHANGE && type == DG_ITM_POPUPCONTROL) {
+        HostEmu::Log(what + " selects entry " + std::to_string(DGPopUpGetSelected(dialId, item)) + " \"" +
+                     DGGetItemText(dialId, item).ToUtf8() + "\"");
+    } else if (message == DG_MSG_CHANGE && type == DG_ITM_TABCONTROL) {
+        HostEmu::Log(what + " shows tab " + std::to_string(DGGetItemValLong(dialId, item)));
+    }
+}
 
 short ProbeCallback(short message, short dialId, short item, DGUserData, DGMessageData)
 {
     ProbeLog().push_back({message, dialId, item});
     HostEmu::Log("probe message " + std::to_string(message) + " item " + std::to_string(item));
-    return message == DG_MSG_CLICK ? g_probeAnswer : 0;
+    ProbeItemDetail(message, dialId, item);
+    if (message == DG_MSG_CLICK) return g_probeAnswer;
+    if (message == DG_MSG_CLOSEREQUEST) return g_probeCloseAnswer;
+    return 0;
 }
 
 Registrar regProbeOpen{"probe open", "RESID [modeless]",
@@ -827,6 +875,14 @@ Registrar regProbeAnswer{"probe click-answer", "N", "the recording callback answ
                              a.ExpectCount(1, 1, "probe click-answer N");
                              g_probeAnswer = ToShort(a.Int(0, "an answer"), "answer");
                          }};
+
+Registrar regProbeCloseAnswer{"probe close-answer", "N",
+                              "the recording callback answers a close request with N (the closing item; 0 keeps the "
+                              "dialog open)",
+                              [](Context&, const Args& a) {
+                                  a.ExpectCount(1, 1, "probe close-answer N");
+                                  g_probeCloseAnswer = ToShort(a.Int(0, "an answer"), "answer");
+                              }};
 
 Registrar regProbeSet{"probe set", "DIALOG ITEM VALUE", "sets an item's value from code (no change message)",
                       [](Context&, const Args& a) {
@@ -867,6 +923,14 @@ Registrar regExpectProbe{"expect message", "MESSAGE [item=N] [count=N]",
                              }
                          }};
 
+Registrar regProbeReport{"probe report", "TEXT [alert]",
+                         "writes a line to the report window as the add-on does, with an information alert when asked",
+                         [](Context&, const Args& a) {
+                             a.ExpectCount(1, 2, "probe report TEXT [alert]");
+                             if (a.Has(1) && a.Str(1, "") != "alert") throw Error("probe report TEXT [alert]");
+                             ACAPI_WriteReport(GS::UniString::FromUtf8(a.Str(0, "a text")), a.Has(1));
+                         }};
+
 Registrar regProbeAlert{"probe alert", "TYPE TITLE TEXT [BUTTON1 [BUTTON2 [BUTTON3]]]",
                         "shows an alert as the add-on would; $answer is the button pressed",
                         [](Context& ctx, const Args& a) {
@@ -875,6 +939,18 @@ Registrar regProbeAlert{"probe alert", "TYPE TITLE TEXT [BUTTON1 [BUTTON2 [BUTTO
                             short r = DGAlert(ToShort(a.Int(0, "a type"), "type"), u(1), u(2), GS::UniString(), u(3), u(4), u(5));
                             ctx.vars["answer"] = std::to_string(r);
                         }};
+
+// $x $y $z of an input's answer, 4 decimals.
+void SetCoordVars(Context& ctx, const API_Coord3D& p)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f", p.x);
+    ctx.vars["x"] = buf;
+    std::snprintf(buf, sizeof buf, "%.4f", p.y);
+    ctx.vars["y"] = buf;
+    std::snprintf(buf, sizeof buf, "%.4f", p.z);
+    ctx.vars["z"] = buf;
+}
 
 Registrar regProbePoint{"probe point", "[PROMPT]",
                         "asks for a point as the add-on would; $x $y $z and $hit, or $cancelled = 1",
@@ -886,13 +962,7 @@ Registrar regProbePoint{"probe point", "[PROMPT]",
                             GSErrCode err = ACAPI_Interface(APIIo_GetPointID, &pt, nullptr);
                             ctx.vars["cancelled"] = err == NoError ? "0" : "1";
                             if (err != NoError) return;
-                            char buf[64];
-                            std::snprintf(buf, sizeof buf, "%.4f", pt.pos.x);
-                            ctx.vars["x"] = buf;
-                            std::snprintf(buf, sizeof buf, "%.4f", pt.pos.y);
-                            ctx.vars["y"] = buf;
-                            std::snprintf(buf, sizeof buf, "%.4f", pt.pos.z);
-                            ctx.vars["z"] = buf;
+                            SetCoordVars(ctx, pt.pos);
                             ctx.vars["hit"] = IsNullGuid(pt.neig.guid) ? "" : APIGuidToString(pt.neig.guid).ToUtf8();
                         }};
 
@@ -908,5 +978,269 @@ Registrar regProbePoly{"probe polygon", "X Y", "asks for a polygon starting at (
                            BMKillHandle(reinterpret_cast<GSHandle*>(&poly.parcs));
                            BMKillHandle(reinterpret_cast<GSHandle*>(&poly.pends));
                        }};
+
+}  // namespace
+
+// ---- probes of lists, tab controls, line input, mouse, files, pictures, XML and the process window --------
+
+namespace {
+
+std::string CodeText(GSErrCode err)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(err));
+    return buf;
+}
+
+Registrar regProbeRows{"probe rows", "DIALOG ITEM TEXT...",
+                       "fills a list's rows or a pop-up's entries from code, as the add-on does (no message)",
+                       [](Context&, const Args& a) {
+                           if (a.Count() < 3) throw Error("usage: probe rows DIALOG ITEM TEXT...");
+                           short id = Window(a, 0), item = ItemArg(a, 1);
+                           const short type = DGGetItemType(id, item);
+                           const bool list = type == DG_ITM_LISTBOX || type == DG_ITM_LISTVIEW;
+                           if (!list && type != DG_ITM_POPUPCONTROL) throw Error("item " + a.Str(1, "") + " is no list or pop-up");
+                           for (std::size_t i = 2; i < a.Count(); ++i) {
+                               GS::UniString text = GS::UniString::FromUtf8(a.Str(i, "a text"));
+                               if (list) {
+                                   DGListInsertItem(id, item, DG_LIST_BOTTOM);
+                                   DGListSetItemText(id, item, DG_LIST_BOTTOM, text);
+                               } else {
+                                   DGPopUpInsertItem(id, item, DG_POPUP_BOTTOM);
+                                   DGPopUpSetItemText(id, item, DG_POPUP_BOTTOM, text);
+                               }
+                           }
+                       }};
+
+Registrar regProbeTabs{"probe tabs", "DIALOG N", "appends a tab control of N tabs to a window, as the add-on does; $item is its number",
+                       [](Context& ctx, const Args& a) {
+                           a.ExpectCount(2, 2, "probe tabs DIALOG N");
+                           short id = Window(a, 0);
+                           short item = DGAppendDialogItem(id, DG_ITM_TABCONTROL, 1, 0, 0, 0, 100, 22);
+                           if (!item) throw Error("no tab control appended");
+                           DGTabControlSetTabCount(id, item, ToShort(a.Int(1, "a tab count"), "tab count"));
+                           ctx.vars["item"] = std::to_string(item);
+                       }};
+
+Registrar regProbeMouse{"probe mouse", "", "reads the mouse position as the add-on does; $mouse is \"X,Y\"",
+                        [](Context& ctx, const Args&) {
+                            DGMousePosData m = DGGetMousePosition();
+                            ctx.vars["mouse"] = std::to_string(m.x) + "," + std::to_string(m.y);
+                        }};
+
+// The rubber line of a line input: from its start to the cursor.
+API_Coord3D g_lineStart;
+void ProbeRubberLine(const API_RubberLineInfo* info)
+{
+    API_RubberLineType line;
+    line.c1 = g_lineStart;
+    line.c2 = info->actCoord;
+    ACAPI_Interface(APIIo_DrawRubberLineID, &line);
+}
+
+Registrar regProbeLine{"probe line", "X Y [Z] [prompt=T]",
+                       "asks for a line from (X, Y, Z) as the add-on does, drawing a rubber line to every cursor "
+                       "position; $x $y $z, or $cancelled = 1",
+                       [](Context& ctx, const Args& args) {
+                           Args a = args.Positional({"prompt"});
+                           a.ExpectCount(2, 3, "probe line X Y [Z] [prompt=T]");
+                           bool hasZ = false;
+                           API_GetLineType lt;
+                           lt.startCoord = Coord(a, 0, &hasZ);
+                           lt.prompt = GS::UniString::FromUtf8(args.Option("prompt").value_or(""));
+                           g_lineStart = lt.startCoord;
+                           GSErrCode err = ACAPI_Interface(APIIo_GetLineID, &lt, reinterpret_cast<void*>(&ProbeRubberLine));
+                           ctx.vars["cancelled"] = err == NoError ? "0" : "1";
+                           if (err != NoError) return;
+                           SetCoordVars(ctx, lt.pos);
+                       }};
+
+// Writes a byte-order mark, then the text (two writes), as the add-on's exports do; "" or the failed
+// step with its error code.
+std::string WriteText(const IO::Location& loc, const std::string& text)
+{
+    IO::File file(loc, IO::File::Create);
+    if (file.GetStatus() != NoError) return "create " + CodeText(file.GetStatus());
+    if (GSErrCode err = file.Open(IO::File::WriteEmptyMode)) return "open " + CodeText(err);
+    static const char bom[3] = {'\xEF', '\xBB', '\xBF'};
+    GSErrCode err = file.WriteBin(bom, 3);
+    if (!err) err = file.WriteBin(text.data(), static_cast<GS::USize>(text.size()));
+    GSErrCode closed = file.Close();
+    if (err) return "write " + CodeText(err);
+    if (closed) return "close " + CodeText(closed);
+    return "";
+}
+
+// Reads a whole file, dropping a UTF-8 byte-order mark; "" or the failed step with its error code.
+std::string ReadText(const IO::Location& loc, std::string* text)
+{
+    IO::File file(loc);
+    if (file.GetStatus() != NoError) return "find " + CodeText(file.GetStatus());
+    if (GSErrCode err = file.Open(IO::File::ReadMode)) return "open " + CodeText(err);
+    char buf[4096];
+    GS::USize got = 0;
+    GSErrCode err = NoError;
+    while ((err = file.ReadBin(buf, sizeof buf, &got)) == NoError && got > 0) text->append(buf, got);
+    file.Close();
+    if (err) return "read " + CodeText(err);
+    if (text->compare(0, 3, "\xEF\xBB\xBF") == 0) text->erase(0, 3);
+    return "";
+}
+
+Registrar regProbeExport{"probe export", "TITLE TEXT",
+                         "exports as the add-on does: a save dialog with one file type (\"Points\", csv), then TEXT "
+                         "written to the chosen file after a byte-order mark; $cancelled, and $err (empty, or the "
+                         "failed step and its error code)",
+                         [](Context& ctx, const Args& a) {
+                             a.ExpectCount(2, 2, "probe export TITLE TEXT");
+                             DGTypePopupItem type;
+                             type.text = GS::UniString("Points");
+                             type.extensions = "csv";
+                             type.macType = FourCC("CSV ");
+                             IO::Location chosen;
+                             bool ok = DGGetSaveFile(GS::UniString::FromUtf8(a.Str(0, "a title")), 1, &type, nullptr, &chosen);
+                             ctx.vars["cancelled"] = ok ? "0" : "1";
+                             ctx.vars["err"] = ok ? WriteText(chosen, a.Str(1, "a text")) : "";
+                         }};
+
+// The import panel 32512 as the add-on drives it: every event it receives goes to the host log.
+class ImportPanel : public DG::PanelObserver, public DG::PopUpObserver, public DG::TextEditBaseObserver {
+public:
+    explicit ImportPanel(DG::FileDialog& dialog)
+        : panel_(dialog, ACAPI_GetOwnResModule(), 32512), separator_(panel_, 2), other_(panel_, 3), columns_(panel_, 5)
+    {
+        panel_.Attach(*this);
+        separator_.Attach(*this);
+        other_.Attach(*this);
+        columns_.Attach(*this);
+    }
+    void PanelOpened(const DG::PanelOpenEvent&) override { HostEmu::Log("probe panel opened"); }
+    void PanelCloseRequested(const DG::PanelCloseRequestEvent&, bool* accepted) override
+    {
+        HostEmu::Log("probe panel close requested");
+        *accepted = true;
+    }
+    void PanelClosed(const DG::PanelCloseEvent&) override { HostEmu::Log("probe panel closed"); }
+    void PopUpChanged(const DG::PopUpChangeEvent& ev) override
+    {
+        auto* pop = static_cast<DG::PopUp*>(ev.source);
+        HostEmu::Log("probe panel pop-up " + std::to_string(pop->GetId()) + " = " + std::to_string(pop->GetSelectedItem()));
+    }
+    void TextEditChanged(const DG::TextEditChangeEvent& ev) override
+    {
+        auto* edit = static_cast<DG::TextEdit*>(ev.source);
+        HostEmu::Log("probe panel text " + std::to_string(edit->GetId()) + " = \"" + edit->GetText().ToUtf8() + "\"");
+    }
+
+private:
+    DG::SystemDialogPanel panel_;
+    DG::PopUp separator_;
+    DG::TextEdit other_;
+    DG::PopUp columns_;
+};
+
+IO::Location& LastImportFolder()
+{
+    static IO::Location folder;
+    return folder;
+}
+
+Registrar regProbeImport{
+    "probe import", "TITLE [panel]",
+    "imports as the add-on does: an open dialog with the host's filters and one own group (\"Points\": csv, txt, "
+    "xyz), starting in the folder of the last import (at first special location 2), with the import panel 32512 "
+    "when asked (its events go to the host log); the chosen file is read into $text; $cancelled, and $err (empty, "
+    "or the failed step and its error code)",
+    [](Context& ctx, const Args& a) {
+        a.ExpectCount(1, 2, "probe import TITLE [panel]");
+        if (a.Has(1) && a.Str(1, "") != "panel") throw Error("probe import TITLE [panel]");
+        DG::FileDialog dialog(DG::FileDialog::OpenFile);
+        dialog.SetTitle(GS::UniString::FromUtf8(a.Str(0, "a title")));
+        FTM::FileTypeManager manager("MyManager");
+        dialog.AddFilters(FTM::UnknownGroup);
+        const FTM::GroupID group = manager.AddGroup(GS::UniString("Points"), FTM::RootGroup);
+        for (const char* ext : {"csv", "txt", "xyz"})
+            manager.AddTypeToGroup(manager.AddType(FTM::FileType("Points", ext, FourCC("TEXT")), FTM::RootGroup), group);
+        dialog.AddFilterGroup(group);
+        dialog.SelectFilter(1);
+        IO::Location start = LastImportFolder();
+        if (start.IsEmpty()) IO::FileSystem::GetSpecialLocation(IO::FileSystem::UserDocuments, &start);
+        dialog.SetFolder(start);
+        std::unique_ptr<ImportPanel> panel;
+        if (a.Has(1)) panel = std::make_unique<ImportPanel>(dialog);
+        const bool ok = dialog.Invoke();
+        panel.reset();
+        ctx.vars["cancelled"] = ok ? "0" : "1";
+        ctx.vars["err"] = "";
+        ctx.vars["text"] = "";
+        if (!ok) return;
+        LastImportFolder() = dialog.GetFolder();
+        std::string text;
+        ctx.vars["err"] = ReadText(dialog.GetSelectedFile(), &text);
+        ctx.vars["text"] = text;
+    }};
+
+Registrar regProbePng{"probe png", "PATH WIDTH HEIGHT",
+                      "writes a picture of that size as a PNG file (work folder), as the add-on writes textures; $err "
+                      "(empty, or the error code)",
+                      [](Context& ctx, const Args& a) {
+                          a.ExpectCount(3, 3, "probe png PATH WIDTH HEIGHT");
+                          GSPixMapHandle pm = GXCreateGSPixMap(static_cast<Int32>(a.Int(1, "a width")),
+                                                               static_cast<Int32>(a.Int(2, "a height")));
+                          if (!pm) throw Error("no picture of that size");
+                          const auto path = std::filesystem::absolute(ctx.WorkPath(a.Str(0, "a path")));
+                          std::filesystem::create_directories(path.parent_path());
+                          GSErrCode err = GX::ImageBase::WriteFile(pm, IO::Location(path.string().c_str()),
+                                                                   FTM::FileTypeManager::SearchForMime("image/png"));
+                          GXDeleteGSPixMap(pm);
+                          ctx.vars["err"] = err ? CodeText(err) : "";
+                      }};
+
+Registrar regProbePicture{"probe picture", "PATH",
+                          "decodes a picture file (work folder) as the add-on reads textures; $size \"WxH\" and $ppi "
+                          "(horizontal pixels per inch), or $size empty when it does not decode",
+                          [](Context& ctx, const Args& a) {
+                              a.ExpectCount(1, 1, "probe picture PATH");
+                              std::string bytes = ReadAll(ctx.WorkPath(a.Str(0, "a path")));
+                              GSPixMapHandle pm = GX::ImageBase::ConvertToPixMap(bytes.data(), static_cast<GS::USize>(bytes.size()));
+                              ctx.vars["size"] = "";
+                              ctx.vars["ppi"] = "";
+                              if (!pm) return;
+                              ctx.vars["size"] = std::to_string(GXGetGSPixMapWidth(pm)) + "x" + std::to_string(GXGetGSPixMapHeight(pm));
+                              char buf[32];
+                              std::snprintf(buf, sizeof buf, "%g", GXGetGSPixMapHResolution(pm));
+                              ctx.vars["ppi"] = buf;
+                              GXDeleteGSPixMap(pm);
+                          }};
+
+Registrar regProbeXml{"probe xml", "PATH",
+                      "parses an XML file (work folder) as the add-on reads LandXML; $root is the document element's "
+                      "tag, empty when the file does not parse",
+                      [](Context& ctx, const Args& a) {
+                          a.ExpectCount(1, 1, "probe xml PATH");
+                          const auto path = std::filesystem::absolute(ctx.WorkPath(a.Str(0, "a path")));
+                          xercesc::DOMDocument* doc = ParseXMLDoc(IO::Location(path.string().c_str()));
+                          ctx.vars["root"] = "";
+                          if (!doc) return;
+                          if (const xercesc::DOMElement* root = doc->getDocumentElement())
+                              ctx.vars["root"] = GSXML::ToUniString(root->getTagName()).ToUtf8();
+                          GSXML::ReleaseXMLDoc(doc);
+                      }};
+
+Registrar regProbeProcess{"probe process", "TITLE PHASE...",
+                          "shows the process window as the add-on does: opened with the phase count, each phase "
+                          "started with maximum 1 and set to 1, closed",
+                          [](Context&, const Args& a) {
+                              if (a.Count() < 2) throw Error("usage: probe process TITLE PHASE...");
+                              GS::UniString title = GS::UniString::FromUtf8(a.Str(0, "a title"));
+                              Int32 phases = static_cast<Int32>(a.Count() - 1), one = 1;
+                              ACAPI_Interface(APIIo_InitProcessWindowID, &title, &phases);
+                              for (std::size_t i = 1; i < a.Count(); ++i) {
+                                  GS::UniString phase = GS::UniString::FromUtf8(a.Str(i, "a phase"));
+                                  ACAPI_Interface(APIIo_SetNextProcessPhaseID, &phase, &one);
+                                  ACAPI_Interface(APIIo_SetProcessValueID, &one);
+                              }
+                              ACAPI_Interface(APIIo_CloseProcessWindowID);
+                          }};
 
 }  // namespace

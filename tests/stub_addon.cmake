@@ -10,11 +10,14 @@ if(TARGET test_host_services)
   target_compile_definitions(test_host_services PRIVATE
     TERVALON_STUB_ADDON_PATH="$<TARGET_FILE:tervalon_stub_addon>")
 endif()
-# The services script commands, run with the stub add-on.
+# The services script commands, run with the stub add-on: every script of the stub's folder.
 if(TARGET tervalon-host)
-  add_test(NAME scenario.services_stub
-    COMMAND tervalon-host --strict --addon $<TARGET_FILE:tervalon_stub_addon>
-            --workdir ${CMAKE_CURRENT_BINARY_DIR}/scenario_work/services_stub
-            ${CMAKE_CURRENT_LIST_DIR}/unit/host_services/stub/services.tvs
-    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/unit/host_services/stub)
+  file(GLOB STUB_SCENARIOS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/unit/host_services/stub/*.tvs)
+  foreach(script ${STUB_SCENARIOS})
+    get_filename_component(name ${script} NAME_WE)
+    add_test(NAME scenario.stub_${name}
+      COMMAND tervalon-host --strict --addon $<TARGET_FILE:tervalon_stub_addon>
+              --workdir ${CMAKE_CURRENT_BINARY_DIR}/scenario_work/stub_${name} ${script}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/unit/host_services/stub)
+  endforeach()
 endif()

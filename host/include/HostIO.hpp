@@ -29,4 +29,15 @@ void ClearFaults();
 // Internal: true when the fault fires for this call.
 bool FaultFires(Fault fault);
 
+// The test runner's own inspections (is a written file a PNG picture, well-formed XML?) go through the
+// same host code as the add-on's calls. While a pause lives, no fault fires or counts down its skips:
+// an injected fault stays for the add-on.
+class FaultPause {
+public:
+    FaultPause();
+    ~FaultPause();
+    FaultPause(const FaultPause&) = delete;
+    FaultPause& operator=(const FaultPause&) = delete;
+};
+
 }  // namespace HostIO

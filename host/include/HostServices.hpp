@@ -356,6 +356,8 @@ struct ObjectSettingsAnswer {
 void QueueObjectSettingsAnswer(const ObjectSettingsAnswer& answer);
 // "ESPC": an optional follow-up action (e.g. a settings change) run when the dialog is "closed".
 void QueueSelectionSettingsAnswer(std::function<void()> action);
+// Queued "OBJS" and "ESPC" answers no dialog has used yet.
+std::size_t PendingSettingsAnswers();
 
 // Model-view options of the option library part: a parameter's value; false when the set or the
 // parameter is missing.

@@ -153,9 +153,10 @@ struct AlertAnswer {
 void QueueAlertAnswer(const AlertAnswer& answer);
 std::size_t PendingAlertAnswers();
 void ClearAlertAnswers();
-// The checks of queued answers (expected type or text) that alerts failed since the last call, as
-// messages; emptied by the call. In strict mode a failed check is also a misuse (it throws).
-std::vector<std::string> TakeFailedAlertChecks();
+// The checks of queued answers (an alert's expected type or text, a file dialog's expected title) that
+// failed since the last call, as messages; emptied by the call. In strict mode a failed check is also a
+// misuse (it throws).
+std::vector<std::string> TakeFailedAnswerChecks();
 struct AlertRecord {
     short type = 0;
     std::string title, largeText, smallText, button1, button2, button3;

@@ -33,13 +33,22 @@ std::string& Root()
     static std::string r;
     return r;
 }
+int& PauseDepth()
+{
+    static int depth = 0;
+    return depth;
+}
 }  // namespace
 
 void InjectFault(Fault fault, int skip, bool always) { Faults()[fault] = FaultState{skip < 0 ? 0 : skip, always, true}; }
 void ClearFaults() { Faults().clear(); }
 
+FaultPause::FaultPause() { ++PauseDepth(); }
+FaultPause::~FaultPause() { --PauseDepth(); }
+
 bool FaultFires(Fault fault)
 {
+    if (PauseDepth() > 0) return false;
     auto it = Faults().find(fault);
     if (it == Faults().end() || !it->second.armed) return false;
     if (it->second.skip > 0) {

@@ -436,6 +436,8 @@ void QueueObjectSettingsAnswer(const ObjectSettingsAnswer& answer) { St().object
 
 void QueueSelectionSettingsAnswer(std::function<void()> action) { St().selectionSettingsAnswers.push_back(std::move(action)); }
 
+std::size_t PendingSettingsAnswers() { return St().objectSettingsAnswers.size() + St().selectionSettingsAnswers.size(); }
+
 bool GetModelViewOption(const std::string& name, double* value)
 {
     InitOptions();

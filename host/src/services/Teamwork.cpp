@@ -262,7 +262,8 @@ GSErrCode ACAPI_AddOnObject_ReleaseObjects(const GS::Array<API_Guid>& objects)
 GSErrCode ACAPI_AddOnObject_RequestObjects(const GS::Array<API_Guid>& objects, const GS::UniString& requestMessage)
 {
     Trace("ACAPI_AddOnObject_RequestObjects " + std::to_string(objects.GetSize()));
-    if (!Project().teamwork) return APIERR_NOTSUPPORTED;
+    // A request goes through the server, as reservations do.
+    if (GSErrCode err = ServerReachable(); err != NoError) return err;
     for (const API_Guid& g : objects) {
         if (FindAddOnObject(g) == nullptr) return APIERR_BADID;
         T().requests.push_back(APIGuidToString(g).ToUtf8() + " " + requestMessage.ToUtf8());

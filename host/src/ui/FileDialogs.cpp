@@ -36,7 +36,7 @@ std::optional<FileAnswer> NextFileAnswer(const std::string& what, const std::str
     FileAnswer a = q.front();
     q.erase(q.begin());
     if (a.expectTitle && *a.expectTitle != title)
-        HostEmu::Violation("expected a file dialog titled \"" + *a.expectTitle + "\", got \"" + title + "\"");
+        FailedAnswerCheck("expected a file dialog titled \"" + *a.expectTitle + "\", got \"" + title + "\"");
     return a;
 }
 

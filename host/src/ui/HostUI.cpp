@@ -372,6 +372,8 @@ void RequestClose(short dialId)
 {
     Dialog* d = Find(dialId);
     if (!d) Fail("no open window " + std::to_string(dialId));
+    // Only a modal dialog is asked; other windows close with their close box.
+    if (d->kind != DG_KIND_MODAL) Fail(Name(d) + " is not a modal dialog: it closes with its close box");
     short id = d->id;
     short answer = Send(id, DG_MSG_CLOSEREQUEST, 0);
     if (answer != 0) Close(id, answer);
@@ -424,7 +426,7 @@ void BroadcastPaletteMessage(API_PaletteMessageID message)
 void QueueAlertAnswer(const AlertAnswer& answer) { Rec().alertQueue.push_back(answer); }
 std::size_t PendingAlertAnswers() { return Rec().alertQueue.size(); }
 void ClearAlertAnswers() { Rec().alertQueue.clear(); }
-std::vector<std::string> TakeFailedAlertChecks() { return std::exchange(Rec().failedChecks, {}); }
+std::vector<std::string> TakeFailedAnswerChecks() { return std::exchange(Rec().failedChecks, {}); }
 const std::vector<AlertRecord>& Alerts() { return Rec().alerts; }
 const std::vector<std::string>& Reports() { return Rec().reports; }
 
@@ -436,6 +438,11 @@ void ResetAlerts()
     Rec().reports.clear();
 }
 void ForgetPalettes() { Rec().palettes.clear(); }
+void FailedAnswerCheck(const std::string& what)
+{
+    Rec().failedChecks.push_back(what);
+    HostEmu::Violation(what);
+}
 }  // namespace detail
 
 }  // namespace HostUI
@@ -507,16 +514,12 @@ short DGAlert(short alertType, const GS::UniString& title, const GS::UniString& 
     rec.answer = answer;
     Rec().alerts.push_back(rec);
     HostEmu::Log(desc + " -> " + std::to_string(answer));
-    auto failedCheck = [&](const std::string& what) {
-        Rec().failedChecks.push_back(what);
-        HostEmu::Violation(what);
-    };
-    if (a.type && *a.type != alertType) failedCheck("expected an alert of type " + std::to_string(*a.type) + ", got " + desc);
+    if (a.type && *a.type != alertType) FailedAnswerCheck("expected an alert of type " + std::to_string(*a.type) + ", got " + desc);
     if (a.text) {
         const std::string& t = *a.text;
         bool found = rec.title.find(t) != std::string::npos || rec.largeText.find(t) != std::string::npos ||
                      rec.smallText.find(t) != std::string::npos;
-        if (!found) failedCheck("expected an alert mentioning \"" + t + "\", got " + desc);
+        if (!found) FailedAnswerCheck("expected an alert mentioning \"" + t + "\", got " + desc);
     }
     if (answer < 1 || answer > offered) {
         HostEmu::Violation("alert answer " + std::to_string(answer) + " but the alert offers " + std::to_string(offered) +

@@ -134,6 +134,10 @@ GS::UniString Uni(const std::string& s);
 // Resources
 const DialogResource* Resource(short resId);
 
+// A check of a queued answer (an alert's type or text, a file dialog's title) failed: kept for
+// TakeFailedAnswerChecks, and a misuse (it throws in strict mode).
+void FailedAnswerCheck(const std::string& what);
+
 // Palette manager internals
 void ForgetPalettes();
 // Alerts / inputs / files reset

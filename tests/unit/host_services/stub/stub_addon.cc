@@ -1,8 +1,10 @@
 // A small add-on for the host-services tests, loaded with dlopen like the real one. It registers and
 // installs everything the real add-on does and writes what it receives into the host log as
-// "stub: ..." lines, which the tests read back.
+// "stub: ..." lines, which the tests read back. Its menu 32503 item 2 ticks itself and item 3 requests
+// the "CATEGORIES" add-on object from the member holding it.
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -35,6 +37,21 @@ GSErrCode MenuHandler(const API_MenuParams* params)
     API_MenuItemRef ref;
     ref.menuResID = menu;
     ref.itemIndex = item;
+    // Item 2 ticks or unticks itself; item 3 asks the team member holding the "CATEGORIES" object for it.
+    if (menu == 32503 && item == 2) {
+        GSFlags flags = 0;
+        ACAPI_Interface(APIIo_GetMenuItemFlagsID, &ref, &flags);
+        flags ^= API_MenuItemChecked;
+        ACAPI_Interface(APIIo_SetMenuItemFlagsID, &ref, &flags);
+    }
+    if (menu == 32503 && item == 3) {
+        API_Guid guid;
+        GSErrCode err = ACAPI_AddOnObject_GetObjectGuidFromName("CATEGORIES", &guid);
+        if (err == NoError) err = ACAPI_AddOnObject_RequestObjects(GS::Array<API_Guid>{guid}, "May I have the categories?");
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(err));
+        Say(std::string("requested ") + code);
+    }
     GS::UniString text = GS::UniString::FromUtf8("Item " + std::to_string(item) + " done");
     ACAPI_Interface(APIIo_SetMenuItemTextID, &ref, &text);
     Say("menu end");
