@@ -2,10 +2,13 @@
 // line / polygon input, file dialogs, scratch files and fault injection of files and pictures, and the
 // probes that stand in for an add-on in scenarios without one.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <numbers>
+#include <optional>
 #include <sstream>
 
 #include "GSXML/GSXML.hpp"
@@ -556,26 +559,49 @@ Registrar regDoIn{"input do", "LINE...", "queues script lines to run while an in
                       }
                   }};
 
-void QueuePoly(const Args& a, bool close)
+// The clicks of a polygon or polyline input: X Y pairs; "arc=ANGLE" before a pair makes the edge that
+// leads to that point an arc of that signed angle (radians, counter-clockwise positive); after the last
+// pair of a polygon it makes the closing edge one.
+void QueuePoly(const Args& args, bool close)
 {
-    if (a.Count() < 2 || a.Count() % 2 != 0) throw Error("usage: input polygon|polyline X1 Y1 X2 Y2 ...");
+    const char* usage = close ? "usage: input polygon X1 Y1 [arc=ANGLE] X2 Y2 ... [arc=ANGLE]"
+                              : "usage: input polyline X1 Y1 [arc=ANGLE] X2 Y2 ...";
+    args.Positional({"arc"});
     HostUI::InputAction act;
     act.kind = HostUI::InputAction::Poly;
     act.closePoly = close;
-    for (std::size_t i = 0; i < a.Count(); i += 2) {
-        API_Coord3D c;
-        c.x = a.Real(i, "x");
-        c.y = a.Real(i + 1, "y");
-        act.points.push_back(c);
+    std::vector<double> nums;
+    std::optional<double> arc;
+    for (const Script::Token& t : args.Tokens()) {
+        if (!t.quoted && t.text.rfind("arc=", 0) == 0) {
+            if (arc || nums.size() % 2 != 0) throw Error("arc= stands between two points, before the point its edge leads to");
+            double angle = Script::ParseReal(t.text.substr(4), "an arc angle");
+            if (angle == 0.0 || std::fabs(angle) >= 2 * std::numbers::pi)
+                throw Error("an arc angle lies between -2 pi and 2 pi and is not 0, got " + t.text.substr(4));
+            arc = angle;
+            continue;
+        }
+        nums.push_back(Script::ParseReal(t.text, nums.size() % 2 == 0 ? "x" : "y"));
+        if (nums.size() % 2 == 0) {
+            act.points.push_back(API_Coord3D{nums[nums.size() - 2], nums.back(), 0.0});
+            act.arcs.push_back(arc.value_or(0.0));
+            arc.reset();
+        }
     }
+    if (nums.empty() || nums.size() % 2 != 0) throw Error(usage);
+    if (arc && !close) throw Error("a polyline has no closing edge: arc= after its last point");
+    act.arcs.push_back(arc.value_or(0.0));
+    if (std::all_of(act.arcs.begin(), act.arcs.end(), [](double x) { return x == 0.0; })) act.arcs.clear();
     HostUI::QueueInput(act);
 }
 
-Registrar regPolyIn{"input polygon", "X1 Y1 X2 Y2 ...",
-                    "queues the clicks of the next polygon input after its start point; the polygon is closed",
+Registrar regPolyIn{"input polygon", "X1 Y1 [arc=ANGLE] X2 Y2 ... [arc=ANGLE]",
+                    "queues the clicks of the next polygon input after its start point; the user closes the polygon; "
+                    "arc=ANGLE makes the edge to the next point (or, last, the closing edge) an arc",
                     [](Context&, const Args& a) { QueuePoly(a, true); }};
-Registrar regPolylineIn{"input polyline", "X1 Y1 X2 Y2 ...",
-                        "queues the clicks of the next polygon input after its start point, kept as drawn",
+Registrar regPolylineIn{"input polyline", "X1 Y1 [arc=ANGLE] X2 Y2 ...",
+                        "queues the clicks of the next polygon input after its start point, left open; arc=ANGLE "
+                        "makes the edge to the next point an arc",
                         [](Context&, const Args& a) { QueuePoly(a, false); }};
 
 Registrar regExpectPrompt{"expect prompt", "TEXT", "fails unless an input was shown with a prompt containing TEXT",
@@ -966,14 +992,29 @@ Registrar regProbePoint{"probe point", "[PROMPT]",
                             ctx.vars["hit"] = IsNullGuid(pt.neig.guid) ? "" : APIGuidToString(pt.neig.guid).ToUtf8();
                         }};
 
-Registrar regProbePoly{"probe polygon", "X Y", "asks for a polygon starting at (X, Y); $n is the vertex count or 0",
-                       [](Context& ctx, const Args& a) {
-                           a.ExpectCount(2, 2, "probe polygon X Y");
+Registrar regProbePoly{"probe polygon", "X Y [method=0|3] [arcs]",
+                       "asks for a polygon (method 0) or polyline (3) starting at (X, Y), with arc edges when arcs "
+                       "is given; $n is the vertex count or 0, $arcs lists the arcs as BEGIN-END:ANGLE",
+                       [](Context& ctx, const Args& args) {
+                           Args a = args.Positional({"method"});
+                           bool arcs = a.Count() == 3 && !a.IsQuoted(2) && a.Str(2, "") == "arcs";
+                           if (!arcs) a.ExpectCount(2, 2, "probe polygon X Y [method=0|3] [arcs]");
                            API_GetPolyType poly;
                            poly.startCoord.x = a.Real(0, "x");
                            poly.startCoord.y = a.Real(1, "y");
+                           poly.arcsAllowed = arcs;
+                           if (auto m = args.Option("method")) poly.method = static_cast<Int32>(Script::ParseInt(*m, "method"));
                            GSErrCode err = ACAPI_Interface(APIIo_GetPolyID, &poly, nullptr);
                            ctx.vars["n"] = err == NoError ? std::to_string(poly.nCoords) : "0";
+                           std::string list;
+                           for (Int32 i = 0; err == NoError && i < poly.nArcs; ++i) {
+                               const API_PolyArc& arc = (*poly.parcs)[i];
+                               char buf[64];
+                               std::snprintf(buf, sizeof buf, "%s%d-%d:%.4f", list.empty() ? "" : " ",
+                                             static_cast<int>(arc.begIndex), static_cast<int>(arc.endIndex), arc.arcAngle);
+                               list += buf;
+                           }
+                           ctx.vars["arcs"] = list;
                            BMKillHandle(reinterpret_cast<GSHandle*>(&poly.coords));
                            BMKillHandle(reinterpret_cast<GSHandle*>(&poly.parcs));
                            BMKillHandle(reinterpret_cast<GSHandle*>(&poly.pends));

@@ -91,17 +91,22 @@ struct API_GetLineType {
     API_Coord3D pos;         // result: the end point
 };
 
+// Input methods of the polygon input.
+constexpr Int32 APIPolyGetMethod_Polygon = 0;   // a polygon: the host closes the list (last vertex = first)
+constexpr Int32 APIPolyGetMethod_Polyline = 3;  // a polyline: the list comes back as drawn, open or closed
+
 struct API_GetPolyType {
     GS::UniString prompt;
     API_Coord3D startCoord;  // preset first point
-    Int32 method = 0;        // input method (0 or 3)
+    Int32 method = APIPolyGetMethod_Polygon;
     bool getZCoords = false;
     bool changeFilter = false;
     bool changeCursor = false;
-    Int32 polylineFlags = 0;  // option flags of the input
+    bool arcsAllowed = false;  // the option flag: the user may draw arc edges; off, every edge is straight
     // Results: coordinate handle (API_Coord, entry 0 unused, vertices 1..nCoords; a polygon ends with
-    // its first vertex repeated), arcs (API_PolyArc), contour ends (Int32, 0 then nCoords). The
-    // handles belong to the caller, who releases them with BMKillHandle.
+    // its first vertex repeated), arcs (API_PolyArc: the edge from vertex begIndex to endIndex =
+    // begIndex + 1, 1-based, with its signed angle; the handle is empty when nArcs is 0), contour ends
+    // (Int32, 0 then nCoords). The handles belong to the caller, who releases them with BMKillHandle.
     Int32 nCoords = 0;
     API_Coord** coords = nullptr;
     Int32 nArcs = 0;
@@ -109,12 +114,6 @@ struct API_GetPolyType {
     Int32** pends = nullptr;
     double** zCoords = nullptr;
 };
-
-// Option flag of the polyline input: return the vertices as drawn (no closing vertex).
-constexpr Int32 APIPolyInput_Polyline = 0x0001;
-// Input methods.
-constexpr Int32 APIPolyGetMethod_General = 0;
-constexpr Int32 APIPolyGetMethod_Polyline = 3;
 
 // One rubber line drawn during an input ("DRLI").
 struct API_RubberLineType {

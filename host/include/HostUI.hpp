@@ -177,7 +177,11 @@ struct InputAction {
         Poly     // one whole polygon/polyline input: `points` after the start coordinate
     } kind = Click;
     std::vector<API_Coord3D> points;
-    bool closePoly = false;  // the polygon verb closes the list; the polyline verb keeps it as drawn
+    // Arc edges of a Poly: arcs[i] is the signed angle (radians) of the edge that ends at points[i]
+    // (from the start coordinate for i = 0), 0 for a straight edge; arcs[points.size()] is the edge
+    // that closes a polygon. Empty: every edge is straight.
+    std::vector<double> arcs;
+    bool closePoly = false;  // the user closed the polygon (polygon verb) or left it open (polyline verb)
     API_Coord3D pos;
     bool hasZ = false;
     API_Guid element = APINULLGuid;

@@ -168,6 +168,52 @@ bool Same(const API_Coord3D& a, const API_Coord3D& b)
     return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
 }
 
+// The drawn vertices of a polygon input: the start coordinate, then the queued points, with the signed
+// angle of the edge that ends at each vertex (0 straight; the first vertex has none).
+struct DrawnPoly {
+    std::vector<API_Coord3D> pts;
+    std::vector<double> angles;
+};
+
+// Builds what the user drew for the input `pt`: consecutive repeats are one vertex, an arc needs two
+// different ends, a polygon input closes the list, arcs come only where the input allows them.
+// Misuses are reported (strict mode throws); otherwise the host goes on as a real input would.
+DrawnPoly Draw(const API_GetPolyType& pt, const InputAction& a)
+{
+    auto arcOf = [&a](std::size_t i) { return i < a.arcs.size() ? a.arcs[i] : 0.0; };
+    DrawnPoly d;
+    d.pts.push_back(pt.startCoord);
+    d.angles.push_back(0.0);
+    for (std::size_t i = 0; i < a.points.size(); ++i) {
+        if (!Same(a.points[i], d.pts.back())) {
+            d.pts.push_back(a.points[i]);
+            d.angles.push_back(arcOf(i));
+        } else if (arcOf(i) != 0.0) {
+            HostEmu::Violation("an arc edge of the polygon input needs two different end points; drawn straight");
+        }
+    }
+    bool close = a.closePoly;
+    if (!close && pt.method == APIPolyGetMethod_Polygon) {
+        HostEmu::Violation("an open polyline was queued but the add-on asks for a polygon; the host closes it");
+        close = true;
+    }
+    const double closingArc = arcOf(a.points.size());
+    if (close && d.pts.size() >= 3) {
+        if (!Same(d.pts.back(), d.pts.front())) {
+            d.pts.push_back(d.pts.front());
+            d.angles.push_back(closingArc);
+        } else if (closingArc != 0.0) {
+            HostEmu::Violation("the queued polygon ends on its first vertex: no closing edge for its arc");
+        }
+    }
+    const bool anyArc = std::any_of(d.angles.begin(), d.angles.end(), [](double x) { return x != 0.0; });
+    if (anyArc && !pt.arcsAllowed) {
+        HostEmu::Violation("an arc was queued but the add-on's polygon input takes straight edges only");
+        std::fill(d.angles.begin(), d.angles.end(), 0.0);
+    }
+    return d;
+}
+
 GSErrCode GetPoly(API_GetPolyType* pt, RubberLineInfoProc rubber)
 {
     if (!pt) return APIERR_BADPARS;
@@ -176,6 +222,10 @@ GSErrCode GetPoly(API_GetPolyType* pt, RubberLineInfoProc rubber)
     if (in.running) {
         HostEmu::Log("polygon input refused: another input is running");
         return APIERR_REFUSEDCMD;
+    }
+    if (pt->method != APIPolyGetMethod_Polygon && pt->method != APIPolyGetMethod_Polyline) {
+        HostEmu::Violation("polygon input: unknown input method " + std::to_string(pt->method));
+        return APIERR_BADPARS;
     }
     RunningGuard guard;
     if (!rec.prompt.empty()) HostEmu::Log("prompt: " + rec.prompt);
@@ -187,29 +237,24 @@ GSErrCode GetPoly(API_GetPolyType* pt, RubberLineInfoProc rubber)
         HostEmu::Log("polygon input cancelled");
         return APIERR_CANCEL;
     }
-    // The input starts at the start coordinate; the queued points follow it.
-    std::vector<API_Coord3D> pts;
-    pts.push_back(pt->startCoord);
-    for (const API_Coord3D& p : a->points)
-        if (!Same(p, pts.back())) pts.push_back(p);
-    if (a->closePoly) {
-        if (pts.size() < 3) {
-            HostEmu::Violation("a polygon needs at least three different points");
-            rec.cancelled = true;
-            In().records.push_back(rec);
-            return APIERR_CANCEL;
-        }
-        if (!Same(pts.back(), pts.front())) pts.push_back(pts.front());
-    } else if (pts.size() < 2) {
-        HostEmu::Violation("a polyline needs at least two different points");
+    DrawnPoly d = Draw(*pt, *a);
+    const std::vector<API_Coord3D>& pts = d.pts;
+    const bool closed = pts.size() >= 4 && Same(pts.back(), pts.front());
+    const bool polygon = a->closePoly || pt->method == APIPolyGetMethod_Polygon;
+    if (polygon ? pts.size() < 4 : pts.size() < 2) {
+        HostEmu::Violation(polygon ? "a polygon needs at least three different points"
+                                   : "a polyline needs at least two different points");
         rec.cancelled = true;
         In().records.push_back(rec);
         return APIERR_CANCEL;
     }
     for (const API_Coord3D& p : pts) MoveCursor(rubber, p);
     Int32 n = static_cast<Int32>(pts.size());
+    std::vector<API_PolyArc> arcList;
+    for (Int32 k = 1; k < n; ++k)
+        if (double angle = d.angles[static_cast<std::size_t>(k)]; angle != 0.0) arcList.push_back(API_PolyArc{k, k + 1, angle});
     GSHandle coords = BMAllocateHandle(static_cast<GSSize>((n + 1) * sizeof(API_Coord)));
-    GSHandle arcs = BMAllocateHandle(0);
+    GSHandle arcs = BMAllocateHandle(static_cast<GSSize>(arcList.size() * sizeof(API_PolyArc)));
     GSHandle pends = BMAllocateHandle(static_cast<GSSize>(2 * sizeof(Int32)));
     if (!coords || !arcs || !pends) {
         BMKillHandle(&coords);
@@ -220,12 +265,13 @@ GSErrCode GetPoly(API_GetPolyType* pt, RubberLineInfoProc rubber)
     auto* c = reinterpret_cast<API_Coord*>(*coords);
     c[0] = API_Coord{};
     for (Int32 i = 0; i < n; ++i) c[i + 1] = API_Coord{pts[static_cast<std::size_t>(i)].x, pts[static_cast<std::size_t>(i)].y};
+    std::copy(arcList.begin(), arcList.end(), reinterpret_cast<API_PolyArc*>(*arcs));
     auto* pe = reinterpret_cast<Int32*>(*pends);
     pe[0] = 0;
     pe[1] = n;
     pt->nCoords = n;
     pt->coords = reinterpret_cast<API_Coord**>(coords);
-    pt->nArcs = 0;
+    pt->nArcs = static_cast<Int32>(arcList.size());
     pt->parcs = reinterpret_cast<API_PolyArc**>(arcs);
     pt->pends = reinterpret_cast<Int32**>(pends);
     if (pt->getZCoords) {
@@ -238,7 +284,9 @@ GSErrCode GetPoly(API_GetPolyType* pt, RubberLineInfoProc rubber)
         pt->zCoords = reinterpret_cast<double**>(z);
     }
     In().records.push_back(rec);
-    HostEmu::Log("polygon input: " + std::to_string(n) + " vertices" + (a->closePoly ? " (closed)" : ""));
+    std::string line = "polygon input: " + std::to_string(n) + " vertices";
+    if (!arcList.empty()) line += ", " + std::to_string(arcList.size()) + (arcList.size() == 1 ? " arc" : " arcs");
+    HostEmu::Log(line + (closed ? " (closed)" : ""));
     return NoError;
 }
 

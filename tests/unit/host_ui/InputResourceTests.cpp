@@ -163,6 +163,7 @@ TEST_F(Input, PolygonInputClosesThePolygonAndThePolylineInputDoesNot)
         a.points = {API_Coord3D{0, 0, 0}, API_Coord3D{4, 0, 0}, API_Coord3D{4, 3, 0}};
         HostUI::QueueInput(a);
         API_GetPolyType poly;
+        poly.method = close ? APIPolyGetMethod_Polygon : APIPolyGetMethod_Polyline;
         poly.startCoord = API_Coord3D{0, 0, 0};  // the first queued point repeats it and is not doubled
         Int32 handles = HostEmu::LiveHandleCount();
         ASSERT_EQ(ACAPI_Interface(APIIo_GetPolyID, &poly), NoError);
@@ -178,6 +179,112 @@ TEST_F(Input, PolygonInputClosesThePolygonAndThePolylineInputDoesNot)
         BMKillHandle(reinterpret_cast<GSHandle*>(&poly.parcs));
         BMKillHandle(reinterpret_cast<GSHandle*>(&poly.pends));
         EXPECT_EQ(HostEmu::LiveHandleCount(), handles) << "every handle belongs to the caller";
+    }
+}
+
+// A polygon queued with arc edges (angles per queued point, the last one for the closing edge).
+HostUI::InputAction Drawn(bool close, std::vector<API_Coord3D> points, std::vector<double> arcs)
+{
+    HostUI::InputAction a;
+    a.kind = HostUI::InputAction::Poly;
+    a.closePoly = close;
+    a.points = std::move(points);
+    a.arcs = std::move(arcs);
+    return a;
+}
+
+struct PolyResult {
+    GSErrCode err = NoError;
+    Int32 nCoords = 0;
+    std::vector<API_PolyArc> arcs;
+};
+
+PolyResult RunPoly(Int32 method, bool arcsAllowed)
+{
+    API_GetPolyType poly;
+    poly.method = method;
+    poly.arcsAllowed = arcsAllowed;
+    PolyResult r;
+    r.err = ACAPI_Interface(APIIo_GetPolyID, &poly);
+    if (r.err != NoError) return r;
+    r.nCoords = poly.nCoords;
+    EXPECT_EQ(BMGetHandleSize(reinterpret_cast<GSHandle>(poly.parcs)), static_cast<GSSize>(poly.nArcs * sizeof(API_PolyArc)));
+    r.arcs.assign(*poly.parcs, *poly.parcs + poly.nArcs);
+    BMKillHandle(reinterpret_cast<GSHandle*>(&poly.coords));
+    BMKillHandle(reinterpret_cast<GSHandle*>(&poly.parcs));
+    BMKillHandle(reinterpret_cast<GSHandle*>(&poly.pends));
+    return r;
+}
+
+TEST_F(Input, PolygonInputReturnsTheArcEdgesAsOneBasedVertexPairs)
+{
+    const API_Coord3D a{4, 0, 0}, b{4, 3, 0}, start{0, 0, 0};
+    struct Case {
+        const char* what;
+        HostUI::InputAction drawn;
+        Int32 method;
+        Int32 nCoords;
+        std::vector<API_PolyArc> arcs;
+    } cases[] = {
+        {"arc to the second point and a closing arc", Drawn(true, {a, b}, {0, 1.5, -0.5}), APIPolyGetMethod_Polygon, 4,
+         {{2, 3, 1.5}, {3, 4, -0.5}}},
+        {"arc from the start coordinate of an open polyline", Drawn(false, {a, b}, {2.0, 0, 0}), APIPolyGetMethod_Polyline, 3,
+         {{1, 2, 2.0}}},
+        {"a repeated click is one vertex: the arc keeps its edge", Drawn(true, {a, a, b}, {0, 0, 1.5, 0}),
+         APIPolyGetMethod_Polygon, 4, {{2, 3, 1.5}}},
+        {"a polyline the user closes on its start, through an arc", Drawn(false, {a, b, start}, {0, 0, 1.0, 0}),
+         APIPolyGetMethod_Polyline, 4, {{3, 4, 1.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostUI::QueueInput(c.drawn);
+        PolyResult r = RunPoly(c.method, true);
+        ASSERT_EQ(r.err, NoError);
+        EXPECT_EQ(r.nCoords, c.nCoords);
+        ASSERT_EQ(r.arcs.size(), c.arcs.size());
+        for (std::size_t i = 0; i < c.arcs.size(); ++i) {
+            EXPECT_EQ(r.arcs[i].begIndex, c.arcs[i].begIndex);
+            EXPECT_EQ(r.arcs[i].endIndex, c.arcs[i].endIndex);
+            EXPECT_DOUBLE_EQ(r.arcs[i].arcAngle, c.arcs[i].arcAngle);
+        }
+    }
+}
+
+// What the script queues and what the add-on asks for must fit; outside strict mode the host answers as
+// a real input would (straight edges, a closed polygon) or refuses an unknown method without using the
+// queued answer.
+TEST_F(Input, PolygonInputMisusesFailInStrictModeAndAreMendedOtherwise)
+{
+    const API_Coord3D a{4, 0, 0}, b{4, 3, 0};
+    struct Case {
+        const char* what;
+        HostUI::InputAction drawn;
+        Int32 method;
+        bool arcsAllowed;
+        GSErrCode err;
+        Int32 nCoords;
+    } cases[] = {
+        {"an arc into an input of straight edges", Drawn(true, {a, b}, {0, 1.5, 0}), APIPolyGetMethod_Polygon, false, NoError, 4},
+        {"an open polyline into a polygon input", Drawn(false, {a, b}, {}), APIPolyGetMethod_Polygon, false, NoError, 4},
+        {"an arc between two clicks on one point", Drawn(true, {a, a, b}, {0, 1.5, 0, 0}), APIPolyGetMethod_Polygon, true,
+         NoError, 4},
+        {"an unknown input method", Drawn(true, {a, b}, {}), 1, false, APIERR_BADPARS, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostEmu::SetStrict(true);
+        HostUI::QueueInput(c.drawn);
+        EXPECT_THROW(RunPoly(c.method, c.arcsAllowed), HostEmu::StrictViolation);
+        EXPECT_FALSE(HostUI::IsInputRunning());
+        HostUI::ClearInputs();
+        HostEmu::SetStrict(false);
+        HostUI::QueueInput(c.drawn);
+        PolyResult r = RunPoly(c.method, c.arcsAllowed);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.nCoords, c.nCoords);
+        EXPECT_TRUE(r.arcs.empty());
+        EXPECT_EQ(HostUI::PendingInputs(), c.err == NoError ? 0u : 1u) << "a refused call leaves the answer queued";
+        HostUI::ClearInputs();
     }
 }
 
