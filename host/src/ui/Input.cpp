@@ -349,10 +349,37 @@ void ResetRecords() {}
 
 }  // namespace HostUI
 
+namespace HostUI {
+namespace {
+
+// The interface's own codes (the other host areas register theirs).
+bool IsBuiltinCode(API_InterfaceID code)
+{
+    static const API_InterfaceID codes[] = {
+        APIIo_GetPointID,         APIIo_GetLineID,          APIIo_GetPolyID,           APIIo_CancelInputID,
+        APIIo_DrawRubberLineID,   APIIo_InitNeigFilterID,   APIIo_SetNeigFilterID,     APIIo_SetUserControlCallbackID,
+        APIIo_InitProcessWindowID, APIIo_SetNextProcessPhaseID, APIIo_SetProcessValueID, APIIo_CloseProcessWindowID,
+        APIIo_IsProcessCanceledID};
+    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+}
+
+// A code spelled in the other byte order names the same call ('ACNI' is "INCA").
+API_InterfaceID CanonicalCode(API_InterfaceID code)
+{
+    auto known = [](API_InterfaceID c) { return IsBuiltinCode(c) || In().calls.count(c) > 0; };
+    if (known(code)) return code;
+    const API_InterfaceID reversed = __builtin_bswap32(code);
+    return known(reversed) ? reversed : code;
+}
+
+}  // namespace
+}  // namespace HostUI
+
 GSErrCode ACAPI_Interface(API_InterfaceID code, void* par1, void* par2, void* par3)
 {
     using namespace HostUI;
     auto& in = In();
+    code = CanonicalCode(code);
     auto custom = in.calls.find(code);
     if (custom != in.calls.end()) return custom->second(par1, par2, par3);
     switch (code) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,102 @@ TEST_F(Input, RubberLinesAndProcessWindowAreRecorded)
     ASSERT_EQ(HostUI::ProcessWindowLog().size(), 2u);
     EXPECT_EQ(HostUI::ProcessWindowLog()[0], "IPWD \"Tervalon Add-On\" 4");
     EXPECT_THROW(ACAPI_Interface(FourCC("XXXX")), HostEmu::StrictViolation);
+}
+
+// Every interface code, spelled straight and byte-reversed, is the same call: the same answer, the same
+// lines in the host log and the call log (an unknown code would fail in strict mode).
+TEST_F(Input, EveryInterfaceCodeAnswersInBothByteOrders)
+{
+    const API_InterfaceID registered = FourCC("TSTA");
+    HostUI::RegisterInterfaceCall(registered, [](void* p1, void*, void*) -> GSErrCode {
+        return *static_cast<Int32*>(p1) == 7 ? NoError : APIERR_BADPARS;
+    });
+    auto killPoly = [](API_GetPolyType& p) {
+        BMKillHandle(reinterpret_cast<GSHandle*>(&p.coords));
+        BMKillHandle(reinterpret_cast<GSHandle*>(&p.parcs));
+        BMKillHandle(reinterpret_cast<GSHandle*>(&p.pends));
+    };
+    struct Row {
+        API_InterfaceID code;
+        std::function<GSErrCode(API_InterfaceID)> call;
+    } rows[] = {
+        {APIIo_GetPointID, [](API_InterfaceID c) {
+             HostUI::QueueInput(Click(1, 2));
+             API_GetPointType pt;
+             return ACAPI_Interface(c, &pt);
+         }},
+        {APIIo_GetLineID, [](API_InterfaceID c) {
+             HostUI::QueueInput(Click(1, 2));
+             API_GetLineType lt;
+             return ACAPI_Interface(c, &lt);
+         }},
+        {APIIo_GetPolyID, [&](API_InterfaceID c) {
+             HostUI::QueueInput(Drawn(true, {API_Coord3D{4, 0, 0}, API_Coord3D{4, 3, 0}}, {}));
+             API_GetPolyType poly;
+             GSErrCode err = ACAPI_Interface(c, &poly);
+             killPoly(poly);
+             return err;
+         }},
+        {APIIo_CancelInputID, [](API_InterfaceID c) { return ACAPI_Interface(c); }},
+        {APIIo_DrawRubberLineID, [](API_InterfaceID c) {
+             API_RubberLineType line;
+             line.c2 = API_Coord3D{1, 2, 3};
+             return ACAPI_Interface(c, &line);
+         }},
+        {APIIo_InitNeigFilterID, [](API_InterfaceID c) {
+             API_NeigFilter f;
+             Int32 mode = APINeigFilter_Init_Empty;
+             return ACAPI_Interface(c, &f, &mode);
+         }},
+        {APIIo_SetNeigFilterID, [](API_InterfaceID c) {
+             API_NeigFilter f;
+             API_NeigID id = static_cast<API_NeigID>(42);
+             GSErrCode err = ACAPI_Interface(c, &f, &id);
+             return err == NoError && f.bits[1] == (1u << 10) ? NoError : APIERR_GENERAL;
+         }},
+        {APIIo_SetUserControlCallbackID, [](API_InterfaceID c) { return ACAPI_Interface(c, nullptr); }},
+        {APIIo_InitProcessWindowID, [](API_InterfaceID c) {
+             GS::UniString title("Tervalon Add-On");
+             Int32 phases = 4;
+             return ACAPI_Interface(c, &title, &phases);
+         }},
+        {APIIo_SetNextProcessPhaseID, [](API_InterfaceID c) {
+             GS::UniString text("Reading");
+             Int32 max = 10;
+             return ACAPI_Interface(c, &text, &max);
+         }},
+        {APIIo_SetProcessValueID, [](API_InterfaceID c) {
+             Int32 v = 3;
+             return ACAPI_Interface(c, &v);
+         }},
+        {APIIo_CloseProcessWindowID, [](API_InterfaceID c) { return ACAPI_Interface(c); }},
+        {APIIo_IsProcessCanceledID, [](API_InterfaceID c) { return ACAPI_Interface(c); }},
+        {registered, [](API_InterfaceID c) {
+             Int32 seven = 7;
+             return ACAPI_Interface(c, &seven);
+         }},
+    };
+    HostEmu::SetCallLogging(true);
+    for (const Row& row : rows) {
+        const API_InterfaceID reversed = __builtin_bswap32(row.code);
+        const std::string name{static_cast<char>(row.code >> 24), static_cast<char>(row.code >> 16),
+                               static_cast<char>(row.code >> 8), static_cast<char>(row.code)};
+        SCOPED_TRACE(name);
+        std::vector<std::string> logs[2], calls[2];
+        GSErrCode err[2];
+        for (int i = 0; i < 2; ++i) {
+            HostEmu::ClearLog();
+            HostEmu::ClearCallLog();
+            err[i] = row.call(i == 0 ? row.code : reversed);
+            logs[i] = HostEmu::LogLines();
+            calls[i] = HostEmu::CallLog();
+        }
+        EXPECT_EQ(err[1], err[0]);
+        EXPECT_EQ(logs[1], logs[0]);
+        EXPECT_EQ(calls[1], calls[0]);
+        EXPECT_EQ(HostUI::PendingInputs(), 0u);
+    }
+    HostEmu::SetCallLogging(false);
 }
 
 // ---- the open dialog's panel -------------------------------------------------------------------------------
