@@ -1,4 +1,8 @@
 // The library, parameter lists and arrays, parameter editing and the parameter-script stand-ins.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 #include "WorldFixture.hpp"
 
 using namespace WorldTest;
@@ -238,4 +242,146 @@ TEST_F(ElementWorld, AttributeChangesAreUndone)
     ASSERT_EQ(HostWorld::Redo(), NoError);
     EXPECT_EQ(ACAPI_Attribute_Search(&h), NoError);
     EXPECT_EQ(h.index, created);
+}
+
+TEST_F(ElementWorld, DeletedAttributesAreUnreadableUntilTheDeletionIsUndone)
+{
+    API_AttributeIndex asphalt = 0, layer = 0;
+    Command("Load LandXML", [&] {
+        API_Attribute m;
+        m.header.typeID = API_MaterialID;
+        std::strcpy(m.header.name, "Asphalt");
+        m.material.surfaceRGB = API_RGBColor{0.2, 0.2, 0.2};
+        EXPECT_EQ(ACAPI_Attribute_Create(&m), NoError);
+        asphalt = m.header.index;
+        API_Attribute l;
+        l.header.typeID = API_LayerID;
+        std::strcpy(l.header.name, "Contours");
+        EXPECT_EQ(ACAPI_Attribute_Create(&l), NoError);
+        layer = l.header.index;
+        return NoError;
+    });
+    API_Attr_Head mat{};
+    mat.typeID = API_MaterialID;
+    mat.index = asphalt;
+    API_Attr_Head lay{};
+    lay.typeID = API_LayerID;
+    lay.index = layer;
+    API_AttributeIndex materials = 0;
+    ASSERT_EQ(ACAPI_Attribute_GetNum(API_MaterialID, &materials), NoError);
+
+    EXPECT_THROW(ACAPI_Attribute_Delete(mat), HostEmu::StrictViolation) << "a deletion needs an undoable command";
+    // A material of the same name replaces a deleted one, as the LandXML import does.
+    API_AttributeIndex replacement = 0;
+    Command("Load LandXML", [&] {
+        EXPECT_EQ(ACAPI_Attribute_Delete(mat), NoError);
+        EXPECT_EQ(ACAPI_Attribute_Delete(mat), APIERR_DELETED);
+        EXPECT_EQ(ACAPI_Attribute_Delete(lay), NoError);
+        API_Attr_Head first{};
+        first.typeID = API_LayerID;
+        first.index = 1;
+        EXPECT_EQ(ACAPI_Attribute_Delete(first), APIERR_REFUSEDCMD) << "layer 1 always exists";
+        API_Attribute m;
+        m.header.typeID = API_MaterialID;
+        std::strcpy(m.header.name, "Asphalt");
+        EXPECT_EQ(ACAPI_Attribute_Create(&m), NoError);
+        replacement = m.header.index;
+        return NoError;
+    });
+    API_Attribute read;
+    read.header = mat;
+    EXPECT_EQ(ACAPI_Attribute_Get(&read), APIERR_DELETED);
+    read.header = lay;
+    EXPECT_EQ(ACAPI_Attribute_Get(&read), APIERR_DELETED);
+    API_Attr_Head byName{};
+    byName.typeID = API_MaterialID;
+    std::strcpy(byName.name, "Asphalt");
+    ASSERT_EQ(ACAPI_Attribute_Search(&byName), NoError);
+    EXPECT_EQ(byName.index, replacement);
+    EXPECT_NE(replacement, asphalt);
+    API_AttributeIndex n = 0;
+    ASSERT_EQ(ACAPI_Attribute_GetNum(API_MaterialID, &n), NoError);
+    EXPECT_EQ(n, materials + 1) << "indices stay: the deleted one is unreadable, not reused";
+
+    // Undo brings both back whole under their old indices; redo deletes them again.
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    read.header = mat;
+    ASSERT_EQ(ACAPI_Attribute_Get(&read), NoError);
+    EXPECT_STREQ(read.header.name, "Asphalt");
+    EXPECT_DOUBLE_EQ(read.material.surfaceRGB.f_red, 0.2);
+    read.header = lay;
+    ASSERT_EQ(ACAPI_Attribute_Get(&read), NoError);
+    EXPECT_STREQ(read.header.name, "Contours");
+    ASSERT_EQ(ACAPI_Attribute_Search(&byName), NoError);
+    EXPECT_EQ(byName.index, asphalt);
+    ASSERT_EQ(HostWorld::Redo(), NoError);
+    read.header = mat;
+    EXPECT_EQ(ACAPI_Attribute_Get(&read), APIERR_DELETED);
+    ASSERT_EQ(ACAPI_Attribute_Search(&byName), NoError);
+    EXPECT_EQ(byName.index, replacement);
+}
+
+TEST_F(ElementWorld, APictureFileRegistersOnceAsALibraryPartTheSearchFinds)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tervalon-library-test-picture";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "grass.png";
+    std::ofstream(file, std::ios::binary) << "\x89PNG\r\n\x1a\n";
+    Int32 parts = 0;
+    ASSERT_EQ(ACAPI_LibPart_GetNum(&parts), NoError);
+
+    API_LibPart pic{};
+    pic.typeID = APILib_PictureID;
+    std::strcpy(pic.filePath, file.string().c_str());
+    ASSERT_EQ(ACAPI_LibPart_Register(&pic), NoError);
+    EXPECT_GE(pic.index, 1);
+    EXPECT_EQ(std::strlen(pic.ownUnID), 77u);
+    EXPECT_EQ(std::u16string(pic.docu_UName), u"grass.png");
+
+    API_LibPart again{};
+    again.typeID = APILib_PictureID;
+    std::strcpy(again.filePath, file.string().c_str());
+    ASSERT_EQ(ACAPI_LibPart_Register(&again), NoError);
+    EXPECT_EQ(again.index, pic.index) << "the same file is one part";
+    Int32 after = 0;
+    ASSERT_EQ(ACAPI_LibPart_GetNum(&after), NoError);
+    EXPECT_EQ(after, parts + 1);
+
+    API_LibPart byId{};
+    std::strcpy(byId.ownUnID, pic.ownUnID);
+    ASSERT_EQ(ACAPI_LibPart_Search(&byId, false), NoError);
+    EXPECT_EQ(byId.index, pic.index);
+    API_LibPart byName{};
+    std::u16string name = u"grass.png";
+    std::copy(name.begin(), name.end(), byName.docu_UName);
+    ASSERT_EQ(ACAPI_LibPart_Search(&byName, false), NoError);
+    EXPECT_EQ(byName.index, pic.index);
+    EXPECT_NE(ACAPI_LibPart_Search(&byName, false, true), NoError) << "a picture is no placeable part";
+    API_LibPart got{};
+    got.index = pic.index;
+    ASSERT_EQ(ACAPI_LibPart_Get(&got), NoError);
+    EXPECT_EQ(got.typeID, APILib_PictureID);
+    EXPECT_EQ(std::string(got.filePath), file.string());
+
+    struct Refusal {
+        const char* what;
+        API_LibTypeID type;
+        std::string path;
+        GSErrCode err;
+    } refusals[] = {
+        {"another kind of part", APILib_ObjectID, file.string(), APIERR_NOTSUPPORTED},
+        {"a missing file", APILib_PictureID, (dir / "missing.png").string(), APIERR_BADPARS},
+        {"no file", APILib_PictureID, "", APIERR_BADPARS},
+        {"a folder", APILib_PictureID, dir.string(), APIERR_BADPARS},
+    };
+    for (const Refusal& r : refusals) {
+        API_LibPart lp{};
+        lp.typeID = r.type;
+        std::strcpy(lp.filePath, r.path.c_str());
+        EXPECT_EQ(ACAPI_LibPart_Register(&lp), r.err) << r.what;
+    }
+    EXPECT_EQ(ACAPI_LibPart_Register(nullptr), APIERR_BADPARS);
+    ASSERT_EQ(ACAPI_LibPart_GetNum(&after), NoError);
+    EXPECT_EQ(after, parts + 1) << "refusals register nothing";
+    std::filesystem::remove_all(dir);
 }
