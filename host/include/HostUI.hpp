@@ -134,6 +134,11 @@ std::vector<PaletteRegistration> RegisteredPalettes();
 bool SendPaletteMessage(Int32 referenceId, API_PaletteMessageID message);
 // Sends a message to every registered palette (4/5 around a modal dialog, 2/3 around a window switch).
 void BroadcastPaletteMessage(API_PaletteMessageID message);
+// The host keeps its palettes between sessions: as it quits it notes which registered palettes are
+// open (by their GUID), and at the next start-up, once the add-on has registered its palettes, it
+// sends message 6 (open) to each of those. Palettes without a GUID are not kept.
+void NoteOpenPalettes();
+void OpenNotedPalettes();
 
 // ---- modal dialogs ------------------------------------------------------------------------------------
 // Called while a modal dialog runs (after its init), with its live and resource id. The handler

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "HostUI.hpp"
 #include "Services.hpp"
 
 using namespace Services;
@@ -76,6 +77,11 @@ bool RunProtocol(std::string* error, const HostServices::LoadOptions& options)
     }
     a.initialized = true;
     OpenGdxStandIn();
+    {
+        // Start-up: the palettes that were open when the host last quit open again.
+        CallScope scope;
+        HostUI::OpenNotedPalettes();
+    }
     HostServices::DrainEventLoop();
     return true;
 }
@@ -174,6 +180,7 @@ void Quit()
     if (!TheAddOn().loaded) return;
     Services::SendProjectEvent(APINotify_Quit, 0);
     DrainEventLoop();
+    HostUI::NoteOpenPalettes();
     UnloadAddOn();
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -25,6 +26,7 @@ struct PaletteEntry {
 
 struct Records {
     std::vector<PaletteEntry> palettes;
+    std::vector<API_Guid> openAtQuit;  // registered palettes open when the host last quit
     std::vector<AlertAnswer> alertQueue;
     std::vector<AlertRecord> alerts;
     std::vector<std::string> reports;
@@ -418,6 +420,38 @@ void BroadcastPaletteMessage(API_PaletteMessageID message)
         if (!still) continue;
         HostEmu::Log("palette message " + std::to_string(static_cast<int>(message)) + " to " + std::to_string(p.referenceId));
         if (p.callback) p.callback(p.referenceId, message, reinterpret_cast<Int64>(&visible));
+    }
+}
+
+void NoteOpenPalettes()
+{
+    auto& r = Rec();
+    r.openAtQuit.clear();
+    for (const auto& p : r.palettes) {
+        if (IsNullGuid(p.guid)) continue;
+        const GS::Guid guid = APIGuid2GSGuid(p.guid);
+        for (const short id : S().order) {
+            const Dialog* d = Find(id);
+            if (d && d->kind == DG_KIND_PALETTE && d->guid == guid) {
+                r.openAtQuit.push_back(p.guid);
+                break;
+            }
+        }
+    }
+}
+
+void OpenNotedPalettes()
+{
+    const std::vector<API_Guid> noted = std::exchange(Rec().openAtQuit, {});
+    for (const API_Guid& guid : noted) {
+        // The registration of that palette in this session, if the add-on made one.
+        std::optional<PaletteEntry> entry;
+        for (const auto& p : Rec().palettes)
+            if (p.guid == guid) entry = p;
+        if (!entry) continue;
+        HostEmu::Log("palette message 6 to " + std::to_string(entry->referenceId));
+        bool visible = false;
+        if (entry->callback) entry->callback(entry->referenceId, APIPalMsg_OpenPalette, reinterpret_cast<Int64>(&visible));
     }
 }
 

@@ -372,6 +372,37 @@ TEST_F(Dialogs, PaletteManagerDeliversMessagesOneToSeven)
     EXPECT_TRUE(HostUI::RegisteredPalettes().empty());
 }
 
+// The host reopens at start-up the palettes open when it quit: by GUID, whatever reference id the add-on
+// registers them with in the new session; a closed one, one without a GUID and one the new session does not
+// register get nothing, and the note is used once.
+TEST_F(Dialogs, PalettesOpenAtQuitGetTheOpenMessageAtTheNextStartUp)
+{
+    const API_Guid open = GSGuid2APIGuid(GS::Guid("{11111111-2222-3333-4444-555555555555}"));
+    const API_Guid closed = GSGuid2APIGuid(GS::Guid("{66666666-2222-3333-4444-555555555555}"));
+    const API_Guid gone = GSGuid2APIGuid(GS::Guid("{77777777-2222-3333-4444-555555555555}"));
+    ASSERT_NE(OpenPalette(), 0);
+    ASSERT_NE(DGCreateDockablePalette(1, 30001, 1, Recorder, 8, GS::Guid("{77777777-2222-3333-4444-555555555555}")), 0);
+    ASSERT_NE(DGCreateDockablePalette(1, 30001, 1, Recorder, 9, GS::Guid()), 0);
+    ACAPI_RegisterModelessWindow(101, PalCallback, 5, open);
+    ACAPI_RegisterModelessWindow(32466, PalCallback, 5, closed);
+    ACAPI_RegisterModelessWindow(103, PalCallback, 5, gone);
+    ACAPI_RegisterModelessWindow(104, PalCallback, 5, APINULLGuid);
+    HostUI::NoteOpenPalettes();
+    for (Int32 ref : {101, 32466, 103, 104}) ACAPI_UnregisterModelessWindow(ref);
+
+    // The next session: the add-on registers its palettes anew.
+    g_pal.clear();
+    ACAPI_RegisterModelessWindow(32466, PalCallback, 5, closed);
+    ACAPI_RegisterModelessWindow(32465, PalCallback, 5, open);
+    ACAPI_RegisterModelessWindow(201, PalCallback, 5, APINULLGuid);
+    HostUI::OpenNotedPalettes();
+    ASSERT_EQ(g_pal.size(), 1u);
+    EXPECT_EQ(g_pal[0].first, 32465);
+    EXPECT_EQ(g_pal[0].second, APIPalMsg_OpenPalette);
+    HostUI::OpenNotedPalettes();
+    EXPECT_EQ(g_pal.size(), 1u) << "one start-up, one round";
+}
+
 // ---- alerts -------------------------------------------------------------------------------------------------
 
 TEST_F(Dialogs, AlertsAreAnsweredFromTheQueueAndCheckedAgainstExpectations)
