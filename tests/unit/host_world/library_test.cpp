@@ -244,22 +244,23 @@ TEST_F(ElementWorld, AttributeChangesAreUndone)
     EXPECT_EQ(h.index, created);
 }
 
+// Creates an attribute of the type with the name; its index, or 0 when the host refuses.
+static API_AttributeIndex CreateAttribute(API_AttrTypeID type, const char* name)
+{
+    API_Attribute a;
+    a.header.typeID = type;
+    std::strcpy(a.header.name, name);
+    if (type == API_MaterialID) a.material.surfaceRGB = API_RGBColor{0.2, 0.2, 0.2};
+    return ACAPI_Attribute_Create(&a) == NoError ? a.header.index : 0;
+}
+
 TEST_F(ElementWorld, DeletedAttributesAreUnreadableUntilTheDeletionIsUndone)
 {
     API_AttributeIndex asphalt = 0, layer = 0;
     Command("Load LandXML", [&] {
-        API_Attribute m;
-        m.header.typeID = API_MaterialID;
-        std::strcpy(m.header.name, "Asphalt");
-        m.material.surfaceRGB = API_RGBColor{0.2, 0.2, 0.2};
-        EXPECT_EQ(ACAPI_Attribute_Create(&m), NoError);
-        asphalt = m.header.index;
-        API_Attribute l;
-        l.header.typeID = API_LayerID;
-        std::strcpy(l.header.name, "Contours");
-        EXPECT_EQ(ACAPI_Attribute_Create(&l), NoError);
-        layer = l.header.index;
-        return NoError;
+        asphalt = CreateAttribute(API_MaterialID, "Asphalt");
+        layer = CreateAttribute(API_LayerID, "Contours");
+        return asphalt > 0 && layer > 0 ? NoError : APIERR_GENERAL;
     });
     API_Attr_Head mat{};
     mat.typeID = API_MaterialID;
@@ -281,12 +282,8 @@ TEST_F(ElementWorld, DeletedAttributesAreUnreadableUntilTheDeletionIsUndone)
         first.typeID = API_LayerID;
         first.index = 1;
         EXPECT_EQ(ACAPI_Attribute_Delete(first), APIERR_REFUSEDCMD) << "layer 1 always exists";
-        API_Attribute m;
-        m.header.typeID = API_MaterialID;
-        std::strcpy(m.header.name, "Asphalt");
-        EXPECT_EQ(ACAPI_Attribute_Create(&m), NoError);
-        replacement = m.header.index;
-        return NoError;
+        replacement = CreateAttribute(API_MaterialID, "Asphalt");
+        return replacement > 0 ? NoError : APIERR_GENERAL;
     });
     API_Attribute read;
     read.header = mat;
