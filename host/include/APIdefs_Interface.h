@@ -34,7 +34,8 @@ constexpr API_InterfaceID APIIo_CloseProcessWindowID = FourCC("CPWD");      // n
 constexpr API_InterfaceID APIIo_IsProcessCanceledID = FourCC("PRCA");       // returns APIERR_CANCEL when cancelled
 
 // One call for every four-character interface code; a code spelled in the other byte order names the
-// same call. Unknown codes are a misuse (strict mode fails; otherwise APIERR_BADPARS). Other host areas add their codes through HostUI::RegisterInterfaceCall.
+// same call. Unknown codes are a misuse (strict mode fails; otherwise APIERR_BADPARS). Other host areas
+// add their codes through HostUI::RegisterInterfaceCall.
 GSErrCode ACAPI_Interface(API_InterfaceID code, void* par1 = nullptr, void* par2 = nullptr, void* par3 = nullptr);
 
 // =================================================================================================

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "HostEmu.hpp"
 #include "UIState.hpp"
@@ -352,36 +353,10 @@ void ResetRecords() {}
 namespace HostUI {
 namespace {
 
-// The interface's own codes (the other host areas register theirs).
-bool IsBuiltinCode(API_InterfaceID code)
+// The interface's own calls (the other host areas register theirs); nullopt for a code it does not know.
+std::optional<GSErrCode> BuiltinCall(API_InterfaceID code, void* par1, void* par2)
 {
-    static const API_InterfaceID codes[] = {
-        APIIo_GetPointID,         APIIo_GetLineID,          APIIo_GetPolyID,           APIIo_CancelInputID,
-        APIIo_DrawRubberLineID,   APIIo_InitNeigFilterID,   APIIo_SetNeigFilterID,     APIIo_SetUserControlCallbackID,
-        APIIo_InitProcessWindowID, APIIo_SetNextProcessPhaseID, APIIo_SetProcessValueID, APIIo_CloseProcessWindowID,
-        APIIo_IsProcessCanceledID};
-    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
-}
-
-// A code spelled in the other byte order names the same call ('ACNI' is "INCA").
-API_InterfaceID CanonicalCode(API_InterfaceID code)
-{
-    auto known = [](API_InterfaceID c) { return IsBuiltinCode(c) || In().calls.count(c) > 0; };
-    if (known(code)) return code;
-    const API_InterfaceID reversed = __builtin_bswap32(code);
-    return known(reversed) ? reversed : code;
-}
-
-}  // namespace
-}  // namespace HostUI
-
-GSErrCode ACAPI_Interface(API_InterfaceID code, void* par1, void* par2, void* par3)
-{
-    using namespace HostUI;
     auto& in = In();
-    code = CanonicalCode(code);
-    auto custom = in.calls.find(code);
-    if (custom != in.calls.end()) return custom->second(par1, par2, par3);
     switch (code) {
         case APIIo_GetPointID:
             HostEmu::LogCall("ACAPI_Interface IPOI");
@@ -450,7 +425,21 @@ GSErrCode ACAPI_Interface(API_InterfaceID code, void* par1, void* par2, void* pa
             HostEmu::LogCall("ACAPI_Interface CPWD");
             return NoError;
         case APIIo_IsProcessCanceledID: return NoError;
-        default: break;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+}  // namespace HostUI
+
+GSErrCode ACAPI_Interface(API_InterfaceID code, void* par1, void* par2, void* par3)
+{
+    using namespace HostUI;
+    // A code spelled in the other byte order names the same call ('ACNI' is "INCA").
+    for (const API_InterfaceID c : {code, static_cast<API_InterfaceID>(__builtin_bswap32(code))}) {
+        auto custom = In().calls.find(c);
+        if (custom != In().calls.end()) return custom->second(par1, par2, par3);
+        if (std::optional<GSErrCode> result = BuiltinCall(c, par1, par2)) return *result;
     }
     HostEmu::Violation("ACAPI_Interface: unknown code '" + Code(code) + "'");
     return APIERR_BADPARS;
