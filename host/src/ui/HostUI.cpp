@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -445,13 +444,9 @@ void OpenNotedPalettes()
     const std::vector<API_Guid> noted = std::exchange(Rec().openAtQuit, {});
     for (const API_Guid& guid : noted) {
         // The registration of that palette in this session, if the add-on made one.
-        std::optional<PaletteEntry> entry;
-        for (const auto& p : Rec().palettes)
-            if (p.guid == guid) entry = p;
-        if (!entry) continue;
-        HostEmu::Log("palette message 6 to " + std::to_string(entry->referenceId));
-        bool visible = false;
-        if (entry->callback) entry->callback(entry->referenceId, APIPalMsg_OpenPalette, reinterpret_cast<Int64>(&visible));
+        const auto& pals = Rec().palettes;
+        auto entry = std::find_if(pals.rbegin(), pals.rend(), [&](const PaletteEntry& p) { return p.guid == guid; });
+        if (entry != pals.rend()) SendPaletteMessage(entry->referenceId, APIPalMsg_OpenPalette);
     }
 }
 
