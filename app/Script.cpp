@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -150,6 +151,13 @@ short ToShort(std::int64_t v, const char* what)
 {
     if (v < -32768 || v > 32767) throw Error(std::string(what) + " out of range");
     return static_cast<short>(v);
+}
+
+std::string ErrText(std::int32_t err)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(err));
+    return buf;
 }
 
 std::int64_t Args::Int(std::size_t i, const char* what) const { return ParseInt(Str(i, what), what); }

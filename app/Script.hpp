@@ -90,6 +90,8 @@ bool ParseBool(const std::string& text, const char* what);  // on/off, true/fals
 std::uint32_t ParseFourCC(const std::string& text, const char* what);
 // A 16-bit value; throws "<what> out of range" outside it.
 short ToShort(std::int64_t v, const char* what);
+// An error code as scripts show it ("0x80000004").
+std::string ErrText(std::int32_t err);
 
 // The state of one run.
 struct Context {

@@ -22,6 +22,7 @@ namespace {
 using Script::Args;
 using Script::Context;
 using Script::Error;
+using Script::ErrText;
 using Script::Registrar;
 using Script::ToShort;
 
@@ -40,13 +41,6 @@ std::vector<API_Guid> Guids(const Args& a, std::size_t from)
     for (std::size_t i = from; i < a.Count(); ++i) out.push_back(GuidArg(a.Str(i, "a guid")));
     if (out.empty()) throw Error("expected at least one element guid");
     return out;
-}
-
-std::string ErrText(GSErrCode err)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(err));
-    return buf;
 }
 
 // Checks the result of a user action against the line's expect= option: "ok" (default), "refused"

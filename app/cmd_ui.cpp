@@ -23,6 +23,7 @@ namespace {
 using Script::Args;
 using Script::Context;
 using Script::Error;
+using Script::ErrText;
 using Script::Registrar;
 using Script::ToShort;
 
@@ -1026,13 +1027,6 @@ Registrar regProbePoly{"probe polygon", "X Y [method=0|3] [arcs]",
 
 namespace {
 
-std::string CodeText(GSErrCode err)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(err));
-    return buf;
-}
-
 Registrar regProbeRows{"probe rows", "DIALOG ITEM TEXT...",
                        "fills a list's rows or a pop-up's entries from code, as the add-on does (no message)",
                        [](Context&, const Args& a) {
@@ -1101,14 +1095,14 @@ Registrar regProbeLine{"probe line", "X Y [Z] [prompt=T]",
 std::string WriteText(const IO::Location& loc, const std::string& text)
 {
     IO::File file(loc, IO::File::Create);
-    if (file.GetStatus() != NoError) return "create " + CodeText(file.GetStatus());
-    if (GSErrCode err = file.Open(IO::File::WriteEmptyMode)) return "open " + CodeText(err);
+    if (file.GetStatus() != NoError) return "create " + ErrText(file.GetStatus());
+    if (GSErrCode err = file.Open(IO::File::WriteEmptyMode)) return "open " + ErrText(err);
     static const char bom[3] = {'\xEF', '\xBB', '\xBF'};
     GSErrCode err = file.WriteBin(bom, 3);
     if (!err) err = file.WriteBin(text.data(), static_cast<GS::USize>(text.size()));
     GSErrCode closed = file.Close();
-    if (err) return "write " + CodeText(err);
-    if (closed) return "close " + CodeText(closed);
+    if (err) return "write " + ErrText(err);
+    if (closed) return "close " + ErrText(closed);
     return "";
 }
 
@@ -1116,14 +1110,14 @@ std::string WriteText(const IO::Location& loc, const std::string& text)
 std::string ReadText(const IO::Location& loc, std::string* text)
 {
     IO::File file(loc);
-    if (file.GetStatus() != NoError) return "find " + CodeText(file.GetStatus());
-    if (GSErrCode err = file.Open(IO::File::ReadMode)) return "open " + CodeText(err);
+    if (file.GetStatus() != NoError) return "find " + ErrText(file.GetStatus());
+    if (GSErrCode err = file.Open(IO::File::ReadMode)) return "open " + ErrText(err);
     char buf[4096];
     GS::USize got = 0;
     GSErrCode err = NoError;
     while ((err = file.ReadBin(buf, sizeof buf, &got)) == NoError && got > 0) text->append(buf, got);
     file.Close();
-    if (err) return "read " + CodeText(err);
+    if (err) return "read " + ErrText(err);
     if (text->compare(0, 3, "\xEF\xBB\xBF") == 0) text->erase(0, 3);
     return "";
 }
@@ -1234,7 +1228,7 @@ Registrar regProbePng{"probe png", "PATH WIDTH HEIGHT",
                           GSErrCode err = GX::ImageBase::WriteFile(pm, IO::Location(path.string().c_str()),
                                                                    FTM::FileTypeManager::SearchForMime("image/png"));
                           GXDeleteGSPixMap(pm);
-                          ctx.vars["err"] = err ? CodeText(err) : "";
+                          ctx.vars["err"] = err ? ErrText(err) : "";
                       }};
 
 Registrar regProbePicture{"probe picture", "PATH",

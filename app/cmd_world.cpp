@@ -28,17 +28,11 @@ namespace {
 using Script::Args;
 using Script::Context;
 using Script::Error;
+using Script::ErrText;
 using Script::Registrar;
 using Script::Token;
 
 // ---- small helpers ----------------------------------------------------------------------------------
-
-std::string ErrText(GSErrCode err)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(err));
-    return buf;
-}
 
 // A number as the listings print it: up to six decimals, trailing zeros dropped, never "-0".
 std::string Num(double v)
