@@ -1374,16 +1374,15 @@ Registrar regWindowChange{"window change", "[TYPE] [cut=GUID]",
                           "the user switches windows: to TYPE as `world window` does, or without TYPE to another window "
                           "of the kind in front (palette messages 2 and 3 around event 0x80000)",
                           [](Context&, const Args& args) {
+                              const char* usage = "window change [TYPE] [cut=GUID]";
                               Args a = args.Positional({"cut"});
-                              a.ExpectCount(0, 1, "window change [TYPE] [cut=GUID]");
-                              if (a.Count() == 0) {
-                                  if (args.Option("cut")) throw Error("cut= names the cut plane of a window TYPE");
-                                  HostServices::ChangeWindow();
+                              a.ExpectCount(0, 1, usage);
+                              if (a.Has(0)) {
+                                  SetCurrent(args, usage, "a window type", HostServices::SwitchWindow);
                                   return;
                               }
-                              API_Guid cut{};
-                              if (auto c = args.Option("cut")) cut = GuidArg(*c);
-                              HostServices::SwitchWindow(DatabaseTypeArg(a.Str(0, "a window type")), cut);
+                              if (args.Option("cut")) throw Error("cut= names the cut plane of a window TYPE");
+                              HostServices::ChangeWindow();
                           }};
 
 Registrar regDatabase{"world database", "TYPE [cut=GUID]", "makes a database current (the window in front stays)",
