@@ -245,6 +245,7 @@ void MembersChangeOwners(const std::vector<std::pair<API_Guid, short>>& owners);
 // Deleting elements somebody holds (the user's deletion, the add-on's, an undo or redo that takes them
 // away) reports them in the `deleted` set of one reservation-change notification at the next turn of
 // the event loop; elements that are back by then are left out.
+
 void SetOwner(const API_Guid& guid, short owner);  // set-up: no notification
 short OwnerOf(const API_Guid& guid);              // element or add-on object; -2 unknown
 
