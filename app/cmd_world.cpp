@@ -1,6 +1,7 @@
 // Script commands of the element world: layers, stories, the location offset, the current window and
 // database, the library; elements created as a user sets up a site (each creation one undo step),
-// links, locks, user data; expectations and listings of the world's state.
+// links, locks, user data, the settings dialog of an object or hotspot as the user changes it;
+// expectations and listings of the world's state.
 //
 // Elements are named by guid text ("{...}") or by a variable holding one ($NAME). Layers are named by
 // their index (an integer, e.g. $layer) or their name. Library parts are named by a kind
