@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 #include "GSXML/GSXML.hpp"
 #include "HostEmu.hpp"
 #include "HostIO.hpp"

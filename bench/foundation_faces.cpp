@@ -8,8 +8,8 @@
 #include <string>
 
 #include "HostWorld.hpp"
-#include "PolygonCreator.hpp"
-#include "RARUrud.hpp"
+#include "foundation/PolygonCreator.hpp"
+#include "foundation/RARUrud.hpp"
 
 namespace {
 

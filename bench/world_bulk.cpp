@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 #include "HostEmu.hpp"
 #include "HostWorld.hpp"
 

@@ -6,10 +6,10 @@ add_library(tervalon_dialogs_test_addon MODULE
   ${DIALOGS_TEST_DIR}/addon/dialogs_addon.cc ${DIALOGS_TEST_DIR}/TestWindows.cpp
   ${DIALOGS_FOUNDATION}/CDialogBase.cpp ${DIALOGS_FOUNDATION}/CRollDownDialog.cpp
   ${DIALOGS_FOUNDATION}/CDataRecorder.cpp ${DIALOGS_FOUNDATION}/CDataRecorderHostFile.cpp)
-target_include_directories(tervalon_dialogs_test_addon PRIVATE ${DIALOGS_FOUNDATION} ${DIALOGS_TEST_DIR})
+target_include_directories(tervalon_dialogs_test_addon PRIVATE ${TERVALON_SOURCE_DIR}/Src ${DIALOGS_TEST_DIR})
 target_compile_definitions(tervalon_dialogs_test_addon PRIVATE
   DIALOGS_TEST_RESOURCES="${DIALOGS_TEST_DIR}/resources")
-target_link_libraries(tervalon_dialogs_test_addon PRIVATE tervalon_host)
+target_link_libraries(tervalon_dialogs_test_addon PRIVATE tervalon_host tervalon_host_control)
 set_target_properties(tervalon_dialogs_test_addon PROPERTIES PREFIX "" OUTPUT_NAME DialogsTestAddOn
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/addon)
 if(TARGET tervalon-host)

@@ -1,7 +1,7 @@
 # A small add-on (shared library) that the host-services tests load through dlopen, built beside the
 # real add-on so that the extension stand-in lies where both look for it.
 add_library(tervalon_stub_addon MODULE ${CMAKE_CURRENT_LIST_DIR}/unit/host_services/stub/stub_addon.cc)
-target_link_libraries(tervalon_stub_addon PRIVATE tervalon_host)
+target_link_libraries(tervalon_stub_addon PRIVATE tervalon_host tervalon_host_control)
 set_target_properties(tervalon_stub_addon PROPERTIES PREFIX "" OUTPUT_NAME StubAddOn
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/addon)
 include(${CMAKE_CURRENT_LIST_DIR}/../host/gdx/gdx.cmake)

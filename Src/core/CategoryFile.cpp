@@ -12,14 +12,14 @@
 #include <memory>
 #include <vector>
 
-#include "CDataRecorder.hpp"
-#include "DG.h"
+#include "foundation/CDataRecorder.hpp"
+#include "HostDialogs.hpp"
 #include "FTM/FileTypeManager.hpp"
 #include "IO/Folder.hpp"
 #include "IO/Location.hpp"
-#include "RARUrud.hpp"
-#include "SpotLevelCategories.hpp"
-#include "Tervalon.hpp"
+#include "foundation/RARUrud.hpp"
+#include "core/SpotLevelCategories.hpp"
+#include "core/Tervalon.hpp"
 
 const char* const SpotLevelCategories::FileAlertTitle = "Tervalon Categories";
 const char* const SpotLevelCategories::FileAlertText = "Something is wrong with the file structure.";

@@ -1,8 +1,8 @@
-#include "ConnectionData.hpp"
+#include "core/ConnectionData.hpp"
 
 #include <cmath>
 
-#include "RecordStream.hpp"
+#include "core/RecordStream.hpp"
 
 bool ConnectionData::SaveToUserData(int /*version*/, CDataRecorder& stream)
 {

@@ -8,9 +8,9 @@
 // stored a constant gradient as a ratio (see LoadFromUserData).
 #pragma once
 
-#include "ACAPinc.h"
-#include "CDataRecorder.hpp"
-#include "IFileIO.hpp"
+#include "HostApi.hpp"
+#include "foundation/CDataRecorder.hpp"
+#include "foundation/IFileIO.hpp"
 
 class ConnectionData : public IFileIO {
 public:

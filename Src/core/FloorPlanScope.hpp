@@ -2,7 +2,7 @@
 // is current, and switches back at its end (or earlier with Restore).
 #pragma once
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 
 class FloorPlanScope {
 public:

@@ -4,7 +4,7 @@
 // (LinkElements below).
 #pragma once
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 
 enum LinkFlag : Int32 {
     LinkParent = 0,              // dependent -> the element it depends on

@@ -1,7 +1,7 @@
-#include "PolyLineData.hpp"
+#include "core/PolyLineData.hpp"
 
-#include "CDataStorage.hpp"
-#include "RecordStream.hpp"
+#include "foundation/CDataStorage.hpp"
+#include "core/RecordStream.hpp"
 
 PolyLineData::PolyLineData() { Reset(); }
 

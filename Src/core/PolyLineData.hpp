@@ -7,9 +7,9 @@
 // default user data: {dataVersion 2, platformSign "mm", flags 12, handle with the stream}.
 #pragma once
 
-#include "ACAPinc.h"
-#include "CDataRecorder.hpp"
-#include "IFileIO.hpp"
+#include "HostApi.hpp"
+#include "foundation/CDataRecorder.hpp"
+#include "foundation/IFileIO.hpp"
 
 class PolyLineData : public IFileIO {
 public:

@@ -1,6 +1,6 @@
-#include "RecordCodec.hpp"
+#include "core/RecordCodec.hpp"
 
-#include "HostRecordEncodings.hpp"
+#include "foundation/HostRecordEncodings.hpp"
 
 namespace RecordCodec {
 

@@ -3,8 +3,8 @@
 // keep them.
 #pragma once
 
-#include "ACAPinc.h"
-#include "CDataRecorder.hpp"
+#include "HostApi.hpp"
+#include "foundation/CDataRecorder.hpp"
 
 namespace RecordCodec {
 

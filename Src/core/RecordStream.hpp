@@ -1,7 +1,7 @@
 // Small helpers of the element records for checking a stream's length before reading it.
 #pragma once
 
-#include "CDataRecorder.hpp"
+#include "foundation/CDataRecorder.hpp"
 
 namespace RecordStream {
 

@@ -1,10 +1,10 @@
 // The category model: list, numberings, layer lookups and persistence in the project.
-#include "SpotLevelCategories.hpp"
+#include "core/SpotLevelCategories.hpp"
 
-#include "CDataRecorder.hpp"
-#include "CDataStorage.hpp"
-#include "DG.h"
-#include "RARUrud.hpp"
+#include "foundation/CDataRecorder.hpp"
+#include "foundation/CDataStorage.hpp"
+#include "HostDialogs.hpp"
+#include "foundation/RARUrud.hpp"
 
 const char* const SpotLevelCategories::AddOnObjectName = "CATEGORIES";
 

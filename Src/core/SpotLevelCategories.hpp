@@ -12,9 +12,9 @@
 // Positions, ordinals and indices are checked everywhere: an unknown one never reads past the lists.
 #pragma once
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 #include "GSRoot.hpp"
-#include "IFileIO.hpp"
+#include "foundation/IFileIO.hpp"
 
 namespace IO {
 class Location;

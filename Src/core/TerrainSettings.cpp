@@ -1,6 +1,6 @@
-#include "TerrainSettings.hpp"
+#include "core/TerrainSettings.hpp"
 
-#include "RecordStream.hpp"
+#include "core/RecordStream.hpp"
 
 TerrainSettings::TerrainSettings()
 {

@@ -9,10 +9,10 @@
 // Fixed part: 72 bytes. The block's version is not consulted.
 #pragma once
 
-#include "ACAPinc.h"
-#include "CDataRecorder.hpp"
-#include "IFileIO.hpp"
-#include "TypVektor.hpp"
+#include "HostApi.hpp"
+#include "foundation/CDataRecorder.hpp"
+#include "foundation/IFileIO.hpp"
+#include "foundation/TypVektor.hpp"
 
 class TerrainLayerData {
 public:

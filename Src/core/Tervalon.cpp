@@ -1,5 +1,5 @@
 // The add-on object: construction, destruction and the statics of the running add-on.
-#include "Tervalon.hpp"
+#include "core/Tervalon.hpp"
 
 Tervalon* addOn = nullptr;
 

@@ -3,12 +3,12 @@
 // publication of the category names to the add-on's GDL extension.
 #include <cmath>
 
-#include "FloorPlanScope.hpp"
+#include "core/FloorPlanScope.hpp"
 #include "IO/Location.hpp"
-#include "RARUrud.hpp"
-#include "SpotLevelCategories.hpp"
-#include "Tervalon.hpp"
-#include "USystem.hpp"
+#include "foundation/RARUrud.hpp"
+#include "core/SpotLevelCategories.hpp"
+#include "core/Tervalon.hpp"
+#include "foundation/USystem.hpp"
 
 namespace {
 

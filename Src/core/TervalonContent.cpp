@@ -1,13 +1,13 @@
 // The project content: its stream with every version gate, the member entries and the scratch copy
 // that makes a read all or nothing.
-#include "TervalonContent.hpp"
+#include "core/TervalonContent.hpp"
 
 #include <utility>
 
 #include "IO/Location.hpp"
-#include "RARUrud.hpp"
-#include "RecordCodec.hpp"
-#include "Tervalon.hpp"
+#include "foundation/RARUrud.hpp"
+#include "core/RecordCodec.hpp"
+#include "core/Tervalon.hpp"
 
 bool TervalonContent::needObserverUpdate = false;
 

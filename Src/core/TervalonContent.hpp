@@ -15,11 +15,11 @@
 // lacks keeps the value the object held.
 #pragma once
 
-#include "ACAPinc.h"
-#include "CDataRecorder.hpp"
-#include "IFileIO.hpp"
-#include "TypVektor.hpp"
-#include "UserSettings.hpp"
+#include "HostApi.hpp"
+#include "foundation/CDataRecorder.hpp"
+#include "foundation/IFileIO.hpp"
+#include "foundation/TypVektor.hpp"
+#include "core/UserSettings.hpp"
 
 // The unit in which falls are typed and shown.
 enum SlopeInputMode : Int32 {

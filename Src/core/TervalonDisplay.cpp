@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "FloorPlanScope.hpp"
-#include "RARUrud.hpp"
-#include "Tervalon.hpp"
-#include "USystem.hpp"
+#include "core/FloorPlanScope.hpp"
+#include "foundation/RARUrud.hpp"
+#include "core/Tervalon.hpp"
+#include "foundation/USystem.hpp"
 
 namespace {
 

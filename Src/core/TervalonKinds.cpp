@@ -1,9 +1,9 @@
 // Element kinds, their library parts and the stored default element of each kind.
 #include <cstring>
 
-#include "FloorPlanScope.hpp"
-#include "RARUrud.hpp"
-#include "Tervalon.hpp"
+#include "core/FloorPlanScope.hpp"
+#include "foundation/RARUrud.hpp"
+#include "core/Tervalon.hpp"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "CDataStorage.hpp"
-#include "RARUrud.hpp"
-#include "Tervalon.hpp"
+#include "foundation/CDataStorage.hpp"
+#include "foundation/RARUrud.hpp"
+#include "core/Tervalon.hpp"
 
 GSErrCode LinkElements(const API_Guid& from, const API_Guid& to, LinkFlag flag)
 {

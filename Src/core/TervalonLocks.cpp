@@ -1,9 +1,9 @@
 // Observers and locks of the add-on's elements.
 #include <unordered_set>
 
-#include "FloorPlanScope.hpp"
-#include "RARUrud.hpp"
-#include "Tervalon.hpp"
+#include "core/FloorPlanScope.hpp"
+#include "foundation/RARUrud.hpp"
+#include "core/Tervalon.hpp"
 
 void Tervalon::UpdateObserverAttach()
 {

@@ -1,9 +1,9 @@
 // Menus, palettes, window resets and the organising operations of the add-on object.
-#include "CDataStorage.hpp"
-#include "FloorPlanScope.hpp"
-#include "RARUrud.hpp"
-#include "Tervalon.hpp"
-#include "USystem.hpp"
+#include "foundation/CDataStorage.hpp"
+#include "core/FloorPlanScope.hpp"
+#include "foundation/RARUrud.hpp"
+#include "core/Tervalon.hpp"
+#include "foundation/USystem.hpp"
 
 namespace {
 

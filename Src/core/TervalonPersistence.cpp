@@ -2,9 +2,9 @@
 // teamwork projects.
 #include <memory>
 
-#include "CDataStorage.hpp"
+#include "foundation/CDataStorage.hpp"
 #include "IO/Location.hpp"
-#include "Tervalon.hpp"
+#include "core/Tervalon.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Teamwork reservation and hand-over of groups of tied elements: the closure of an element, the four
 // commands of the teamwork palette, the editability check of the category dialog, the reservation hook and
 // the module command "GRNE".
-#include "TervalonTeamwork.hpp"
+#include "core/TervalonTeamwork.hpp"
 
 #include <algorithm>
 #include <unordered_map>
@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "FloorPlanScope.hpp"
-#include "HostEmu.hpp"
-#include "RARUrud.hpp"
-#include "Tervalon.hpp"
-#include "UInterface.hpp"
+#include "core/FloorPlanScope.hpp"
+#include "OS/System.hpp"
+#include "foundation/RARUrud.hpp"
+#include "core/Tervalon.hpp"
+#include "foundation/UInterface.hpp"
 
 short toGrantUser = 0;
 GS::Array<API_Guid> toGrantElements;
@@ -28,7 +28,7 @@ namespace {
 void DefaultSleep(Int64 nanoseconds)
 {
     // The host's clock stands for the wall clock: a wait lets it run on.
-    HostEmu::AdvanceClock(nanoseconds / 1000000);
+    OS::Sleep(nanoseconds / 1000000);
 }
 
 Sleeper& CurrentSleeper()

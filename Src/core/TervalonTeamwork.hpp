@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 
 namespace TervalonTeamwork {
 

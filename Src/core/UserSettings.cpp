@@ -1,7 +1,7 @@
-#include "UserSettings.hpp"
+#include "core/UserSettings.hpp"
 
-#include "RARUrud.hpp"
-#include "RecordCodec.hpp"
+#include "foundation/RARUrud.hpp"
+#include "core/RecordCodec.hpp"
 
 UserSettings::UserSettings() = default;
 

@@ -8,9 +8,9 @@
 // freely without sharing a handle.
 #pragma once
 
-#include "ACAPinc.h"
-#include "CDataRecorder.hpp"
-#include "IFileIO.hpp"
+#include "HostApi.hpp"
+#include "foundation/CDataRecorder.hpp"
+#include "foundation/IFileIO.hpp"
 
 class UserSettings : public IFileIO {
 public:

@@ -3,7 +3,7 @@
 #include <exception>
 #include <new>
 
-#include "Tervalon.hpp"
+#include "core/Tervalon.hpp"
 
 #define TERVALON_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,11 +1,11 @@
-#include "CDataRecorder.hpp"
+#include "foundation/CDataRecorder.hpp"
 
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "CDataRecorderHostFile.hpp"
+#include "foundation/CDataRecorderHostFile.hpp"
 
 const char* const CDataRecorder::NEWLINE_STRING = "\r";
 

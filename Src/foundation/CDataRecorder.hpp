@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "APIdefs_Base.h"
+#include "HostApiBase.hpp"
 #include "GSRoot.hpp"
 
 enum RecorderType : Int32 {

@@ -1,4 +1,4 @@
-#include "CDataRecorderHostFile.hpp"
+#include "foundation/CDataRecorderHostFile.hpp"
 
 #include <filesystem>
 #include <system_error>

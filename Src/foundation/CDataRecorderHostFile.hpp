@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "CDataRecorder.hpp"
+#include "foundation/CDataRecorder.hpp"
 #include "IO/File.hpp"
 #include "IO/Folder.hpp"
 #include "IO/Location.hpp"

@@ -1,11 +1,11 @@
-#include "CDataStorage.hpp"
+#include "foundation/CDataStorage.hpp"
 
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
-#include "APIdefs_Services.h"
+#include "HostApiServices.hpp"
 #include "IO/Location.hpp"
 
 const unsigned char CDataStorage::headerString[16] = {0x11, 0x30, 'M', 'o', 'd', 'u', 'l', ' ',

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "APIdefs_Base.h"
-#include "APIdefs_Elements.h"
-#include "CDataRecorder.hpp"
+#include "HostApiBase.hpp"
+#include "HostApiElements.hpp"
+#include "foundation/CDataRecorder.hpp"
 #include "GSRoot.hpp"
-#include "IFileIO.hpp"
+#include "foundation/IFileIO.hpp"
 
 class CDataStorage {
 public:

@@ -1,4 +1,4 @@
-#include "CDialogBase.hpp"
+#include "foundation/CDialogBase.hpp"
 
 GS::Array<short> CDialogBase::paletteIdentifiers;
 GS::Array<CDialogBase*> CDialogBase::paletteDialogs;

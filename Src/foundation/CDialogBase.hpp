@@ -17,8 +17,8 @@
 // against the restored size and records it. A window therefore reopens where it was closed.
 #pragma once
 
-#include "ACAPinc.h"
-#include "CDataRecorder.hpp"
+#include "HostApi.hpp"
+#include "foundation/CDataRecorder.hpp"
 #include "GSRoot.hpp"
 
 enum DialogType : UInt16 {

@@ -1,4 +1,4 @@
-#include "CDialogResizer.hpp"
+#include "foundation/CDialogResizer.hpp"
 
 #include <algorithm>
 #include <cmath>

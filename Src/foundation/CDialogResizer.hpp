@@ -9,8 +9,8 @@
 // negative growth into 0.
 #pragma once
 
-#include "ACAPinc.h"
-#include "TypVektor.hpp"
+#include "HostApi.hpp"
+#include "foundation/TypVektor.hpp"
 
 class CDialogResizer {
 public:

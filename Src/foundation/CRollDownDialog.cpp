@@ -1,4 +1,4 @@
-#include "CRollDownDialog.hpp"
+#include "foundation/CRollDownDialog.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -14,8 +14,8 @@
 // (the plain palette record), 100 (no extraHeight) and 101 are read.
 #pragma once
 
-#include "CDialogBase.hpp"
-#include "TypVektor.hpp"
+#include "foundation/CDialogBase.hpp"
+#include "foundation/TypVektor.hpp"
 
 enum RollPageType : Int32 {
     RollPageFixed = 0,        // always shown, stacked first, no header

@@ -1,4 +1,4 @@
-#include "GEOM.hpp"
+#include "foundation/GEOM.hpp"
 
 #include <cmath>
 

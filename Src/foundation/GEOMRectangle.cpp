@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "GEOM.hpp"
+#include "foundation/GEOM.hpp"
 #include "Geometry/Sectors.hpp"
 #include "Geometry/Vectors.hpp"
 

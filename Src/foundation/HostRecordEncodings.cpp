@@ -3,7 +3,7 @@
 // Element fields are named by their byte offset in the host's record layout; the host maps each offset
 // to a named field of API_Element (API_FindRecordField). The tables below give, per record part, the
 // stream order: the offset and the width the value has in the stream.
-#include "HostRecordEncodings.hpp"
+#include "foundation/HostRecordEncodings.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -15,8 +15,8 @@
 // parameter handle would write a bool.
 #pragma once
 
-#include "APIdefs_Elements.h"
-#include "CDataRecorder.hpp"
+#include "HostApiElements.hpp"
+#include "foundation/CDataRecorder.hpp"
 
 namespace HostRecordEncoding {
 constexpr Int8 kCurrentElementVersion = static_cast<Int8>(0xE9);

@@ -1,4 +1,4 @@
-#include "IMGColor.hpp"
+#include "foundation/IMGColor.hpp"
 
 #include <algorithm>
 

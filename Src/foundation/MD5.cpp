@@ -1,4 +1,4 @@
-#include "MD5.hpp"
+#include "foundation/MD5.hpp"
 
 #include <cstdio>
 #include <cstring>

@@ -1,10 +1,10 @@
 // PolygonCreator: crossing, sides and nodes, walking faces, classifying them and handing them out.
-#include "PolygonCreator.hpp"
+#include "foundation/PolygonCreator.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "GEOM.hpp"
+#include "foundation/GEOM.hpp"
 #include "Geometry/Arcs.hpp"
 #include "Geometry/Sectors.hpp"
 

@@ -6,10 +6,10 @@
 // separately, strictly within 0.00001.
 #pragma once
 
-#include "APIdefs_Elements.h"
+#include "HostApiElements.hpp"
 #include "GSRoot.hpp"
 #include "Geometry/Polygons.hpp"
-#include "TypVektor.hpp"
+#include "foundation/TypVektor.hpp"
 
 enum ELineType : Int32 {
     CutLine = 0,

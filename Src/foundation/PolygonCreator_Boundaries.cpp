@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "GEOM.hpp"
+#include "foundation/GEOM.hpp"
 #include "Geometry/Arcs.hpp"
 #include "Geometry/Sectors.hpp"
-#include "PolygonCreator.hpp"
+#include "foundation/PolygonCreator.hpp"
 
 namespace {
 

@@ -3,13 +3,13 @@
 // (RARUrud_<section>.cpp). Add new sections below the existing ones.
 #pragma once
 
-#include "APIdefs_Base.h"
-#include "APIdefs_Elements.h"
-#include "APIdefs_Services.h"
-#include "DG.h"
+#include "HostApiBase.hpp"
+#include "HostApiElements.hpp"
+#include "HostApiServices.hpp"
+#include "HostDialogs.hpp"
 #include "GSRoot.hpp"
 #include "Geometry/Polygons.hpp"
-#include "TypVektor.hpp"
+#include "foundation/TypVektor.hpp"
 
 #include <cstddef>
 

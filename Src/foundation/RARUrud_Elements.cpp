@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "RARUrud.hpp"
+#include "foundation/RARUrud.hpp"
 
 Int32 RARUrud::undoNum = 0;
 

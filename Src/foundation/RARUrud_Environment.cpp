@@ -9,9 +9,9 @@
 #include <new>
 #include <string>
 
-#include "APIdefs_Interface.h"
+#include "HostApiInterface.hpp"
 #include "IO/Location.hpp"
-#include "RARUrud.hpp"
+#include "foundation/RARUrud.hpp"
 
 namespace {
 

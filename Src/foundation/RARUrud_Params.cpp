@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "IO/Location.hpp"
-#include "RARUrud.hpp"
+#include "foundation/RARUrud.hpp"
 
 bool RARUrud::defElemInitialized = false;
 bool RARUrud::defElemStored = false;

@@ -8,7 +8,7 @@
 
 #include "Geometry/Arcs.hpp"
 #include "Geometry/Sectors.hpp"
-#include "RARUrud.hpp"
+#include "foundation/RARUrud.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "RARUrud.hpp"
+#include "foundation/RARUrud.hpp"
 
 bool RARUrud::ConvertToNum(const char* text, double* value)
 {

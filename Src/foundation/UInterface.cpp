@@ -1,4 +1,4 @@
-#include "UInterface.hpp"
+#include "foundation/UInterface.hpp"
 
 #include <algorithm>
 #include <cmath>

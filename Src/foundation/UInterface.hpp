@@ -3,7 +3,7 @@
 // pop-ups filled from resources, list-box tab fields, attribute icons) are offered for any window.
 #pragma once
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 #include "GSRoot.hpp"
 #include "GX/Image.hpp"
 

@@ -1,4 +1,4 @@
-#include "USystem.hpp"
+#include "foundation/USystem.hpp"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -13,8 +13,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "HostServices.hpp"
-#include "MD5.hpp"
+#include "OS/System.hpp"
+#include "foundation/MD5.hpp"
 
 USystem::OwnThreadVector USystem::threads;
 
@@ -137,7 +137,7 @@ int USystem::GetThreadId()
 void* USystem::OpenURL(const char* url)
 {
     if (url != nullptr && *url != 0)
-        HostServices::OpenURL(url);
+        OS::OpenWithDesktop(url);
     return nullptr;
 }
 
@@ -145,7 +145,7 @@ bool USystem::OpenPDF(const char* path)
 {
     if (path == nullptr || *path == 0)
         return false;
-    HostServices::OpenURL(path);
+    OS::OpenWithDesktop(path);
     return true;
 }
 

@@ -1,8 +1,8 @@
-#include "UTime.hpp"
+#include "foundation/UTime.hpp"
 
 #include <cstdio>
 
-#include "HostEmu.hpp"
+#include "OS/System.hpp"
 
 namespace {
 
@@ -132,7 +132,7 @@ void UTime::GetSystemTime(STimeRecord& time)
     // The host's clock counts milliseconds of local time from 1 January 1970; reading it through the
     // host keeps results reproducible under the emulator's virtual clock.
     const long unixOrigin = (DaysFromZero(1970, 1, 1) - SystemTimeOriginDay) * 86400;
-    SystemToSTime(unixOrigin + static_cast<long>(FloorDiv(static_cast<long>(HostEmu::Now()), 1000)), time);
+    SystemToSTime(unixOrigin + static_cast<long>(FloorDiv(static_cast<long>(OS::CurrentTimeMilliseconds()), 1000)), time);
 }
 
 void UTime::GetDateTime(char* out, std::size_t outSize)

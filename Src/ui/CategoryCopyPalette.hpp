@@ -1,7 +1,7 @@
 // The copy-to-category palette (resource 32432).
 #pragma once
 
-#include "ClosableWindow.hpp"
+#include "ui/ClosableWindow.hpp"
 
 class CategoryCopyPalette : public ClosableWindow {
 public:

@@ -1,6 +1,6 @@
-#include "CategoryPalette.hpp"
+#include "ui/CategoryPalette.hpp"
 
-#include "Tervalon.hpp"
+#include "core/Tervalon.hpp"
 
 void FillCategoryPopup(short dialId, short popupItem)
 {

@@ -2,8 +2,8 @@
 // pop-up (item 1) shows the live category model of the add-on object.
 #pragma once
 
-#include "CDialogBase.hpp"
-#include "CommandPalettes.hpp"
+#include "foundation/CDialogBase.hpp"
+#include "ui/CommandPalettes.hpp"
 
 class CategoryPalette : public CommandPaletteBase {
 public:

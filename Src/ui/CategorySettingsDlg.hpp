@@ -1,7 +1,7 @@
 // The modal category settings dialog (resource 32522).
 #pragma once
 
-#include "ClosableWindow.hpp"
+#include "ui/ClosableWindow.hpp"
 
 class CategorySettingsDlg : public ClosableWindow {
 public:

@@ -3,7 +3,7 @@
 // override DialogHandler.
 #pragma once
 
-#include "CDialogBase.hpp"
+#include "foundation/CDialogBase.hpp"
 
 class ClosableWindow : public CDialogBase {
 public:

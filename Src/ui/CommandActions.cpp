@@ -1,9 +1,9 @@
-#include "CommandActions.hpp"
+#include "ui/CommandActions.hpp"
 
 #include <cmath>
 
-#include "RARUrud.hpp"
-#include "Tervalon.hpp"
+#include "foundation/RARUrud.hpp"
+#include "core/Tervalon.hpp"
 
 namespace CommandActions {
 

@@ -2,7 +2,7 @@
 // operation of the add-on object. Buttons whose commands are not in place yet do nothing.
 #pragma once
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 
 namespace CommandActions {
 

@@ -1,7 +1,7 @@
-#include "CommandPalettes.hpp"
+#include "ui/CommandPalettes.hpp"
 
-#include "RARUrud.hpp"
-#include "Tervalon.hpp"
+#include "foundation/RARUrud.hpp"
+#include "core/Tervalon.hpp"
 
 using CommandActions::SetItemsEnabled;
 

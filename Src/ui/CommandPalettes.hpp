@@ -4,8 +4,8 @@
 // and closes from the menu, keeps its menu text right when it closes and enables its buttons.
 #pragma once
 
-#include "CDialogBase.hpp"
-#include "CommandActions.hpp"
+#include "foundation/CDialogBase.hpp"
+#include "ui/CommandActions.hpp"
 
 // What every command palette does with its window messages: initialisation records the open state
 // and enables the buttons, the close message keeps the open flag and shows the "show" menu text, the

@@ -1,7 +1,7 @@
 // The duplicate-check palette (resource 32521).
 #pragma once
 
-#include "ClosableWindow.hpp"
+#include "ui/ClosableWindow.hpp"
 
 class DuplicationPalette : public ClosableWindow {
 public:

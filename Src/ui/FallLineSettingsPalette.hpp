@@ -2,8 +2,8 @@
 // them. The selection hook opens and closes it.
 #pragma once
 
-#include "ACAPinc.h"
-#include "InputPalettes.hpp"
+#include "HostApi.hpp"
+#include "ui/InputPalettes.hpp"
 
 class FallLineSettingsPalette : public InputPalette {
 public:

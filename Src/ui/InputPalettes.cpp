@@ -1,4 +1,4 @@
-#include "InputPalettes.hpp"
+#include "ui/InputPalettes.hpp"
 
 // ---- LevelPalette --------------------------------------------------------------------------------------
 

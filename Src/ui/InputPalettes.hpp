@@ -4,7 +4,7 @@
 // palette manager; the commands open and close them and read their fields.
 #pragma once
 
-#include "ClosableWindow.hpp"
+#include "ui/ClosableWindow.hpp"
 
 // An input palette closes with its close box and leaves its items as they are when the host disables
 // and enables the palettes.

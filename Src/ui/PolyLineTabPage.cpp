@@ -1,4 +1,4 @@
-#include "PolyLineTabPage.hpp"
+#include "ui/PolyLineTabPage.hpp"
 
 PolyLineTabPage::PolyLineTabPage(Int32 refCon) : TBUI::APIToolUIPanel(refCon) {}
 

@@ -3,8 +3,8 @@
 // tool's default user data.
 #pragma once
 
-#include "ACAPinc.h"
-#include "DG.h"
+#include "HostApi.hpp"
+#include "HostDialogs.hpp"
 #include "TBUI/APIToolUIPanel.hpp"
 
 class PolyLineTabPage : public TBUI::APIToolUIPanel {

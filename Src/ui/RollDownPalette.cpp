@@ -1,10 +1,10 @@
-#include "RollDownPalette.hpp"
+#include "ui/RollDownPalette.hpp"
 
 #include <utility>
 #include <vector>
 
-#include "RARUrud.hpp"
-#include "Tervalon.hpp"
+#include "foundation/RARUrud.hpp"
+#include "core/Tervalon.hpp"
 
 RollDownPalette::RollDownPalette() : CRollDownDialog()
 {

@@ -2,7 +2,7 @@
 // group (resources 32435 to 32442, and 32443 in a teamwork project).
 #pragma once
 
-#include "CRollDownDialog.hpp"
+#include "foundation/CRollDownDialog.hpp"
 
 class RollDownPalette : public CRollDownDialog {
 public:

@@ -1,7 +1,7 @@
 // The palette of selection by kind and category (resource 32433).
 #pragma once
 
-#include "ClosableWindow.hpp"
+#include "ui/ClosableWindow.hpp"
 
 class SelectionPalette : public ClosableWindow {
 public:

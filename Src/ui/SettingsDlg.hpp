@@ -1,7 +1,7 @@
 // The modal settings dialog (resource 32520).
 #pragma once
 
-#include "ClosableWindow.hpp"
+#include "ui/ClosableWindow.hpp"
 
 class SettingsDlg : public ClosableWindow {
 public:

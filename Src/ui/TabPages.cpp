@@ -1,6 +1,6 @@
-#include "TabPages.hpp"
+#include "ui/TabPages.hpp"
 
-#include "Tervalon.hpp"
+#include "core/Tervalon.hpp"
 
 TabPageBase::TabPageBase(short resId, bool enable, const CommandActions::ButtonGroup& group)
     : CDialogBase(resId), enableOnInit(enable), buttons(group)

@@ -3,8 +3,8 @@
 // RollDownPalette::TabPageHandler. The category page is declared in CategoryPalette.hpp.
 #pragma once
 
-#include "CDialogBase.hpp"
-#include "CommandActions.hpp"
+#include "foundation/CDialogBase.hpp"
+#include "ui/CommandActions.hpp"
 
 // A page of one button group: its buttons are enabled together (on the initialisation message too,
 // when enableOnInit) and a click runs the group's action.

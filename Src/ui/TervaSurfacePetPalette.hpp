@@ -1,7 +1,7 @@
 // The confirmation palette of the surface commands (resource 32466).
 #pragma once
 
-#include "ClosableWindow.hpp"
+#include "ui/ClosableWindow.hpp"
 
 class TervaSurfacePetPalette : public ClosableWindow {
 public:

@@ -1,6 +1,6 @@
-#include "ToolPalette.hpp"
+#include "ui/ToolPalette.hpp"
 
-#include "CategoryPalette.hpp"
+#include "ui/CategoryPalette.hpp"
 
 ToolPalette::ToolPalette() : CDialogBase(ResourceId) { paletteGuid = GS::Guid("{30184AE2-49B1-45E3-90B3-A41D4BA9BBBF}"); }
 

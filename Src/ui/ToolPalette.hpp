@@ -2,7 +2,7 @@
 // window record is kept with the preferences.
 #pragma once
 
-#include "CDialogBase.hpp"
+#include "foundation/CDialogBase.hpp"
 
 class ToolPalette : public CDialogBase {
 public:

@@ -2,7 +2,7 @@
 # module, as Tervalon.gdx/Contents/MacOS/Tervalon.
 if(NOT TARGET tervalon_gdx_standin)
   add_library(tervalon_gdx_standin MODULE ${CMAKE_CURRENT_LIST_DIR}/GdxStandIn.cpp)
-  target_link_libraries(tervalon_gdx_standin PRIVATE tervalon_host)
+  target_link_libraries(tervalon_gdx_standin PRIVATE tervalon_host tervalon_host_control)
   set_target_properties(tervalon_gdx_standin PROPERTIES
     PREFIX "" SUFFIX "" OUTPUT_NAME Tervalon
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/addon/Tervalon.gdx/Contents/MacOS)
@@ -18,7 +18,7 @@ endif()
 # beside an incomplete extension (the add-on file itself need not exist there).
 if(NOT TARGET tervalon_gdx_setonly)
   add_library(tervalon_gdx_setonly MODULE ${CMAKE_CURRENT_LIST_DIR}/GdxSetOnly.cpp)
-  target_link_libraries(tervalon_gdx_setonly PRIVATE tervalon_host)
+  target_link_libraries(tervalon_gdx_setonly PRIVATE tervalon_host tervalon_host_control)
   set_target_properties(tervalon_gdx_setonly PROPERTIES
     PREFIX "" SUFFIX "" OUTPUT_NAME Tervalon
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/gdx_setonly/Tervalon.gdx/Contents/MacOS)

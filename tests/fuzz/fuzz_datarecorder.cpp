@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "CDataRecorder.hpp"
+#include "foundation/CDataRecorder.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "HostEmu.hpp"
-#include "HostRecordEncodings.hpp"
+#include "foundation/HostRecordEncodings.hpp"
 
 namespace {
 

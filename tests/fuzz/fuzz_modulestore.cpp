@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CDataStorage.hpp"
+#include "foundation/CDataStorage.hpp"
 #include "HostEmu.hpp"
 
 namespace {

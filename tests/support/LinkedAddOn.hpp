@@ -2,7 +2,7 @@
 // takes, for tests that load the add-on inside the test process.
 #pragma once
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 #include "HostServices.hpp"
 
 extern "C" {

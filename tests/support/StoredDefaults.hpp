@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 
 namespace TestSupport {
 

@@ -7,7 +7,7 @@
 #pragma once
 #include <cmath>
 
-#include "APIdefs_Base.h"
+#include "HostApiBase.hpp"
 
 namespace Geometry {
 

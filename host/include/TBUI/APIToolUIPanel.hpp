@@ -3,8 +3,8 @@
 #pragma once
 #include <vector>
 
-#include "APIdefs_Elements.h"
-#include "DG.h"
+#include "HostApiElements.hpp"
+#include "HostDialogs.hpp"
 
 namespace TBUI {
 

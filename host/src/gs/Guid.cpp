@@ -1,7 +1,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "APIdefs_Base.h"
+#include "HostApiBase.hpp"
 #include "HostEmu.hpp"
 
 namespace GS {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 #include "HostEmu.hpp"
 #include "HostServices.hpp"
 

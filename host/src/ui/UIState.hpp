@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DG.h"
+#include "HostDialogs.hpp"
 #include "HostUI.hpp"
 
 namespace HostUI::detail {

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstddef>
 
-#include "APIdefs_Elements.h"
+#include "HostApiElements.hpp"
 
 namespace World::Impl {
 

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "APIdefs_Elements.h"
+#include "HostApiElements.hpp"
 #include "HostWorld.hpp"
 
 namespace World {

@@ -1,10 +1,10 @@
 // Preferences and project content of the add-on object: the written field order, every version gate
 // of the readers (streams of older versions written here by hand), member entries, incomplete streams
 // that change nothing, and the teamwork merge of the project content.
-#include "CDataStorage.hpp"
+#include "foundation/CDataStorage.hpp"
 #include "CoreFixture.hpp"
-#include "RARUrud.hpp"
-#include "RecordCodec.hpp"
+#include "foundation/RARUrud.hpp"
+#include "core/RecordCodec.hpp"
 #include "StoredDefaults.hpp"
 
 using namespace CoreTest;

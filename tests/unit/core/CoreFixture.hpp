@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "ACAPinc.h"
-#include "CDataRecorder.hpp"
-#include "CDialogBase.hpp"
+#include "HostApi.hpp"
+#include "foundation/CDataRecorder.hpp"
+#include "foundation/CDialogBase.hpp"
 #include "HostEmu.hpp"
 #include "HostServices.hpp"
 #include "HostUI.hpp"
 #include "HostWorld.hpp"
 #include "LinkedAddOn.hpp"
-#include "Tervalon.hpp"
+#include "core/Tervalon.hpp"
 
 namespace CoreTest {
 

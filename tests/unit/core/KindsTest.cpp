@@ -1,7 +1,7 @@
 // Element kinds recognised by library part, the stored default element of each kind, layers, and the
 // settings command of a kind ("CLSE", "CRLE").
 #include "CoreFixture.hpp"
-#include "RARUrud.hpp"
+#include "foundation/RARUrud.hpp"
 
 using namespace CoreTest;
 

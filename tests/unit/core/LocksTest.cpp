@@ -2,9 +2,9 @@
 // dependent elements draw ("nParent", "ParentXYZ").
 #include <algorithm>
 
-#include "CDataStorage.hpp"
+#include "foundation/CDataStorage.hpp"
 #include "CoreFixture.hpp"
-#include "RARUrud.hpp"
+#include "foundation/RARUrud.hpp"
 
 using namespace CoreTest;
 

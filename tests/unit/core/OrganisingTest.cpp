@@ -2,7 +2,7 @@
 // category's elements, the layer of one element past locks, locking the selected ridge lines, the
 // selection's category in the pop-ups, and the behaviour of the input palettes and the main palette
 // that the commands rely on.
-#include "CDataStorage.hpp"
+#include "foundation/CDataStorage.hpp"
 #include "CoreFixture.hpp"
 
 using namespace CoreTest;

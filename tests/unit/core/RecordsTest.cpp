@@ -3,7 +3,7 @@
 // short or belong to another record.
 #include <cmath>
 
-#include "CDataStorage.hpp"
+#include "foundation/CDataStorage.hpp"
 #include "CoreFixture.hpp"
 
 using namespace CoreTest;

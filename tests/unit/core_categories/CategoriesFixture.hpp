@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "ACAPinc.h"
-#include "CDataRecorder.hpp"
+#include "HostApi.hpp"
+#include "foundation/CDataRecorder.hpp"
 #include "HostEmu.hpp"
 #include "HostServices.hpp"
 #include "HostUI.hpp"
 #include "HostWorld.hpp"
-#include "SpotLevelCategories.hpp"
+#include "core/SpotLevelCategories.hpp"
 
 namespace CategoriesTest {
 

@@ -2,7 +2,7 @@
 // layer lookups with their repair of deleted layers, the stream of every version and the add-on object.
 #include "CategoriesFixture.hpp"
 
-#include "CDataStorage.hpp"
+#include "foundation/CDataStorage.hpp"
 
 using namespace CategoriesTest;
 

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "CDataStorage.hpp"
-#include "ConnectionData.hpp"
+#include "foundation/CDataStorage.hpp"
+#include "core/ConnectionData.hpp"
 #include "LinkedAddOn.hpp"
-#include "Tervalon.hpp"
+#include "core/Tervalon.hpp"
 
 namespace CategoriesTest {
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <set>
 
-#include "RARUrud.hpp"
-#include "TervalonTeamwork.hpp"
+#include "foundation/RARUrud.hpp"
+#include "core/TervalonTeamwork.hpp"
 
 using namespace CategoriesTest;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CDataRecorder.hpp"
+#include "foundation/CDataRecorder.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "APIdefs_Elements.h"
-#include "APIdefs_Services.h"
-#include "CDataStorage.hpp"
+#include "HostApiElements.hpp"
+#include "HostApiServices.hpp"
+#include "foundation/CDataStorage.hpp"
 #include "HostEmu.hpp"
 #include "HostServices.hpp"
 #include "HostWorld.hpp"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "GEOM.hpp"
-#include "IMGColor.hpp"
+#include "foundation/GEOM.hpp"
+#include "foundation/IMGColor.hpp"
 
 using GEOM::Plane;
 using GEOM::Vector2D;

@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 
 #include "HostServices.hpp"
-#include "USystem.hpp"
+#include "foundation/USystem.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "HostServices.hpp"
-#include "RARUrud.hpp"
+#include "foundation/RARUrud.hpp"
 
 namespace {
 

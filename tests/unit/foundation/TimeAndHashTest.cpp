@@ -4,8 +4,8 @@
 #include <string>
 
 #include "HostEmu.hpp"
-#include "MD5.hpp"
-#include "UTime.hpp"
+#include "foundation/MD5.hpp"
+#include "foundation/UTime.hpp"
 
 namespace {
 

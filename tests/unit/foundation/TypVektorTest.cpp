@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "APIdefs_Base.h"
-#include "GEOM.hpp"
+#include "HostApiBase.hpp"
+#include "foundation/GEOM.hpp"
 #include "Geometry/Vectors.hpp"
-#include "TypVektor.hpp"
+#include "foundation/TypVektor.hpp"
 
 namespace {
 

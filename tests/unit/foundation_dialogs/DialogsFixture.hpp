@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CDialogBase.hpp"
+#include "foundation/CDialogBase.hpp"
 #include "HostEmu.hpp"
 #include "HostUI.hpp"
 #include "TestWindows.hpp"

@@ -4,7 +4,7 @@
 
 #include "DialogsFixture.hpp"
 #include "HostServices.hpp"
-#include "UInterface.hpp"
+#include "foundation/UInterface.hpp"
 
 using namespace DialogsTest;
 

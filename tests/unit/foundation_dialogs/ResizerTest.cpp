@@ -1,6 +1,6 @@
 // CDialogResizer: items follow the dialog's growth by their factors, computed from their registered
 // geometry; the per-dialog minimum keeps stretching items at least 18 units large.
-#include "CDialogResizer.hpp"
+#include "foundation/CDialogResizer.hpp"
 #include "DialogsFixture.hpp"
 
 namespace {

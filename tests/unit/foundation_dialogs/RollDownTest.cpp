@@ -1,6 +1,6 @@
 // CRollDownDialog: building the pages, routing of the pages' messages, the row flow and the stacking
 // of the pages (checked against rectangles worked out by hand), and the saved record.
-#include "CRollDownDialog.hpp"
+#include "foundation/CRollDownDialog.hpp"
 #include "DialogsFixture.hpp"
 
 using namespace DialogsTest;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "CDataRecorder.hpp"
+#include "foundation/CDataRecorder.hpp"
 #include "HostEmu.hpp"
 
 namespace DialogsTest {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ACAPinc.h"
-#include "CDialogBase.hpp"
-#include "CRollDownDialog.hpp"
+#include "HostApi.hpp"
+#include "foundation/CDialogBase.hpp"
+#include "foundation/CRollDownDialog.hpp"
 
 namespace DialogsTest {
 

@@ -5,7 +5,7 @@
 
 #include "HostFixture.hpp"
 #include "HostServices.hpp"
-#include "RARUrud.hpp"
+#include "foundation/RARUrud.hpp"
 
 using namespace FoundationTest;
 

@@ -4,7 +4,7 @@
 #include "HostFixture.hpp"
 #include "HostServices.hpp"
 #include "HostUI.hpp"
-#include "RARUrud.hpp"
+#include "foundation/RARUrud.hpp"
 
 using namespace FoundationTest;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 #include "HostEmu.hpp"
 #include "HostWorld.hpp"
 

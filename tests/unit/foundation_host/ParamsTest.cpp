@@ -1,7 +1,7 @@
 // Parameter utilities: lookups, array values, copies and comparisons, lists brought up to a changed
 // library part, and the parameter script run through the object tool's default.
 #include "HostFixture.hpp"
-#include "RARUrud.hpp"
+#include "foundation/RARUrud.hpp"
 
 using namespace FoundationTest;
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "HostFixture.hpp"
-#include "PolygonCreator.hpp"
-#include "RARUrud.hpp"
+#include "foundation/PolygonCreator.hpp"
+#include "foundation/RARUrud.hpp"
 
 namespace {
 

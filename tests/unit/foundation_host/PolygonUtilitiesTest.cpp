@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "HostFixture.hpp"
-#include "RARUrud.hpp"
+#include "foundation/RARUrud.hpp"
 
 using namespace FoundationTest;
 

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "HostFixture.hpp"
-#include "HostRecordEncodings.hpp"
-#include "RARUrud.hpp"
+#include "foundation/HostRecordEncodings.hpp"
+#include "foundation/RARUrud.hpp"
 #include "StoredDefaults.hpp"
 
 using namespace FoundationTest;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "APIdefs_Elements.h"
+#include "HostApiElements.hpp"
 #include "Geometry/Polylines.hpp"
 #include "Geometry/Splines.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "APIdefs_Base.h"
+#include "HostApiBase.hpp"
 #include "GSRoot.hpp"
 #include "HostEmu.hpp"
 

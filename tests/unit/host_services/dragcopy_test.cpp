@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 #include "HostEmu.hpp"
 #include "HostServices.hpp"
 #include "HostWorld.hpp"

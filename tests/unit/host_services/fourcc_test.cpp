@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 #include "HostEmu.hpp"
 #include "HostServices.hpp"
 #include "HostWorld.hpp"

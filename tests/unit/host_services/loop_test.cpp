@@ -4,7 +4,7 @@
 // forever is stopped.
 #include <gtest/gtest.h>
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 #include "HostEmu.hpp"
 #include "HostServices.hpp"
 #include "HostWorld.hpp"

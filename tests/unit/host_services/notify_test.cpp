@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 #include "HostEmu.hpp"
 #include "HostServices.hpp"
 #include "HostWorld.hpp"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 #include "HostEmu.hpp"
 #include "HostServices.hpp"
 #include "HostUI.hpp"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 #include "HostEmu.hpp"
 #include "HostServices.hpp"
 #include "HostWorld.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 #include "HostEmu.hpp"
 #include "HostWorld.hpp"
 // the world's interface for the other host areas (hooks, host steps, four-character registry)

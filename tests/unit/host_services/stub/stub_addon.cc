@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "ACAPinc.h"
+#include "HostApi.hpp"
 #include "HostEmu.hpp"
 #include "IO/Location.hpp"
 

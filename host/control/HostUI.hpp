@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "APIdefs_Interface.h"
+#include "HostApiInterface.hpp"
 
 namespace HostUI {
 

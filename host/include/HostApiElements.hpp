@@ -11,7 +11,7 @@
 #include <cstring>
 #include <functional>
 
-#include "APIdefs_Base.h"
+#include "HostApiBase.hpp"
 #include "GSRoot.hpp"
 
 namespace IO {

@@ -7,8 +7,8 @@
 // unless it says otherwise. Four-character codes are named constants built with FourCC ('ABCD' with
 // the first character in the high byte); a code spelled in the other byte order names the same call.
 #pragma once
-#include "APIdefs_Base.h"
-#include "APIdefs_Elements.h"
+#include "HostApiBase.hpp"
+#include "HostApiElements.hpp"
 #include "GSRoot.hpp"
 #include "TBUI/APIToolUIPanel.hpp"
 
@@ -135,7 +135,7 @@ GSErrCode ACAPI_Register_Menu(short menuStrResID, short promptStrResID, APIMenuC
 GSErrCode ACAPI_Register_SettingsPanel(Int32 refCon, Int32 elemTypeID, Int32 variationID, short iconId,
                                        short stringId, short pageId, Int32 growType = 0, bool visibleByDefault = true);
 GSErrCode ACAPI_Register_AddOnObjectHandler();
-// ACAPI_Register_BuiltInLibrary: see APIdefs_Elements.h.
+// ACAPI_Register_BuiltInLibrary: see HostApiElements.hpp.
 GSErrCode ACAPI_Register_SupportedService(GSType cmdID, Int32 cmdVersion);
 
 // ---- menus --------------------------------------------------------------------------------------

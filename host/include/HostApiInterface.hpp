@@ -1,11 +1,11 @@
 // The interface calls of the host as the add-on sees them: point, line and polygon input with rubber
 // lines, cancelling an input, the snap filter, the process window, layer user controls, the palette
-// manager, resources and the report window. Dialogs, alerts and file dialogs are in DG.h; files in
+// manager, resources and the report window. Dialogs, alerts and file dialogs are in HostDialogs.hpp; files in
 // IO/, images in GX/, XML in GSXML/.
 #pragma once
-#include "APIdefs_Base.h"
-#include "APIdefs_Elements.h"
-#include "DG.h"
+#include "HostApiBase.hpp"
+#include "HostApiElements.hpp"
+#include "HostDialogs.hpp"
 #include "FTM/FileTypeManager.hpp"
 #include "GSRoot.hpp"
 #include "GX/Image.hpp"

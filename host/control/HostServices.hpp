@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "APIdefs_Services.h"
+#include "HostApiServices.hpp"
 #include "HostWorld.hpp"
 
 namespace HostServices {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "APIdefs_Elements.h"
+#include "HostApiElements.hpp"
 
 namespace HostWorld {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "APIdefs_Base.h"
+#include "HostApiBase.hpp"
 #include "FTM/FileTypeManager.hpp"
 #include "GSRoot.hpp"
 #include "IO/Location.hpp"
