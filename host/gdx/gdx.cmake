@@ -23,8 +23,8 @@ if(NOT TARGET tervalon_gdx_setonly)
     PREFIX "" SUFFIX "" OUTPUT_NAME Tervalon
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/gdx_setonly/Tervalon.gdx/Contents/MacOS)
 endif()
-if(TARGET test_core_categories)
-  add_dependencies(test_core_categories tervalon_gdx_standin tervalon_gdx_setonly)
-  target_compile_definitions(test_core_categories PRIVATE
+if(TARGET test_core)
+  add_dependencies(test_core tervalon_gdx_standin tervalon_gdx_setonly)
+  target_compile_definitions(test_core PRIVATE
     TERVALON_GDX_SETONLY_ADDON_PATH="${CMAKE_BINARY_DIR}/gdx_setonly/Tervalon.so")
 endif()

@@ -54,7 +54,7 @@ protected:
         HostEmu::ResetProject();
         HostWorld::ResetProject();
         std::string error;
-        ASSERT_TRUE(HostWorld::LoadLibrary(TERVALON_SOURCE_DIR "/tests/unit/host_services/data/test_part.json", &error))
+        ASSERT_TRUE(HostWorld::LoadLibrary(TERVALON_SOURCE_DIR "/tests/unit/host/services/data/test_part.json", &error))
             << error;
         libInd = HostWorld::FindLibPart("{5E1A0C3B-2D4F-4A61-9B7E-0C8D2F3A4B5C}");
         ASSERT_GT(libInd, 0);

@@ -1,6 +1,6 @@
 // Windows of the dialog framework built from the test resources (resources/dialogs/310xx.json), and a
 // small add-on session around them. The unit tests use them directly; the test add-on of the dialog
-// scenarios (addon/dialogs_addon.cc) exports the session's entry points.
+// scenarios (dialogs_addon/dialogs_addon.cc) exports the session's entry points.
 //
 // Every window writes what it receives into the host log as "dialogs: ..." lines, which the
 // scenario scripts read back.

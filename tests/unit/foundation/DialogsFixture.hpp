@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         HostUI::Reset();
-        HostUI::SetResourceFolder(TERVALON_SOURCE_DIR "/tests/unit/foundation_dialogs/resources");
+        HostUI::SetResourceFolder(TERVALON_SOURCE_DIR "/tests/unit/foundation/dialogs_resources");
         CDialogBase::UnregisterPalettes();
     }
     void TearDown() override

@@ -10,7 +10,7 @@
 #include "HostEmu.hpp"
 #include "HostWorld.hpp"
 // the world's interface for the other host areas (hooks, host steps, four-character registry)
-#include "../../../host/src/world/World.hpp"
+#include "../../../../host/src/world/World.hpp"
 
 namespace WorldTest {
 
