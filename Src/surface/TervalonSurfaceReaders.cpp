@@ -138,7 +138,10 @@ bool Tervalon::GetZPointOnTriangles(const TypVektor<Geometry::Triangle3D>& trian
         const API_Coord3D& c = t[2];
         const double c1 = PlanCross(x - a.x, y - a.y, b.x - a.x, b.y - a.y) * PlanCross(x - a.x, y - a.y, c.x - a.x, c.y - a.y);
         const double c2 = PlanCross(x - b.x, y - b.y, a.x - b.x, a.y - b.y) * PlanCross(x - b.x, y - b.y, c.x - b.x, c.y - b.y);
-        if (!((c1 <= Coincidence && c2 <= Coincidence) || IsPointInTriangle(x, y, t))) continue;
+        // The angles at A and B alone also take in the whole line through A and B; the angle at C
+        // keeps out the points on that line beyond the triangle.
+        const double c3 = PlanCross(x - c.x, y - c.y, a.x - c.x, a.y - c.y) * PlanCross(x - c.x, y - c.y, b.x - c.x, b.y - c.y);
+        if (!((c1 <= Coincidence && c2 <= Coincidence && c3 <= Coincidence) || IsPointInTriangle(x, y, t))) continue;
         // The first triangle that holds the point decides; a vertical one gives no height.
         const Geometry::Sector3D vertical{Geometry::Coord3D(x, y, 0.0), Geometry::Coord3D(x, y, 1.0)};
         Geometry::Coord3D hit;
