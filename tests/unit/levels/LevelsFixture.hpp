@@ -162,3 +162,21 @@ protected:
 };
 
 }  // namespace LevelsTest
+
+namespace LevelsTest {
+
+// The calls of the host's call log (recorded since the last clear) that start with one of the prefixes,
+// each shortened to its prefix.
+inline std::vector<std::string> CallsOf(const std::vector<std::string>& prefixes)
+{
+    std::vector<std::string> found;
+    for (const std::string& call : HostEmu::CallLog())
+        for (const std::string& p : prefixes)
+            if (call.rfind(p, 0) == 0) {
+                found.push_back(p);
+                break;
+            }
+    return found;
+}
+
+}  // namespace LevelsTest
