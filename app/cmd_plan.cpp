@@ -164,6 +164,74 @@ void SurfaceShapes(const API_Element& e, const API_ElementMemo& memo, const std:
     }
 }
 
+std::string Fixed2(double v)
+{
+    if (!std::isfinite(v)) return "?";
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return b;
+}
+
+double Real(const API_ElementMemo& memo, const char* name, double otherwise = 0.0)
+{
+    const API_AddParType* p = FindParam(memo, name);
+    return p && p->typeMod != API_ParArray && std::isfinite(p->value.real) ? p->value.real : otherwise;
+}
+
+// Text written upright at plan point (x, y) (the group flips y), moved by (dx, dy) in letter heights.
+std::string Label(const char* cls, double x, double y, double dx, double dy, const std::string& text)
+{
+    return "<text class=\"" + std::string(cls) + "\" x=\"" + Num(x) + "\" y=\"" + Num(-y) + "\" dx=\"" + Num(dx) +
+           "em\" dy=\"" + Num(dy) + "em\" transform=\"scale(1,-1)\">" + Esc(text) + "</text>\n";
+}
+
+// Spot levels (objects with an identifier) show a marker with their identifier and absolute level at
+// their label position; fall lines (objects with a fall) an arrow from start to end with the fall. False
+// for other objects. Markers, arrow heads and texts keep their size on paper (see PlanStyle).
+bool LevelObjectShape(const API_Element& e, const API_ElementMemo& memo, double absoluteLevel, const std::string& layerClass,
+                      std::string& svg, std::vector<API_Coord>& pts)
+{
+    const double x = e.object.pos.x, y = e.object.pos.y;
+    if (const API_AddParType* id = FindParam(memo, "spot_ID"); id && id->typeMod != API_ParArray) {
+        const double lx = x + Real(memo, "X_text_out"), ly = y + Real(memo, "Y_text_out");
+        const bool moved = lx != x || ly != y;
+        std::u16string text(id->value.uStr, std::find(id->value.uStr, id->value.uStr + API_UAddParStrLen, u'\0'));
+        if (moved) svg += "<line class=\"leader\" x1=\"" + Num(x) + "\" y1=\"" + Num(y) + "\" x2=\"" + Num(lx) + "\" y2=\"" + Num(ly) + "\"/>\n";
+        svg += "<path class=\"spot " + layerClass + "\" marker-start=\"url(#spot-mark)\" d=\"M" + Num(x) + " " + Num(y) + " Z\"/>\n";
+        svg += Label("spot-id", lx, ly, moved ? 0.0 : 0.5, -0.15, GS::UniString(text).ToUtf8());
+        svg += Label("spot-level", lx, ly, moved ? 0.0 : 0.6, 1.0, Fixed2(absoluteLevel));
+        pts.push_back(API_Coord{lx, ly});
+        return true;
+    }
+    if (FindParam(memo, "fallpercentage") && FindParam(memo, "endX") && FindParam(memo, "endY")) {
+        const double x1 = x + Real(memo, "startX"), y1 = y + Real(memo, "startY");
+        const double x2 = x + Real(memo, "endX"), y2 = y + Real(memo, "endY");
+        if (std::hypot(x2 - x1, y2 - y1) < 1e-9) return false;
+        svg += "<line class=\"fall " + layerClass + "\" marker-end=\"url(#fall-head)\" x1=\"" + Num(x1) + "\" y1=\"" +
+               Num(y1) + "\" x2=\"" + Num(x2) + "\" y2=\"" + Num(y2) + "\"/>\n";
+        svg += Label("fall-text", (x1 + x2) / 2, (y1 + y2) / 2, -1.0, -0.4, Fixed2(Real(memo, "fallpercentage")) + " %");
+        pts.push_back(API_Coord{x1, y1});
+        pts.push_back(API_Coord{x2, y2});
+        return true;
+    }
+    return false;
+}
+
+// Style and symbols of the spot levels and fall lines; `unit` is the plan length of one paper unit (so
+// texts and symbols stay readable on a large site).
+std::string PlanStyle(double unit)
+{
+    auto len = [unit](double v) { return Num(v * unit); };
+    return "<style>.spot{stroke:#1558b0;stroke-width:" + len(0.08) + "}.spot-id,.spot-level,.fall-text{font-family:sans-serif}"
+           ".spot-id{font-size:" + len(0.3) + "px;font-weight:bold}.spot-level{font-size:" + len(0.25) + "px}"
+           ".leader{stroke:#1558b0;stroke-width:" + len(0.02) + "}.fall{stroke:#b01560;stroke-width:" + len(0.05) + "}"
+           ".fall-text{font-size:" + len(0.25) + "px;fill:#b01560}</style>\n"
+           "<defs><marker id=\"spot-mark\" viewBox=\"-1 -1 2 2\" markerWidth=\"3\" markerHeight=\"3\" "
+           "markerUnits=\"strokeWidth\" orient=\"0\"><path d=\"M-1 0 L0 1 L1 0 L0 -1 Z\" fill=\"#1558b0\"/></marker>"
+           "<marker id=\"fall-head\" viewBox=\"0 -1 2 2\" refX=\"2\" markerWidth=\"8\" markerHeight=\"8\" "
+           "markerUnits=\"strokeWidth\" orient=\"auto\"><path d=\"M0 -1 L2 0 L0 1 Z\" fill=\"#b01560\"/></marker></defs>\n";
+}
+
 // Plan coordinates: x right, y up; the SVG flips y with a transform on the group. Objects carry the
 // text of their absolute level (their level above their story plus the story's level).
 std::string PlanSvg()
@@ -197,9 +265,16 @@ std::string PlanSvg()
                 std::string svg;
                 std::vector<API_Coord> pts{p};
                 API_ElementMemo memo;
+                const double absolute = e.object.level + HostWorld::GetStoryLevel(e.header.floorInd);
+                bool drawn = false;
                 if (ACAPI_Element_GetMemo(e.header.guid, &memo, APIMemoMask_AddPars) == NoError) {
                     SurfaceShapes(e, memo, layerClass, svg, pts);
+                    drawn = LevelObjectShape(e, memo, absolute, layerClass, svg, pts);
                     ACAPI_DisposeElemMemoHdls(&memo);
+                }
+                if (drawn) {
+                    add(svg, pts);
+                    continue;
                 }
                 svg += "<circle " + cls + " cx=\"" + Num(p.x) + "\" cy=\"" + Num(p.y) + "\" r=\"0.1\"/>\n<text class=\"level\" x=\"" +
                        Num(p.x + 0.15) + "\" y=\"" + Num(-p.y) + "\" transform=\"scale(1,-1)\">" + Esc(Num(e.object.level + HostWorld::GetStoryLevel(e.header.floorInd))) +
@@ -236,7 +311,9 @@ std::string PlanSvg()
             ymax = std::max(ymax, s.ymax);
         }
     }
-    double m = 1.0;
+    // Symbols and texts keep their paper size on a large site; the margin leaves room for the labels.
+    const double unit = std::max(1.0, std::max(xmax - xmin, ymax - ymin) / 30.0);
+    double m = 1.5 * unit;
     std::ostringstream o;
     o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" << Num(xmin - m) << " " << Num(-(ymax + m)) << " "
@@ -245,6 +322,7 @@ std::string PlanSvg()
          ".t19,.t20,.t23,.t21{fill:none;stroke:#333;stroke-width:0.03}.t6{fill:#c33}"
          ".triangle{fill:none;stroke:#999;stroke-width:0.01}.contour{fill:none;stroke:#a60;stroke-width:0.02}"
          ".level{font-size:0.25px;font-family:sans-serif}</style>\n"
+      << PlanStyle(unit)
       << "<g transform=\"scale(1,-1)\">\n";
     for (const auto& s : shapes) o << s.svg << "\n";
     o << "</g>\n</svg>\n";

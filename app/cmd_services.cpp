@@ -16,6 +16,7 @@
 #include "HostServices.hpp"
 #include "HostWorld.hpp"
 #include "Script.hpp"
+#include "WorldCommands.hpp"
 
 namespace {
 
@@ -756,10 +757,18 @@ Registrar regExpectRecorded{"expect recorded", "TEXT [count=N]", "fails unless a
                                 if ((want < 0 && n == 0) || (want >= 0 && n != want))
                                     throw Error("recorded \"" + a.Str(0, "") + "\" " + std::to_string(n) + " time(s)");
                             }};
-Registrar regObjs{"answer object-settings", "ok|cancel [lib=UNID] [level=Z]",
-                  "queues an answer of the object settings dialog (\"OBJS\"): OK, optionally with another library part or level",
+Registrar regObjs{"answer object-settings", "ok|cancel [lib=UNID] [level=Z] [PARAM=VALUE ...]",
+                  "queues an answer of the object settings dialog (\"OBJS\"): OK, optionally with another library part, "
+                  "level or parameter values (as `element create object` takes them)",
                   [](Context&, const Args& args) {
-                      Args a = args.Positional({"lib", "level"});
+                      Args a = args.Positional();
+                      std::vector<std::pair<std::string, std::string>> params;
+                      for (const Script::Token& t : args.Tokens()) {
+                          const auto eq = t.text.find('=');
+                          if (t.quoted || eq == std::string::npos || eq == 0) continue;
+                          const std::string key = t.text.substr(0, eq);
+                          if (key != "lib" && key != "level") params.emplace_back(key, t.text.substr(eq + 1));
+                      }
                       a.ExpectCount(1, 1, "answer object-settings ok|cancel");
                       HostServices::ObjectSettingsAnswer answer;
                       const std::string& button = a.Str(0, "ok or cancel");
@@ -772,9 +781,10 @@ Registrar regObjs{"answer object-settings", "ok|cancel [lib=UNID] [level=Z]",
                       }
                       std::optional<double> level;
                       if (auto l = args.Option("level")) level = Script::ParseReal(*l, "a level");
-                      answer.edit = [libInd, level](API_Element& e, API_AddParType**&) {
+                      answer.edit = [libInd, level, params](API_Element& e, API_AddParType**& pars) {
                           if (libInd > 0) e.object.libInd = libInd;
                           if (level) e.object.level = *level;
+                          for (const auto& [key, value] : params) WorldCommands::AssignParameter(pars, key, value);
                       };
                       HostServices::QueueObjectSettingsAnswer(answer);
                   }};

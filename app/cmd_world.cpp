@@ -23,6 +23,7 @@
 #include "HostServices.hpp"
 #include "HostWorld.hpp"
 #include "Script.hpp"
+#include "WorldCommands.hpp"
 
 namespace {
 
@@ -1742,6 +1743,47 @@ Registrar regExpectCount{"expect count", "TYPE N [layer=L] [story=N]",
                                  throw Error("found " + std::to_string(n) + " element(s) of " + a.Str(0, "") + ", expected " + a.Str(1, ""));
                          }};
 
+Registrar regFind{
+    "element find", "TYPE [x=X] [y=Y] [tol=T] [as=VAR] [PARAM=VALUE ...]",
+    "names the one live element of TYPE (an element type or a library kind) at the position with the parameter values "
+    "(texts exactly, numbers within tol, default 1e-6) in $guid (or VAR), as a user picks out what the add-on made; "
+    "fails when none or several match",
+    [](Context& ctx, const Args& args) {
+        SplitArgs s = Split(args, {"x", "y", "tol", "as"});
+        Args a = s.Positional();
+        a.ExpectCount(1, 1, "element find TYPE");
+        const double tol = Script::ParseReal(s.Option("tol").value_or("1e-6"), "a tolerance");
+        std::vector<API_Guid> found;
+        QuietCalls quiet;
+        for (const API_Guid& g : ElementsOf(a.Str(0, "a type"))) {
+            API_Element e;
+            if (ReadElement(g, &e) != NoError) continue;
+            const API_Coord* pos = PositionOf(e);
+            bool match = true;
+            for (const char* axis : {"x", "y"})
+                if (auto v = s.Option(axis))
+                    match = match && pos != nullptr && Near(axis[0] == 'x' ? pos->x : pos->y, Script::ParseReal(*v, axis), tol);
+            if (match && !s.assignments.empty()) {
+                MemoHolder m;
+                if (ReadMemo(g, &m.memo, APIMemoMask_AddPars) != NoError) continue;
+                for (const auto& [name, value] : s.assignments) {
+                    const API_AddParType* p = FindParam(m.memo.params, name);
+                    if (p == nullptr || p->typeMod == API_ParArray) {
+                        match = false;
+                    } else if (IsTextParam(p->typeID)) {
+                        match = match && FixedText(p->value.uStr) == value;
+                    } else {
+                        match = match && Near(p->value.real, ParseNumberOrSwitch(value, "a number"), tol);
+                    }
+                }
+            }
+            if (match) found.push_back(g);
+        }
+        if (found.size() != 1)
+            throw Error(std::to_string(found.size()) + " elements of " + a.Str(0, "") + " match, expected one");
+        ctx.vars[s.Option("as").value_or("guid")] = GuidText(found[0]);
+    }};
+
 // Step names as the listings show them: each quoted after a space, or " none".
 std::string StepsText(const std::vector<std::string>& names)
 {
@@ -1904,3 +1946,8 @@ Registrar regWorldPrint{"world print", "", "prints a short listing of the world:
                         }};
 
 }  // namespace
+
+void WorldCommands::AssignParameter(API_AddParType** params, const std::string& key, const std::string& value)
+{
+    AssignParam(params, key, value);
+}
