@@ -206,10 +206,16 @@ bool LevelObjectShape(const API_Element& e, const API_ElementMemo& memo, double 
     if (FindParam(memo, "fallpercentage") && FindParam(memo, "endX") && FindParam(memo, "endY")) {
         const double x1 = x + Real(memo, "startX"), y1 = y + Real(memo, "startY");
         const double x2 = x + Real(memo, "endX"), y2 = y + Real(memo, "endY");
-        if (std::hypot(x2 - x1, y2 - y1) < 1e-9) return false;
+        const double length = std::hypot(x2 - x1, y2 - y1);
+        if (length < 1e-9) return false;
         svg += "<line class=\"fall " + layerClass + "\" marker-end=\"url(#fall-head)\" x1=\"" + Num(x1) + "\" y1=\"" +
                Num(y1) + "\" x2=\"" + Num(x2) + "\" y2=\"" + Num(y2) + "\"/>\n";
-        svg += Label("fall-text", (x1 + x2) / 2, (y1 + y2) / 2, -1.0, -0.4, Fixed2(Real(memo, "fallpercentage")) + " %");
+        // The fall beside the middle of the arrow, on its left, far enough for its box (about 0.55 letter
+        // heights per character) to clear the arrow; text coordinates run downwards.
+        const std::string fall = Fixed2(Real(memo, "fallpercentage")) + " %";
+        const double nx = -(y2 - y1) / length, ny = (x2 - x1) / length;
+        const double clear = 0.5 * (0.55 * static_cast<double>(fall.size()) * std::fabs(nx) + std::fabs(ny)) + 0.3;
+        svg += Label("fall-text", (x1 + x2) / 2, (y1 + y2) / 2, clear * nx, 0.35 - clear * ny, fall);
         pts.push_back(API_Coord{x1, y1});
         pts.push_back(API_Coord{x2, y2});
         return true;
@@ -225,10 +231,10 @@ std::string PlanStyle(double unit)
     return "<style>.spot{stroke:#1558b0;stroke-width:" + len(0.08) + "}.spot-id,.spot-level,.fall-text{font-family:sans-serif}"
            ".spot-id{font-size:" + len(0.3) + "px;font-weight:bold}.spot-level{font-size:" + len(0.25) + "px}"
            ".leader{stroke:#1558b0;stroke-width:" + len(0.02) + "}.fall{stroke:#b01560;stroke-width:" + len(0.05) + "}"
-           ".fall-text{font-size:" + len(0.25) + "px;fill:#b01560}</style>\n"
+           ".fall-text{font-size:" + len(0.25) + "px;fill:#b01560;text-anchor:middle}</style>\n"
            "<defs><marker id=\"spot-mark\" viewBox=\"-1 -1 2 2\" markerWidth=\"3\" markerHeight=\"3\" "
            "markerUnits=\"strokeWidth\" orient=\"0\"><path d=\"M-1 0 L0 1 L1 0 L0 -1 Z\" fill=\"#1558b0\"/></marker>"
-           "<marker id=\"fall-head\" viewBox=\"0 -1 2 2\" refX=\"2\" markerWidth=\"8\" markerHeight=\"8\" "
+           "<marker id=\"fall-head\" viewBox=\"0 -1 2 2\" refX=\"2.6\" markerWidth=\"8\" markerHeight=\"8\" "
            "markerUnits=\"strokeWidth\" orient=\"auto\"><path d=\"M0 -1 L2 0 L0 1 Z\" fill=\"#b01560\"/></marker></defs>\n";
 }
 
