@@ -1,5 +1,6 @@
 // Spot levels: creation from the stored default spot level, the identifier counter and the cross drawn
 // while the user places a spot level's label.
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -40,6 +41,8 @@ void SetText(API_AddParType& p, const std::u16string& text)
 
 API_Guid Tervalon::CreateSpotLevel(double x, double y, double z, int spotType, double symbolAngle)
 {
+    // A position or height that is not a number makes no element and takes no identifier.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(symbolAngle)) return APINULLGuid;
     spotLevelCoord.x = x;
     spotLevelCoord.y = y;
     spotLevelCoord.z = z;

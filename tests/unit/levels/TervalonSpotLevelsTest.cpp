@@ -1,4 +1,6 @@
 // Creating spot levels from the stored default spot level and counting their identifiers.
+#include <limits>
+
 #include "LevelsFixture.hpp"
 
 using namespace LevelsTest;
@@ -55,6 +57,10 @@ TEST_F(SpotLevelCreation, IdentifiersCountUpAndARefusedCreationUsesOne)
 
     // The value before the increment comes back.
     EXPECT_EQ(U16(addOn->GetSpotLevelID(true)), u"A12");
+    EXPECT_EQ(U16(addOn->GetSpotLevelID(false)), u"A13");
+
+    // A height that is not a number makes nothing and takes no identifier.
+    EXPECT_EQ(Create(5, 0, std::numeric_limits<double>::infinity()), APINULLGuid);
     EXPECT_EQ(U16(addOn->GetSpotLevelID(false)), u"A13");
 
     // An identifier whose successor would not fit is repeated.
