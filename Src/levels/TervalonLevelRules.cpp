@@ -164,14 +164,16 @@ bool ParentsSpan(ConnectionData::ConnectionType type, const GS::Array<API_Guid>&
     return Tervalon::CalculateLevel(elements[0].object.pos.x, elements[0].object.pos.y, &probe, type, elements, nullptr);
 }
 
-// The parent of a gradient command: the first selected spot level, else one clicked.
-bool GradientParent(const GS::Array<API_Guid>& selected, API_Guid& parent)
+// The start of a gradient command: its parent is the first selected spot level, else one clicked.
+bool StartGradientCommand(Tervalon& addOnObject, API_Guid& parent, GS::Array<API_Element>& elements)
 {
-    if (!selected.IsEmpty()) {
+    GS::Array<API_Guid> selected;
+    if (!StartCommand(addOnObject, selected)) return false;
+    if (!selected.IsEmpty())
         parent = selected[0];
-        return true;
-    }
-    return ClickSpotLevel(PromptGradientParent, parent);
+    else if (!ClickSpotLevel(PromptGradientParent, parent))
+        return false;
+    return ReadParents(GS::Array<API_Guid>{parent}, elements);
 }
 
 // Opens the fall palette beside the mouse.
@@ -255,12 +257,9 @@ void Tervalon::InterpolationPoints(int parentCount)
 
 void Tervalon::ConstGradInterpolation()
 {
-    GS::Array<API_Guid> selected;
-    if (!StartCommand(*this, selected)) return;
     API_Guid parent;
-    if (!GradientParent(selected, parent)) return;
     GS::Array<API_Element> elements;
-    if (!ReadParents(GS::Array<API_Guid>{parent}, elements)) return;
+    if (!StartGradientCommand(*this, parent, elements)) return;
     const API_Element& a = elements[0];
 
     OpenFallPalette(fallPalette);
@@ -296,12 +295,9 @@ void Tervalon::ConstGradInterpolation()
 
 void Tervalon::GradientInterpolation()
 {
-    GS::Array<API_Guid> selected;
-    if (!StartCommand(*this, selected)) return;
     API_Guid parent;
-    if (!GradientParent(selected, parent)) return;
     GS::Array<API_Element> elements;
-    if (!ReadParents(GS::Array<API_Guid>{parent}, elements)) return;
+    if (!StartGradientCommand(*this, parent, elements)) return;
 
     OpenFallPalette(fallPalette);
     // The fall applies from the click after it was typed.

@@ -20,6 +20,24 @@ constexpr short HiddenSpotLevelLayerText = 14;
 int levelDisplayLast = -1;
 int contourDisplayLast = -1;
 
+// The contour palette's height field while the cursor moves: the height of a spot level under the
+// cursor, disabled, else the typed height once the cursor has left one. The height shown, or `z`.
+double ShowContourHeight(ContourPalette& contour, double x, double y, double z, int& last, bool focusOnSpotLevel)
+{
+    const short dialId = contour.GetDialogID();
+    const int i = Tervalon::GetSpotPointIndex(x, y);
+    if (i >= 0) {
+        z = Tervalon::spotLevels[static_cast<GS::UIndex>(i)].z;
+        DGSetItemValDouble(dialId, ContourPalette::HeightItem, z);
+    } else if (i != last) {
+        DGSetItemValDouble(dialId, ContourPalette::HeightItem, contour.height);
+    }
+    last = i;
+    DGSetItemEnable(dialId, ContourPalette::HeightItem, i < 0);
+    if (i < 0 || focusOnSpotLevel) contour.SetFocusOnHeightInput();
+    return z;
+}
+
 }  // namespace
 
 void Tervalon::PlaceSpotLevels()
@@ -144,19 +162,7 @@ double Tervalon::UpdateZLevel(const API_RubberLineInfo* info)
     }
 
     ContourPalette& contour = addOn->contourPalette;
-    if (contour.GetDialogType() != DialogTypeClosed) {
-        const short dialId = contour.GetDialogID();
-        const int i = GetSpotPointIndex(x, y);
-        if (i >= 0) {
-            z = spotLevels[static_cast<GS::UIndex>(i)].z;
-            DGSetItemValDouble(dialId, ContourPalette::HeightItem, z);
-        } else if (i != levelDisplayLast) {
-            DGSetItemValDouble(dialId, ContourPalette::HeightItem, contour.height);
-        }
-        levelDisplayLast = i;
-        DGSetItemEnable(dialId, ContourPalette::HeightItem, i < 0);
-        contour.SetFocusOnHeightInput();
-    }
+    if (contour.GetDialogType() != DialogTypeClosed) z = ShowContourHeight(contour, x, y, z, levelDisplayLast, true);
     return z;
 }
 
@@ -166,18 +172,7 @@ double Tervalon::UpdateContourPaletteZLevel(const API_RubberLineInfo* info)
     if (addOn == nullptr) return z;
     ContourPalette& contour = addOn->contourPalette;
     if (contour.GetDialogType() == DialogTypeClosed) return z;
-    const short dialId = contour.GetDialogID();
-    const int i = GetSpotPointIndex(info->actCoord.x, info->actCoord.y);
-    if (i >= 0) {
-        z = spotLevels[static_cast<GS::UIndex>(i)].z;
-        DGSetItemValDouble(dialId, ContourPalette::HeightItem, z);
-    } else if (i != contourDisplayLast) {
-        DGSetItemValDouble(dialId, ContourPalette::HeightItem, contour.height);
-    }
-    contourDisplayLast = i;
-    DGSetItemEnable(dialId, ContourPalette::HeightItem, i < 0);
-    if (i < 0) contour.SetFocusOnHeightInput();
-    return z;
+    return ShowContourHeight(contour, info->actCoord.x, info->actCoord.y, z, contourDisplayLast, false);
 }
 
 void Tervalon::AddSpotLevel(const API_Coord3D* point)
