@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/CDataRecorder.hpp"
+#include "HostIO.hpp"
 
 namespace {
 
@@ -622,6 +623,64 @@ TEST(DataRecorder, AFailedFinalWriteIsReported)
     const bool wrote = direct.SaveData(big.data(), static_cast<UInt32>(big.size()));
     const int closed = direct.FileClose();
     EXPECT_TRUE(!wrote || closed == 1);
+}
+
+// The host's file writes fail where the cache goes to the file: while writing, when the file is closed,
+// and in the closing itself. Each failure shows in the result of the call that met it, and a file that
+// lost bytes is never reported closed in good order.
+TEST(DataRecorder, FailedFlushesOfAHostFileAreReported)
+{
+    const std::string path = TempPath("hostfile-faults.bin");
+    struct Case {
+        const char* what;
+        HostIO::Fault fault;
+        int values;          // int32 values written through a 16-byte cache
+        int failingValue;    // the value whose write reports the failure, -1 for none
+    };
+    const Case cases[] = {
+        {"the cache fills while writing", HostIO::Fault::FileWrite, 6, 3},  // the fourth value flushes 12 bytes
+        {"the last bytes go out when the file closes", HostIO::Fault::FileWrite, 3, -1},
+        {"the file does not close", HostIO::Fault::FileClose, 3, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostIO::ClearFaults();
+        CDataRecorder w;
+        w.SetRecordType(RecFileBinary);
+        w.SetCacheSize(16);
+        w.SetFileName(path.c_str());
+        ASSERT_EQ(w.FileCreate(FourCC("????"), FourCC("BINA"), 2), 0);
+        HostIO::InjectFault(c.fault);
+        for (int i = 0; i < c.values; ++i) EXPECT_EQ(static_cast<bool>(w << i), i != c.failingValue) << "value " << i;
+        EXPECT_EQ(w.FileClose(), 1);
+    }
+
+    // A value longer than the cache goes to the file at once: the flush before it, or its own write.
+    for (int skip : {0, 1}) {
+        SCOPED_TRACE(skip == 0 ? "the flush before it fails" : "its own write fails");
+        HostIO::ClearFaults();
+        CDataRecorder w;
+        w.SetRecordType(RecFileBinary);
+        w.SetCacheSize(8);
+        w.SetFileName(path.c_str());
+        ASSERT_EQ(w.FileCreate(0, 0, 2), 0);
+        ASSERT_TRUE(w << 7);
+        HostIO::InjectFault(HostIO::Fault::FileWrite, skip);
+        const std::string big(64, 'x');
+        EXPECT_FALSE(w.SaveData(big.data(), static_cast<UInt32>(big.size())));
+        EXPECT_EQ(w.FileClose(), 1);
+    }
+    HostIO::ClearFaults();
+
+    // Without a fault the same writes close in good order.
+    CDataRecorder w;
+    w.SetRecordType(RecFileBinary);
+    w.SetCacheSize(16);
+    w.SetFileName(path.c_str());
+    ASSERT_EQ(w.FileCreate(0, 0, 2), 0);
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(w << i);
+    EXPECT_EQ(w.FileClose(), 0);
+    EXPECT_EQ(std::filesystem::file_size(path), 24u);
 }
 
 TEST(DataRecorder, UnknownKindIsANoOp)
