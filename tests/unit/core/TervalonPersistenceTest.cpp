@@ -1,5 +1,7 @@
 // Preferences and project content through the host: save, close, quit and reopen, with the stored
 // defaults and the entries of several teamwork members.
+#include <optional>
+
 #include "CoreFixture.hpp"
 
 using namespace CoreTest;
@@ -40,8 +42,7 @@ TEST_F(Session, ProjectContentSurvivesSaveAndReopenPerMember)
 {
     LoadAddOn();
     HostServices::NewProject(true);  // stored defaults from the library
-    HostServices::SetTeamwork(true, 2);
-    addOn->UpdateTeamWorkData();
+    HostServices::SetTeamwork(true, 2);  // shared: the save files the settings under member 2
     addOn->migrationPending = false;
     addOn->defaultElem[Tervalon::SubTypeSurface].object.level = 4.5;
     addOn->autoFallLineInfo = true;
@@ -58,7 +59,6 @@ TEST_F(Session, ProjectContentSurvivesSaveAndReopenPerMember)
     LoadAddOn(false);
     ASSERT_TRUE(HostServices::OpenProject(file));
     HostServices::SetTeamwork(true, 3);
-    addOn->UpdateTeamWorkData();
     EXPECT_FALSE(addOn->migrationPending);
     EXPECT_DOUBLE_EQ(addOn->defaultElem[Tervalon::SubTypeSurface].object.level, 4.5);
     EXPECT_NE(addOn->defaultPars[Tervalon::SubTypeSurface], nullptr);
@@ -77,6 +77,29 @@ TEST_F(Session, ProjectContentSurvivesSaveAndReopenPerMember)
     EXPECT_EQ(addOn->userSettings[1].userId, 3);
     EXPECT_EQ(addOn->userSettings[1].slopeInputMode, SlopePerMille);
     EXPECT_DOUBLE_EQ(addOn->userSettings[1].defaultElem[Tervalon::SubTypeSurface].object.level, 4.5);
+}
+
+// The options in hand are filed under the member of the project in hand: a single-user project that follows
+// a teamwork one files them under no member, and the teamwork member's entry keeps that member's options.
+TEST_F(Session, ANewProjectFilesTheOptionsUnderItsOwnMember)
+{
+    auto modeOf = [](short member) -> std::optional<Int32> {
+        for (UInt32 i = 0; i < addOn->userSettings.GetSize(); ++i)
+            if (addOn->userSettings[i].userId == member) return addOn->userSettings[i].slopeInputMode;
+        return std::nullopt;
+    };
+    LoadAddOn();
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "new and reset" : "new");
+        addOn->slopeInputMode = SlopeRatio;
+        OpenTeamworkProject(2);
+        ASSERT_EQ(modeOf(2), std::optional<Int32>(SlopeRatio));
+        HostServices::NewProject(reset);
+        addOn->slopeInputMode = SlopePerMille;
+        HostServices::CloseProject();  // the preferences are saved, and the options filed with them
+        EXPECT_EQ(modeOf(2), std::optional<Int32>(SlopeRatio));
+        EXPECT_EQ(modeOf(0), std::optional<Int32>(SlopePerMille));
+    }
 }
 
 TEST_F(Session, AProjectWithoutContentReadsThePreferences)

@@ -107,7 +107,6 @@ protected:
         HostServices::SetTeamwork(true, me);
         HostServices::AddMember(1, "One", "one");
         HostServices::AddMember(2, "Two", "two");
-        addOn->UpdateTeamWorkData();
     }
 
     void Own(const std::vector<API_Guid>& guids, short member)
