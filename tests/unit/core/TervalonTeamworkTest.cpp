@@ -396,6 +396,9 @@ TEST_F(Teamwork, RefusedReservationIsRetriedUpToTheLimitThenReported)
     const std::int64_t clock = HostEmu::Now();
     HostServices::MemberReserves(1, {s.s1});
     EXPECT_EQ(waits.size(), 49u) << "50 attempts, a wait between two";
+    // The report has a text of its own: string 97 of the list is the category dialog's.
+    ASSERT_FALSE(HostUI::Alerts().empty());
+    EXPECT_NE(HostUI::Alerts().back().largeText, HostUI::ResourceString(Tervalon::AlertStringList, 97).value_or(""));
     EXPECT_EQ(HostServices::OwnerOf(s.t), 0);
     EXPECT_FALSE(toGrantElements.IsEmpty()) << "the pending list stays until the next reservation change";
     EXPECT_EQ(HostEmu::Now(), clock) << "the counting sleeper replaced the clock's";
