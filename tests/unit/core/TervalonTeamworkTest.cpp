@@ -300,6 +300,8 @@ TEST_F(Teamwork, ReleasingOneElementReleasesTheGroup)
     ExpectOwners(s.All(), 0);
 }
 
+// The user reserves the "CATEGORIES" object, which nobody held: the host reports it, and the report, which
+// would hand a group of elements to the user, passes the object over.
 TEST_F(Teamwork, TheCategoriesObjectAlonePostsNoHandOver)
 {
     const Site s = BuildSite();
@@ -307,10 +309,12 @@ TEST_F(Teamwork, TheCategoriesObjectAlonePostsNoHandOver)
     addOn->categories.SaveToAddOnObject();
     const auto objects = HostServices::AddOnObjects();
     ASSERT_EQ(objects.size(), 1u);
+    HostServices::SetOwner(objects[0].guid, 0);
+    toGrantElements.Push(s.s4);  // left from an earlier hand-over: a report empties the list
     const std::size_t runs = GrantRuns();
     HostServices::MemberReserves(1, {objects[0].guid});
+    EXPECT_TRUE(toGrantElements.IsEmpty()) << "the report reached the add-on";
     EXPECT_EQ(GrantRuns(), runs);
-    EXPECT_TRUE(toGrantElements.IsEmpty());
     EXPECT_EQ(HostServices::OwnerOf(objects[0].guid), 1);
     ExpectOwners(s.All(), 0);
 }
