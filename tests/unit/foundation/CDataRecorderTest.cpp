@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -631,39 +632,42 @@ TEST(DataRecorder, AFailedFinalWriteIsReported)
 TEST(DataRecorder, FailedFlushesOfAHostFileAreReported)
 {
     const std::string path = TempPath("hostfile-faults.bin");
+    // A binary host file created for writing through a cache of the given size; faults cleared.
+    auto create = [&](CDataRecorder& w, int cacheSize) {
+        HostIO::ClearFaults();
+        w.SetRecordType(RecFileBinary);
+        w.SetCacheSize(cacheSize);
+        w.SetFileName(path.c_str());
+        return w.FileCreate(FourCC("????"), FourCC("BINA"), 2) == 0;
+    };
     struct Case {
         const char* what;
-        HostIO::Fault fault;
-        int values;          // int32 values written through a 16-byte cache
-        int failingValue;    // the value whose write reports the failure, -1 for none
+        std::optional<HostIO::Fault> fault;
+        int values;        // int32 values written through a 16-byte cache
+        int failingValue;  // the value whose write reports the failure, -1 for none
+        int closed;        // the result of closing the file
     };
     const Case cases[] = {
-        {"the cache fills while writing", HostIO::Fault::FileWrite, 6, 3},  // the fourth value flushes 12 bytes
-        {"the last bytes go out when the file closes", HostIO::Fault::FileWrite, 3, -1},
-        {"the file does not close", HostIO::Fault::FileClose, 3, -1},
+        {"the cache fills while writing", HostIO::Fault::FileWrite, 6, 3, 1},  // the fourth value flushes 12 bytes
+        {"the last bytes go out when the file closes", HostIO::Fault::FileWrite, 3, -1, 1},
+        {"the file does not close", HostIO::Fault::FileClose, 3, -1, 1},
+        {"no fault", std::nullopt, 6, -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HostIO::ClearFaults();
         CDataRecorder w;
-        w.SetRecordType(RecFileBinary);
-        w.SetCacheSize(16);
-        w.SetFileName(path.c_str());
-        ASSERT_EQ(w.FileCreate(FourCC("????"), FourCC("BINA"), 2), 0);
-        HostIO::InjectFault(c.fault);
+        ASSERT_TRUE(create(w, 16));
+        if (c.fault) HostIO::InjectFault(*c.fault);
         for (int i = 0; i < c.values; ++i) EXPECT_EQ(static_cast<bool>(w << i), i != c.failingValue) << "value " << i;
-        EXPECT_EQ(w.FileClose(), 1);
+        EXPECT_EQ(w.FileClose(), c.closed);
     }
+    EXPECT_EQ(std::filesystem::file_size(path), 24u);
 
     // A value longer than the cache goes to the file at once: the flush before it, or its own write.
     for (int skip : {0, 1}) {
         SCOPED_TRACE(skip == 0 ? "the flush before it fails" : "its own write fails");
-        HostIO::ClearFaults();
         CDataRecorder w;
-        w.SetRecordType(RecFileBinary);
-        w.SetCacheSize(8);
-        w.SetFileName(path.c_str());
-        ASSERT_EQ(w.FileCreate(0, 0, 2), 0);
+        ASSERT_TRUE(create(w, 8));
         ASSERT_TRUE(w << 7);
         HostIO::InjectFault(HostIO::Fault::FileWrite, skip);
         const std::string big(64, 'x');
@@ -671,16 +675,6 @@ TEST(DataRecorder, FailedFlushesOfAHostFileAreReported)
         EXPECT_EQ(w.FileClose(), 1);
     }
     HostIO::ClearFaults();
-
-    // Without a fault the same writes close in good order.
-    CDataRecorder w;
-    w.SetRecordType(RecFileBinary);
-    w.SetCacheSize(16);
-    w.SetFileName(path.c_str());
-    ASSERT_EQ(w.FileCreate(0, 0, 2), 0);
-    for (int i = 0; i < 6; ++i) ASSERT_TRUE(w << i);
-    EXPECT_EQ(w.FileClose(), 0);
-    EXPECT_EQ(std::filesystem::file_size(path), 24u);
 }
 
 TEST(DataRecorder, UnknownKindIsANoOp)

@@ -310,16 +310,7 @@ TEST_F(Params, StoredListsFollowAChangedLibraryPart)
    {"name": "pList", "type": "real", "dims": [2, 3], "values": [0, 0, 0, 0, 0, 0]},
    {"name": "flat", "type": "real", "dims": [1, 0], "values": [0]},
    {"name": "tList", "type": "text", "dims": [2, 3], "values": []}]})");
-    const std::string original = WriteFile("original.json", R"({"name": "Param Test",
-  "mainGuid": "{7A1C0E10-0000-4000-8000-000000000001}", "revisionGuid": "{7A1C0E10-0000-4000-8000-0000000000A1}",
-  "type": "object", "parameters": [
-   {"name": "A", "type": "length", "value": 10.0, "description": "Width"},
-   {"name": "B", "type": "length", "value": 4.0},
-   {"name": "count", "type": "integer", "value": 5},
-   {"name": "label", "type": "text", "value": "x"},
-   {"name": "pList", "type": "real", "dims": [2, 3], "values": [1, 2, 3, 4, 5, 6]},
-   {"name": "flat", "type": "real", "dims": [3, 0], "values": [7, 8, 9]},
-   {"name": "tList", "type": "text", "dims": [2, 2], "values": ["a", "b", "c", "d"]}]})");
+    const std::string original = WriteFile("original.json", TestPartJson());
     std::string error;
     ASSERT_TRUE(HostWorld::ReplaceLibPart(testPart, changed, &error)) << error;
     API_AddParType** kept = nullptr;
@@ -375,16 +366,7 @@ TEST_F(Params, StoredValuesSurviveALibraryPartThatLostAParameter)
         {"flat", "A", "B", "label", "pList", "tList"},      // one in the middle, and a later one moved first
         {"tList", "flat", "pList", "label", "B", "A"},      // one lost, the others reversed
     };
-    const std::string original = WriteFile("original.json", R"({"name": "Param Test",
-  "mainGuid": "{7A1C0E10-0000-4000-8000-000000000001}", "revisionGuid": "{7A1C0E10-0000-4000-8000-0000000000A1}",
-  "type": "object", "parameters": [
-   {"name": "A", "type": "length", "value": 10.0, "description": "Width"},
-   {"name": "B", "type": "length", "value": 4.0},
-   {"name": "count", "type": "integer", "value": 5},
-   {"name": "label", "type": "text", "value": "x"},
-   {"name": "pList", "type": "real", "dims": [2, 3], "values": [1, 2, 3, 4, 5, 6]},
-   {"name": "flat", "type": "real", "dims": [3, 0], "values": [7, 8, 9]},
-   {"name": "tList", "type": "text", "dims": [2, 2], "values": ["a", "b", "c", "d"]}]})");
+    const std::string original = WriteFile("original.json", TestPartJson());
     double a = 0, b = 0;
     Int32 n = 0;
     API_AddParType** stored = nullptr;
