@@ -79,7 +79,8 @@ void SetCategoryName(Int32 id, const std::u16string& name);
 
 // ---- strict mode checks and failure injection ------------------------------------------------------
 // The next `count` calls of `call` (e.g. "ACAPI_Element_Create", "ACAPI_LibPart_GetParams") answer `code`.
-// With elemType != 0 only calls concerning that element type count (Create).
+// With elemType != 0 only calls concerning that element type count (Create). A four-character call is
+// named by its dispatcher and code, e.g. "ACAPI_Goodies OPAR" (either byte order of the code is caught).
 void InjectFailure(const std::string& call, GSErrCode code, Int32 count = 1, API_ElemTypeID elemType = 0);
 void ClearInjectedFailures();
 
