@@ -8,7 +8,9 @@
 // (spot-level, fall-line, ridge-line, terrain-surface), a unique id (full or its braced main guid) or
 // a document name.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1401,6 +1403,42 @@ Registrar regLibrary{"world library", "builtin | FILE", "loads the add-on's buil
                                        : HostServices::LoadLibrary(ctx.ScriptPath(a.Str(0, "a file")).string(), &error);
                          if (!ok) throw Error("cannot load the library: " + error);
                      }};
+
+Registrar regLibraryUnload{"library unload", "PART", "the user removes a library part (a kind, unique id or name): it can no "
+                           "longer be found or placed, placed elements keep its index; event 0x200000",
+                           [](Context&, const Args& a) {
+                               a.ExpectCount(1, 1, "library unload PART");
+                               if (!HostWorld::UnloadLibPart(LibPartArg(a.Str(0, "a library part"))))
+                                   throw Error("cannot unload " + a.Str(0, ""));
+                               HostServices::ChangeLibrary();
+                           }};
+
+Registrar regLibraryReplace{"library replace", "PART FILE", "the user replaces a library part by the one part in FILE (JSON, "
+                            "relative to the script): a new revision or parameter layout under the same index; event 0x200000",
+                            [](Context& ctx, const Args& a) {
+                                a.ExpectCount(2, 2, "library replace PART FILE");
+                                Int32 part = LibPartArg(a.Str(0, "a library part"));
+                                std::string error;
+                                if (!HostWorld::ReplaceLibPart(part, ctx.ScriptPath(a.Str(1, "a file")).string(), &error))
+                                    throw Error("cannot replace " + a.Str(0, "") + ": " + error);
+                                HostServices::ChangeLibrary();
+                            }};
+
+// A four-character code's calls fail as the host's own refusals would.
+Registrar regFaultGoodies{"fault goodies", "CODE [ERROR] [count=N]",
+                          "the next N calls of the goodies function CODE (e.g. OPAR, GPAR, CHGP) answer ERROR (default "
+                          "0x81060008, refused)",
+                          [](Context&, const Args& args) {
+                              Args a = args.Positional({"count"});
+                              a.ExpectCount(1, 2, "fault goodies CODE [ERROR] [count=N]");
+                              Script::ParseFourCC(a.Str(0, "a four-character code"), "a four-character code");
+                              std::int64_t error = a.Has(1) ? a.Int(1, "an error code") : APIERR_REFUSEDCMD;
+                              if (error == 0 || error < INT32_MIN || error > UINT32_MAX) throw Error("not an error code: " + a.Str(1, ""));
+                              std::int64_t count = Script::ParseInt(args.Option("count").value_or("1"), "a count");
+                              if (count < 1 || count > INT32_MAX) throw Error("count must be at least 1");
+                              HostWorld::InjectFailure("ACAPI_Goodies " + a.Str(0, ""), static_cast<GSErrCode>(static_cast<std::uint32_t>(error)),
+                                                       static_cast<Int32>(count));
+                          }};
 
 Registrar regExpectWorld{"expect world", "[window=TYPE] [database=TYPE] [offset=X,Y] [active-story=N] [layers=N]",
                          "fails unless the world's fixtures are as given", [](Context&, const Args& args) {
