@@ -25,6 +25,7 @@
 #include "HostServices.hpp"
 #include "HostWorld.hpp"
 #include "Script.hpp"
+#include "WorldAccess.hpp"
 
 namespace {
 
@@ -34,6 +35,7 @@ using Script::Error;
 using Script::ErrText;
 using Script::Registrar;
 using Script::Token;
+using namespace WorldAccess;
 
 // ---- small helpers ----------------------------------------------------------------------------------
 
@@ -97,12 +99,6 @@ double ParseNumberOrSwitch(const std::string& text, const char* what)
     return Script::ParseReal(text, what);
 }
 
-std::string Lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Checks a model operation's result against the line's expect= option: "ok" (default), "refused"
 // (any error) or an error code.
 void CheckResult(GSErrCode err, const std::optional<std::string>& expect, const std::string& what)
@@ -119,25 +115,6 @@ void CheckResult(GSErrCode err, const std::optional<std::string>& expect, const 
     auto code = static_cast<GSErrCode>(std::strtoll(want.c_str(), nullptr, 0));
     if (err != code) throw Error(what + " answered " + ErrText(err) + ", expected " + ErrText(code));
 }
-
-// Host calls made by these commands on the script's behalf stay out of the host-call log, so that a
-// scenario's call expectations see only the add-on's calls.
-class QuietCalls {
-public:
-    QuietCalls() : was_(HostEmu::IsCallLogging())
-    {
-        if (was_) HostEmu::SetCallLogging(false);
-    }
-    ~QuietCalls()
-    {
-        if (was_) HostEmu::SetCallLogging(true);
-    }
-    QuietCalls(const QuietCalls&) = delete;
-    QuietCalls& operator=(const QuietCalls&) = delete;
-
-private:
-    bool was_;
-};
 
 struct MemoHolder {
     API_ElementMemo memo{};
@@ -238,64 +215,6 @@ std::optional<API_ElemTypeID> FindType(const std::string& text)
     if (text == "hatch") return API_HatchID;
     if (IsInteger(text)) return static_cast<API_ElemTypeID>(std::stol(text));
     return std::nullopt;
-}
-
-struct KindName {
-    const char* name;
-    const char* mainGuid;
-};
-const KindName kKinds[] = {
-    {"fall-line", "{570F1E03-C4BA-4245-AF93-53264B43474A}"},
-    {"spot-level", "{BF672E24-97BF-4233-8241-9ED725B681B3}"},
-    {"terrain-surface", "{662BC977-65AF-42BD-BC35-8C06A632158B}"},
-    {"ridge-line", "{D646AE6E-2673-452D-96FE-E4D8379EA368}"},
-    {"options", "{52D6E2C2-077B-4346-9111-95D2EBA9E5A3}"},
-};
-
-const KindName* FindKind(const std::string& text)
-{
-    std::string t = Lower(text);
-    std::replace(t.begin(), t.end(), '_', '-');
-    for (const auto& k : kKinds)
-        if (t == k.name) return &k;
-    return nullptr;
-}
-
-std::string KindOfUnId(const std::string& unid)
-{
-    for (const auto& k : kKinds)
-        if (unid.compare(0, 38, k.mainGuid) == 0) return k.name;
-    return {};
-}
-
-bool IsLibPartElement(API_ElemTypeID t)
-{
-    return t == API_ObjectID || t == API_LampID || t == API_WindowID || t == API_DoorID || t == API_SkylightID ||
-           t == API_ZoneID;
-}
-
-Int32 LibIndexOf(const API_Element& e)
-{
-    switch (e.header.typeID) {
-        case API_ObjectID:
-        case API_LampID: return e.object.libInd;
-        case API_WindowID:
-        case API_DoorID:
-        case API_SkylightID: return e.window.openingBase.libInd;
-        case API_ZoneID: return e.zone.libInd;
-        default: return 0;
-    }
-}
-
-// The unique id of the element's library part ("" for other elements or a part no longer loaded).
-std::string UnIdOf(const API_Element& e)
-{
-    if (!IsLibPartElement(e.header.typeID)) return {};
-    API_LibPart part;
-    std::memset(static_cast<void*>(&part), 0, sizeof part);
-    part.index = LibIndexOf(e);
-    if (part.index < 1 || ACAPI_LibPart_Get(&part) != NoError) return {};
-    return FixedText(part.ownUnID);
 }
 
 // A library part named by kind, unique id (77 characters, or the braced main guid) or document name.
@@ -405,41 +324,6 @@ std::string LayerFlagsText(Int32 flags)
 }
 
 // ---- stories --------------------------------------------------------------------------------------------
-
-struct StoryState {
-    Int16 first = 0;
-    Int16 active = 0;
-    bool fromOne = false;
-    std::vector<HostWorld::Story> stories;
-};
-
-StoryState ReadStories()
-{
-    QuietCalls quiet;
-    API_StoryInfo info;
-    std::memset(static_cast<void*>(&info), 0, sizeof info);
-    if (GSErrCode err = ACAPI_Environment(APIEnv_GetStorySettingsID, &info)) throw Error("cannot read the stories: " + ErrText(err));
-    StoryState s;
-    s.first = info.firstStory;
-    s.active = info.actStory;
-    s.fromOne = info.skipNullFloor;
-    for (std::size_t i = 0; i < HandleCount(info.data); ++i) {
-        const API_StoryType& st = (*info.data)[i];
-        s.stories.push_back({st.level, FixedText(st.uName)});
-    }
-    if (info.data) BMKillHandle(reinterpret_cast<GSHandle*>(&info.data));
-    return s;
-}
-
-Int16 StoryArg(const std::string& text)
-{
-    StoryState s = ReadStories();
-    auto v = Script::ParseInt(text, "a story index");
-    if (v < s.first || v >= s.first + static_cast<std::int64_t>(s.stories.size()))
-        throw Error("no story " + text + " (stories " + std::to_string(s.first) + ".." +
-                    std::to_string(s.first + static_cast<int>(s.stories.size()) - 1) + ")");
-    return static_cast<Int16>(v);
-}
 
 // ---- parameter lists --------------------------------------------------------------------------------
 
