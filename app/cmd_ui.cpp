@@ -763,9 +763,9 @@ Registrar regFileCopy{"file copy", "SOURCE DEST", "copies a file (SOURCE relativ
                           if (ec) throw Error("cannot copy " + src.string() + ": " + ec.message());
                       }};
 
-Registrar regExpectFile{"expect file", "PATH exists|missing [size=N] [text=T] [contains=T]",
+Registrar regExpectFile{"expect file", "PATH exists|missing [size=N] [text=T] [contains=T] [lacks=T]",
                         "checks a file of the work folder", [](Context& ctx, const Args& args) {
-                            Args a = args.Positional({"size", "text", "contains"});
+                            Args a = args.Positional({"size", "text", "contains", "lacks"});
                             a.ExpectCount(2, 2, "expect file PATH exists|missing");
                             auto p = ctx.WorkPath(a.Str(0, "a path"));
                             bool exists = std::filesystem::is_regular_file(p);
@@ -783,6 +783,8 @@ Registrar regExpectFile{"expect file", "PATH exists|missing [size=N] [text=T] [c
                                 throw Error(p.string() + " holds \"" + bytes + "\", expected \"" + *t + "\"");
                             if (auto t = args.Option("contains"); t && bytes.find(*t) == std::string::npos)
                                 throw Error(p.string() + " does not contain \"" + *t + "\"");
+                            if (auto t = args.Option("lacks"); t && bytes.find(*t) != std::string::npos)
+                                throw Error(p.string() + " contains \"" + *t + "\"");
                         }};
 
 Registrar regExpectPng{"expect png", "PATH WIDTH HEIGHT", "checks that a file is a PNG picture of that size",
