@@ -50,34 +50,7 @@ std::string KindOfUnId(const std::string& unid)
     return {};
 }
 
-bool IsLibPartElement(API_ElemTypeID t)
-{
-    return t == API_ObjectID || t == API_LampID || t == API_WindowID || t == API_DoorID || t == API_SkylightID ||
-           t == API_ZoneID;
-}
-
-Int32 LibIndexOf(const API_Element& e)
-{
-    switch (e.header.typeID) {
-        case API_ObjectID:
-        case API_LampID: return e.object.libInd;
-        case API_WindowID:
-        case API_DoorID:
-        case API_SkylightID: return e.window.openingBase.libInd;
-        case API_ZoneID: return e.zone.libInd;
-        default: return 0;
-    }
-}
-
-std::string UnIdOf(const API_Element& e)
-{
-    if (!IsLibPartElement(e.header.typeID)) return {};
-    API_LibPart part;
-    std::memset(static_cast<void*>(&part), 0, sizeof part);
-    part.index = LibIndexOf(e);
-    if (part.index < 1 || ACAPI_LibPart_Get(&part) != NoError) return {};
-    return std::string(part.ownUnID, strnlen(part.ownUnID, sizeof part.ownUnID));
-}
+std::string UnIdOf(const API_Element& e) { return HostWorld::ElementLibPartUnId(e.header.guid); }
 
 StoryState ReadStories()
 {

@@ -30,8 +30,6 @@ struct KindName {
 const KindName* FindKind(const std::string& text);  // case and '_' for '-' do not matter; nullptr for none
 std::string KindOfUnId(const std::string& unid);    // "" for a part that is none of the kinds
 
-bool IsLibPartElement(API_ElemTypeID t);
-Int32 LibIndexOf(const API_Element& e);
 // The unique id of the element's library part ("" for other elements or a part no longer loaded).
 std::string UnIdOf(const API_Element& e);
 

@@ -70,6 +70,9 @@ bool LoadLibrary(const std::string& path, std::string* error = nullptr);
 bool LoadBuiltInLibrary(std::string* error = nullptr);
 Int32 FindLibPart(const std::string& uniqueIdOrPrefix);  // by full unique id or its first 38 characters; 0 = none
 bool UnloadLibPart(Int32 libInd);        // the part disappears; elements keep their index
+// The unique id of a live element's library part, read from any database; "" for an element of no
+// library part, an unknown guid or a part no longer loaded.
+std::string ElementLibPartUnId(const API_Guid& guid);
 // Replaces a loaded part by the definition in `jsonPath` (a new revision, or a changed parameter layout).
 bool ReplaceLibPart(Int32 libInd, const std::string& jsonPath, std::string* error = nullptr);
 void RefuseGetParams(Int32 libInd, bool refuse);

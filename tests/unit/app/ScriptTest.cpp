@@ -8,50 +8,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "HostEmu.hpp"
-#include "HostUI.hpp"
-#include "HostWorld.hpp"
-#include "Script.hpp"
+#include "ScriptLines.hpp"
 
 namespace {
 
-class ScriptOptions : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        HostEmu::SetStrict(true);
-        HostUI::Reset();
-        std::string error;
-        ASSERT_TRUE(HostWorld::LoadBuiltInLibrary(&error)) << error;
-        HostWorld::ResetProject();
-        ctx.file = "<test>";
-        ctx.strict = true;
-        ctx.quiet = true;
-        ctx.workdir = std::filesystem::temp_directory_path() / ("tervalon-options-" + std::to_string(::getpid()));
-        ctx.scriptDir = ctx.workdir;
-    }
-    void TearDown() override
-    {
-        HostWorld::ResetProject();
-        std::error_code ec;
-        std::filesystem::remove_all(ctx.workdir, ec);
-    }
-
-    // The failure message of the line, empty when it passes.
-    std::string Run(const std::string& line)
-    {
-        try {
-            Script::ExecuteLine(ctx, line);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return {};
-    }
-
-    Script::Context ctx;
-};
+class ScriptOptions : public ScriptLines {};
 
 TEST_F(ScriptOptions, CommandsRefuseOptionsTheyDoNotTakeAndAcceptTheirOwn)
 {

@@ -1,54 +1,15 @@
 // World commands of tervalon-host run in-process: parameter editing made to refuse from a script, and
 // what the add-on's parameter helpers make of the refusals.
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 #include "HostApi.hpp"
-#include "HostEmu.hpp"
-#include "HostWorld.hpp"
-#include "Script.hpp"
+#include "ScriptLines.hpp"
 #include "foundation/RARUrud.hpp"
 
 namespace {
 
-class WorldCommands : public ::testing::Test {
+class WorldCommands : public ScriptLines {
 protected:
-    void SetUp() override
-    {
-        HostEmu::SetStrict(true);
-        std::string error;
-        ASSERT_TRUE(HostWorld::LoadBuiltInLibrary(&error)) << error;
-        HostWorld::ResetProject();
-        HostWorld::ClearInjectedFailures();
-        ctx.file = "<test>";
-        ctx.strict = true;
-        ctx.quiet = true;
-        ctx.workdir = std::filesystem::temp_directory_path() / ("tervalon-world-" + std::to_string(::getpid()));
-        ctx.scriptDir = ctx.workdir;
-    }
-    void TearDown() override
-    {
-        HostWorld::ClearInjectedFailures();
-        HostWorld::ResetProject();
-        std::error_code ec;
-        std::filesystem::remove_all(ctx.workdir, ec);
-    }
-
-    // The failure message of the line, empty when it passes.
-    std::string Run(const std::string& line)
-    {
-        try {
-            Script::ExecuteLine(ctx, line);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return {};
-    }
-
     // The spot level's "iCategory" after asking the add-on's helper to set it to 4 through parameter editing.
     bool SetCategoryThroughEditing(double* got)
     {
@@ -63,8 +24,6 @@ protected:
         ACAPI_DisposeAddParHdl(&list);
         return ok;
     }
-
-    Script::Context ctx;
 };
 
 TEST_F(WorldCommands, ParameterEditingRefusesAsScripted)
