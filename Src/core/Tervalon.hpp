@@ -116,8 +116,6 @@ public:
     bool LoadPref();
     void SaveData();
     void LoadData();
-    // Whether the open project holds project content of the add-on (its module data named "").
-    static bool HasStoredProjectContent();
     void LoadConfig();
     void Init();
     GSErrCode ModulDataMergeHandler(API_MDSetCmd mergeCommand, const GS::UniString& modulName,
@@ -130,7 +128,8 @@ public:
     void ResetDialogs();
     void CloseGroupPalettes();
     void ReloadLibrary();
-    // Rebuilds the main palette when it is open, then enables the teamwork palette's buttons.
+    // When the main palette is open: closes it, rebuilds its page list, reads the project content and opens
+    // it again; then enables the teamwork palette's buttons.
     void RebuildMainPalette();
     // The command palette of menu 32503 item 1..9 (nullptr otherwise).
     CDialogBase* CommandPaletteOfMenuItem(short item);
