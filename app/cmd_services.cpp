@@ -4,6 +4,7 @@
 // extension stand-in and the tool-settings panels.
 //
 // Elements are named by guid text ("{...}") or by a script variable holding one ($NAME).
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -685,6 +686,44 @@ Registrar regObjOwner{"addon-object owner", "NAME MEMBER", "sets the teamwork ow
                               }
                           throw Error("no add-on object \"" + a.Str(0, "") + "\"");
                       }};
+
+Registrar regObjFormat{"addon-object format", "save-old|convert-new [filetype=N] [as=VAR] [same=on|off] [expect=...]",
+                       "hands the project's add-on objects to the add-on's handler for saving in an older format "
+                       "(save-old) or converting from one (convert-new); VAR (default $objects) gets the output as "
+                       "NAME:SIZE ...; same=on fails unless the output equals the input record for record",
+                       [](Context& ctx, const Args& args) {
+                           Args a = args.Positional({"filetype", "as", "same", "expect"});
+                           a.ExpectCount(1, 1, "addon-object format save-old|convert-new");
+                           std::string which = a.Str(0, "save-old or convert-new");
+                           if (which != "save-old" && which != "convert-new")
+                               throw Error("addon-object format: save-old or convert-new, not \"" + which + "\"");
+                           std::vector<HostServices::AddOnObjectRecord> in, out;
+                           for (const auto& o : HostServices::AddOnObjects()) {
+                               HostServices::AddOnObjectRecord r;
+                               r.guid = o.guid;
+                               r.hasName = true;
+                               r.name = o.name;
+                               r.hasData = o.hasContent;
+                               r.bytes = o.bytes;
+                               in.push_back(std::move(r));
+                           }
+                           auto fileType = static_cast<API_FTypeID>(Script::ParseInt(args.Option("filetype").value_or("1"), "a file type"));
+                           GSErrCode err = HostServices::CallAddOnObjectFormatHandler(which == "save-old", fileType, in, &out);
+                           CheckResult(err, args, "the " + which + " handler");
+                           std::string listing;
+                           for (const auto& r : out)
+                               listing += (listing.empty() ? "" : " ") + (r.hasName ? r.name : std::string("-")) + ":" +
+                                          (r.hasData ? std::to_string(r.bytes.size()) : std::string("-"));
+                           ctx.vars[args.Option("as").value_or("objects")] = listing;
+                           if (Script::ParseBool(args.Option("same").value_or("off"), "same")) {
+                               auto same = [](const HostServices::AddOnObjectRecord& x, const HostServices::AddOnObjectRecord& y) {
+                                   return x.guid == y.guid && x.hasName == y.hasName && x.name == y.name &&
+                                          x.hasData == y.hasData && x.bytes == y.bytes;
+                               };
+                               if (!std::equal(in.begin(), in.end(), out.begin(), out.end(), same))
+                                   throw Error("the " + which + " handler's output differs from its input: " + listing);
+                           }
+                       }};
 
 Registrar regMerge{"merge call",
                    "COMMAND NAME [base=TEXT|basehex=HEX] [data=TEXT|datahex=HEX] [expect-data=TEXT|untouched] [expect=...]",

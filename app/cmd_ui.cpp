@@ -763,10 +763,10 @@ Registrar regFileCopy{"file copy", "SOURCE DEST", "copies a file (SOURCE relativ
                           if (ec) throw Error("cannot copy " + src.string() + ": " + ec.message());
                       }};
 
-Registrar regExpectFile{"expect file", "PATH exists|missing [size=N] [text=T] [contains=T] [same=OTHER]",
+Registrar regExpectFile{"expect file", "PATH exists|missing [size=N] [text=T] [contains=T] [lacks=T] [same=OTHER]",
                         "checks a file of the work folder (same=: byte for byte the content of file OTHER)",
                         [](Context& ctx, const Args& args) {
-                            Args a = args.Positional({"size", "text", "contains", "same"});
+                            Args a = args.Positional({"size", "text", "contains", "lacks", "same"});
                             a.ExpectCount(2, 2, "expect file PATH exists|missing");
                             auto p = ctx.WorkPath(a.Str(0, "a path"));
                             bool exists = std::filesystem::is_regular_file(p);
@@ -784,6 +784,8 @@ Registrar regExpectFile{"expect file", "PATH exists|missing [size=N] [text=T] [c
                                 throw Error(p.string() + " holds \"" + bytes + "\", expected \"" + *t + "\"");
                             if (auto t = args.Option("contains"); t && bytes.find(*t) == std::string::npos)
                                 throw Error(p.string() + " does not contain \"" + *t + "\"");
+                            if (auto t = args.Option("lacks"); t && bytes.find(*t) != std::string::npos)
+                                throw Error(p.string() + " contains \"" + *t + "\"");
                             if (auto other = args.Option("same")) {
                                 const auto q = ctx.WorkPath(*other);
                                 if (!std::filesystem::is_regular_file(q)) throw Error("expected " + q.string() + " to exist");
