@@ -1,0 +1,310 @@
+// Triangulation of a surface's members: the spot levels and ridge lines among the candidates and their
+// dependants, less the excluded elements, become points (spot levels) and break lines (ridge lines);
+// points that coincide in plan merge, the lower staying; the convex hull of the points bounds the host's
+// constrained Delaunay triangulation.
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+#include "Geometry/Triangulation.hpp"
+#include "core/FloorPlanScope.hpp"
+#include "core/Tervalon.hpp"
+#include "foundation/RARUrud.hpp"
+#include "surface/SurfaceElements.hpp"
+#include "surface/SurfaceGeometry.hpp"
+
+using SurfaceGeometry::MemberPoint;
+
+namespace {
+
+constexpr Int16 HullFlag = 33;
+constexpr Int16 LastHullFlag = -1;
+
+double PlanLength(double x, double y) { return std::hypot(x, y); }
+
+// The unit vector of (x, y); a vector shorter than 0.00001 stays as it is.
+void Normalize(double& x, double& y)
+{
+    const double l = PlanLength(x, y);
+    if (l >= SurfaceGeometry::Coincidence) {
+        x /= l;
+        y /= l;
+    }
+}
+
+// Splits each break-line segment (entries 2k, 2k + 1) where triangle vertices lie on it, in the order
+// along the segment; a vertex found again within 0.00001 of the segment parameter is taken once, the one
+// first met in the triangle list.
+void SplitBreakLines(const TypVektor<Geometry::Triangle3D>& triangles, TypVektor<API_Coord3D>& segments)
+{
+    if (segments.GetSize() < 2) {
+        segments.Clear();
+        return;
+    }
+    // The triangle vertices in the order the triangle list meets them (exact repeats once).
+    std::vector<API_Coord3D> vertices;
+    {
+        struct Hash {
+            std::size_t operator()(const API_Coord3D& c) const
+            {
+                return std::hash<double>()(c.x) * 31 + std::hash<double>()(c.y) * 17 + std::hash<double>()(c.z);
+            }
+        };
+        struct Same {
+            bool operator()(const API_Coord3D& a, const API_Coord3D& b) const { return a.x == b.x && a.y == b.y && a.z == b.z; }
+        };
+        std::unordered_set<API_Coord3D, Hash, Same> seen;
+        for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
+            for (int k = 0; k < 3; ++k)
+                if (seen.insert(triangles[i][k]).second) vertices.push_back(triangles[i][k]);
+    }
+    // A grid of the vertices, about two to a cell.
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    bool any = false;
+    for (const API_Coord3D& v : vertices) {
+        if (!std::isfinite(v.x) || !std::isfinite(v.y)) continue;
+        if (!any) xMin = xMax = v.x, yMin = yMax = v.y, any = true;
+        xMin = std::min(xMin, v.x), xMax = std::max(xMax, v.x), yMin = std::min(yMin, v.y), yMax = std::max(yMax, v.y);
+    }
+    const double area = std::max((xMax - xMin) * (yMax - yMin), 1e-12);
+    const double cell = std::max(std::sqrt(2.0 * area / std::max<std::size_t>(vertices.size(), 1)), 1e-6);
+    const int nx = std::clamp(static_cast<int>((xMax - xMin) / cell) + 1, 1, 4096);
+    const int ny = std::clamp(static_cast<int>((yMax - yMin) / cell) + 1, 1, 4096);
+    const double cx = (xMax - xMin) / nx + 1e-12, cy = (yMax - yMin) / ny + 1e-12;
+    std::vector<std::vector<int>> grid(static_cast<std::size_t>(nx) * ny);
+    auto cellX = [&](double x) { return std::clamp(static_cast<int>((x - xMin) / cx), 0, nx - 1); };
+    auto cellY = [&](double y) { return std::clamp(static_cast<int>((y - yMin) / cy), 0, ny - 1); };
+    if (any)
+        for (std::size_t i = 0; i < vertices.size(); ++i)
+            if (std::isfinite(vertices[i].x) && std::isfinite(vertices[i].y))
+                grid[static_cast<std::size_t>(cellY(vertices[i].y)) * nx + cellX(vertices[i].x)].push_back(static_cast<int>(i));
+
+    TypVektor<API_Coord3D> result;
+    for (GS::UIndex k = 0; k + 1 < segments.GetSize(); k += 2) {
+        const API_Coord3D a = segments[k], b = segments[k + 1];
+        double ux = b.x - a.x, uy = b.y - a.y;
+        const double length = PlanLength(ux, uy);
+        Normalize(ux, uy);
+        std::vector<double> params = {0.0, 1.0};
+        std::vector<API_Coord3D> points = {a, b};
+        if (any && length > 0.0 && std::isfinite(length)) {
+            // Vertices on the segment lie within its box, grown by the angle tolerance over its length.
+            const double grow = 2e-5 * length + 1e-9;
+            const int i0 = cellX(std::min(a.x, b.x) - grow), i1 = cellX(std::max(a.x, b.x) + grow);
+            const int j0 = cellY(std::min(a.y, b.y) - grow), j1 = cellY(std::max(a.y, b.y) + grow);
+            std::vector<int> found;
+            const double cellSpan = std::max(cx, cy);
+            for (int j = j0; j <= j1; ++j)
+                for (int i = i0; i <= i1; ++i) {
+                    // Cells away from the segment's line hold none of its vertices.
+                    const double mx = xMin + (i + 0.5) * cx, my = yMin + (j + 0.5) * cy;
+                    if (std::fabs((mx - a.x) * uy - (my - a.y) * ux) > cellSpan + grow) continue;
+                    for (const int v : grid[static_cast<std::size_t>(j) * nx + i]) {
+                        double wx = vertices[static_cast<std::size_t>(v)].x - a.x, wy = vertices[static_cast<std::size_t>(v)].y - a.y;
+                        const double w = PlanLength(wx, wy);
+                        Normalize(wx, wy);
+                        if (std::fabs(wx - ux) >= SurfaceGeometry::Coincidence || std::fabs(wy - uy) >= SurfaceGeometry::Coincidence)
+                            continue;
+                        const double t = w / length;
+                        if (t > 0.00001 && t < 0.99999) found.push_back(v);
+                    }
+                }
+            std::sort(found.begin(), found.end());
+            for (const int v : found) {
+                const API_Coord3D& p = vertices[static_cast<std::size_t>(v)];
+                const double t = PlanLength(p.x - a.x, p.y - a.y) / length;
+                for (std::size_t e = 0; e < params.size(); ++e) {
+                    if (std::fabs(params[e] - t) < SurfaceGeometry::Coincidence) break;
+                    if (params[e] > t + SurfaceGeometry::Coincidence) {
+                        params.insert(params.begin() + static_cast<std::ptrdiff_t>(e), t);
+                        points.insert(points.begin() + static_cast<std::ptrdiff_t>(e), p);
+                        break;
+                    }
+                }
+            }
+        }
+        for (std::size_t e = 0; e + 1 < points.size(); ++e) {
+            result.Append(points[e]);
+            result.Append(points[e + 1]);
+        }
+    }
+    segments = std::move(result);
+}
+
+}  // namespace
+
+void Tervalon::GetTrianglesFromElems(const TypVektor<API_Guid>& candidates, TypVektor<Geometry::Triangle3D>& triangles,
+                                     TypVektor<API_Coord3D>* hull, TypVektor<API_Coord3D>* breakLines,
+                                     TypVektor<API_Guid>& ridgeLines, const TypVektor<API_Guid>& excluded)
+{
+    if (SearchLibPart(SubTypeSurface) < 1) return;
+    // Two surfaces compared by a volumetrics surface have a triangulation of their own, which is not
+    // in place: such a list gives nothing.
+    if (candidates.GetSize() == 2 && IsSameLib(candidates[0], SubTypeSurface, true) &&
+        IsSameLib(candidates[1], SubTypeSurface, true)) {
+        triangles.Clear();
+        if (hull != nullptr) hull->Clear();
+        return;
+    }
+    triangles.Clear();
+    if (hull != nullptr) hull->Clear();
+    const Int32 spotLib = SearchLibPart(SubTypeSpotLevel);
+    const Int32 ridgeLib = SearchLibPart(SubTypeRidgeLine);
+    if (spotLib < 1 || ridgeLib < 1) return;
+
+    FloorPlanScope floorPlan;
+    // The candidates in order, each followed by its dependants; then the excluded ones are taken out.
+    std::vector<API_Guid> gathered;
+    {
+        std::unordered_set<API_Guid> listed;
+        SurfaceElements::HiddenLayers layers;
+        for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) {
+            if (!listed.insert(candidates[i]).second) continue;
+            gathered.push_back(candidates[i]);
+            SurfaceElements::AppendDependants(candidates[i], gathered, listed, layers);
+        }
+        std::unordered_set<API_Guid> out;
+        for (GS::UIndex i = 0; i < excluded.GetSize(); ++i) out.insert(excluded[i]);
+        gathered.erase(std::remove_if(gathered.begin(), gathered.end(), [&out](const API_Guid& g) { return out.count(g) != 0; }),
+                       gathered.end());
+    }
+    ridgeLines.Clear();
+
+    // Spot levels are points; the vertices of ridge lines are points and, line by line, break lines.
+    SurfaceElements::StoryHeights stories;
+    std::vector<MemberPoint> points;
+    std::vector<std::vector<API_Coord3D>> lines;  // per ridge line with "pCoordinates"
+    std::vector<bool> lineHasRows;
+    for (const API_Guid& guid : gathered) {
+        API_Element e;
+        e.header.guid = guid;
+        if (ACAPI_Element_Get(&e) != NoError || e.header.typeID != API_ObjectID) continue;
+        if (e.object.libInd == spotLib) {
+            const double z = stories.Absolute(e);
+            // A position or height that is not a finite number cannot be triangulated.
+            if (!std::isfinite(e.object.pos.x) || !std::isfinite(e.object.pos.y) || !std::isfinite(z) || e.object.pos.x > 7e25)
+                continue;
+            points.push_back(MemberPoint{e.object.pos.x, e.object.pos.y, z, guid});
+        } else if (e.object.libInd == ridgeLib) {
+            ridgeLines.Append(guid);
+            API_ElementMemo memo;
+            std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+            ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars);
+            std::vector<API_Coord3D> vertices;
+            const bool has = SurfaceElements::RidgeVertices(memo.params, API_Coord3D{e.object.pos.x, e.object.pos.y, stories.Absolute(e)}, vertices);
+            ACAPI_DisposeElemMemoHdls(&memo);
+            if (!has) continue;
+            for (const API_Coord3D& v : vertices) points.push_back(MemberPoint{v.x, v.y, v.z, APINULLGuid});
+            lines.push_back(std::move(vertices));
+        }
+    }
+    if (points.size() < 3) return;
+
+    const std::vector<MemberPoint> sorted = SurfaceGeometry::SortAndMerge(points);
+
+    // The host's input: the sorted points, each a group of its own, then each ridge line as one group.
+    std::vector<double> px, py, pz;
+    std::vector<Int32> ends;
+    const std::size_t total = sorted.size() + [&lines] {
+        std::size_t n = 0;
+        for (const auto& l : lines) n += l.size();
+        return n;
+    }();
+    px.reserve(total), py.reserve(total), pz.reserve(total), ends.reserve(sorted.size() + lines.size());
+    for (const MemberPoint& p : sorted) {
+        px.push_back(p.x), py.push_back(p.y), pz.push_back(p.z);
+        ends.push_back(static_cast<Int32>(px.size()));
+    }
+    for (const auto& line : lines) {
+        for (const API_Coord3D& v : line) px.push_back(v.x), py.push_back(v.y), pz.push_back(v.z);
+        ends.push_back(static_cast<Int32>(px.size()));
+    }
+
+    // The hull of the sorted points; each hull vertex takes the level of the first sorted point there.
+    GS::PagedArray<API_Coord3D, 8u> list;
+    for (const MemberPoint& p : sorted) list.Push(API_Coord3D{p.x, p.y, p.z});
+    std::vector<API_Coord3D> hullPoints(2 * sorted.size() + 2);
+    const int hullCount = chainHull_2D(list, static_cast<int>(sorted.size()), hullPoints.data());
+    SurfaceGeometry::PointIndex sortedIndex(false);
+    for (const MemberPoint& p : sorted) sortedIndex.Add(p.x, p.y);
+    std::vector<double> hx, hy, hz;
+    std::vector<Int16> flags;
+    for (int i = 0; i < hullCount; ++i) {
+        const API_Coord3D& v = hullPoints[static_cast<std::size_t>(i)];
+        const int first = sortedIndex.Find(v.x, v.y);
+        hx.push_back(v.x), hy.push_back(v.y), hz.push_back(sorted[static_cast<std::size_t>(first >= 0 ? first : 0)].z);
+        flags.push_back(i + 1 == hullCount ? LastHullFlag : HullFlag);
+        if (hull != nullptr) hull->Append(API_Coord3D{hx.back(), hy.back(), hz.back()});
+    }
+
+    Geometry::DelaunayTriangulation cdt(hx.data(), hy.data(), hz.data(), flags.data(), hullCount, px.data(), py.data(),
+                                        pz.data(), static_cast<Int32>(px.size()), ends.data(), static_cast<Int32>(ends.size()));
+    GS::Array<Geometry::TDTri> result;
+    cdt.TDTriangulate(result);
+    for (const Geometry::TDTri& t : result) {
+        API_Coord3D v[3];
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t i = static_cast<std::size_t>(t[k].index);
+            v[k] = t[k].source == Geometry::TDSourcePoints ? API_Coord3D{px[i], py[i], pz[i]} : API_Coord3D{hx[i], hy[i], hz[i]};
+        }
+        triangles.Append(Geometry::Triangle3D(v[0], v[1], v[2]));
+    }
+    if (triangles.IsEmpty() || breakLines == nullptr) return;
+
+    // The break lines of the member ridge lines: the segments between their consecutive vertices.
+    breakLines->Clear();
+    for (const auto& line : lines)
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            breakLines->Append(line[i]);
+            breakLines->Append(line[i + 1]);
+        }
+    SplitBreakLines(triangles, *breakLines);
+}
+
+void Tervalon::FilterElemListAccordingToCategory(TypVektor<API_Guid>& elements, int categoryIndex)
+{
+    TypVektor<API_Guid> kept;
+    for (GS::UIndex i = 0; i < elements.GetSize(); ++i)
+        if (GetCategoryIndexForElement(elements[i]) == categoryIndex) kept.Append(elements[i]);
+    elements = std::move(kept);
+}
+
+void Tervalon::FilterUnusedSpotLevelsAndRidgeLinesAccordingToTriangulation(const TypVektor<Geometry::Triangle3D>& triangles,
+                                                                         TypVektor<API_Guid>& candidates,
+                                                                         const Geometry::CustomIrregularPolygon2D* /*unused*/)
+{
+    SurfaceGeometry::PointIndex vertices(false);
+    for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
+        for (int k = 0; k < 3; ++k) vertices.Add(triangles[i][k].x, triangles[i][k].y);
+
+    FloorPlanScope floorPlan;
+    SurfaceElements::Kinds kinds;
+    std::unordered_set<API_Guid> seen;
+    TypVektor<API_Guid> spots, ridges;
+    for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) {
+        const API_Guid& guid = candidates[i];
+        if (!seen.insert(guid).second) continue;
+        API_Element e;
+        const int kind = kinds.Of(guid, &e);
+        if (kind == SubTypeSpotLevel) {
+            if (vertices.Find(e.object.pos.x, e.object.pos.y) >= 0) spots.Append(guid);
+        } else if (kind == SubTypeRidgeLine) {
+            API_ElementMemo memo;
+            std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+            ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars);
+            const Int32 at = RARUrud::GetParamIndex("pCoordinates", memo.params);
+            bool used = false;
+            if (at >= 0 && (*memo.params)[at].typeMod == API_ParArray) {
+                const API_AddParType& rows = (*memo.params)[at];
+                for (Int32 r = 0; r < rows.dim1 && !used; ++r)
+                    used = vertices.Find(RARUrud::GetDimReal(rows, r, 0) + e.object.pos.x,
+                                         RARUrud::GetDimReal(rows, r, 1) + e.object.pos.y) >= 0;
+            }
+            ACAPI_DisposeElemMemoHdls(&memo);
+            if (used) ridges.Append(guid);
+        }
+    }
+    candidates = std::move(spots);
+    for (GS::UIndex i = 0; i < ridges.GetSize(); ++i) candidates.Append(ridges[i]);
+}
