@@ -28,12 +28,7 @@ using Script::ToShort;
 
 // ---- helpers ------------------------------------------------------------------------------------------
 
-API_Guid GuidArg(const std::string& text)
-{
-    API_Guid g = APIGuidFromString(text.c_str());
-    if (IsNullGuid(g)) throw Error("not an element guid: \"" + text + "\"");
-    return g;
-}
+API_Guid GuidArg(const std::string& text) { return Script::ParseGuid(text); }
 
 std::vector<API_Guid> Guids(const Args& a, std::size_t from)
 {
@@ -43,40 +38,19 @@ std::vector<API_Guid> Guids(const Args& a, std::size_t from)
     return out;
 }
 
-// Checks the result of a user action against the line's expect= option: "ok" (default), "refused"
-// (any error) or an error code.
-void CheckResult(GSErrCode err, const Args& args, const std::string& what)
+// count=N of an expectation (from 0); -1 when the line gives none (at least one is expected).
+std::int64_t CountOption(const Args& args)
 {
-    std::string want = args.Option("expect").value_or("ok");
-    if (want == "ok") {
-        if (err != NoError) throw Error(what + " failed with " + ErrText(err));
-        return;
-    }
-    if (want == "refused") {
-        if (err == NoError) throw Error(what + " succeeded, expected a refusal");
-        return;
-    }
-    GSErrCode code = static_cast<GSErrCode>(std::strtoll(want.c_str(), nullptr, 0));
-    if (err != code) throw Error(what + " answered " + ErrText(err) + ", expected " + ErrText(code));
+    auto c = args.Option("count");
+    return c ? Script::ParseCount(*c, "a count") : -1;
 }
 
-std::vector<char> HexBytes(const std::string& hex)
-{
-    if (hex.size() % 2) throw Error("hex text of odd length");
-    std::vector<char> out;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        char* end = nullptr;
-        std::string two = hex.substr(i, 2);
-        long v = std::strtol(two.c_str(), &end, 16);
-        if (*end) throw Error("bad hex text \"" + hex + "\"");
-        out.push_back(static_cast<char>(v));
-    }
-    return out;
-}
+// The line's expect= option against the result of a user action (Script::CheckResult).
+void CheckResult(GSErrCode err, const Args& args, const std::string& what) { Script::CheckResult(err, args.Option("expect"), what); }
 
 std::vector<char> BytesOption(const Args& args, const char* key)
 {
-    if (auto hex = args.Option(std::string(key) + "hex")) return HexBytes(*hex);
+    if (auto hex = args.Option(std::string(key) + "hex")) return Script::ParseHexBytes(*hex, (std::string(key) + "hex=").c_str());
     if (auto text = args.Option(key)) return std::vector<char>(text->begin(), text->end());
     return {};
 }
@@ -143,7 +117,7 @@ Registrar regLoad{"addon load", "[PATH] [app=N] [expect=ok|refused]",
                       std::string path = a.StrOr(0, ctx.addonPath);
                       if (path.empty()) throw Error("no add-on path");
                       Int32 app = static_cast<Int32>(Script::ParseInt(args.Option("app").value_or("1"), "an application id"));
-                      if (args.Option("expect").value_or("ok") == "refused") {
+                      if (Script::ExpectsRefusal(args.Option("expect"))) {
                           HostServices::LoadOptions o;
                           o.applicationId = app;
                           if (HostServices::LoadAddOn(path, nullptr, o)) throw Error("the add-on loaded, expected a refusal");
@@ -171,7 +145,7 @@ Registrar regExpectReg{"expect registration", "TEXT [count=N]",
                            a.ExpectCount(1, 1, "expect registration TEXT");
                            auto log = HostServices::RegistrationLog();
                            auto n = static_cast<std::int64_t>(std::count(log.begin(), log.end(), a.Str(0, "a text")));
-                           std::int64_t want = Script::ParseInt(args.Option("count").value_or("-1"), "a count");
+                           std::int64_t want = CountOption(args);
                            if ((want < 0 && n == 0) || (want >= 0 && n != want))
                                throw Error("registration \"" + a.Str(0, "") + "\" found " + std::to_string(n) + " time(s)");
                        }};
@@ -195,7 +169,7 @@ Registrar regOpen{"project open", "FILE [expect=ok|refused]", "closes the projec
                       a.ExpectCount(1, 1, "project open FILE");
                       std::string error;
                       bool ok = HostServices::OpenProject(ctx.WorkPath(a.Str(0, "a file")).string(), &error);
-                      if (args.Option("expect").value_or("ok") == "refused") {
+                      if (Script::ExpectsRefusal(args.Option("expect"))) {
                           if (ok) throw Error("the project opened, expected a failure");
                       } else if (!ok) {
                           throw Error("cannot open the project: " + error);
@@ -215,7 +189,7 @@ Registrar regQuit{"project quit", "", "event 0x40, FreeData, unload", [](Context
 Registrar regLibrary{"library change", "", "event 0x200000", [](Context&, const Args&) { HostServices::ChangeLibrary(); }};
 Registrar regEvent{"project event", "VALUE [PARAM]", "sends any project event value", [](Context&, const Args& a) {
                        a.ExpectCount(1, 2, "project event VALUE [PARAM]");
-                       HostServices::SendProjectEvent(static_cast<Int32>(std::strtoll(a.Str(0, "a value").c_str(), nullptr, 0)),
+                       HostServices::SendProjectEvent(static_cast<Int32>(Script::ParseInt(a.Str(0, "a value"), "an event value")),
                                                       static_cast<Int32>(a.IntOr(1, 0)));
                    }};
 
@@ -265,7 +239,7 @@ Registrar regExpectRan{"expect command-ran", "CODE [count=N]", "fails unless COD
                            a.ExpectCount(1, 1, "expect command-ran CODE");
                            auto log = HostServices::RunCommandLog();
                            auto n = static_cast<std::int64_t>(std::count(log.begin(), log.end(), a.Str(0, "a code")));
-                           std::int64_t want = Script::ParseInt(args.Option("count").value_or("-1"), "a count");
+                           std::int64_t want = CountOption(args);
                            if ((want < 0 && n == 0) || (want >= 0 && n != want))
                                throw Error("command " + a.Str(0, "") + " ran " + std::to_string(n) + " time(s)");
                        }};
@@ -457,7 +431,7 @@ Registrar regExpectNote{"expect notification", "KIND GUID [count=N]",
                                                APIGuidToString(GuidArg(a.Str(1, "a guid"))).ToUtf8();
                             auto log = HostServices::Notifications();
                             auto n = static_cast<std::int64_t>(std::count(log.begin(), log.end(), want));
-                            std::int64_t count = Script::ParseInt(args.Option("count").value_or("-1"), "a count");
+                            std::int64_t count = CountOption(args);
                             if ((count < 0 && n == 0) || (count >= 0 && n != count))
                                 throw Error("notification \"" + want + "\" delivered " + std::to_string(n) + " time(s)");
                         }};
@@ -502,7 +476,7 @@ Registrar regSelFail{"fault selection", "CODE [count=N]", "the next selection re
                      [](Context&, const Args& args) {
                          Args a = args.Positional({"count"});
                          a.ExpectCount(1, 1, "fault selection CODE");
-                         HostServices::FailSelectionGet(static_cast<GSErrCode>(std::strtoll(a.Str(0, "a code").c_str(), nullptr, 0)),
+                         HostServices::FailSelectionGet(static_cast<GSErrCode>(Script::ParseInt(a.Str(0, "a code"), "an error code")),
                                                         static_cast<int>(Script::ParseInt(args.Option("count").value_or("1"), "a count")));
                      }};
 
@@ -752,13 +726,13 @@ Registrar regExpectRecorded{"expect recorded", "TEXT [count=N]", "fails unless a
                                 std::int64_t n = 0;
                                 for (const auto& r : HostServices::RecordedCalls())
                                     if (r.find(a.Str(0, "a text")) != std::string::npos) ++n;
-                                std::int64_t want = Script::ParseInt(args.Option("count").value_or("-1"), "a count");
+                                std::int64_t want = CountOption(args);
                                 if ((want < 0 && n == 0) || (want >= 0 && n != want))
                                     throw Error("recorded \"" + a.Str(0, "") + "\" " + std::to_string(n) + " time(s)");
                             }};
 Registrar regObjs{"answer object-settings", "ok|cancel [lib=UNID] [level=Z]",
                   "queues an answer of the object settings dialog (\"OBJS\"): OK, optionally with another library part or level",
-                  [](Context&, const Args& args) {
+                  [](Context& ctx, const Args& args) {
                       Args a = args.Positional({"lib", "level"});
                       a.ExpectCount(1, 1, "answer object-settings ok|cancel");
                       HostServices::ObjectSettingsAnswer answer;
@@ -776,7 +750,8 @@ Registrar regObjs{"answer object-settings", "ok|cancel [lib=UNID] [level=Z]",
                           if (libInd > 0) e.object.libInd = libInd;
                           if (level) e.object.level = *level;
                       };
-                      HostServices::QueueObjectSettingsAnswer(answer);
+                      HostServices::QueueObjectSettingsAnswer(answer, "answer object-settings " + args.Rest(0) + " (" +
+                                                                              ctx.Where() + ")");
                   }};
 Registrar regEspc{"answer selection-settings", "[LINE]",
                   "queues what happens when the add-on opens the settings dialog of the selection (\"ESPC\"): "
@@ -784,12 +759,15 @@ Registrar regEspc{"answer selection-settings", "[LINE]",
                   [](Context& ctx, const Args& a) {
                       std::string line = a.Count() ? a.Rest(0) : std::string();
                       Context* c = &ctx;
-                      HostServices::QueueSelectionSettingsAnswer([c, line] {
-                          if (line.empty()) return;
-                          int saved = c->line;
-                          Script::ExecuteLine(*c, line);
-                          c->line = saved;
-                      });
+                      HostServices::QueueSelectionSettingsAnswer(
+                          [c, line] {
+                              if (line.empty()) return;
+                              int saved = c->line;
+                              Script::ExecuteLine(*c, line);
+                              c->line = saved;
+                          },
+                          "answer selection-settings " + (line.empty() ? std::string() : Script::Shown(line) + " ") + "(" +
+                              ctx.Where() + ")");
                   }};
 Registrar regExpectRequest{"expect object-request", "TEXT", "fails unless the add-on requested an add-on object with TEXT",
                            [](Context&, const Args& args) {

@@ -64,12 +64,7 @@ std::string FixedText(const char16_t (&s)[N])
     return GS::Utf16ToUtf8(std::u16string(s, n));
 }
 
-API_Guid GuidArg(const std::string& text)
-{
-    API_Guid g = APIGuidFromString(text.c_str());
-    if (IsNullGuid(g)) throw Error("not an element guid: \"" + text + "\"");
-    return g;
-}
+API_Guid GuidArg(const std::string& text) { return Script::ParseGuid(text); }
 
 std::vector<API_Guid> GuidList(const Args& a, std::size_t from)
 {
@@ -101,22 +96,7 @@ std::string Lower(std::string s)
     return s;
 }
 
-// Checks a model operation's result against the line's expect= option: "ok" (default), "refused"
-// (any error) or an error code.
-void CheckResult(GSErrCode err, const std::optional<std::string>& expect, const std::string& what)
-{
-    std::string want = expect.value_or("ok");
-    if (want == "ok") {
-        if (err != NoError) throw Error(what + " failed with " + ErrText(err));
-        return;
-    }
-    if (want == "refused") {
-        if (err == NoError) throw Error(what + " succeeded, expected a refusal");
-        return;
-    }
-    auto code = static_cast<GSErrCode>(std::strtoll(want.c_str(), nullptr, 0));
-    if (err != code) throw Error(what + " answered " + ErrText(err) + ", expected " + ErrText(code));
-}
+using Script::CheckResult;
 
 // Host calls made by these commands on the script's behalf stay out of the host-call log, so that a
 // scenario's call expectations see only the add-on's calls.
@@ -1143,19 +1123,7 @@ Registrar regLock{"element lock", "GUID... [expect=...]", "locks elements (no un
 Registrar regUnlock{"element unlock", "GUID... [expect=...]", "unlocks elements (no undo step)",
                     [](Context&, const Args& args) { LockCommand(args, false); }};
 
-std::vector<char> HexBytes(const std::string& hex)
-{
-    if (hex.size() % 2) throw Error("hex text of odd length");
-    std::vector<char> out;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        char* end = nullptr;
-        std::string two = hex.substr(i, 2);
-        long v = std::strtol(two.c_str(), &end, 16);
-        if (*end || !std::isxdigit(static_cast<unsigned char>(two[0]))) throw Error("bad hex text \"" + hex + "\"");
-        out.push_back(static_cast<char>(v));
-    }
-    return out;
-}
+std::vector<char> HexBytes(const std::string& hex) { return Script::ParseHexBytes(hex, "hex bytes"); }
 
 // A user data block from script arguments: VERSION [HEX] at positions first, first + 1, with the
 // options flags= and sign=. The block owns its handle.
@@ -1738,7 +1706,7 @@ Registrar regExpectCount{"expect count", "TYPE N [layer=L] [story=N]",
                                  }
                                  ++n;
                              }
-                             if (n != a.Int(1, "a count"))
+                             if (n != Script::ParseCount(a.Str(1, "a count"), "a count"))
                                  throw Error("found " + std::to_string(n) + " element(s) of " + a.Str(0, "") + ", expected " + a.Str(1, ""));
                          }};
 

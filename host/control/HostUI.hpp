@@ -155,8 +155,12 @@ struct AlertAnswer {
     std::optional<short> type;        // expected type (−1, −2, −3)
     std::optional<std::string> text;  // expected to be contained in the title or a text
 };
-void QueueAlertAnswer(const AlertAnswer& answer);
+// `label`: what the answer is called when it is left unused.
+void QueueAlertAnswer(const AlertAnswer& answer, const std::string& label = {});
 std::size_t PendingAlertAnswers();
+// The queued answers nothing has used yet: alert answers, inputs and file answers, in that order, each
+// by its label (or a description when it has none).
+std::vector<std::string> UnusedAnswers();
 void ClearAlertAnswers();
 // The checks of queued answers (an alert's expected type or text, a file dialog's expected title) that
 // failed since the last call, as messages; emptied by the call. In strict mode a failed check is also a
@@ -193,7 +197,7 @@ struct InputAction {
     Int32 neigId = 0;
     bool autoHit = false;
     std::function<void()> action;
-    std::string label;  // for messages
+    std::string label;  // for messages, and what the action is called when it is left unused
 };
 void QueueInput(const InputAction& action);
 std::size_t PendingInputs();
@@ -224,6 +228,7 @@ struct FileAnswer {
     // Panel actions to perform while the dialog is shown (pop-up selections, typed texts).
     std::function<void(short panelId)> panelActions;
     std::optional<std::string> expectTitle;
+    std::string label;  // what the answer is called when it is left unused
 };
 void QueueFileAnswer(const FileAnswer& answer);
 std::size_t PendingFileAnswers();

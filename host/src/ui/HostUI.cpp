@@ -27,6 +27,7 @@ struct Records {
     std::vector<PaletteEntry> palettes;
     std::vector<API_Guid> openAtQuit;  // registered palettes open when the host last quit
     std::vector<AlertAnswer> alertQueue;
+    std::vector<std::string> alertLabels;  // one per queued answer
     std::vector<AlertRecord> alerts;
     std::vector<std::string> reports;
     std::vector<std::string> failedChecks;
@@ -452,9 +453,25 @@ void OpenNotedPalettes()
 
 // ---- alerts ---------------------------------------------------------------------------------------------------------
 
-void QueueAlertAnswer(const AlertAnswer& answer) { Rec().alertQueue.push_back(answer); }
+void QueueAlertAnswer(const AlertAnswer& answer, const std::string& label)
+{
+    Rec().alertQueue.push_back(answer);
+    Rec().alertLabels.push_back(label.empty() ? "alert answer " + std::to_string(answer.button) : label);
+}
 std::size_t PendingAlertAnswers() { return Rec().alertQueue.size(); }
-void ClearAlertAnswers() { Rec().alertQueue.clear(); }
+
+std::vector<std::string> UnusedAnswers()
+{
+    std::vector<std::string> out = Rec().alertLabels;
+    for (std::string& input : UnusedInputs()) out.push_back(std::move(input));
+    for (std::string& file : UnusedFileAnswers()) out.push_back(std::move(file));
+    return out;
+}
+void ClearAlertAnswers()
+{
+    Rec().alertQueue.clear();
+    Rec().alertLabels.clear();
+}
 std::vector<std::string> TakeFailedAnswerChecks() { return std::exchange(Rec().failedChecks, {}); }
 const std::vector<AlertRecord>& Alerts() { return Rec().alerts; }
 const std::vector<std::string>& Reports() { return Rec().reports; }
@@ -462,7 +479,7 @@ const std::vector<std::string>& Reports() { return Rec().reports; }
 namespace detail {
 void ResetAlerts()
 {
-    Rec().alertQueue.clear();
+    ClearAlertAnswers();
     Rec().alerts.clear();
     Rec().reports.clear();
 }
@@ -519,10 +536,9 @@ short DGAlert(short alertType, const GS::UniString& title, const GS::UniString& 
     rec.button1 = button1.ToUtf8();
     rec.button2 = button2.ToUtf8();
     rec.button3 = button3.ToUtf8();
-    // Buttons offered: button 1 always; 2 and 3 when they have a text.
-    short offered = 1;
-    if (!rec.button2.empty()) offered = 2;
-    if (!rec.button3.empty()) offered = 3;
+    // Buttons offered: button 1 always (the host names it when the add-on does not); 2 and 3 when they
+    // have a text.
+    const bool offered[] = {true, !rec.button2.empty(), !rec.button3.empty()};
     std::string desc = "alert " + std::to_string(alertType) + " \"" + rec.title + "\": \"" + rec.largeText + "\"";
     if (!rec.smallText.empty()) desc += " \"" + rec.smallText + "\"";
     desc += " [" + rec.button1 + (rec.button2.empty() ? "" : "|" + rec.button2) +
@@ -538,7 +554,9 @@ short DGAlert(short alertType, const GS::UniString& title, const GS::UniString& 
         return 1;
     }
     AlertAnswer a = q.front();
+    const std::string label = Rec().alertLabels.front();
     q.erase(q.begin());
+    Rec().alertLabels.erase(Rec().alertLabels.begin());
     answer = a.button;
     rec.answer = answer;
     Rec().alerts.push_back(rec);
@@ -550,9 +568,9 @@ short DGAlert(short alertType, const GS::UniString& title, const GS::UniString& 
                      rec.smallText.find(t) != std::string::npos;
         if (!found) FailedAnswerCheck("expected an alert mentioning \"" + t + "\", got " + desc);
     }
-    if (answer < 1 || answer > offered) {
-        HostEmu::Violation("alert answer " + std::to_string(answer) + " but the alert offers " + std::to_string(offered) +
-                           " button(s): " + desc);
+    // A user cannot press a button the alert does not show.
+    if (answer < 1 || answer > 3 || !offered[answer - 1]) {
+        FailedAnswerCheck(label + ": the alert shows no button " + std::to_string(answer) + ": " + desc);
         answer = 1;
     }
     return answer;

@@ -140,6 +140,9 @@ void FailedAnswerCheck(const std::string& what);
 
 // Palette manager internals
 void ForgetPalettes();
+// Labels of the inputs and file answers still queued.
+std::vector<std::string> UnusedInputs();
+std::vector<std::string> UnusedFileAnswers();
 // Alerts / inputs / files reset
 void ResetAlerts();
 void ResetInputs();
