@@ -86,6 +86,14 @@ std::vector<ModalScript>& ModalQueue()
 
 Context* g_ctx = nullptr;
 
+// Whether the live window `id` is open and shown (a modal dialog that has closed is no longer shown).
+bool IsShown(short id)
+{
+    for (const auto& w : HostUI::Windows())
+        if (w.id == id) return w.visible;
+    return false;
+}
+
 void RunNested(Context& ctx, const std::string& line)
 {
     int saved = ctx.line;
@@ -107,7 +115,13 @@ Script::Hook startHook(Script::HookKind::Start, -100, [](Context& ctx) {
             std::string saved = g_ctx->vars.count("modal") ? g_ctx->vars["modal"] : std::string();
             g_ctx->vars["modal"] = std::to_string(dialId);
             for (const std::string& line : ms.lines) {
-                if (!HostUI::ResolveWindow(dialId)) break;
+                if (!IsShown(dialId)) {
+                    // A line the dialog closed before is a step the script expected and the user never took.
+                    std::string what = "modal dialog " + std::to_string(resId) + " (" + ms.where +
+                                       ") closed before its script line " + Script::Shown(line) + " ran";
+                    if (g_ctx->nestedFailure.empty()) g_ctx->nestedFailure = what;
+                    throw Error(what);
+                }
                 try {
                     RunNested(*g_ctx, line);
                 } catch (const Error& e) {

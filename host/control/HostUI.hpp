@@ -96,8 +96,12 @@ bool GetItemState(short dialId, short item, ItemState* state);
 bool HasFocus(short dialId, short item);
 
 // ---- user actions (each delivers the messages a real dialog would) -------------------------------------
+// Every action below is refused (std::runtime_error) as a user could not do it: on a window that is
+// closed or hidden (a tab page counts with the window holding it), and on any window other than the
+// modal dialog in front while one is open (the panels of a system file dialog, which shows in front,
+// excepted).
 // Clicks an item (DG_CLOSEBOX = the close box). A non-zero answer closes the window with that value.
-// Throws std::runtime_error for a closed window, a missing, hidden or disabled item.
+// Throws std::runtime_error for a missing, hidden or disabled item.
 void Click(short dialId, short item);
 // Clicks a list row at horizontal position x (the click message follows).
 void ClickListRow(short dialId, short item, short row, short x = 0);
