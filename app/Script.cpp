@@ -183,26 +183,8 @@ std::vector<char> ParseHexBytes(const std::string& hex, const char* what)
 
 namespace {
 
-// The length of the UTF-8 sequence at `i` and its code point; 0 when the bytes there are not UTF-8.
-std::size_t Utf8Sequence(const std::string& s, std::size_t i, char32_t* cp)
-{
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    char32_t v = n == 1 ? c : c & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        v = (v << 6) | (b(i + k) & 0x3F);
-    }
-    static const char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (v < kLeast[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;  // overlong, too large, surrogate
-    *cp = v;
-    return n;
-}
-
 // Characters that show nothing (or only a gap) and so hide a difference between two texts.
-bool Invisible(char32_t c)
+bool Invisible(UInt32 c)
 {
     return c == 0xA0 || c == 0xAD || c == 0x34F || c == 0x61C || c == 0x180E || (c >= 0x2000 && c <= 0x200F) ||
            (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x2064) || c == 0x3000 || c == 0xFEFF ||
@@ -213,12 +195,7 @@ bool Invisible(char32_t c)
 
 void CheckUtf8(const std::string& text, const char* what)
 {
-    char32_t cp = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t n = Utf8Sequence(text, i, &cp);
-        if (n == 0) throw Error(std::string(what) + " is not valid UTF-8: " + Shown(text));
-        i += n;
-    }
+    if (!GS::IsValidUtf8(text)) throw Error(std::string(what) + " is not valid UTF-8: " + Shown(text));
 }
 
 std::string Shown(const std::string& text)
@@ -226,8 +203,8 @@ std::string Shown(const std::string& text)
     std::string out = "\"";
     char buf[16];
     for (std::size_t i = 0; i < text.size();) {
-        char32_t cp = 0;
-        std::size_t n = Utf8Sequence(text, i, &cp);
+        UInt32 cp = 0;
+        std::size_t n = GS::Utf8SequenceAt(text, i, &cp);
         if (n == 0) {
             std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(text[i])));
             out += buf;

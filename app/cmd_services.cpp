@@ -4,6 +4,7 @@
 // extension stand-in and the tool-settings panels.
 //
 // Elements are named by guid text ("{...}") or by a script variable holding one ($NAME).
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -176,11 +177,14 @@ Registrar regOpen{"project open", "FILE [expect=ok|refused]", "closes the projec
                       }
                   }};
 
-Registrar regSave{"project save", "FILE", "event 0x8, then writes the project file", [](Context& ctx, const Args& a) {
+Registrar regSave{"project save", "FILE", "event 0x8, then writes the project file (its folder is made, as `plan` does)",
+                  [](Context& ctx, const Args& a) {
                       a.ExpectCount(1, 1, "project save FILE");
+                      const std::filesystem::path file = ctx.WorkPath(a.Str(0, "a file"));
+                      std::error_code ec;
+                      std::filesystem::create_directories(file.parent_path(), ec);
                       std::string error;
-                      if (!HostServices::SaveProject(ctx.WorkPath(a.Str(0, "a file")).string(), &error))
-                          throw Error("cannot save the project: " + error);
+                      if (!HostServices::SaveProject(file.string(), &error)) throw Error("cannot save the project: " + error);
                   }};
 
 Registrar regTemp{"project tempsave", "", "automatic save (event 0x80)", [](Context&, const Args&) { HostServices::TempSave(); }};
@@ -198,9 +202,14 @@ Registrar regEvent{"project event", "VALUE [PARAM]", "sends any project event va
 Registrar regMenu{"menu invoke", "MENU ITEM [expect=...]", "runs a menu item as the user would", [](Context&, const Args& args) {
                       Args a = args.Positional({"expect"});
                       a.ExpectCount(2, 2, "menu invoke MENU ITEM");
-                      GSErrCode err = HostServices::InvokeMenu(ToShort(a.Int(0, "a menu id"), "menu id"),
-                                                               ToShort(a.Int(1, "an item"), "item"));
-                      CheckResult(err, args, "menu command");
+                      short menu = ToShort(a.Int(0, "a menu id"), "menu id"), item = ToShort(a.Int(1, "an item"), "item");
+                      // A user picks only items the menu shows.
+                      if (!HostServices::IsMenuRegistered(menu)) throw Error("the add-on registered no menu " + a.Str(0, ""));
+                      const int items = HostServices::MenuItemCount(menu);
+                      if (item < 1 || item > items)
+                          throw Error("menu " + a.Str(0, "") + " has no item " + a.Str(1, "") + " (it has " +
+                                      std::to_string(items) + ")");
+                      CheckResult(HostServices::InvokeMenu(menu, item), args, "menu command");
                   }};
 
 Registrar regMenuText{"expect menu-text", "MENU ITEM TEXT", "fails unless the item's text is TEXT",
@@ -779,7 +788,12 @@ Registrar regExpectRequest{"expect object-request", "TEXT", "fails unless the ad
                            }};
 Registrar regClockAdvance{"clock advance", "MS", "advances the host's virtual clock", [](Context&, const Args& a) {
                               a.ExpectCount(1, 1, "clock advance MS");
-                              HostEmu::AdvanceClock(a.Int(0, "milliseconds"));
+                              // Time runs forward only, and the clock holds what it reads.
+                              std::int64_t ms = Script::ParseCount(a.Str(0, "milliseconds"), "milliseconds");
+                              if (ms > INT64_MAX - HostEmu::Now())
+                                  throw Error("the clock cannot advance by " + a.Str(0, "") + " ms from " +
+                                              std::to_string(HostEmu::Now()) + " ms: it would overflow");
+                              HostEmu::AdvanceClock(ms);
                           }};
 Registrar regClockExpect{"expect clock", "MS", "fails unless the virtual clock reads MS (waits advance it)",
                          [](Context&, const Args& a) {

@@ -168,6 +168,7 @@ Script::Hook finishHook(Script::HookKind::Finish, 100, [](Context& ctx) {
 });
 
 Script::Hook shutdownHook(Script::HookKind::Shutdown, 100, [](Context&) {
+    ModalQueue().clear();
     HostUI::SetModalHandler(nullptr);
     g_ctx = nullptr;
 });
@@ -185,6 +186,25 @@ Registrar regList{"dialog list", "", "prints the open windows", [](Context& ctx,
                           ctx.Say(o.str());
                       }
                   }};
+
+// One line per item, so that a script writer finds an item's number without the resource files.
+Registrar regItems{"dialog items", "DIALOG",
+                   "prints the items of a window: number, type, text, value, visible, enabled",
+                   [](Context& ctx, const Args& a) {
+                       a.ExpectCount(1, 1, "dialog items DIALOG");
+                       short id = Window(a, 0);
+                       HostUI::ItemState st;
+                       for (short item = 1; HostUI::GetItemState(id, item, &st); ++item) {
+                           char value[32];
+                           if (st.type == DG_ITM_REALEDIT || st.type == DG_ITM_LENGTHEDIT || st.type == DG_ITM_ANGLEEDIT)
+                               std::snprintf(value, sizeof value, "%g", st.realValue);
+                           else
+                               std::snprintf(value, sizeof value, "%d", static_cast<int>(st.value));
+                           ctx.Say("item " + std::to_string(item) + " " + HostUI::ItemTypeName(st.type) + " " +
+                                   Script::Shown(st.text) + " value " + value + " visible " + (st.visible ? "on" : "off") +
+                                   " enabled " + (st.enabled ? "on" : "off"));
+                       }
+                   }};
 
 Registrar regClick{"dialog click", "DIALOG ITEM", "clicks an item (-1 = the close box)",
                    [](Context&, const Args& a) {

@@ -951,6 +951,7 @@ Registrar regCreateArc{
         API_Element e = Defaults(API_ArcID);
         e.arc.origC = API_Coord{a.Real(0, "cx"), a.Real(1, "cy")};
         e.arc.r = a.Real(2, "a radius");
+        if (e.arc.r < 0) throw Error("an arc's radius cannot be negative, got " + a.Str(2, ""));
         e.arc.begAng = a.Real(3, "a begin angle");
         e.arc.endAng = a.Real(4, "an end angle");
         e.arc.ratio = 1.0;
@@ -1201,6 +1202,9 @@ Registrar regLayerCreate{"layer create", "NAME [hidden=on] [locked=on] [as=VAR]"
                              Args a = args.Positional({"hidden", "locked", "as"});
                              a.ExpectCount(1, 1, "layer create NAME");
                              const std::string& name = a.Str(0, "a layer name");
+                             Script::CheckUtf8(name, "a layer name");
+                             if (name.size() >= static_cast<std::size_t>(API_NameLen))
+                                 throw Error("a layer name holds at most " + std::to_string(API_NameLen - 1) + " bytes");
                              if (IsInteger(name)) throw Error("a layer name must not be a number (numbers name layers by index)");
                              Int32 flags = 0;
                              if (Script::ParseBool(args.Option("hidden").value_or("off"), "hidden")) flags |= APILay_Hidden;
@@ -1252,6 +1256,7 @@ std::pair<double, std::string> StorySpec(const std::string& text)
 {
     auto colon = text.find(':');
     if (colon == std::string::npos) return {Script::ParseReal(text, "a story level"), std::string()};
+    Script::CheckUtf8(text.substr(colon + 1), "a story name");
     return {Script::ParseReal(text.substr(0, colon), "a story level"), text.substr(colon + 1)};
 }
 
@@ -1268,6 +1273,10 @@ Registrar regStorySet{"story set", "FIRST LEVEL[:NAME]... [active=N] [from-one=o
                           for (std::size_t i = 1; i < a.Count(); ++i) {
                               auto [level, name] = StorySpec(a.Str(i, "a story"));
                               int index = static_cast<int>(first) + static_cast<int>(i) - 1;
+                              // Stories lie bottom up, as `story add` keeps them.
+                              if (!stories.empty() && level <= stories.back().level)
+                                  throw Error("story " + std::to_string(index) + " must lie above " + Num(stories.back().level) +
+                                              ", got " + Num(level));
                               stories.push_back({level, name.empty() ? DefaultStoryName(index) : name});
                           }
                           std::int64_t last = first + static_cast<std::int64_t>(stories.size()) - 1;
@@ -1288,6 +1297,7 @@ Registrar regStoryAdd{"story add", "LEVEL [name=T] [as=VAR]", "adds a story abov
                           if (!s.stories.empty() && level <= s.stories.back().level)
                               throw Error("a new top story must lie above " + Num(s.stories.back().level));
                           int index = s.first + static_cast<int>(s.stories.size());
+                          if (auto name = args.Option("name")) Script::CheckUtf8(*name, "a story name");
                           s.stories.push_back({level, args.Option("name").value_or(DefaultStoryName(index))});
                           HostWorld::SetStories(s.first, s.stories, s.active, s.fromOne);
                           ctx.vars[args.Option("as").value_or("story")] = std::to_string(index);

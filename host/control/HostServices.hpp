@@ -199,6 +199,10 @@ GSErrCode InvokeMenu(short menuResID, short itemIndex);
 GS::UniString MenuItemText(short menuResID, short itemIndex);
 GSFlags MenuItemFlags(short menuResID, short itemIndex);
 bool IsMenuRegistered(short menuResID);
+// The number of items of a registered menu as the user sees it: one per string of its prompt list, or,
+// for a menu registered without prompts, one per string of its own string list; 0 for a menu the add-on
+// did not register.
+int MenuItemCount(short menuResID);
 
 // =================================================================================================
 // Module commands and the event loop

@@ -45,6 +45,9 @@ const DialogResource* FindDialogResource(short resId);
 // Every dialog resource id and string list id found in the resource folder.
 std::vector<short> DialogResourceIds();
 std::vector<short> StringListIds();
+// The name of an item type as resource files write it ("button", "check", "real", ...); "type N" for
+// a type without one.
+std::string ItemTypeName(short type);
 // String `index` of list `listId`, UTF-8; nullopt when missing.
 std::optional<std::string> ResourceString(short listId, short index);
 
