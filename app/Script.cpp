@@ -775,9 +775,8 @@ Registrar regExpectScriptFails{
         std::filesystem::path script = ctx.ScriptPath(a.Str(0, "a script file"));
         if (!std::filesystem::is_regular_file(script)) throw Error("no such script: " + script.string());
         const int depth = ScriptDepth() + 1;
-        if (depth > kMaxScriptNesting)
-            throw Error("expect script-fails nests runs deeper than " + std::to_string(kMaxScriptNesting) + " (" +
-                        script.filename().string() + ")");
+        const std::string tooDeep = "expect script-fails nests runs deeper than " + std::to_string(kMaxScriptNesting);
+        if (depth > kMaxScriptNesting) throw Error(tooDeep + " (" + script.filename().string() + ")");
         std::filesystem::create_directories(ctx.workdir);
         std::filesystem::path errFile = ctx.WorkPath("script-fails.err");
         std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -797,8 +796,10 @@ Registrar regExpectScriptFails{
         buf << in.rdbuf();
         std::string err = buf.str();
         if (rc == 0) throw Error("expected " + script.string() + " to fail, but it succeeded");
-        if (err.find(a.Str(1, "a text")) == std::string::npos)
-            throw Error("expected the failure of " + a.Str(0, "") + " to mention " + Shown(a.Str(1, "")) + ", got: " + err);
+        if (err.find(a.Str(1, "a text")) != std::string::npos) return;
+        // A run refused for nesting too deep shows nothing about its script: every run above it fails so.
+        if (err.find(tooDeep) != std::string::npos) throw Error(tooDeep + " (" + script.filename().string() + ")");
+        throw Error("expected the failure of " + a.Str(0, "") + " to mention " + Shown(a.Str(1, "")) + ", got: " + err);
     }};
 
 Registrar regHelp{"help", "", "lists the commands", [](Context& ctx, const Args&) {
