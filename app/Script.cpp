@@ -958,6 +958,7 @@ int RunMain(int argc, char** argv)
             rc = 1;
         }
     }
+    ctx.failed = rc != 0;
     try {
         std::size_t logBefore = HostEmu::LogLines().size();
         RunHooks(ctx, HookKind::Shutdown);

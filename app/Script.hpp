@@ -137,6 +137,7 @@ struct Context {
     // input, ...) in the current line: it still fails the run when the add-on catches it on its way.
     std::string nestedFailure;
     int depth = 0;  // lines being executed (above 1: nested)
+    bool failed = false;  // a line or the final checks failed (set before the shutdown hooks run)
 
     // A file named in a script: absolute, or relative to the script's folder.
     std::filesystem::path ScriptPath(const std::string& name) const;

@@ -4,6 +4,7 @@
 // extension stand-in and the tool-settings panels.
 //
 // Elements are named by guid text ("{...}") or by a script variable holding one ($NAME).
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -62,8 +63,16 @@ std::string PrefsPath(const Context& ctx)
     return (ctx.workdir / "preferences.json").string();
 }
 
+// The memory blocks live before the add-on was first loaded: what is live beyond them once FreeData has
+// run and the add-on is gone, the add-on left behind.
+struct MemoryBaseline {
+    bool taken = false;
+    Int32 handles = 0, pointers = 0;
+} g_memory;
+
 void Load(Context& ctx, const std::string& path, Int32 app = APIAppl_HostApplicationID)
 {
+    if (!g_memory.taken) g_memory = {true, HostEmu::LiveHandleCount(), HostEmu::LivePtrCount()};
     HostServices::LoadOptions options;
     options.applicationId = app;
     std::string error;
@@ -92,12 +101,23 @@ struct LoaderInstaller {
 
 Script::Hook afterAction(Script::HookKind::AfterAction, 0, [](Context&) { HostServices::DrainEventLoop(); });
 
-Script::Hook shutdown(Script::HookKind::Shutdown, 0, [](Context&) {
+Script::Hook shutdown(Script::HookKind::Shutdown, 0, [](Context& ctx) {
     try {
         HostServices::UnloadAddOn();
     } catch (const std::exception& e) {
         HostEmu::Log(std::string("unloading the add-on failed: ") + e.what());
     }
+    // Once FreeData has run, the add-on holds no memory of the host: a block still live is a leak (a failed
+    // run may leave some on its way out, so only a run that went through is judged), and a block written
+    // past its end is a misuse (a strict run fails on it, another warns).
+    if (!g_memory.taken || ctx.failed) return;
+    HostEmu::CheckAllBlocks();
+    const Int32 handles = HostEmu::LiveHandleCount() - g_memory.handles, pointers = HostEmu::LivePtrCount() - g_memory.pointers;
+    if (handles <= 0 && pointers <= 0) return;
+    const std::string what = "the add-on left " + std::to_string(std::max(handles, 0)) + " memory handle(s) and " +
+                             std::to_string(std::max(pointers, 0)) + " pointer block(s) allocated after FreeData";
+    if (ctx.strict) throw Error(what);
+    ctx.Warn(what);
 });
 
 template <class T>
