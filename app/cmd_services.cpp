@@ -238,7 +238,7 @@ Registrar regMenuText{"expect menu-text", "MENU ITEM TEXT", "fails unless the it
                           std::string got = HostServices::MenuItemText(ToShort(a.Int(0, "a menu id"), "menu id"),
                                                                        ToShort(a.Int(1, "an item"), "item"))
                                                 .ToUtf8();
-                          if (got != a.Str(2, "a text")) throw Error("menu item text is \"" + got + "\", expected \"" + a.Str(2, "") + "\"");
+                          if (got != a.Str(2, "a text")) throw Error("menu item text is " + Script::Shown(got) + ", expected " + Script::Shown(a.Str(2, "")));
                       }};
 
 Registrar regMenuFlags{"expect menu-flags", "MENU ITEM FLAGS", "fails unless the item's flags are FLAGS",
@@ -727,7 +727,8 @@ Registrar regGdxExpect{"expect gdx-name", "ID TEXT | ID none", "fails unless the
                                return;
                            }
                            if (!have) throw Error("the extension holds no name for " + a.Str(0, ""));
-                           if (name.ToUtf8() != a.Str(1, "a text")) throw Error("the extension holds \"" + name.ToUtf8() + "\"");
+                           if (name.ToUtf8() != a.Str(1, "a text"))
+                               throw Error("the extension holds " + Script::Shown(name.ToUtf8()) + ", expected " + Script::Shown(a.Str(1, "")));
                        }};
 
 Registrar regToolOpen{"tool settings", "TYPE | close", "opens the settings dialog of a tool (20, 23, 18) or closes it",

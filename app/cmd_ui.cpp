@@ -25,6 +25,7 @@ using Script::Context;
 using Script::Error;
 using Script::ErrText;
 using Script::Registrar;
+using Script::Shown;
 using Script::ToShort;
 
 // ---- helpers ------------------------------------------------------------------------------------------------
@@ -380,7 +381,7 @@ Registrar regExpectWindow{
         num("left", w.left);
         num("top", w.top);
         if (auto t = args.Option("title"); t && *t != w.title)
-            throw Error("window " + std::to_string(res) + ": expected title \"" + *t + "\", got \"" + w.title + "\"");
+            throw Error("window " + std::to_string(res) + ": expected title " + Shown(*t) + ", got " + Shown(w.title));
     }};
 
 Registrar regExpectWindowTitle{"expect title", "DIALOG TEXT", "checks a window's title", [](Context&, const Args& a) {
@@ -388,7 +389,7 @@ Registrar regExpectWindowTitle{"expect title", "DIALOG TEXT", "checks a window's
                                    short id = Window(a, 0);
                                    std::string t = DGGetDialogTitle(id).ToUtf8();
                                    if (t != a.Str(1, "a title"))
-                                       throw Error("expected title \"" + a.Str(1, "") + "\", got \"" + t + "\"");
+                                       throw Error("expected title " + Shown(a.Str(1, "")) + ", got " + Shown(t));
                                }};
 
 // expect item DIALOG ITEM key=value ...
@@ -421,14 +422,14 @@ Registrar regExpectItem{
                 bool f = HostUI::HasFocus(id, item);
                 if (Script::ParseBool(val, key.c_str()) != f) mismatch(key, val, f ? "on" : "off");
             } else if (key == "text") {
-                if (val != st.text) mismatch(key, "\"" + val + "\"", "\"" + st.text + "\"");
+                if (val != st.text) mismatch(key, Shown(val), Shown(st.text));
             } else if (key == "value") {
                 if (Script::ParseInt(val, "value") != st.value) mismatch(key, val, std::to_string(st.value));
             } else if (key == "real") {
                 double want = Script::ParseReal(val, "real");
                 if (std::abs(want - st.realValue) > 1e-9) mismatch(key, val, std::to_string(st.realValue));
             } else if (key == "popup") {
-                if (val != Join(st.popupItems)) mismatch(key, "\"" + val + "\"", "\"" + Join(st.popupItems) + "\"");
+                if (val != Join(st.popupItems)) mismatch(key, Shown(val), Shown(Join(st.popupItems)));
             } else if (key == "selected") {
                 if (Script::ParseInt(val, "selected") != st.popupSelected) mismatch(key, val, std::to_string(st.popupSelected));
             } else if (key == "rows") {
@@ -440,7 +441,7 @@ Registrar regExpectItem{
                 auto r = Script::ParseInt(val.substr(0, colon), "row");
                 if (r < 1 || r > static_cast<std::int64_t>(st.rows.size())) mismatch("row", std::to_string(r), "no such row");
                 std::string got = Join(st.rows[static_cast<std::size_t>(r - 1)].cells);
-                if (got != val.substr(colon + 1)) mismatch("row " + std::to_string(r), "\"" + val.substr(colon + 1) + "\"", "\"" + got + "\"");
+                if (got != val.substr(colon + 1)) mismatch("row " + std::to_string(r), Shown(val.substr(colon + 1)), Shown(got));
             } else if (key == "selrows") {
                 // "none" (or nothing) for a list without a selected row
                 std::string got;
@@ -756,7 +757,7 @@ Registrar regExpectFileDialog{
         if (fd.empty()) throw Error("no file dialog was shown");
         const auto& d = fd.back();
         if (auto t = args.Option("title"); t && *t != d.title)
-            throw Error("expected file dialog title \"" + *t + "\", got \"" + d.title + "\"");
+            throw Error("expected file dialog title " + Shown(*t) + ", got " + Shown(d.title));
         if (auto k = args.Option("kind"); k && *k != d.kind) throw Error("expected a " + *k + " dialog, got " + d.kind);
         if (auto n = args.Option("filters"); n && Script::ParseInt(*n, "filters") != static_cast<std::int64_t>(d.filters.size()))
             throw Error("expected " + *n + " filters, got " + std::to_string(d.filters.size()) + ": " + Join(d.filters));
@@ -768,7 +769,7 @@ Registrar regExpectFileDialog{
             auto i = Script::ParseInt(f->substr(0, colon), "filter index");
             if (i < 1 || i > static_cast<std::int64_t>(d.filters.size())) throw Error("no filter " + std::to_string(i));
             if (d.filters[static_cast<std::size_t>(i - 1)] != f->substr(colon + 1))
-                throw Error("filter " + std::to_string(i) + " is \"" + d.filters[static_cast<std::size_t>(i - 1)] + "\"");
+                throw Error("filter " + std::to_string(i) + " is " + Shown(d.filters[static_cast<std::size_t>(i - 1)]));
         }
         if (auto s = args.Option("start")) {
             std::string want = s->empty() ? std::string() : std::filesystem::absolute(ctx.WorkPath(*s)).lexically_normal().string();
@@ -823,7 +824,7 @@ Registrar regExpectFile{"expect file", "PATH exists|missing [size=N] [text=T] [c
                             if (auto s = args.Option("size"); s && Script::ParseInt(*s, "size") != static_cast<std::int64_t>(bytes.size()))
                                 throw Error(p.string() + " has " + std::to_string(bytes.size()) + " bytes, expected " + *s);
                             if (auto t = args.Option("text"); t && *t != bytes)
-                                throw Error(p.string() + " holds \"" + bytes + "\", expected \"" + *t + "\"");
+                                throw Error(p.string() + " holds " + Shown(bytes) + ", expected " + Shown(*t));
                             if (auto t = args.Option("contains"); t && bytes.find(*t) == std::string::npos)
                                 throw Error(p.string() + " does not contain \"" + *t + "\"");
                         }};

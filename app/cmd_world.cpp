@@ -1249,7 +1249,7 @@ Registrar regExpectLayer{"expect layer", "LAYER [hidden=on|off] [locked=on|off] 
                                      if (Script::ParseBool(*v, option) != ((l->flags & bit) != 0))
                                          throw Error("layer " + LayerText(l->index) + " has flags" + LayerFlagsText(l->flags) + " (" + std::to_string(l->flags) + ")");
                              if (auto n = args.Option("name"))
-                                 if (*n != l->name) throw Error("layer " + std::to_string(l->index) + " is named \"" + l->name + "\"");
+                                 if (*n != l->name) throw Error("layer " + std::to_string(l->index) + " is named " + Script::Shown(l->name));
                          }};
 
 std::pair<double, std::string> StorySpec(const std::string& text)
@@ -1319,7 +1319,7 @@ Registrar regExpectStory{"expect story", "N [level=Z] [name=T] [active=on|off]",
                                  if (std::fabs(st.level - Script::ParseReal(*l, "a level")) > 1e-9)
                                      throw Error("story " + std::to_string(n) + " lies at " + Num(st.level));
                              if (auto nm = args.Option("name"))
-                                 if (*nm != st.name) throw Error("story " + std::to_string(n) + " is named \"" + st.name + "\"");
+                                 if (*nm != st.name) throw Error("story " + std::to_string(n) + " is named " + Script::Shown(st.name));
                              if (auto act = args.Option("active"))
                                  if (Script::ParseBool(*act, "active") != (s.active == n))
                                      throw Error("the active story is " + std::to_string(s.active));
@@ -1585,7 +1585,7 @@ Registrar regExpectParam{
         bool text = IsTextParam(p->typeID);
         auto compare = [&](const std::string& got, double gotReal, const std::string& expected, const std::string& label) {
             if (text) {
-                if (got != expected) throw Error(label + " is \"" + got + "\", expected \"" + expected + "\"");
+                if (got != expected) throw Error(label + " is " + Script::Shown(got) + ", expected " + Script::Shown(expected));
             } else if (!Near(gotReal, ParseNumberOrSwitch(expected, "a number"), tol)) {
                 throw Error(label + " is " + Num(gotReal) + ", expected " + expected);
             }
