@@ -631,8 +631,9 @@ Registrar regExpectVar{"expect var", "NAME VALUE", "fails unless the variable NA
                        }};
 
 // The host log grows by a line or more with every action, and scripts check it after many of them:
-// the lines are indexed by the three-byte sequences they hold, so that finding the lines that contain
-// a text looks only at the lines holding its rarest sequence instead of reading the whole log again.
+// the lines are indexed by the words they hold (runs of characters between blanks) and by their
+// three-byte sequences, so that finding the lines that contain a text reads only the lines holding its
+// rarest whole word or sequence instead of the whole log again.
 class LogIndex {
 public:
     // The number of host log lines containing `needle`.
@@ -642,15 +643,29 @@ public:
         Update(log);
         auto contains = [&](std::size_t i) { return log[i].find(needle) != std::string::npos; };
         std::size_t n = 0;
-        if (needle.size() < 3) {
-            for (std::size_t i = 0; i < log.size(); ++i) n += contains(i);
-            return n;
-        }
         const std::vector<std::uint32_t>* rarest = nullptr;
+        auto consider = [&](const std::vector<std::uint32_t>* lines) {
+            if (!rarest || lines->size() < rarest->size()) rarest = lines;
+        };
+        static const std::vector<std::uint32_t> kNone;
+        // A word of the text with a blank on either side is a whole word of every line that holds the text.
+        std::size_t start = needle.find(' ');
+        while (start != std::string::npos) {
+            std::size_t end = needle.find(' ', start + 1);
+            if (end == std::string::npos) break;
+            if (end > start + 1) {
+                auto it = words_.find(needle.substr(start + 1, end - start - 1));
+                consider(it == words_.end() ? &kNone : &it->second);
+            }
+            start = end;
+        }
         for (std::size_t k = 0; k + 3 <= needle.size(); ++k) {
             auto it = grams_.find(Gram(needle, k));
-            if (it == grams_.end()) return 0;
-            if (!rarest || it->second.size() < rarest->size()) rarest = &it->second;
+            consider(it == grams_.end() ? &kNone : &it->second);
+        }
+        if (!rarest) {  // a text of one or two characters
+            for (std::size_t i = 0; i < log.size(); ++i) n += contains(i);
+            return n;
         }
         for (std::uint32_t i : *rarest) n += contains(i);
         return n;
@@ -658,6 +673,7 @@ public:
     void Clear()
     {
         grams_.clear();
+        words_.clear();
         indexed_ = 0;
     }
 
@@ -667,6 +683,10 @@ private:
         return (std::uint32_t(std::uint8_t(s[k])) << 16) | (std::uint32_t(std::uint8_t(s[k + 1])) << 8) |
                std::uint32_t(std::uint8_t(s[k + 2]));
     }
+    static void Add(std::vector<std::uint32_t>& lines, std::uint32_t i)
+    {
+        if (lines.empty() || lines.back() != i) lines.push_back(i);
+    }
     // Indexes the lines logged since the last call (all of them again after the log was emptied).
     void Update(const std::vector<std::string>& log)
     {
@@ -674,14 +694,18 @@ private:
         for (; indexed_ < log.size(); ++indexed_) {
             const std::string& line = log[indexed_];
             const auto i = static_cast<std::uint32_t>(indexed_);
-            for (std::size_t k = 0; k + 3 <= line.size(); ++k) {
-                std::vector<std::uint32_t>& lines = grams_[Gram(line, k)];
-                if (lines.empty() || lines.back() != i) lines.push_back(i);
+            for (std::size_t k = 0; k + 3 <= line.size(); ++k) Add(grams_[Gram(line, k)], i);
+            for (std::size_t b = 0; b < line.size();) {
+                std::size_t e = line.find(' ', b);
+                if (e == std::string::npos) e = line.size();
+                if (e > b) Add(words_[line.substr(b, e - b)], i);
+                b = e + 1;
             }
         }
     }
 
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> grams_;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> words_;
     std::size_t indexed_ = 0;
 };
 

@@ -213,6 +213,10 @@ TEST_F(ScriptOptions, TheLogIndexCountsLinesAsAScanWould)
         {"expect log \"step 40\"", "expected host log lines containing \"step 40\", found none"},
         {"expect no-log \"step 39\"", "expected no host log line containing \"step 39\", found 1"},
         {"expect log \"39 fizz\" count=1", ""},
+        {"expect log \"step 12 fizz\" count=1", ""},  // found through its whole word "12"
+        {"expect log \"p 3 f\" count=1", ""},
+        {"expect log \"step 13 fizz\" count=0", ""},
+        {"expect log \" 41 \" count=0", ""},
     };
     for (const Case& c : cases) {
         std::string got = Run(c.line);
