@@ -11,6 +11,7 @@
 
 #include "HostApi.hpp"
 #include "HostEmu.hpp"
+#include "IO/Folder.hpp"
 #include "IO/Location.hpp"
 
 namespace {
@@ -239,6 +240,9 @@ extern "C" __attribute__((visibility("default"))) GSErrCode RegisterInterface()
 extern "C" __attribute__((visibility("default"))) GSErrCode Initialize()
 {
     Say("Initialize");
+    IO::Location documents;
+    if (IO::FileSystem::GetSpecialLocation(IO::FileSystem::UserDocuments, &documents) == NoError)
+        HostEmu::Log("stub start-up: documents at " + documents.ToStdPath());  // not among the protocol's "stub:" lines
     ACAPI_KeepInMemory(true);
     g_initialized = true;
     for (short menu : {32500, 32502, 32503}) ACAPI_Install_MenuHandler(menu, MenuHandler);
