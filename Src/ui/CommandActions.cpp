@@ -92,6 +92,11 @@ short SpotLevel(short item, short dialId, bool onPage)
 {
     if (addOn == nullptr) return 0;
     switch (item) {
+        case 1: addOn->PlaceSpotLevels(); break;
+        case 2: addOn->InterpolationPoints(2); break;
+        case 3: addOn->InterpolationPoints(3); break;
+        case 4: addOn->GradientInterpolation(); break;
+        case 5: addOn->ConstGradInterpolation(); break;
         case 7:
             addOn->placeTextInteractively = !addOn->placeTextInteractively;
             SpotLevelIcons(dialId);
@@ -118,7 +123,9 @@ short SpotLevel(short item, short dialId, bool onPage)
 
 short FallLine(short item)
 {
-    if (addOn != nullptr && item == 2) addOn->ChangeDefault(Tervalon::SubTypeFallLine);
+    if (addOn == nullptr) return 0;
+    if (item == 1) addOn->PlaceFallLine();
+    if (item == 2) addOn->ChangeDefault(Tervalon::SubTypeFallLine);
     return 0;
 }
 

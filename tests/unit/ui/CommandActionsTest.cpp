@@ -63,12 +63,13 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
         std::vector<short> enabled;
     };
     const Case cases[] = {
-        // Spot levels: the options (7 while texts show, 8, 9) and the default's settings (10).
-        {32467, 10, {7, 8, 9, 10}},
-        {32435, 10, {7, 8, 9, 10}},
-        // Fall lines, ridge lines, surfaces: the default's settings.
-        {32468, 2, {2}},
-        {32436, 2, {2}},
+        // Spot levels: placing and interpolating, the options (7 while texts show, 8, 9) and the default's
+        // settings (10); the point slope comes with the slopes.
+        {32467, 10, {1, 2, 3, 4, 5, 7, 8, 9, 10}},
+        {32435, 10, {1, 2, 3, 4, 5, 7, 8, 9, 10}},
+        // Fall lines: placing and the default's settings; ridge lines, surfaces: the default's settings.
+        {32468, 2, {1, 2}},
+        {32436, 2, {1, 2}},
         {32469, 7, {7}},
         {32437, 7, {7}},
         {32470, 10, {10}},
@@ -95,7 +96,7 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
     HostServices::SendProjectEvent(APINotify_New);
     EXPECT_EQ(Enabled(32475, 4), (std::vector<short>{1, 2, 3, 4}));
     // A disabled button cannot be pressed.
-    EXPECT_THROW(HostUI::Click(HostUI::FindWindow(32467), 1), std::runtime_error);
+    EXPECT_THROW(HostUI::Click(HostUI::FindWindow(32467), 6), std::runtime_error);
 }
 
 }  // namespace
