@@ -22,11 +22,7 @@ TEST_F(ScriptOptions, CommandsRefuseOptionsTheyDoNotTakeAndAcceptTheirOwn)
     ASSERT_EQ(Run("probe set 32420 2 7.5"), "");
 
     // In order: a refused line leaves the world as it was, so the lines after it still hold.
-    struct Case {
-        const char* line;
-        const char* failure;  // "" when the line passes
-    };
-    const Case cases[] = {
+    ExpectLines({
         {"layer create Site hiden=on", "unknown option hiden= (expected hidden=, locked=, as=)"},
         {"layer create Site hidden=on locked=on as=site", ""},
         {"expect layer $site hiden=on", "unknown option hiden="},
@@ -47,12 +43,7 @@ TEST_F(ScriptOptions, CommandsRefuseOptionsTheyDoNotTakeAndAcceptTheirOwn)
         {"project close now", "wrong number of arguments (1); usage: project close"},
         {"element delete $spot step=Gone expect=ok", ""},
         {"expect element $spot deleted", ""},
-    };
-    for (const Case& c : cases) {
-        std::string got = Run(c.line);
-        if (*c.failure == '\0') EXPECT_EQ(got, "") << c.line;
-        else EXPECT_NE(got.find(c.failure), std::string::npos) << c.line << "\n  failed with: " << got;
-    }
+    });
 }
 
 TEST_F(ScriptOptions, ValuesAreCheckedWhereTheScriptGivesThem)
@@ -60,11 +51,7 @@ TEST_F(ScriptOptions, ValuesAreCheckedWhereTheScriptGivesThem)
     ASSERT_EQ(Run("element create hotspot 0 0 as=spot"), "");
     ASSERT_EQ(Run("clock advance 5"), "");
     ctx.vars["badname"] = "Site\xC3";  // a lead byte without its continuation
-    struct Case {
-        const char* line;
-        const char* failure;  // "" when the line passes
-    };
-    const Case cases[] = {
+    ExpectLines({
         // Coordinates, heights and angles are finite numbers.
         {"element create hotspot inf 0", "expected x (a finite number), got \"inf\""},
         {"element create hotspot 0 0 nan", "(a finite number), got \"nan\""},
@@ -103,12 +90,7 @@ TEST_F(ScriptOptions, ValuesAreCheckedWhereTheScriptGivesThem)
         // A project saved into a folder that does not exist yet makes it, as the plan does.
         {"project save out/new/site.tvp", ""},
         {"expect file out/new/site.tvp exists", ""},
-    };
-    for (const Case& c : cases) {
-        std::string got = Run(c.line);
-        if (*c.failure == '\0') EXPECT_EQ(got, "") << c.line;
-        else EXPECT_NE(got.find(c.failure), std::string::npos) << c.line << "\n  failed with: " << got;
-    }
+    });
 }
 
 TEST(ScriptValues, MismatchesShowInvisibleCharactersAndCodesTheirMeaning)
@@ -163,11 +145,7 @@ TEST_F(ScriptOptions, TheLogIndexCountsLinesAsAScanWould)
 {
     ASSERT_EQ(Run("log clear"), "");
     for (int i = 0; i < 40; ++i) HostEmu::Log("step " + std::to_string(i) + (i % 3 == 0 ? " fizz" : ""));
-    struct Case {
-        const char* line;
-        const char* failure;
-    };
-    const Case cases[] = {
+    ExpectLines({
         {"expect log fizz count=14", ""},
         {"expect log \"step 3\" count=11", ""},  // 3, 30..39
         {"expect log \"p 1\" count=11", ""},     // short texts too
@@ -179,12 +157,7 @@ TEST_F(ScriptOptions, TheLogIndexCountsLinesAsAScanWould)
         {"expect log \"p 3 f\" count=1", ""},
         {"expect log \"step 13 fizz\" count=0", ""},
         {"expect log \" 41 \" count=0", ""},
-    };
-    for (const Case& c : cases) {
-        std::string got = Run(c.line);
-        if (*c.failure == '\0') EXPECT_EQ(got, "") << c.line;
-        else EXPECT_NE(got.find(c.failure), std::string::npos) << c.line << "\n  failed with: " << got;
-    }
+    });
     // Lines logged later are found; a cleared log forgets the lines indexed before.
     HostEmu::Log("step 40");
     EXPECT_EQ(Run("expect log \"step 40\" count=1"), "");
