@@ -604,7 +604,7 @@ Registrar regMdExpect{"expect moduledata", "NAME [size=N] [keep=VAR] [same=VAR]"
                           if (!HostServices::GetModulData(a.Str(0, "a name"), nullptr, &bytes))
                               throw Error("no module data \"" + a.Str(0, "") + "\"");
                           if (auto size = args.Option("size"))
-                              if (static_cast<std::int64_t>(bytes.size()) != Script::ParseInt(*size, "a size"))
+                              if (static_cast<std::int64_t>(bytes.size()) != Script::ParseCount(*size, "a size"))
                                   throw Error("module data has " + std::to_string(bytes.size()) + " bytes");
                           static const char* digits = "0123456789abcdef";
                           std::string hex;
@@ -660,7 +660,7 @@ Registrar regPrefExpect{"expect preferences", "[version=N] [size=N] | none", "fa
                             if (auto v = args.Option("version"))
                                 if (version != Script::ParseInt(*v, "a version")) throw Error("preferences version " + std::to_string(version));
                             if (auto s = args.Option("size"))
-                                if (static_cast<std::int64_t>(bytes.size()) != Script::ParseInt(*s, "a size"))
+                                if (static_cast<std::int64_t>(bytes.size()) != Script::ParseCount(*s, "a size"))
                                     throw Error("preferences hold " + std::to_string(bytes.size()) + " bytes");
                         }};
 Registrar regObjExpect{"expect addon-object", "NAME [owner=M] [size=N]", "fails unless an add-on object NAME exists",
@@ -672,7 +672,7 @@ Registrar regObjExpect{"expect addon-object", "NAME [owner=M] [size=N]", "fails 
                                if (auto owner = args.Option("owner"))
                                    if (o.owner != Script::ParseInt(*owner, "an owner")) throw Error("owner is " + std::to_string(o.owner));
                                if (auto size = args.Option("size"))
-                                   if (static_cast<std::int64_t>(o.bytes.size()) != Script::ParseInt(*size, "a size"))
+                                   if (static_cast<std::int64_t>(o.bytes.size()) != Script::ParseCount(*size, "a size"))
                                        throw Error("content has " + std::to_string(o.bytes.size()) + " bytes");
                                return;
                            }

@@ -433,7 +433,7 @@ Registrar regExpectItem{
             } else if (key == "selected") {
                 if (Script::ParseInt(val, "selected") != st.popupSelected) mismatch(key, val, std::to_string(st.popupSelected));
             } else if (key == "rows") {
-                if (Script::ParseInt(val, "rows") != static_cast<std::int64_t>(st.rows.size()))
+                if (Script::ParseCount(val, "rows") != static_cast<std::int64_t>(st.rows.size()))
                     mismatch(key, val, std::to_string(st.rows.size()));
             } else if (key == "row") {
                 auto colon = val.find(':');
@@ -759,7 +759,7 @@ Registrar regExpectFileDialog{
         if (auto t = args.Option("title"); t && *t != d.title)
             throw Error("expected file dialog title " + Shown(*t) + ", got " + Shown(d.title));
         if (auto k = args.Option("kind"); k && *k != d.kind) throw Error("expected a " + *k + " dialog, got " + d.kind);
-        if (auto n = args.Option("filters"); n && Script::ParseInt(*n, "filters") != static_cast<std::int64_t>(d.filters.size()))
+        if (auto n = args.Option("filters"); n && Script::ParseCount(*n, "filters") != static_cast<std::int64_t>(d.filters.size()))
             throw Error("expected " + *n + " filters, got " + std::to_string(d.filters.size()) + ": " + Join(d.filters));
         if (auto s = args.Option("selected"); s && Script::ParseInt(*s, "selected") != d.selectedFilter)
             throw Error("expected filter " + *s + " selected, got " + std::to_string(d.selectedFilter));
@@ -822,7 +822,7 @@ Registrar regExpectFile{"expect file", "PATH exists|missing [size=N] [text=T] [c
                             if (st != "exists") throw Error("expected exists or missing");
                             if (!exists) throw Error("expected " + p.string() + " to exist");
                             std::string bytes = ReadAll(p);
-                            if (auto s = args.Option("size"); s && Script::ParseInt(*s, "size") != static_cast<std::int64_t>(bytes.size()))
+                            if (auto s = args.Option("size"); s && Script::ParseCount(*s, "size") != static_cast<std::int64_t>(bytes.size()))
                                 throw Error(p.string() + " has " + std::to_string(bytes.size()) + " bytes, expected " + *s);
                             if (auto t = args.Option("text"); t && *t != bytes)
                                 throw Error(p.string() + " holds " + Shown(bytes) + ", expected " + Shown(*t));

@@ -1465,7 +1465,7 @@ Registrar regExpectElement{
         if (auto v = args.Option("vertices")) {
             auto n = VertexCount(e);
             if (!n) throw Error(who + " has no vertices");
-            if (*n != Script::ParseInt(*v, "a vertex count")) throw Error(who + " has " + std::to_string(*n) + " vertices");
+            if (*n != Script::ParseCount(*v, "a vertex count")) throw Error(who + " has " + std::to_string(*n) + " vertices");
         }
     }};
 
@@ -1734,7 +1734,7 @@ Registrar regExpectUserData{"expect userdata", "GUID [version=N] [size=N] [flags
                                     if (static_cast<std::int64_t>(ud.flags) != Script::ParseInt(*f, "flags"))
                                         throw Error("user data flags are " + std::to_string(ud.flags));
                                 if (auto s = args.Option("size"))
-                                    if (static_cast<std::int64_t>(bytes.size()) != Script::ParseInt(*s, "a size"))
+                                    if (static_cast<std::int64_t>(bytes.size()) != Script::ParseCount(*s, "a size"))
                                         throw Error("user data holds " + std::to_string(bytes.size()) + " bytes" +
                                                     (hasHandle ? std::string() : std::string(" (no handle)")));
                                 if (auto h = args.Option("hex"))
