@@ -1,0 +1,239 @@
+// Creating terrain surfaces: what a created surface holds, checked against truths of its own (its
+// triangles tile the members' hull and, clipped, the boundary less its holes; its points are the members'
+// points with their heights; its break lines are chains of edges; its contour lines lie at their level on
+// triangles spanning it), on a small site and on a real survey; and the creation command with its
+// confirmation.
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <random>
+#include <sstream>
+
+#include "SurfaceFixture.hpp"
+
+using namespace SurfaceTest;
+
+namespace {
+
+// The height of a plan point on a triangle's plane (barycentric), when the triangle holds it (within
+// the tolerance).
+bool PlaneHeight(const Geometry::Triangle3D& t, double x, double y, double* z)
+{
+    const double d = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
+    if (std::fabs(d) < 1e-12) return false;
+    const double l1 = ((t[1].x - x) * (t[2].y - y) - (t[2].x - x) * (t[1].y - y)) / d;
+    const double l2 = ((t[2].x - x) * (t[0].y - y) - (t[0].x - x) * (t[2].y - y)) / d;
+    const double l3 = 1.0 - l1 - l2;
+    if (l1 < -1e-9 || l2 < -1e-9 || l3 < -1e-9) return false;
+    *z = l1 * t[0].z + l2 * t[1].z + l3 * t[2].z;
+    return true;
+}
+
+struct Member {
+    API_Coord3D at;  // absolute
+    API_Guid guid;
+};
+
+class SurfaceCreation : public SurfaceFixture {
+protected:
+    // Every invariant of a surface built from the spot levels and ridge lines (absolute vertices) inside
+    // the fill's rings (outer first), whose outer ring lies within the members' hull.
+    void ExpectInvariants(const API_Guid& surface, const std::vector<API_Coord3D>& spots,
+                          const std::vector<std::vector<API_Coord3D>>& ridges, const std::vector<Ring>& fill)
+    {
+        const std::vector<Geometry::Triangle3D> triangles = Triangles(surface);
+        ASSERT_FALSE(triangles.empty());
+        std::vector<TriCheck::Pt> points;
+        std::vector<TriCheck::Tri> tris;
+        AsMesh(triangles, points, tris);
+
+        // The triangles tile the convex hull of the member points, exactly.
+        std::vector<TriCheck::Pt> all;
+        for (const API_Coord3D& s : spots) all.push_back({s.x, s.y});
+        for (const auto& r : ridges)
+            for (const API_Coord3D& v : r) all.push_back({v.x, v.y});
+        const std::vector<TriCheck::Pt> hull = TriCheck::ConvexHull(all);
+        EXPECT_TRUE(TriCheck::Tiles(points, tris, {hull}));
+
+        // Clipped to the boundary less its holes they cover exactly that region.
+        double clipped = 0.0;
+        for (const Geometry::Triangle3D& t : triangles) {
+            const API_Coord3D corners[3] = {t[0], t[1], t[2]};
+            clipped += RingArea(ClipToTriangle(fill[0], corners));
+            for (std::size_t h = 1; h < fill.size(); ++h) clipped -= RingArea(ClipToTriangle(fill[h], corners));
+        }
+        double region = RingArea(fill[0]);
+        for (std::size_t h = 1; h < fill.size(); ++h) region -= RingArea(fill[h]);
+        EXPECT_NEAR(clipped, region, 1e-9 * region);
+
+        // Every member point is a vertex, and the surface's height there is the member's height.
+        TypVektor<Geometry::Triangle3D> list;
+        for (const Geometry::Triangle3D& t : triangles) list.Append(t);
+        auto expectVertex = [&](const API_Coord3D& p) {
+            bool vertex = false;
+            for (const TriCheck::Pt& q : points) vertex = vertex || (q.x == p.x && q.y == p.y);
+            EXPECT_TRUE(vertex) << p.x << " " << p.y;
+            double z = -1e9;
+            EXPECT_TRUE(Tervalon::GetZPointOnTriangles(list, p.x, p.y, &z));
+            EXPECT_NEAR(z, p.z, 1e-9) << p.x << " " << p.y;
+        };
+        for (const API_Coord3D& s : spots) expectVertex(s);
+        for (const auto& r : ridges)
+            for (const API_Coord3D& v : r) expectVertex(v);
+
+        // Every ridge-line segment is an edge or a chain of edges; every other edge is Delaunay.
+        const auto adjacent = TriCheck::Neighbours(tris);
+        std::set<TriCheck::Edge> constrained;
+        auto numberOf = [&](const API_Coord3D& p) {
+            for (std::size_t i = 0; i < points.size(); ++i)
+                if (points[i].x == p.x && points[i].y == p.y) return static_cast<int>(i);
+            return -1;
+        };
+        for (const auto& r : ridges)
+            for (std::size_t i = 0; i + 1 < r.size(); ++i)
+                EXPECT_TRUE(TriCheck::IsChainOfEdges(points, adjacent, numberOf(r[i]), numberOf(r[i + 1]), &constrained))
+                    << "ridge segment " << i;
+        EXPECT_TRUE(TriCheck::IsDelaunay(points, tris, constrained));
+
+        // Each contour segment at height h lies on a triangle whose heights span h, at height h (read in the
+        // surface's own coordinates, as they are stored).
+        const API_Element e = Element(surface);
+        const double base = e.object.level + RARUrud::GetFloorHeight(e.header.floorInd);
+        std::vector<Geometry::Triangle3D> relative = triangles;
+        for (Geometry::Triangle3D& t : relative)
+            for (int k = 0; k < 3; ++k) t[k] = {t[k].x - e.object.pos.x, t[k].y - e.object.pos.y, t[k].z - base};
+        Int32 rows = 0;
+        const std::vector<double> lines = Values(surface, "level_line", &rows);
+        EXPECT_EQ(Number(surface, "int_level_line"), rows);
+        int checked = 0;
+        for (Int32 r = 1; r < rows; ++r) {
+            if (lines[static_cast<std::size_t>(4 * r + 3)] != 0.0) continue;  // starts a new line
+            const double* a = &lines[static_cast<std::size_t>(4 * (r - 1))];
+            const double* b = &lines[static_cast<std::size_t>(4 * r)];
+            ASSERT_EQ(a[2], b[2]);
+            const double h = a[2] - 0.0001;
+            for (const double s : {0.25, 0.5, 0.75}) {
+                const double x = a[0] + s * (b[0] - a[0]), y = a[1] + s * (b[1] - a[1]);
+                bool on = false;
+                for (const Geometry::Triangle3D& t : relative) {
+                    double z = 0.0;
+                    if (!PlaneHeight(t, x, y, &z)) continue;
+                    on = std::min({t[0].z, t[1].z, t[2].z}) <= h + 1e-9 && h - 1e-9 <= std::max({t[0].z, t[1].z, t[2].z}) &&
+                         std::fabs(z - h) < 1e-7;
+                    if (on) break;
+                }
+                EXPECT_TRUE(on) << "contour row " << r << " at " << h + base;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 0);
+    }
+};
+
+}  // namespace
+
+// A site of 24 spot levels on a shaken grid and a ridge line across it, with a fill whose outer ring runs
+// through the corner spot levels and which has a hole; the ground floor stands at 1.5, so heights are
+// absolute.
+TEST_F(SurfaceCreation, ASiteKeepsEveryInvariant)
+{
+    HostWorld::SetStories(0, {{1.5, "Ground"}}, 0);
+    std::mt19937 random(18);
+    std::uniform_real_distribution<double> shake(-0.6, 0.6), level(0.0, 3.0);
+    std::vector<API_Coord3D> spots;
+    std::vector<API_Guid> members;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) {
+            if (i == 2 && j == 2) continue;
+            const bool corner = (i == 0 || i == 4) && (j == 0 || j == 4);
+            const API_Coord3D p{i * 5.0 + (corner ? 0.0 : shake(random)), j * 5.0 + (corner ? 0.0 : shake(random)), 1.5 + level(random)};
+            spots.push_back(p);
+            members.push_back(Spot(p.x, p.y, p.z - 1.5));
+        }
+    const std::vector<API_Coord3D> ridge = {{1.0, 11.0, 2.0}, {10.0, 13.0, 4.5}, {19.0, 9.0, 3.0}};
+    members.push_back(Ridge(ridge));
+    const std::vector<Ring> fill = {{{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {{12, 3}, {16, 3}, {16, 6}, {12, 6}}};
+    const API_Guid surface = Create(members, Fill(fill));
+    ASSERT_FALSE(IsNullGuid(surface));
+    HostServices::DrainEventLoop();
+    ExpectInvariants(surface, spots, {ridge}, fill);
+}
+
+// The points of a real survey as spot levels, its break lines as ridge lines, inside the points' convex
+// hull. The independent computation: a triangulation of n points that uses every point and bounds their
+// convex hull has 2n - 2 - b triangles (b the points on the hull's boundary) and the hull's area; the
+// hull and b come from exact predicates in the test, the tiling is checked exactly.
+TEST_F(SurfaceCreation, ARealSurveyAgreesWithItsHull)
+{
+    std::ifstream in(std::string(TERVALON_TESTDATA_DIR) + "/bezitopo_topo0.asc");
+    ASSERT_TRUE(in.good());
+    std::map<int, API_Coord3D> byNumber;
+    std::vector<API_Coord3D> spots;
+    for (std::string line; std::getline(in, line);) {
+        std::stringstream fields(line);
+        std::string number, north, east, elevation;
+        if (!std::getline(fields, number, ',') || !std::getline(fields, north, ',') || !std::getline(fields, east, ',') ||
+            !std::getline(fields, elevation, ','))
+            continue;
+        const API_Coord3D p{std::stod(east), std::stod(north), std::stod(elevation)};
+        byNumber[std::stoi(number)] = p;
+        spots.push_back(p);
+    }
+    ASSERT_EQ(spots.size(), 1311u);
+    std::vector<API_Guid> members;
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Survey", [&]() -> GSErrCode {
+                  for (const API_Coord3D& p : spots) {
+                      API_Element e;
+                      e.header.typeID = API_ObjectID;
+                      ACAPI_Element_GetDefaults(&e, nullptr);
+                      e.header.layer = 1;
+                      e.object.libInd = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeSpotLevel]);
+                      e.object.pos = {p.x, p.y};
+                      e.object.level = p.z;
+                      if (GSErrCode err = ACAPI_Element_Create(&e, nullptr)) return err;
+                      members.push_back(e.header.guid);
+                  }
+                  return NoError;
+              }),
+              NoError);
+    std::ifstream breaks(std::string(TERVALON_TESTDATA_DIR) + "/bezitopo_topo0.brk");
+    std::vector<std::vector<API_Coord3D>> ridges;
+    for (std::string line; std::getline(breaks, line);) {
+        std::vector<API_Coord3D> vertices;
+        std::stringstream numbers(line);
+        for (std::string n; std::getline(numbers, n, '-');) vertices.push_back(byNumber.at(std::stoi(n)));
+        ridges.push_back(vertices);
+        members.push_back(Ridge(vertices));
+    }
+    ASSERT_EQ(ridges.size(), 35u);
+
+    std::vector<TriCheck::Pt> all;
+    for (const API_Coord3D& s : spots) all.push_back({s.x, s.y});
+    const std::vector<TriCheck::Pt> hull = TriCheck::ConvexHull(all);
+    Ring ring;
+    for (const TriCheck::Pt& p : hull) ring.push_back({p.x, p.y});
+    const API_Guid surface = Create(members, Fill({ring}));
+    ASSERT_FALSE(IsNullGuid(surface));
+    HostServices::DrainEventLoop();
+
+    int onBoundary = 0;
+    for (const TriCheck::Pt& p : all)
+        for (std::size_t k = 0; k < hull.size(); ++k) {
+            const TriCheck::Pt& a = hull[k];
+            const TriCheck::Pt& b = hull[(k + 1) % hull.size()];
+            if (TriCheck::Orientation(a, b, p) == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) &&
+                std::min(a.y, b.y) <= p.y && p.y <= std::max(a.y, b.y) && !(p.x == b.x && p.y == b.y)) {
+                ++onBoundary;
+                break;
+            }
+        }
+    const std::vector<Geometry::Triangle3D> triangles = Triangles(surface);
+    EXPECT_EQ(triangles.size(), 2u * spots.size() - 2u - static_cast<std::size_t>(onBoundary));
+    double area = 0.0;
+    for (const Geometry::Triangle3D& t : triangles)
+        area += ((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y)) / 2.0;
+    EXPECT_NEAR(area, RingArea(ring), 1e-9 * RingArea(ring));
+    ExpectInvariants(surface, spots, ridges, {ring});
+    std::cout << "survey: " << spots.size() << " points, " << onBoundary << " on the hull, " << triangles.size()
+              << " triangles, area " << std::setprecision(12) << area << "\n";
+}
