@@ -107,8 +107,8 @@ protected:
         return guid;
     }
 
-    // A fill: the outer ring, then the holes.
-    static API_Guid Fill(const std::vector<Ring>& rings, API_AttributeIndex layer = 1)
+    // A fill: the outer ring, then the holes; arcs name their vertices from 1, as the host's polygons do.
+    static API_Guid Fill(const std::vector<Ring>& rings, API_AttributeIndex layer = 1, const std::vector<API_PolyArc>& arcs = {})
     {
         API_Guid guid{};
         EXPECT_EQ(ACAPI_CallUndoableCommand("Fill", [&]() -> GSErrCode {
@@ -120,7 +120,12 @@ protected:
                       e.header.layer = layer;
                       e.hatch.poly.nCoords = static_cast<Int32>(total);
                       e.hatch.poly.nSubPolys = static_cast<Int32>(rings.size());
+                      e.hatch.poly.nArcs = static_cast<Int32>(arcs.size());
                       API_ElementMemo memo{};
+                      if (!arcs.empty()) {
+                          memo.parcs = reinterpret_cast<API_PolyArc**>(BMAllocateHandle(static_cast<GSSize>(arcs.size() * sizeof(API_PolyArc))));
+                          for (std::size_t i = 0; i < arcs.size(); ++i) (*memo.parcs)[i] = arcs[i];
+                      }
                       memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(static_cast<GSSize>((total + 1) * sizeof(API_Coord))));
                       memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(static_cast<GSSize>((rings.size() + 1) * sizeof(Int32))));
                       (*memo.pends)[0] = 0;

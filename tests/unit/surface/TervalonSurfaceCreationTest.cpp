@@ -66,6 +66,22 @@ protected:
         for (std::size_t h = 1; h < fill.size(); ++h) region -= RingArea(fill[h]);
         EXPECT_NEAR(clipped, region, 1e-9 * region);
 
+        // The point and edge tables name each triangle's corners, edge by edge in its own direction.
+        {
+            const std::vector<double> stored = Values(surface, "pArrayTriangles"), realPoints = Values(surface, "pRealPoints");
+            const std::vector<double> realEdges = Values(surface, "pRealEdges"), polyEdges = Values(surface, "pPolyEdge");
+            ASSERT_EQ(polyEdges.size(), 3 * triangles.size());
+            for (std::size_t t = 0; t < triangles.size(); ++t)
+                for (int k = 0; k < 3; ++k) {
+                    const int signedEdge = static_cast<int>(polyEdges[3 * t + static_cast<std::size_t>(k)]);
+                    const std::size_t edge = static_cast<std::size_t>(std::abs(signedEdge) - 1);
+                    const int from = static_cast<int>(realEdges[2 * edge + (signedEdge > 0 ? 0 : 1)]) - 1;
+                    for (int c = 0; c < 3; ++c)
+                        EXPECT_EQ(realPoints[static_cast<std::size_t>(3 * from + c)], stored[9 * t + static_cast<std::size_t>(3 * k + c)])
+                            << "triangle " << t << " corner " << k;
+                }
+        }
+
         // Every member point is a vertex, and the surface's height there is the member's height.
         TypVektor<Geometry::Triangle3D> list;
         for (const Geometry::Triangle3D& t : triangles) list.Append(t);
