@@ -1,5 +1,6 @@
 #include "surface/SurfaceElements.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -128,15 +129,15 @@ bool WriteRows(API_AddParType& p, const std::vector<double>& values, Int32 perRo
     const Int32 columns = p.dim2 > 0 ? p.dim2 : 1;
     if (perRow < 1 || columns < perRow) return false;
     const std::size_t rows = values.size() / static_cast<std::size_t>(perRow);
-    GSHandle block = BMAllocateHandle(static_cast<GSSize>(rows * static_cast<std::size_t>(columns) * sizeof(double)));
-    if (block == nullptr && rows > 0) return false;
-    if (rows > 0) {
-        double* cells = reinterpret_cast<double*>(*block);
-        std::memset(cells, 0, rows * static_cast<std::size_t>(columns) * sizeof(double));
-        for (std::size_t r = 0; r < rows; ++r)
-            std::memcpy(cells + r * static_cast<std::size_t>(columns), values.data() + r * static_cast<std::size_t>(perRow),
-                        static_cast<std::size_t>(perRow) * sizeof(double));
-    }
+    // An empty array still holds one row's worth of zeros, as every array of the host does.
+    const std::size_t cells = std::max<std::size_t>(rows, 1) * static_cast<std::size_t>(columns);
+    GSHandle block = BMAllocateHandle(static_cast<GSSize>(cells * sizeof(double)));
+    if (block == nullptr) return false;
+    double* target = reinterpret_cast<double*>(*block);
+    std::memset(target, 0, cells * sizeof(double));
+    for (std::size_t r = 0; r < rows; ++r)
+        std::memcpy(target + r * static_cast<std::size_t>(columns), values.data() + r * static_cast<std::size_t>(perRow),
+                    static_cast<std::size_t>(perRow) * sizeof(double));
     if (p.value.array != nullptr) BMKillHandle(&p.value.array);
     p.value.array = block;
     p.dim1 = static_cast<Int32>(rows);

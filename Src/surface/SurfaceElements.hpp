@@ -64,7 +64,8 @@ API_AddParType* Array(API_AddParType** params, const char* name);
 // Number of values an array holds, whatever its dimensions say.
 Int64 ValueCount(const API_AddParType& p);
 // Replaces an array by rows of `perRow` values each, keeping the declared number of columns (which must
-// hold a row); a zero-filled block of rows x columns. False, changing nothing, when a row does not fit.
+// hold a row); a zero-filled block of rows x columns (one row's worth for no row). False, changing
+// nothing, when a row does not fit.
 bool WriteRows(API_AddParType& p, const std::vector<double>& values, Int32 perRow);
 // Replaces an array by a flat list (RARUrud::SetParamArray with the declared columns).
 void WriteFlat(API_AddParType& p, const std::vector<double>& values);
