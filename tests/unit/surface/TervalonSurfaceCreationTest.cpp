@@ -253,3 +253,186 @@ TEST_F(SurfaceCreation, ARealSurveyAgreesWithItsHull)
     std::cout << "survey: " << spots.size() << " points, " << onBoundary << " on the hull, " << triangles.size()
               << " triangles, area " << std::setprecision(12) << area << "\n";
 }
+
+namespace {
+
+class SurfaceCommand : public SurfaceFixture {
+protected:
+    void SetUp() override
+    {
+        SurfaceFixture::SetUp();
+        for (const API_Coord c : {API_Coord{0, 0}, API_Coord{10, 0}, API_Coord{10, 10}, API_Coord{0, 10}, API_Coord{5, 5}})
+            spots.push_back(Spot(c.x, c.y, c.x / 10 + 1));
+        HostServices::DrainEventLoop();
+    }
+    // The user's boundary: a click, then the polygon from it.
+    static void Draw(const std::vector<API_Coord>& polygon)
+    {
+        Click(polygon[0].x, polygon[0].y);
+        HostUI::InputAction a;
+        a.kind = HostUI::InputAction::Poly;
+        a.closePoly = true;
+        for (std::size_t i = 1; i < polygon.size(); ++i) a.points.push_back(API_Coord3D{polygon[i].x, polygon[i].y, 0});
+        HostUI::QueueInput(a);
+    }
+    void Confirm() { HostUI::Click(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), TervaSurfacePetPalette::ConfirmItem); }
+    static GSFlags FlagOf(const API_Guid& from, const API_Guid& to)
+    {
+        GSFlags f = -1;
+        return ACAPI_Element_GetLinkFlags(from, to, &f) == NoError ? f : -1;
+    }
+    static std::vector<API_Guid> Surfaces() { return OfKind(Tervalon::SubTypeSurface); }
+    static std::vector<API_Guid> Fills() { return HostWorld::Elements(API_HatchID); }
+    static API_Guid LinkedFill(const API_Guid& surface) { return addOn->GetFillGuidForTervaSurface(surface); }
+
+    std::vector<API_Guid> spots;
+};
+
+}  // namespace
+
+// With nothing selected the user draws the boundary; the spot levels a triangulation inside it uses are
+// proposed; the confirmation makes a fill of the drawing and the surface at its first vertex.
+TEST_F(SurfaceCommand, DrawnBoundary)
+{
+    const API_Guid outside = Spot(30, 30, 1);  // outside, but a corner of triangles that reach into it
+    const std::vector<API_Coord> drawn = {{-1, -1}, {11, -1}, {11, 11}, {-1, 11}};
+    Draw(drawn);
+    HostUI::SetMousePosition(100, 100);
+    addOn->CreateTervaSurface();
+    ASSERT_NE(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), 0);
+    EXPECT_EQ(addOn->petPalette.mode, PetPaletteCreate);
+    std::vector<API_Guid> proposed = HostServices::Selection();
+    for (const API_Guid& s : spots) EXPECT_NE(std::find(proposed.begin(), proposed.end(), s), proposed.end());
+    HostUI::WindowInfo info;
+    for (const HostUI::WindowInfo& w : HostUI::Windows())
+        if (w.resId == TervaSurfacePetPalette::ResourceId) info = w;
+    EXPECT_EQ(info.left, 130);
+    EXPECT_EQ(info.top, 150);
+    EXPECT_EQ(info.title, "New TervaSurface");
+
+    EXPECT_NE(std::find(proposed.begin(), proposed.end(), outside), proposed.end());
+    HostServices::UserSelect(spots);
+    Confirm();
+    ASSERT_EQ(Surfaces().size(), 1u);
+    const API_Guid surface = Surfaces()[0];
+    EXPECT_EQ(FlagOf(surface, outside), LinkExcludedSpotLevel);
+    ASSERT_EQ(Fills().size(), 1u);
+    EXPECT_EQ(LinkedFill(surface), Fills()[0]);
+    EXPECT_EQ(FlagOf(Fills()[0], surface), LinkMemberSurface);
+    for (const API_Guid& s : spots) {
+        EXPECT_EQ(FlagOf(surface, s), LinkSurfaceSpotLevel);
+        EXPECT_EQ(FlagOf(s, surface), LinkMemberSurface);
+    }
+    const API_Element e = Element(surface);
+    EXPECT_EQ(e.object.pos.x, -1.0);
+    EXPECT_EQ(e.object.pos.y, -1.0);
+    EXPECT_EQ(e.object.level, 0.0);
+    struct Pinned {
+        const char* name;
+        double value;
+    };
+    for (const Pinned& p : {Pinned{"iCategory", 1}, Pinned{"bCalc", 1}, Pinned{"structure3D", 1}, Pinned{"arcSegmDist", 0.01},
+                            Pinned{"pLevelStart", 0}, Pinned{"pLevelEnd", 1000000}, Pinned{"pLevelDist", 1}})
+        EXPECT_EQ(Number(surface, p.name), p.value) << p.name;
+    EXPECT_EQ(HostWorld::UndoStepNames().back(), "Create TervaSurface");
+}
+
+// A selected fill is the boundary: nothing is drawn. Candidates deselected before the confirmation are
+// excluded; a ridge line counts as confirmed only through its 2D line.
+TEST_F(SurfaceCommand, SelectedFillAndExclusions)
+{
+    API_Guid line{};
+    const API_Guid ridge = Ridge({{2, 2, 1}, {8, 3, 2}}, 1, &line);
+    const API_Guid fill = Fill({{{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}});
+    HostServices::UserSelect({fill});
+    const std::size_t inputs = HostUI::Inputs().size();
+    addOn->CreateTervaSurface();
+    EXPECT_EQ(HostUI::Inputs().size(), inputs);
+    ASSERT_NE(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), 0);
+    HostServices::UserSelect({spots[0], spots[1], spots[2], spots[3], ridge});
+    Confirm();
+    ASSERT_EQ(Surfaces().size(), 1u);
+    const API_Guid surface = Surfaces()[0];
+    EXPECT_EQ(LinkedFill(surface), fill);
+    EXPECT_EQ(Fills().size(), 1u);
+    EXPECT_EQ(FlagOf(surface, spots[4]), LinkExcludedSpotLevel);
+    EXPECT_EQ(FlagOf(spots[4], surface), -1);
+    EXPECT_EQ(FlagOf(surface, ridge), LinkExcludedRidgeLine);
+    EXPECT_EQ(Triangles(surface).size(), 2u);
+}
+
+// Members chosen in the selection are taken as they are (no preview); a selected surface is made again
+// in place on its own fill; two selected surfaces are neither of them made again.
+TEST_F(SurfaceCommand, SelectedMembersAndSurfacesMadeAgain)
+{
+    const API_Guid fill = Fill({{{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}});
+    HostServices::UserSelect({spots[0], spots[1], spots[2], fill});
+    addOn->CreateTervaSurface();
+    EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{spots[0], spots[1], spots[2], fill}));
+    EXPECT_EQ(addOn->petPalette.elementList.GetSize(), 3u);
+    Confirm();
+    ASSERT_EQ(Surfaces().size(), 1u);
+    const API_Guid surface = Surfaces()[0];
+    EXPECT_EQ(Triangles(surface).size(), 1u);
+
+    // Re-created from its members and the spot levels selected with it, on its own fill.
+    Link(surface, spots[3], LinkSurfaceSpotLevel);
+    HostServices::UserSelect({surface, spots[4]});
+    addOn->CreateTervaSurface();
+    HostServices::UserSelect({spots[0], spots[1], spots[2], spots[3], spots[4]});
+    Confirm();
+    ASSERT_EQ(Surfaces().size(), 1u);
+    EXPECT_EQ(Triangles(surface).size(), 4u);
+    int fillLinks = 0;
+    for (const auto& [target, flag] : SurfaceElements::LinksOf(surface)) fillLinks += flag == LinkSurfaceFill ? 1 : 0;
+    EXPECT_EQ(fillLinks, 1);
+
+    const API_Guid second = Create({spots[0], spots[1], spots[2]}, Fill({{{0, 0}, {10, 0}, {10, 10}}}));
+    HostServices::UserSelect({surface, second, fill});
+    addOn->CreateTervaSurface();
+    EXPECT_TRUE(IsNullGuid(addOn->petPalette.surfaceGuid));
+}
+
+// A selected slab gives its polygon to a new boundary fill.
+TEST_F(SurfaceCommand, SlabBoundary)
+{
+    API_Guid slab{};
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Slab", [&]() -> GSErrCode {
+                  API_Element e;
+                  e.header.typeID = API_SlabID;
+                  ACAPI_Element_GetDefaults(&e, nullptr);
+                  e.header.layer = 1;
+                  e.slab.poly.nCoords = 5;
+                  e.slab.poly.nSubPolys = 1;
+                  API_ElementMemo memo{};
+                  memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(6 * sizeof(API_Coord)));
+                  const API_Coord c[6] = {{0, 0}, {-1, -1}, {11, -1}, {11, 11}, {-1, 11}, {-1, -1}};
+                  for (int i = 0; i < 6; ++i) (*memo.coords)[i] = c[i];
+                  memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
+                  (*memo.pends)[0] = 0;
+                  (*memo.pends)[1] = 5;
+                  const GSErrCode err = ACAPI_Element_Create(&e, &memo);
+                  ACAPI_DisposeElemMemoHdls(&memo);
+                  slab = e.header.guid;
+                  return err;
+              }),
+              NoError);
+    HostServices::UserSelect({slab});
+    addOn->CreateTervaSurface();
+    ASSERT_EQ(HostServices::Selection().size(), 5u);
+    Confirm();
+    ASSERT_EQ(Surfaces().size(), 1u);
+    ASSERT_EQ(Fills().size(), 1u);
+    EXPECT_EQ(LinkedFill(Surfaces()[0]), Fills()[0]);
+    EXPECT_EQ(Values(Surfaces()[0], "pArrayPolyPoints"), (std::vector<double>{0, 0, 12, 0, 12, 12, 0, 12, 0, 0}));
+}
+
+TEST_F(SurfaceCommand, AHiddenSurfaceLayerIsRefused)
+{
+    const API_AttributeIndex layer = addOn->categories.GetLayerByGDLIndex(addOn->categories.GetActIndex(), Tervalon::SubTypeSurface);
+    HostWorld::SetLayerFlags(layer, APILay_Hidden);
+    AnswerAlert(-1, "");
+    addOn->CreateTervaSurface();
+    EXPECT_EQ(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), 0);
+    ASSERT_EQ(HostUI::Alerts().size(), 1u);
+}
