@@ -92,7 +92,14 @@ TEST_F(PetPalette, ConfirmationOnTheModelAsItIsNow)
     const API_Guid fill = Fill({{{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}});
     const API_Guid surface = Create(corners, fill);
     const API_Guid added = Spot(5, 5, 3);
-    addOn->UpdateTervaSurface(surface);
+    auto update = [&] {
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Update", [&] {
+                      addOn->UpdateTervaSurface(surface);
+                      return NoError;
+                  }),
+                  NoError);
+    };
+    update();
     ASSERT_NE(Window(), 0);
     ASSERT_EQ(HostWorld::UserDelete({surface}), NoError);
     const std::size_t steps = HostWorld::UndoStepNames().size();
@@ -104,7 +111,7 @@ TEST_F(PetPalette, ConfirmationOnTheModelAsItIsNow)
     HostServices::UserSelect({fill});
     addOn->CreateTervaSurface();
     ASSERT_EQ(addOn->petPalette.mode, PetPaletteCreate);
-    addOn->UpdateTervaSurface(surface);
+    update();
     EXPECT_EQ(addOn->petPalette.mode, PetPaletteUpdate);
     EXPECT_EQ(Title(), "Update TervaSurface");
     HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
