@@ -127,29 +127,40 @@ bool HeightOnTriangle(const Geometry::Triangle3D& triangle, double x, double y, 
 
 namespace {
 
+constexpr double CellSize = 0.001;
+
 // The cell number of a coordinate; far or broken coordinates share the outermost cells (they are still
 // compared exactly).
 int64_t CellOf(double v)
 {
-    const double k = std::floor(v / Coincidence);
-    if (!(k > -4e18)) return std::numeric_limits<int64_t>::min() / 2;
-    if (!(k < 4e18)) return std::numeric_limits<int64_t>::max() / 2;
+    const double k = std::floor(v / CellSize);
+    if (!(k > -1e15)) return -1000000000000000LL;
+    if (!(k < 1e15)) return 1000000000000000LL;
     return static_cast<int64_t>(k);
 }
 
 }  // namespace
 
-std::size_t PointIndex::KeyHash::operator()(const Key& k) const
+std::size_t PointIndex::KeyHash::operator()(uint64_t k) const
 {
-    std::size_t h = std::hash<int64_t>()(k.x);
-    h ^= std::hash<int64_t>()(k.y) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    h ^= std::hash<int64_t>()(k.z) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    return h;
+    // splitmix64's finaliser
+    k ^= k >> 30;
+    k *= 0xbf58476d1ce4e5b9ull;
+    k ^= k >> 27;
+    k *= 0x94d049bb133111ebull;
+    return static_cast<std::size_t>(k ^ (k >> 31));
 }
 
-PointIndex::Key PointIndex::KeyOf(double x, double y, double z) const
+uint64_t PointIndex::KeyOf(int64_t i, int64_t j)
 {
-    return Key{CellOf(x), CellOf(y), withLevel_ ? CellOf(z) : 0};
+    return (static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull) ^ static_cast<uint64_t>(j);
+}
+
+PointIndex::PointIndex(bool withLevel, std::size_t expected) : withLevel_(withLevel)
+{
+    points_.reserve(expected);
+    next_.reserve(expected);
+    heads_.reserve(expected);
 }
 
 bool PointIndex::Equal(int i, double x, double y, double z) const
@@ -162,23 +173,24 @@ bool PointIndex::Equal(int i, double x, double y, double z) const
 template <class F>
 void PointIndex::Visit(double x, double y, double z, F f) const
 {
-    const Key k = KeyOf(x, y, z);
-    const int zr = withLevel_ ? 1 : 0;
-    for (int64_t dx = -1; dx <= 1; ++dx)
-        for (int64_t dy = -1; dy <= 1; ++dy)
-            for (int64_t dz = -zr; dz <= zr; ++dz) {
-                const auto cell = cells_.find(Key{k.x + dx, k.y + dy, k.z + dz});
-                if (cell == cells_.end()) continue;
-                for (const int i : cell->second)
-                    if (Equal(i, x, y, z)) f(i);
-            }
+    const int64_t i0 = CellOf(x - Coincidence), i1 = CellOf(x + Coincidence);
+    const int64_t j0 = CellOf(y - Coincidence), j1 = CellOf(y + Coincidence);
+    for (int64_t i = i0; i <= i1; ++i)
+        for (int64_t j = j0; j <= j1; ++j) {
+            const auto head = heads_.find(KeyOf(i, j));
+            if (head == heads_.end()) continue;
+            for (int k = head->second; k >= 0; k = next_[static_cast<std::size_t>(k)])
+                if (Equal(k, x, y, z)) f(k);
+        }
 }
 
 int PointIndex::Add(double x, double y, double z)
 {
     const int number = static_cast<int>(points_.size());
     points_.push_back(API_Coord3D{x, y, z});
-    cells_[KeyOf(x, y, z)].push_back(number);
+    const auto [head, inserted] = heads_.try_emplace(KeyOf(CellOf(x), CellOf(y)), number);
+    next_.push_back(inserted ? -1 : head->second);
+    head->second = number;
     return number;
 }
 

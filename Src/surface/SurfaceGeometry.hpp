@@ -63,7 +63,7 @@ bool TriangleHolds(const Geometry::Triangle3D& triangle, double x, double y);
 // which they were added).
 class PointIndex {
 public:
-    explicit PointIndex(bool withLevel) : withLevel_(withLevel) {}
+    explicit PointIndex(bool withLevel, std::size_t expected = 0);
     // Adds a point; its number.
     int Add(double x, double y, double z = 0.0);
     // The lowest-numbered point equal to the query; -1 when none.
@@ -73,21 +73,20 @@ public:
     int Size() const { return static_cast<int>(points_.size()); }
 
 private:
-    struct Key {
-        int64_t x, y, z;
-        bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
-    };
+    // Plan cells far wider than the tolerance: a query looks into its own cell, and into a neighbour only
+    // when it lies within the tolerance of the border between them.
     struct KeyHash {
-        std::size_t operator()(const Key& k) const;
+        std::size_t operator()(uint64_t k) const;
     };
-    Key KeyOf(double x, double y, double z) const;
+    static uint64_t KeyOf(int64_t i, int64_t j);
     bool Equal(int i, double x, double y, double z) const;
     template <class F>
     void Visit(double x, double y, double z, F f) const;
 
     bool withLevel_;
     std::vector<API_Coord3D> points_;
-    std::unordered_map<Key, std::vector<int>, KeyHash> cells_;
+    std::vector<int> next_;  // the next point of the same cell (-1: none), newest first
+    std::unordered_map<uint64_t, int, KeyHash> heads_;
 };
 
 // The triangles of a list around plan points: the first triangle in list order that holds a point
