@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "foundation/CDataStorage.hpp"
 #include "foundation/RARUrud.hpp"
@@ -68,15 +69,68 @@ int Kinds::Of(const API_Element& element)
     return element.header.typeID == API_ObjectID ? OfIndex(element.object.libInd) : -1;
 }
 
-int Kinds::Of(const API_Guid& guid, API_Element* element)
+namespace {
+
+struct ScopeState {
+    int depth = 0;
+    unsigned generation = 0;
+    std::unordered_map<API_Guid, Record> records;
+    std::unordered_map<API_Guid, std::vector<std::pair<API_Guid, GSFlags>>> links;
+    Kinds kinds;
+};
+ScopeState scope;
+
+Record ReadFromHost(const API_Guid& guid, Kinds& kinds)
 {
-    API_Element own;
-    API_Element& e = element != nullptr ? *element : own;
-    e = API_Element();
+    Record r;
+    API_Element e;
     e.header.guid = guid;
-    if (ACAPI_Element_Get(&e, APIElemMask_FromFloorplan) != NoError) return -1;
-    return Of(e);
+    if (ACAPI_Element_Get(&e, APIElemMask_FromFloorplan) != NoError) return r;
+    r.read = true;
+    r.type = e.header.typeID;
+    r.story = e.header.floorInd;
+    r.layer = e.header.layer;
+    if (r.type == API_ObjectID) {
+        r.libInd = e.object.libInd;
+        r.kind = kinds.OfIndex(r.libInd);
+        r.pos = e.object.pos;
+        r.level = e.object.level;
+    }
+    return r;
 }
+
+}  // namespace
+
+Record Read(const API_Guid& guid)
+{
+    if (scope.depth == 0) {
+        Kinds kinds;
+        return ReadFromHost(guid, kinds);
+    }
+    const auto found = scope.records.find(guid);
+    if (found != scope.records.end()) return found->second;
+    const Record r = ReadFromHost(guid, scope.kinds);
+    scope.records.emplace(guid, r);
+    return r;
+}
+
+ReadScope::ReadScope()
+{
+    if (scope.depth++ == 0) ++scope.generation;
+}
+
+ReadScope::~ReadScope()
+{
+    if (--scope.depth == 0) {
+        scope.records.clear();
+        scope.links.clear();
+        scope.kinds = Kinds();
+    }
+}
+
+bool ReadScope::Open() { return scope.depth > 0; }
+
+unsigned ReadScope::Generation() { return scope.generation; }
 
 double StoryHeights::Of(short story)
 {
@@ -89,15 +143,24 @@ double StoryHeights::Of(short story)
 
 std::vector<std::pair<API_Guid, GSFlags>> LinksOf(const API_Guid& from)
 {
+    if (scope.depth > 0) {
+        const auto found = scope.links.find(from);
+        if (found != scope.links.end()) return found->second;
+    }
     std::vector<std::pair<API_Guid, GSFlags>> links;
     GS::Array<API_Guid> targets;
-    if (ACAPI_Element_GetLinks(from, &targets) != NoError) return links;
-    for (const API_Guid& to : targets) {
-        GSFlags flags = -1;
-        if (ACAPI_Element_GetLinkFlags(from, to, &flags) == NoError) links.emplace_back(to, flags);
+    if (ACAPI_Element_GetLinks(from, &targets) == NoError) {
+        links.reserve(targets.GetSize());
+        for (const API_Guid& to : targets) {
+            GSFlags flags = -1;
+            if (ACAPI_Element_GetLinkFlags(from, to, &flags) == NoError) links.emplace_back(to, flags);
+        }
     }
+    if (scope.depth > 0) scope.links.emplace(from, links);
     return links;
 }
+
+void ForgetLinks() { scope.links.clear(); }
 
 double Number(API_AddParType** params, const char* name, double otherwise)
 {
@@ -146,9 +209,17 @@ bool WriteRows(API_AddParType& p, const std::vector<double>& values, Int32 perRo
 
 void WriteFlat(API_AddParType& p, const std::vector<double>& values)
 {
-    GS::PagedArray<double, 8u> list;
-    for (const double v : values) list.Push(v);
-    RARUrud::SetParamArray(p, list, 0, 0);
+    // As RARUrud::SetParamArray with the declared columns: the values in order (one row's worth of
+    // zeros for none), the rows the values fill.
+    const Int32 columns = p.dim2 > 0 ? p.dim2 : 1;
+    const std::size_t cells = values.empty() ? static_cast<std::size_t>(columns) : values.size();
+    GSHandle block = BMAllocateHandle(static_cast<GSSize>(cells * sizeof(double)));
+    if (block == nullptr) return;
+    std::memset(*block, 0, cells * sizeof(double));
+    if (!values.empty()) std::memcpy(*block, values.data(), values.size() * sizeof(double));
+    if (p.value.array != nullptr) BMKillHandle(&p.value.array);
+    p.value.array = block;
+    p.dim1 = static_cast<Int32>(values.size() / static_cast<std::size_t>(columns));
 }
 
 bool RidgeVertices(API_AddParType** params, const API_Coord3D& offset, std::vector<API_Coord3D>& vertices)
@@ -167,6 +238,19 @@ bool RidgeVertices(API_AddParType** params, const API_Coord3D& offset, std::vect
         vertices.push_back(API_Coord3D{x + offset.x, y + offset.y, z + offset.z});
     }
     return true;
+}
+
+bool RidgeTouches(const API_Guid& ridge, const API_Coord& position, const SurfaceGeometry::PointIndex& points)
+{
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    ACAPI_Element_GetMemo(ridge, &memo, APIMemoMask_AddPars);
+    bool touches = false;
+    if (const API_AddParType* rows = Array(memo.params, "pCoordinates"))
+        for (Int32 r = 0; r < rows->dim1 && !touches; ++r)
+            touches = points.Find(RARUrud::GetDimReal(*rows, r, 0) + position.x, RARUrud::GetDimReal(*rows, r, 1) + position.y) >= 0;
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return touches;
 }
 
 TypVektor<API_Guid> ToList(const GS::Array<API_Guid>& guids)

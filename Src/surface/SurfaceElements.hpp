@@ -10,6 +10,7 @@
 
 #include "HostApi.hpp"
 #include "core/Tervalon.hpp"
+#include "surface/SurfaceGeometry.hpp"
 
 namespace SurfaceElements {
 
@@ -19,11 +20,38 @@ public:
     // The element's kind (Tervalon::SubType), -1 for any other element.
     int Of(const API_Element& element);
     int OfIndex(Int32 libInd);
-    // The kind of the element read from the floor plan; -1 when it cannot be read.
-    int Of(const API_Guid& guid, API_Element* element = nullptr);
 
 private:
     std::map<Int32, int> known_;
+};
+
+// What the surface operations read of an element in the floor plan.
+struct Record {
+    bool read = false;  // false: the element cannot be read
+    API_ElemTypeID type = 0;
+    Int32 libInd = 0;
+    int kind = -1;      // Tervalon::SubType of an add-on object, else -1
+    API_Coord pos{};    // of objects
+    double level = 0.0;
+    short story = 0;
+    API_AttributeIndex layer = 0;
+};
+
+// The element's record. While a ReadScope is open each element is read from the host once: the scope is
+// opened only around work that changes no element's position, level, story or library part, and links
+// only where it says so (ForgetLinks).
+Record Read(const API_Guid& guid);
+
+class ReadScope {
+public:
+    ReadScope();
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+    // Whether a scope is open.
+    static bool Open();
+    // A number of its own for every outermost scope.
+    static unsigned Generation();
 };
 
 // Whether a layer is hidden, read once per layer.
@@ -51,8 +79,10 @@ private:
     std::map<short, double> known_;
 };
 
-// The element's links with their flags, in the host's order.
+// The element's links with their flags, in the host's order (read once while a ReadScope is open).
 std::vector<std::pair<API_Guid, GSFlags>> LinksOf(const API_Guid& from);
+// Links read in the open scope are read again (after the scope's work changed links).
+void ForgetLinks();
 
 // A number parameter of the list (not an array); `otherwise` when missing.
 double Number(API_AddParType** params, const char* name, double otherwise);
@@ -74,6 +104,9 @@ void WriteFlat(API_AddParType& p, const std::vector<double>& values);
 // height), each moved by the offset; rows whose x, y or z is not a finite number, or whose x lies beyond 7e25,
 // are left out. False when the list has no such parameter.
 bool RidgeVertices(API_AddParType** params, const API_Coord3D& offset, std::vector<API_Coord3D>& vertices);
+
+// Whether some row of the ridge line's "pCoordinates" (plus its position) is one of the plan points.
+bool RidgeTouches(const API_Guid& ridge, const API_Coord& position, const SurfaceGeometry::PointIndex& points);
 
 // Guids as a list.
 TypVektor<API_Guid> ToList(const GS::Array<API_Guid>& guids);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <unordered_set>
 
 #include "Geometry/Sectors.hpp"
 #include "core/Tervalon.hpp"
@@ -104,8 +105,10 @@ bool TriangleHolds(const Geometry::Triangle3D& t, double x, double y)
         const API_Coord3D& p = *corners[k];
         const API_Coord3D& q = *corners[(k + 1) % 3];
         const double ex = q.x - p.x, ey = q.y - p.y;
-        const double inward = side * (ex * (y - p.y) - ey * (x - p.x)) / std::hypot(ex, ey);
-        nearest = k == 0 ? inward : std::min(nearest, inward);
+        const double scaled = side * (ex * (y - p.y) - ey * (x - p.x));  // the distance times the edge's length
+        if (scaled >= 0.0) continue;  // on the inner side: no nearer than 0
+        const double inward = scaled / std::sqrt(ex * ex + ey * ey);
+        nearest = std::min(nearest, inward);
     }
     if (nearest >= -Coincidence) return true;
     // The host's test takes the boundary within its own tolerance: a point farther than that from an
@@ -141,15 +144,19 @@ int64_t CellOf(double v)
 
 }  // namespace
 
-std::size_t PointIndex::KeyHash::operator()(uint64_t k) const
+namespace {
+
+uint64_t Mix(uint64_t k)
 {
     // splitmix64's finaliser
     k ^= k >> 30;
     k *= 0xbf58476d1ce4e5b9ull;
     k ^= k >> 27;
     k *= 0x94d049bb133111ebull;
-    return static_cast<std::size_t>(k ^ (k >> 31));
+    return k ^ (k >> 31);
 }
+
+}  // namespace
 
 uint64_t PointIndex::KeyOf(int64_t i, int64_t j)
 {
@@ -160,7 +167,32 @@ PointIndex::PointIndex(bool withLevel, std::size_t expected) : withLevel_(withLe
 {
     points_.reserve(expected);
     next_.reserve(expected);
-    heads_.reserve(expected);
+    std::size_t slots = 16;
+    while (slots < 2 * expected) slots *= 2;
+    keys_.assign(slots, 0);
+    heads_.assign(slots, -1);
+}
+
+std::size_t PointIndex::Slot(uint64_t key) const
+{
+    const std::size_t mask = keys_.size() - 1;
+    std::size_t s = static_cast<std::size_t>(Mix(key)) & mask;
+    while (heads_[s] >= 0 && keys_[s] != key) s = (s + 1) & mask;
+    return s;
+}
+
+void PointIndex::Grow()
+{
+    std::vector<uint64_t> keys(keys_.size() * 2, 0);
+    std::vector<int> heads(heads_.size() * 2, -1);
+    keys.swap(keys_);
+    heads.swap(heads_);
+    for (std::size_t s = 0; s < keys.size(); ++s) {
+        if (heads[s] < 0) continue;
+        const std::size_t t = Slot(keys[s]);
+        keys_[t] = keys[s];
+        heads_[t] = heads[s];
+    }
 }
 
 bool PointIndex::Equal(int i, double x, double y, double z) const
@@ -177,9 +209,8 @@ void PointIndex::Visit(double x, double y, double z, F f) const
     const int64_t j0 = CellOf(y - Coincidence), j1 = CellOf(y + Coincidence);
     for (int64_t i = i0; i <= i1; ++i)
         for (int64_t j = j0; j <= j1; ++j) {
-            const auto head = heads_.find(KeyOf(i, j));
-            if (head == heads_.end()) continue;
-            for (int k = head->second; k >= 0; k = next_[static_cast<std::size_t>(k)])
+            const std::size_t s = Slot(KeyOf(i, j));
+            for (int k = heads_[s]; k >= 0; k = next_[static_cast<std::size_t>(k)])
                 if (Equal(k, x, y, z)) f(k);
         }
 }
@@ -188,9 +219,18 @@ int PointIndex::Add(double x, double y, double z)
 {
     const int number = static_cast<int>(points_.size());
     points_.push_back(API_Coord3D{x, y, z});
-    const auto [head, inserted] = heads_.try_emplace(KeyOf(CellOf(x), CellOf(y)), number);
-    next_.push_back(inserted ? -1 : head->second);
-    head->second = number;
+    const uint64_t key = KeyOf(CellOf(x), CellOf(y));
+    std::size_t s = Slot(key);
+    if (heads_[s] < 0) {
+        if (2 * (cells_ + 1) > keys_.size()) {
+            Grow();
+            s = Slot(key);
+        }
+        ++cells_;
+        keys_[s] = key;
+    }
+    next_.push_back(heads_[s]);
+    heads_[s] = number;
     return number;
 }
 
@@ -209,6 +249,24 @@ std::vector<int> PointIndex::FindAll(double x, double y, double z) const
     Visit(x, y, z, [&all](int i) { all.push_back(i); });
     std::sort(all.begin(), all.end());
     return all;
+}
+
+PointIndex PlanVertices(const TypVektor<Geometry::Triangle3D>& triangles)
+{
+    // Corners shared by triangles are the same values: each is added once.
+    struct Hash {
+        std::size_t operator()(const std::pair<double, double>& p) const
+        {
+            return std::hash<double>()(p.first) * 0x9E3779B97F4A7C15ull ^ std::hash<double>()(p.second);
+        }
+    };
+    std::unordered_set<std::pair<double, double>, Hash> seen;
+    seen.reserve(triangles.GetSize());
+    PointIndex index(false, triangles.GetSize());
+    for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
+        for (int k = 0; k < 3; ++k)
+            if (seen.emplace(triangles[i][k].x, triangles[i][k].y).second) index.Add(triangles[i][k].x, triangles[i][k].y);
+    return index;
 }
 
 // ---- TriangleIndex ----------------------------------------------------------------------------------------

@@ -74,20 +74,26 @@ public:
 
 private:
     // Plan cells far wider than the tolerance: a query looks into its own cell, and into a neighbour only
-    // when it lies within the tolerance of the border between them.
-    struct KeyHash {
-        std::size_t operator()(uint64_t k) const;
-    };
+    // when it lies within the tolerance of the border between them. The cells' first points are found
+    // through an open-addressed table.
     static uint64_t KeyOf(int64_t i, int64_t j);
     bool Equal(int i, double x, double y, double z) const;
     template <class F>
     void Visit(double x, double y, double z, F f) const;
+    // The slot of the cell: its own, or the empty one where it would go.
+    std::size_t Slot(uint64_t key) const;
+    void Grow();
 
     bool withLevel_;
     std::vector<API_Coord3D> points_;
     std::vector<int> next_;  // the next point of the same cell (-1: none), newest first
-    std::unordered_map<uint64_t, int, KeyHash> heads_;
+    std::vector<uint64_t> keys_;
+    std::vector<int> heads_;  // -1: an empty slot
+    std::size_t cells_ = 0;
 };
+
+// The distinct plan positions of the triangles' corners.
+PointIndex PlanVertices(const TypVektor<Geometry::Triangle3D>& triangles);
 
 // The triangles of a list around plan points: the first triangle in list order that holds a point
 // (TriangleHolds), found among the few whose box lies near it.

@@ -303,7 +303,7 @@ void Tervalon::OrganizeContours(TypVektor<ContourInfo>& list)
     const std::size_t n = list.GetSize();
     if (n == 0) return;
     // Every segment end, found again within the tolerance.
-    SurfaceGeometry::PointIndex ends(true);
+    SurfaceGeometry::PointIndex ends(true, 2 * n);
     for (std::size_t i = 0; i < n; ++i) {
         const ContourInfo& s = list[static_cast<GS::UIndex>(i)];
         ends.Add(s.startX, s.startY, s.startZ);

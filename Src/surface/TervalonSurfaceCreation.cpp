@@ -82,11 +82,10 @@ void Tervalon::CreateTervaSurface()
     bool surfaceTaken = false;
     {
         FloorPlanScope floorPlan;
-        SurfaceElements::Kinds kinds;
         for (const API_Neig& neig : SelectedNeigs()) {
-            API_Element e;
-            const int kind = kinds.Of(neig.guid, &e);
-            switch (e.header.typeID) {
+            const SurfaceElements::Record e = SurfaceElements::Read(neig.guid);
+            const int kind = e.kind;
+            switch (e.type) {
                 case API_ObjectID:
                     if (kind == SubTypeSpotLevel || kind == SubTypeRidgeLine) {
                         candidates.AppendOnce(neig.guid);
@@ -131,13 +130,11 @@ void Tervalon::CreateTervaSurface()
         ACAPI_Environment(APIEnv_GetStorySettingsID, &stories);
         const short active = stories.actStory;
         if (stories.data != nullptr) BMKillHandle(reinterpret_cast<GSHandle*>(&stories.data));
-        SurfaceElements::Kinds kinds;
         GS::Array<API_Guid> objects;
         ACAPI_Element_GetElemList(API_ObjectID, &objects, APIFilt_OnVisLayer | APIFilt_FromFloorplan);
         for (const API_Guid& guid : objects) {
-            API_Element e;
-            const int kind = kinds.Of(guid, &e);
-            if ((kind == SubTypeSpotLevel || kind == SubTypeRidgeLine) && e.header.floorInd == active) candidates.Append(guid);
+            const SurfaceElements::Record e = SurfaceElements::Read(guid);
+            if ((e.kind == SubTypeSpotLevel || e.kind == SubTypeRidgeLine) && e.story == active) candidates.Append(guid);
         }
     }
 

@@ -134,6 +134,133 @@ void SplitBreakLines(const TypVektor<Geometry::Triangle3D>& triangles, TypVektor
 
 }  // namespace
 
+namespace {
+
+// The last input handed to the host while element reads are kept (one rebuild of a surface, whose preview
+// and members' triangulation mostly see the same points) and the triangles it gave.
+struct KeptInput {
+    bool valid = false;
+    unsigned generation = 0;
+    std::vector<double> hx, hy, hz, px, py, pz;
+    std::vector<Int16> flags;
+    std::vector<Int32> ends;
+    GS::Array<Geometry::TDTri> result;
+};
+KeptInput kept;
+
+// What one triangulation of members gives.
+struct Triangulation {
+    TypVektor<Geometry::Triangle3D> triangles;
+    TypVektor<API_Coord3D> hull, breakLines;
+    TypVektor<API_Guid> ridgeLines;
+};
+
+// The triangulation of the gathered members (spot levels of the part `spotLib`, ridge lines of
+// `ridgeLib`); break lines only when asked for.
+void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 ridgeLib, bool withBreakLines, Triangulation& out)
+{
+    // Spot levels are points; the vertices of ridge lines are points and, line by line, break lines.
+    SurfaceElements::StoryHeights stories;
+    std::vector<MemberPoint> points;
+    std::vector<std::vector<API_Coord3D>> lines;  // per ridge line with "pCoordinates"
+    points.reserve(gathered.size());
+    for (const API_Guid& guid : gathered) {
+        const SurfaceElements::Record e = SurfaceElements::Read(guid);
+        if (!e.read || e.type != API_ObjectID) continue;
+        const double base = e.level + stories.Of(e.story);
+        if (e.libInd == spotLib) {
+            // A position or height that is not a finite number cannot be triangulated.
+            if (!std::isfinite(e.pos.x) || !std::isfinite(e.pos.y) || !std::isfinite(base) || e.pos.x > 7e25) continue;
+            points.push_back(MemberPoint{e.pos.x, e.pos.y, base, guid});
+        } else if (e.libInd == ridgeLib) {
+            out.ridgeLines.Append(guid);
+            API_ElementMemo memo;
+            std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+            ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars);
+            std::vector<API_Coord3D> vertices;
+            const bool has = SurfaceElements::RidgeVertices(memo.params, API_Coord3D{e.pos.x, e.pos.y, base}, vertices);
+            ACAPI_DisposeElemMemoHdls(&memo);
+            if (!has) continue;
+            for (const API_Coord3D& v : vertices) points.push_back(MemberPoint{v.x, v.y, v.z, APINULLGuid});
+            lines.push_back(std::move(vertices));
+        }
+    }
+    if (points.size() < 3) return;
+
+    const std::vector<MemberPoint> sorted = SurfaceGeometry::SortAndMerge(points);
+
+    // The host's input: the sorted points, each a group of its own, then each ridge line as one group.
+    std::vector<double> px, py, pz;
+    std::vector<Int32> ends;
+    std::size_t total = sorted.size();
+    for (const auto& l : lines) total += l.size();
+    px.reserve(total), py.reserve(total), pz.reserve(total), ends.reserve(sorted.size() + lines.size());
+    for (const MemberPoint& p : sorted) {
+        px.push_back(p.x), py.push_back(p.y), pz.push_back(p.z);
+        ends.push_back(static_cast<Int32>(px.size()));
+    }
+    for (const auto& line : lines) {
+        for (const API_Coord3D& v : line) px.push_back(v.x), py.push_back(v.y), pz.push_back(v.z);
+        ends.push_back(static_cast<Int32>(px.size()));
+    }
+
+    // The hull of the sorted points; each hull vertex takes the level of the first sorted point there
+    // (sorted by x, so the points within the tolerance in x lie together).
+    std::vector<CPPoint> plan;
+    plan.reserve(sorted.size());
+    for (const MemberPoint& p : sorted) plan.push_back(CPPoint{p.x, p.y, p.z});
+    const std::vector<CPPoint> hullPoints = convex_hull(std::move(plan));
+    const int hullCount = static_cast<int>(hullPoints.size());
+    std::vector<double> hx, hy, hz;
+    std::vector<Int16> flags;
+    for (int i = 0; i < hullCount; ++i) {
+        const CPPoint& v = hullPoints[static_cast<std::size_t>(i)];
+        auto first = std::lower_bound(sorted.begin(), sorted.end(), v.x - SurfaceGeometry::Coincidence,
+                                      [](const MemberPoint& p, double x) { return p.x <= x; });
+        while (first != sorted.end() && first->x < v.x + SurfaceGeometry::Coincidence &&
+               !(std::fabs(first->x - v.x) < SurfaceGeometry::Coincidence && std::fabs(first->y - v.y) < SurfaceGeometry::Coincidence))
+            ++first;
+        const bool found = first != sorted.end() && first->x < v.x + SurfaceGeometry::Coincidence;
+        hx.push_back(v.x), hy.push_back(v.y), hz.push_back(found ? first->z : sorted[0].z);
+        flags.push_back(i + 1 == hullCount ? LastHullFlag : HullFlag);
+        out.hull.Append(API_Coord3D{hx.back(), hy.back(), hz.back()});
+    }
+
+    const bool keep = SurfaceElements::ReadScope::Open();
+    const bool same = keep && kept.valid && kept.generation == SurfaceElements::ReadScope::Generation() && kept.hx == hx &&
+                      kept.hy == hy && kept.hz == hz && kept.flags == flags && kept.px == px && kept.py == py && kept.pz == pz &&
+                      kept.ends == ends;
+    if (!same) {
+        Geometry::DelaunayTriangulation cdt(hx.data(), hy.data(), hz.data(), flags.data(), hullCount, px.data(), py.data(),
+                                            pz.data(), static_cast<Int32>(px.size()), ends.data(), static_cast<Int32>(ends.size()));
+        kept.result.Clear();
+        cdt.TDTriangulate(kept.result);
+        kept.valid = keep;
+        kept.generation = SurfaceElements::ReadScope::Generation();
+        kept.hx = hx, kept.hy = hy, kept.hz = hz, kept.flags = flags, kept.px = px, kept.py = py, kept.pz = pz, kept.ends = ends;
+    }
+    const GS::Array<Geometry::TDTri>& result = kept.result;
+    for (const Geometry::TDTri& t : result) {
+        API_Coord3D v[3];
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t i = static_cast<std::size_t>(t[k].index);
+            v[k] = t[k].source == Geometry::TDSourcePoints ? API_Coord3D{px[i], py[i], pz[i]} : API_Coord3D{hx[i], hy[i], hz[i]};
+        }
+        out.triangles.Append(Geometry::Triangle3D(v[0], v[1], v[2]));
+    }
+    if (out.triangles.IsEmpty() || !withBreakLines) return;
+
+    // The break lines of the member ridge lines: the segments between their consecutive vertices.
+    for (const auto& line : lines)
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            out.breakLines.Append(line[i]);
+            out.breakLines.Append(line[i + 1]);
+        }
+    SplitBreakLines(out.triangles, out.breakLines);
+}
+
+}  // namespace
+
 void Tervalon::GetTrianglesFromElems(const TypVektor<API_Guid>& candidates, TypVektor<Geometry::Triangle3D>& triangles,
                                      TypVektor<API_Coord3D>* hull, TypVektor<API_Coord3D>* breakLines,
                                      TypVektor<API_Guid>& ridgeLines, const TypVektor<API_Guid>& excluded)
@@ -152,6 +279,7 @@ void Tervalon::GetTrianglesFromElems(const TypVektor<API_Guid>& candidates, TypV
     const Int32 spotLib = SearchLibPart(SubTypeSpotLevel);
     const Int32 ridgeLib = SearchLibPart(SubTypeRidgeLine);
     if (spotLib < 1 || ridgeLib < 1) return;
+    ridgeLines.Clear();
 
     FloorPlanScope floorPlan;
     // The candidates in order, each followed by its dependants; then the excluded ones are taken out.
@@ -169,97 +297,14 @@ void Tervalon::GetTrianglesFromElems(const TypVektor<API_Guid>& candidates, TypV
         gathered.erase(std::remove_if(gathered.begin(), gathered.end(), [&out](const API_Guid& g) { return out.count(g) != 0; }),
                        gathered.end());
     }
-    ridgeLines.Clear();
-
-    // Spot levels are points; the vertices of ridge lines are points and, line by line, break lines.
-    SurfaceElements::StoryHeights stories;
-    std::vector<MemberPoint> points;
-    std::vector<std::vector<API_Coord3D>> lines;  // per ridge line with "pCoordinates"
-    std::vector<bool> lineHasRows;
-    for (const API_Guid& guid : gathered) {
-        API_Element e;
-        e.header.guid = guid;
-        if (ACAPI_Element_Get(&e) != NoError || e.header.typeID != API_ObjectID) continue;
-        if (e.object.libInd == spotLib) {
-            const double z = stories.Absolute(e);
-            // A position or height that is not a finite number cannot be triangulated.
-            if (!std::isfinite(e.object.pos.x) || !std::isfinite(e.object.pos.y) || !std::isfinite(z) || e.object.pos.x > 7e25)
-                continue;
-            points.push_back(MemberPoint{e.object.pos.x, e.object.pos.y, z, guid});
-        } else if (e.object.libInd == ridgeLib) {
-            ridgeLines.Append(guid);
-            API_ElementMemo memo;
-            std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-            ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars);
-            std::vector<API_Coord3D> vertices;
-            const bool has = SurfaceElements::RidgeVertices(memo.params, API_Coord3D{e.object.pos.x, e.object.pos.y, stories.Absolute(e)}, vertices);
-            ACAPI_DisposeElemMemoHdls(&memo);
-            if (!has) continue;
-            for (const API_Coord3D& v : vertices) points.push_back(MemberPoint{v.x, v.y, v.z, APINULLGuid});
-            lines.push_back(std::move(vertices));
-        }
-    }
-    if (points.size() < 3) return;
-
-    const std::vector<MemberPoint> sorted = SurfaceGeometry::SortAndMerge(points);
-
-    // The host's input: the sorted points, each a group of its own, then each ridge line as one group.
-    std::vector<double> px, py, pz;
-    std::vector<Int32> ends;
-    const std::size_t total = sorted.size() + [&lines] {
-        std::size_t n = 0;
-        for (const auto& l : lines) n += l.size();
-        return n;
-    }();
-    px.reserve(total), py.reserve(total), pz.reserve(total), ends.reserve(sorted.size() + lines.size());
-    for (const MemberPoint& p : sorted) {
-        px.push_back(p.x), py.push_back(p.y), pz.push_back(p.z);
-        ends.push_back(static_cast<Int32>(px.size()));
-    }
-    for (const auto& line : lines) {
-        for (const API_Coord3D& v : line) px.push_back(v.x), py.push_back(v.y), pz.push_back(v.z);
-        ends.push_back(static_cast<Int32>(px.size()));
-    }
-
-    // The hull of the sorted points; each hull vertex takes the level of the first sorted point there.
-    GS::PagedArray<API_Coord3D, 8u> list;
-    for (const MemberPoint& p : sorted) list.Push(API_Coord3D{p.x, p.y, p.z});
-    std::vector<API_Coord3D> hullPoints(2 * sorted.size() + 2);
-    const int hullCount = chainHull_2D(list, static_cast<int>(sorted.size()), hullPoints.data());
-    SurfaceGeometry::PointIndex sortedIndex(false);
-    for (const MemberPoint& p : sorted) sortedIndex.Add(p.x, p.y);
-    std::vector<double> hx, hy, hz;
-    std::vector<Int16> flags;
-    for (int i = 0; i < hullCount; ++i) {
-        const API_Coord3D& v = hullPoints[static_cast<std::size_t>(i)];
-        const int first = sortedIndex.Find(v.x, v.y);
-        hx.push_back(v.x), hy.push_back(v.y), hz.push_back(sorted[static_cast<std::size_t>(first >= 0 ? first : 0)].z);
-        flags.push_back(i + 1 == hullCount ? LastHullFlag : HullFlag);
-        if (hull != nullptr) hull->Append(API_Coord3D{hx.back(), hy.back(), hz.back()});
-    }
-
-    Geometry::DelaunayTriangulation cdt(hx.data(), hy.data(), hz.data(), flags.data(), hullCount, px.data(), py.data(),
-                                        pz.data(), static_cast<Int32>(px.size()), ends.data(), static_cast<Int32>(ends.size()));
-    GS::Array<Geometry::TDTri> result;
-    cdt.TDTriangulate(result);
-    for (const Geometry::TDTri& t : result) {
-        API_Coord3D v[3];
-        for (int k = 0; k < 3; ++k) {
-            const std::size_t i = static_cast<std::size_t>(t[k].index);
-            v[k] = t[k].source == Geometry::TDSourcePoints ? API_Coord3D{px[i], py[i], pz[i]} : API_Coord3D{hx[i], hy[i], hz[i]};
-        }
-        triangles.Append(Geometry::Triangle3D(v[0], v[1], v[2]));
-    }
-    if (triangles.IsEmpty() || breakLines == nullptr) return;
-
-    // The break lines of the member ridge lines: the segments between their consecutive vertices.
-    breakLines->Clear();
-    for (const auto& line : lines)
-        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-            breakLines->Append(line[i]);
-            breakLines->Append(line[i + 1]);
-        }
-    SplitBreakLines(triangles, *breakLines);
+    Triangulation result;
+    Triangulate(gathered, spotLib, ridgeLib, breakLines != nullptr, result);
+    triangles = std::move(result.triangles);
+    ridgeLines = std::move(result.ridgeLines);
+    if (hull != nullptr) *hull = std::move(result.hull);
+    if (breakLines != nullptr) *breakLines = std::move(result.breakLines);
+    // Nothing is kept beyond the rebuild that made it.
+    if (!SurfaceElements::ReadScope::Open()) kept = KeptInput();
 }
 
 void Tervalon::FilterElemListAccordingToCategory(TypVektor<API_Guid>& elements, int categoryIndex)
@@ -274,35 +319,18 @@ void Tervalon::FilterUnusedSpotLevelsAndRidgeLinesAccordingToTriangulation(const
                                                                          TypVektor<API_Guid>& candidates,
                                                                          const Geometry::CustomIrregularPolygon2D* /*unused*/)
 {
-    SurfaceGeometry::PointIndex vertices(false);
-    for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
-        for (int k = 0; k < 3; ++k) vertices.Add(triangles[i][k].x, triangles[i][k].y);
-
+    const SurfaceGeometry::PointIndex vertices = SurfaceGeometry::PlanVertices(triangles);
     FloorPlanScope floorPlan;
-    SurfaceElements::Kinds kinds;
     std::unordered_set<API_Guid> seen;
     TypVektor<API_Guid> spots, ridges;
     for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) {
         const API_Guid& guid = candidates[i];
         if (!seen.insert(guid).second) continue;
-        API_Element e;
-        const int kind = kinds.Of(guid, &e);
-        if (kind == SubTypeSpotLevel) {
-            if (vertices.Find(e.object.pos.x, e.object.pos.y) >= 0) spots.Append(guid);
-        } else if (kind == SubTypeRidgeLine) {
-            API_ElementMemo memo;
-            std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-            ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars);
-            const Int32 at = RARUrud::GetParamIndex("pCoordinates", memo.params);
-            bool used = false;
-            if (at >= 0 && (*memo.params)[at].typeMod == API_ParArray) {
-                const API_AddParType& rows = (*memo.params)[at];
-                for (Int32 r = 0; r < rows.dim1 && !used; ++r)
-                    used = vertices.Find(RARUrud::GetDimReal(rows, r, 0) + e.object.pos.x,
-                                         RARUrud::GetDimReal(rows, r, 1) + e.object.pos.y) >= 0;
-            }
-            ACAPI_DisposeElemMemoHdls(&memo);
-            if (used) ridges.Append(guid);
+        const SurfaceElements::Record e = SurfaceElements::Read(guid);
+        if (e.kind == SubTypeSpotLevel) {
+            if (vertices.Find(e.pos.x, e.pos.y) >= 0) spots.Append(guid);
+        } else if (e.kind == SubTypeRidgeLine) {
+            if (SurfaceElements::RidgeTouches(guid, e.pos, vertices)) ridges.Append(guid);
         }
     }
     candidates = std::move(spots);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/FloorPlanScope.hpp"
@@ -35,11 +36,24 @@ TypVektor<Geometry::Triangle3D> Overlapping(const TypVektor<Geometry::Triangle3D
     if (polygon.IsEmpty()) return kept;
     const Geometry::Box2DData box = polygon.GetBoundBox();
     const double eps = SurfaceGeometry::Coincidence;
+    // Corners are shared by several triangles: each is placed once.
+    struct Hash {
+        std::size_t operator()(const std::pair<double, double>& p) const
+        {
+            return std::hash<double>()(p.first) * 0x9E3779B97F4A7C15ull ^ std::hash<double>()(p.second);
+        }
+    };
+    std::unordered_map<std::pair<double, double>, bool, Hash> inside;
+    inside.reserve(triangles.GetSize());
+    auto cornerInside = [&](const API_Coord3D& c) {
+        const auto [at, added] = inside.try_emplace({c.x, c.y}, false);
+        if (added) at->second = polygon.GetPosition(Geometry::Coord(c.x, c.y), Geometry::BoundaryInside) != Geometry::PositionOutside;
+        return at->second;
+    };
     for (GS::UIndex i = 0; i < triangles.GetSize(); ++i) {
         const Geometry::Triangle3D& t = triangles[i];
         bool overlaps = false;
-        for (int k = 0; k < 3 && !overlaps; ++k)
-            overlaps = polygon.GetPosition(Geometry::Coord(t[k].x, t[k].y), Geometry::BoundaryInside) != Geometry::PositionOutside;
+        for (int k = 0; k < 3 && !overlaps; ++k) overlaps = cornerInside(t[k]);
         if (!overlaps) {
             if (std::max({t[0].x, t[1].x, t[2].x}) < box.xMin - eps || std::min({t[0].x, t[1].x, t[2].x}) > box.xMax + eps ||
                 std::max({t[0].y, t[1].y, t[2].y}) < box.yMin - eps || std::min({t[0].y, t[1].y, t[2].y}) > box.yMax + eps)
@@ -71,13 +85,16 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface)
 void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** params)
 {
     FloorPlanScope floorPlan;
+    // Until the proposal or the second half, no element moves: each is read once.
+    SurfaceElements::ReadScope reads;
     API_Element element;
     element.header.guid = surface;
     if (ACAPI_Element_Get(&element) != NoError) return;
 
     API_Guid fill = APINULLGuid, firstBase = APINULLGuid, secondBase = APINULLGuid;
     TypVektor<API_Guid> excluded, members;
-    for (const auto& [target, flag] : LinksOf(surface)) {
+    const auto links = LinksOf(surface);
+    for (const auto& [target, flag] : links) {
         switch (flag) {
             case LinkSurfaceFill:
                 if (IsNullGuid(fill)) fill = target;
@@ -102,14 +119,12 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
     TypVektor<API_Guid> candidates;
     std::unordered_set<API_Guid> listed;
     {
-        SurfaceElements::Kinds kinds;
         GS::Array<API_Guid> objects;
         ACAPI_Element_GetElemList(API_ObjectID, &objects, APIFilt_OnVisLayer | APIFilt_FromFloorplan);
         for (const API_Guid& guid : objects) {
             if (out.count(guid) != 0) continue;
-            API_Element e;
-            const int kind = kinds.Of(guid, &e);
-            if ((kind == SubTypeSpotLevel || kind == SubTypeRidgeLine) && e.header.floorInd == element.header.floorInd &&
+            const SurfaceElements::Record e = SurfaceElements::Read(guid);
+            if ((e.kind == SubTypeSpotLevel || e.kind == SubTypeRidgeLine) && e.story == element.header.floorInd &&
                 listed.insert(guid).second)
                 candidates.Append(guid);
         }
@@ -134,11 +149,10 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
     {
         std::unordered_set<API_Guid> inList;
         for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) inList.insert(candidates[i]);
-        SurfaceElements::Kinds kinds;
-        for (const auto& [target, flag] : LinksOf(surface)) {
+        for (const auto& [target, flag] : links) {
             linked.insert(target);
             if (flag == LinkSurfaceFill || inList.count(target) != 0) continue;
-            const int kind = kinds.Of(target);
+            const int kind = SurfaceElements::Read(target).kind;
             if (kind != SubTypeSpotLevel && kind != SubTypeRidgeLine) continue;
             if (GetCategoryIndexForElement(target) == category) continue;
             candidates.Append(target);
@@ -206,6 +220,7 @@ void Tervalon::UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParT
                 continue;
             exclusions.Append(g);
         }
+        SurfaceElements::ForgetLinks();
     }
 
     TypVektor<API_Guid> slopes;
@@ -244,35 +259,23 @@ void Tervalon::UnlinkUnusedSpotLevelsAndRidgeLines(const API_Guid& surface, API_
     if (ACAPI_Element_Get(&element) != NoError) return;
     TypVektor<Geometry::Triangle3D> triangles;
     GetTrianglesFromTervaSurface(&element, params, triangles, nullptr);
-    SurfaceGeometry::PointIndex vertices(false);
-    for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
-        for (int k = 0; k < 3; ++k) vertices.Add(triangles[i][k].x, triangles[i][k].y);
+    const SurfaceGeometry::PointIndex vertices = SurfaceGeometry::PlanVertices(triangles);
 
     std::unordered_set<API_Guid> spared;
     for (GS::UIndex i = 0; i < keep.GetSize(); ++i) spared.insert(keep[i]);
-    SurfaceElements::Kinds kinds;
-    SurfaceElements::StoryHeights stories;
     for (const auto& [target, flag] : LinksOf(surface)) {
         if (!spared.insert(target).second) continue;  // kept, or looked at already
-        API_Element e;
-        const int kind = kinds.Of(target, &e);
+        const SurfaceElements::Record e = SurfaceElements::Read(target);
         bool used = true;
-        if (kind == SubTypeSpotLevel && flag != LinkPointSlope && flag != LinkExcludedSpotLevel) {
-            used = vertices.Find(e.object.pos.x, e.object.pos.y) >= 0;
-        } else if (kind == SubTypeRidgeLine && flag != LinkExcludedRidgeLine) {
-            API_ElementMemo memo;
-            std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-            ACAPI_Element_GetMemo(target, &memo, APIMemoMask_AddPars);
-            used = false;
-            const API_AddParType* rows = SurfaceElements::Array(memo.params, "pCoordinates");
-            for (Int32 r = 0; rows != nullptr && r < rows->dim1 && !used; ++r)
-                used = vertices.Find(RARUrud::GetDimReal(*rows, r, 0) + e.object.pos.x, RARUrud::GetDimReal(*rows, r, 1) + e.object.pos.y) >= 0;
-            ACAPI_DisposeElemMemoHdls(&memo);
-        }
+        if (e.kind == SubTypeSpotLevel && flag != LinkPointSlope && flag != LinkExcludedSpotLevel)
+            used = vertices.Find(e.pos.x, e.pos.y) >= 0;
+        else if (e.kind == SubTypeRidgeLine && flag != LinkExcludedRidgeLine)
+            used = SurfaceElements::RidgeTouches(target, e.pos, vertices);
         if (used) continue;
         ACAPI_Element_Unlink(surface, target);
         ACAPI_Element_Unlink(target, surface);
     }
+    SurfaceElements::ForgetLinks();
 }
 
 bool Tervalon::TervaSurfaceNeedsFullUpdate(const API_Element& before, const API_Element& current,

@@ -101,10 +101,31 @@ void Tervalon::UpdateTrianglesPolyInTervaSurface(const API_Element& surface, con
     // Distinct points and edges in order of first use; a point or edge on a break line is flagged.
     SurfaceGeometry::PointIndex breakPoints(true);
     for (GS::UIndex i = 0; i < breakLines.GetSize(); ++i) breakPoints.Add(breakLines[i].x, breakLines[i].y, breakLines[i].z);
-    SurfaceGeometry::PointIndex recorded(true);
+    SurfaceGeometry::PointIndex recorded(true, static_cast<std::size_t>(n) / 2 + 3);
+    // A corner met again has the same values: found at once; only a new one is looked for within the
+    // tolerance (recorded points lie farther apart than it, so an exact repeat names the only match).
+    struct Hash {
+        std::size_t operator()(const API_Coord3D& c) const
+        {
+            uint64_t h = 0;
+            for (const double v : {c.x, c.y, c.z}) {
+                uint64_t bits = 0;
+                std::memcpy(&bits, &v, sizeof bits);
+                h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+                h ^= h >> 29;
+            }
+            return static_cast<std::size_t>(h);
+        }
+    };
+    struct Same {
+        bool operator()(const API_Coord3D& a, const API_Coord3D& b) const { return a.x == b.x && a.y == b.y && a.z == b.z; }
+    };
+    std::unordered_map<API_Coord3D, int, Hash, Same> exact;
+    exact.reserve(static_cast<std::size_t>(n) / 2 + 3);
     std::vector<API_Coord3D> points;
     std::vector<double> pointFlags, edgeEnds, edgeFlags, polyEdges;
     std::unordered_map<uint64_t, int> edgeNumbers;  // (smaller, larger point number) -> edge number
+    edgeNumbers.reserve(static_cast<std::size_t>(n) * 3 / 2 + 3);
     points.reserve(static_cast<std::size_t>(n) / 2 + 3);
     polyEdges.reserve(static_cast<std::size_t>(n) * 3);
 
@@ -122,13 +143,16 @@ void Tervalon::UpdateTrianglesPolyInTervaSurface(const API_Element& surface, con
         int number[3];
         for (int k = 0; k < 3; ++k) {
             const API_Coord3D& v = triangles[i][k];
-            int found = recorded.Find(v.x, v.y, v.z);
-            if (found < 0) {
-                found = recorded.Add(v.x, v.y, v.z);
-                points.push_back(v);
-                pointFlags.push_back(breakPoints.Find(v.x, v.y, v.z) >= 0 ? 1.0 : 0.0);
+            const auto [at, added] = exact.try_emplace(v, -1);
+            if (added) {
+                at->second = recorded.Find(v.x, v.y, v.z);
+                if (at->second < 0) {
+                    at->second = recorded.Add(v.x, v.y, v.z);
+                    points.push_back(v);
+                    pointFlags.push_back(breakPoints.Size() > 0 && breakPoints.Find(v.x, v.y, v.z) >= 0 ? 1.0 : 0.0);
+                }
             }
-            number[k] = found + 1;
+            number[k] = at->second + 1;
         }
         for (int k = 0; k < 3; ++k) {
             const int a = number[k], b = number[(k + 1) % 3];
