@@ -257,3 +257,35 @@ TEST_F(SurfaceReaders, OutlineLeavesOutItsHoles)
     EXPECT_EQ(outline.GetPosition(Geometry::Coord(1008, 2008)), Geometry::PositionInside);
     ACAPI_DisposeAddParHdl(&params);
 }
+
+// A volumetrics surface (linked to two base surfaces) holds height differences: it gives no terrain height.
+TEST_F(SurfaceReaders, VolumetricsSurfacesGiveNoTerrainHeight)
+{
+    const API_Guid terrain = FlatSurface(0, 0, 10, 5);
+    const API_Guid difference = FlatSurface(0, 0, 10, 50);
+    Link(difference, terrain, LinkVolumeFirstBase);
+    double z = 0;
+    ASSERT_TRUE(HeightAt(5, 5, &z));
+    EXPECT_DOUBLE_EQ(z, 50.0);
+    Link(difference, FlatSurface(20, 20, 1, 0), LinkVolumeSecondBase);
+    ASSERT_TRUE(HeightAt(5, 5, &z));
+    EXPECT_DOUBLE_EQ(z, 5.0);
+}
+
+// Rows and point numbers the stored blocks do not hold are not read.
+TEST_F(SurfaceReaders, WhatTheBlocksDoNotHoldIsNotRead)
+{
+    API_AddParType** params = SurfaceParams();
+    SetArray(params, "pArrayTriangles", {{0, 0, 1, 4, 0, 1, 0, 4, 2}}, 9);
+    const Int32 i = RARUrud::GetParamIndex("pArrayTriangles", params);
+    (*params)[i].dim1 = 3;  // claims three rows, holds one
+    SetArray(params, "pRealPoints", {{0}, {0}, {1}, {4}, {0}, {1}}, 1);
+    SetArray(params, "pRealEdges", {{1}, {2}, {2}, {7}}, 1);
+    SetArray(params, "pRidgeEdges", {{1}, {1}, {1}}, 1);
+    TypVektor<Geometry::Triangle3D> triangles;
+    TypVektor<API_Coord3D> ridge;
+    Tervalon::GetTrianglesFromTervaSurface(nullptr, params, triangles, &ridge);
+    EXPECT_EQ(triangles.GetSize(), 1u);
+    EXPECT_EQ(ridge.GetSize(), 2u);  // the edge to point 7, and the third past the list, are left out
+    ACAPI_DisposeAddParHdl(&params);
+}
