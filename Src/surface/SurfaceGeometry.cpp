@@ -315,34 +315,27 @@ TriangleIndex::TriangleIndex(const TypVektor<Geometry::Triangle3D>& triangles) :
     ny_ = std::max(ny_, 1);
     cell_ = std::max(w / nx_, h / ny_);
 
-    auto range = [this](const Geometry::Triangle3D& t, int& i0, int& i1, int& j0, int& j1) {
-        const double lx = std::min({t[0].x, t[1].x, t[2].x}) - Reach, hx = std::max({t[0].x, t[1].x, t[2].x}) + Reach;
-        const double ly = std::min({t[0].y, t[1].y, t[2].y}) - Reach, hy = std::max({t[0].y, t[1].y, t[2].y}) + Reach;
-        i0 = std::clamp(static_cast<int>((lx - x0_) / cell_), 0, nx_ - 1);
-        i1 = std::clamp(static_cast<int>((hx - x0_) / cell_), 0, nx_ - 1);
-        j0 = std::clamp(static_cast<int>((ly - y0_) / cell_), 0, ny_ - 1);
-        j1 = std::clamp(static_cast<int>((hy - y0_) / cell_), 0, ny_ - 1);
+    // Calls f(cell, triangle) for every cell each triangle's grown box covers, in triangle order.
+    auto eachCell = [&](auto f) {
+        for (int i = 0; i < n; ++i) {
+            const Geometry::Triangle3D& t = triangles[static_cast<GS::UIndex>(i)];
+            if (!FiniteTriangle(t)) continue;
+            const double lx = std::min({t[0].x, t[1].x, t[2].x}) - Reach, hx = std::max({t[0].x, t[1].x, t[2].x}) + Reach;
+            const double ly = std::min({t[0].y, t[1].y, t[2].y}) - Reach, hy = std::max({t[0].y, t[1].y, t[2].y}) + Reach;
+            const int i0 = std::clamp(static_cast<int>((lx - x0_) / cell_), 0, nx_ - 1);
+            const int i1 = std::clamp(static_cast<int>((hx - x0_) / cell_), 0, nx_ - 1);
+            const int j0 = std::clamp(static_cast<int>((ly - y0_) / cell_), 0, ny_ - 1);
+            const int j1 = std::clamp(static_cast<int>((hy - y0_) / cell_), 0, ny_ - 1);
+            for (int j = j0; j <= j1; ++j)
+                for (int c = i0; c <= i1; ++c) f(static_cast<std::size_t>(j) * nx_ + c, i);
+        }
     };
     std::vector<int> count(static_cast<std::size_t>(nx_) * ny_ + 1, 0);
-    for (int i = 0; i < n; ++i) {
-        const Geometry::Triangle3D& t = triangles[static_cast<GS::UIndex>(i)];
-        if (!FiniteTriangle(t)) continue;
-        int i0, i1, j0, j1;
-        range(t, i0, i1, j0, j1);
-        for (int j = j0; j <= j1; ++j)
-            for (int c = i0; c <= i1; ++c) ++count[static_cast<std::size_t>(j) * nx_ + c + 1];
-    }
+    eachCell([&](std::size_t cell, int) { ++count[cell + 1]; });
     for (std::size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
     start_ = count;
     members_.assign(static_cast<std::size_t>(count.back()), 0);
-    for (int i = 0; i < n; ++i) {
-        const Geometry::Triangle3D& t = triangles[static_cast<GS::UIndex>(i)];
-        if (!FiniteTriangle(t)) continue;
-        int i0, i1, j0, j1;
-        range(t, i0, i1, j0, j1);
-        for (int j = j0; j <= j1; ++j)
-            for (int c = i0; c <= i1; ++c) members_[static_cast<std::size_t>(count[static_cast<std::size_t>(j) * nx_ + c]++)] = i;
-    }
+    eachCell([&](std::size_t cell, int t) { members_[static_cast<std::size_t>(count[cell]++)] = t; });
 }
 
 int TriangleIndex::Find(double x, double y) const

@@ -71,6 +71,32 @@ protected:
         ASSERT_TRUE(SurfaceElements::WriteRows(*p, values, columns));
     }
 
+    // An object of a kind at (x, y) with a story-relative level, carrying the parameter list (which it
+    // takes over).
+    static API_Guid Place(Tervalon::SubType kind, const API_Coord& at, double level, API_AddParType** params,
+                          API_AttributeIndex layer = 1, Int16 story = 0)
+    {
+        API_Guid guid{};
+        EXPECT_EQ(ACAPI_CallUndoableCommand("Place", [&]() -> GSErrCode {
+                      API_Element e;
+                      e.header.typeID = API_ObjectID;
+                      ACAPI_Element_GetDefaults(&e, nullptr);
+                      e.header.layer = layer;
+                      e.header.floorInd = story;
+                      e.object.libInd = HostWorld::FindLibPart(Tervalon::subType[kind]);
+                      e.object.pos = at;
+                      e.object.level = level;
+                      API_ElementMemo memo{};
+                      memo.params = params;
+                      const GSErrCode err = ACAPI_Element_Create(&e, &memo);
+                      ACAPI_DisposeElemMemoHdls(&memo);
+                      guid = e.header.guid;
+                      return err;
+                  }),
+                  NoError);
+        return guid;
+    }
+
     // A ridge line through absolute points: the object at the first point, level its height, with the
     // vertices relative to it; a polyline under it, the two linked as a ridge line and its 2D line are.
     static API_Guid Ridge(const std::vector<API_Coord3D>& points, API_AttributeIndex layer = 1, API_Guid* line = nullptr,
@@ -80,24 +106,8 @@ protected:
         for (const API_Coord3D& p : points) rows.insert(rows.end(), {p.x - points[0].x, p.y - points[0].y, p.z - points[0].z});
         API_AddParType** params = PartParams(Tervalon::SubTypeRidgeLine);
         SetRows(params, "pCoordinates", rows, 3);
-        API_Guid guid{};
-        EXPECT_EQ(ACAPI_CallUndoableCommand("Ridge", [&]() -> GSErrCode {
-                      API_Element e;
-                      e.header.typeID = API_ObjectID;
-                      ACAPI_Element_GetDefaults(&e, nullptr);
-                      e.header.layer = layer;
-                      e.header.floorInd = story;
-                      e.object.libInd = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeRidgeLine]);
-                      e.object.pos = {points[0].x, points[0].y};
-                      e.object.level = points[0].z - RARUrud::GetFloorHeight(story);
-                      API_ElementMemo memo{};
-                      memo.params = params;
-                      const GSErrCode err = ACAPI_Element_Create(&e, &memo);
-                      ACAPI_DisposeElemMemoHdls(&memo);
-                      guid = e.header.guid;
-                      return err;
-                  }),
-                  NoError);
+        const API_Guid guid = Place(Tervalon::SubTypeRidgeLine, {points[0].x, points[0].y},
+                                    points[0].z - RARUrud::GetFloorHeight(story), params, layer, story);
         std::vector<API_Coord> plan;
         for (const API_Coord3D& p : points) plan.push_back({p.x, p.y});
         const API_Guid polyline = CreatePolyline(plan, layer);

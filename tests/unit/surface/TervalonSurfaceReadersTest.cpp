@@ -2,7 +2,7 @@
 // outline, and the terrain height at a plan point over the surfaces of the input snapshot.
 #include <cstring>
 
-#include "../core/CoreFixture.hpp"
+#include "SurfaceFixture.hpp"
 #include "foundation/RARUrud.hpp"
 
 using namespace CoreTest;
@@ -65,34 +65,12 @@ void FlatTriangles(API_AddParType** params, double x0, double y0, double x1, dou
     SetArray(params, "pArrayTriangles", {{x0, y0, z, x1, y0, z, x1, y1, z}, {x0, y0, z, x1, y1, z, x0, y1, z}}, 9);
 }
 
-class SurfaceReaders : public CoreFixture {
+class SurfaceReaders : public SurfaceTest::SurfaceFixture {
 protected:
-    void SetUp() override
-    {
-        CoreFixture::SetUp();
-        LoadAddOn();
-    }
-
     // A surface object at (x, y) carrying the parameter list (which it takes over).
     static API_Guid Surface(double x, double y, API_AddParType** params, API_AttributeIndex layer = 1)
     {
-        API_Guid guid{};
-        EXPECT_EQ(ACAPI_CallUndoableCommand("Surface", [&]() -> GSErrCode {
-                      API_Element e;
-                      e.header.typeID = API_ObjectID;
-                      ACAPI_Element_GetDefaults(&e, nullptr);
-                      e.header.layer = layer;
-                      e.object.libInd = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeSurface]);
-                      e.object.pos = {x, y};
-                      API_ElementMemo memo{};
-                      memo.params = params;
-                      const GSErrCode err = ACAPI_Element_Create(&e, &memo);
-                      ACAPI_DisposeElemMemoHdls(&memo);
-                      guid = e.header.guid;
-                      return err;
-                  }),
-                  NoError);
-        return guid;
+        return Place(Tervalon::SubTypeSurface, {x, y}, 0.0, params, layer);
     }
 
     // A surface flat at height z over the square, its triangles where its outline is.
