@@ -76,6 +76,7 @@ struct ScopeState {
     unsigned generation = 0;
     std::unordered_map<API_Guid, Record> records;
     std::unordered_map<API_Guid, std::vector<std::pair<API_Guid, GSFlags>>> links;
+    std::vector<void (*)()> releases;
     Kinds kinds;
 };
 ScopeState scope;
@@ -122,6 +123,8 @@ ReadScope::ReadScope()
 ReadScope::~ReadScope()
 {
     if (--scope.depth == 0) {
+        for (void (*release)() : scope.releases) release();
+        scope.releases.clear();
         scope.records.clear();
         scope.links.clear();
         scope.kinds = Kinds();
@@ -131,6 +134,12 @@ ReadScope::~ReadScope()
 bool ReadScope::Open() { return scope.depth > 0; }
 
 unsigned ReadScope::Generation() { return scope.generation; }
+
+void ReadScope::ReleaseAtClose(void (*release)())
+{
+    if (scope.depth > 0 && std::find(scope.releases.begin(), scope.releases.end(), release) == scope.releases.end())
+        scope.releases.push_back(release);
+}
 
 double StoryHeights::Of(short story)
 {

@@ -52,6 +52,8 @@ public:
     static bool Open();
     // A number of its own for every outermost scope.
     static unsigned Generation();
+    // Calls `release` when the outermost scope open now closes (what was kept for the scope goes).
+    static void ReleaseAtClose(void (*release)());
 };
 
 // Whether a layer is hidden, read once per layer.

@@ -238,6 +238,7 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
         kept.valid = keep;
         kept.generation = SurfaceElements::ReadScope::Generation();
         kept.hx = hx, kept.hy = hy, kept.hz = hz, kept.flags = flags, kept.px = px, kept.py = py, kept.pz = pz, kept.ends = ends;
+        if (keep) SurfaceElements::ReadScope::ReleaseAtClose([] { kept = KeptInput(); });
     }
     const GS::Array<Geometry::TDTri>& result = kept.result;
     for (const Geometry::TDTri& t : result) {
@@ -304,8 +305,7 @@ void Tervalon::GetTrianglesFromElems(const TypVektor<API_Guid>& candidates, TypV
     if (hull != nullptr) *hull = std::move(result.hull);
     if (breakLines != nullptr) *breakLines = std::move(result.breakLines);
     // Nothing is kept beyond the rebuild that made it.
-    if (!SurfaceElements::ReadScope::Open()) kept = KeptInput();
-}
+    if (!SurfaceElements::ReadScope::Open()) kept = KeptInput();}
 
 void Tervalon::FilterElemListAccordingToCategory(TypVektor<API_Guid>& elements, int categoryIndex)
 {
