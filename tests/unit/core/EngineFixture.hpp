@@ -84,7 +84,7 @@ protected:
     {
         API_Element e;
         e.header.guid = guid;
-        EXPECT_EQ(ACAPI_Element_Get(&e), NoError);
+        EXPECT_EQ(ACAPI_Element_Get(&e, APIElemMask_FromFloorplan), NoError);
         return e;
     }
     static double Level(const API_Guid& guid) { return Element(guid).object.level; }
