@@ -20,6 +20,8 @@
 
 #include <array>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "HostApi.hpp"
 #include "core/ConnectionData.hpp"
@@ -217,8 +219,10 @@ public:
         TypVektor<int> depths;
         // Position of each element in `elements`.
         std::unordered_map<API_Guid, GS::UIndex> positions;
-        // The dependants each collected element leads to (flags 1, 2 and 4, visible targets).
-        std::unordered_map<API_Guid, GS::Array<API_Guid>> followers;
+        // Each collected element (by position) and a dependant it leads to (flags 1, 2 and 4, visible
+        // targets), and which elements had their links walked.
+        std::vector<std::pair<GS::UIndex, API_Guid>> followers;
+        std::vector<bool> walked;
 
         bool Contains(const API_Guid& guid) const { return positions.count(guid) != 0; }
         void Append(const API_Guid& guid, int depth);

@@ -71,18 +71,24 @@ void RaiseDependants(Tervalon::DependencyList& list)
 {
     const GS::UIndex n = list.elements.GetSize();
     const int cap = static_cast<int>(n);
-    std::vector<std::vector<GS::UIndex>> next(n);
-    std::vector<int> incoming(n, 0);
-    for (GS::UIndex u = 0; u < n; ++u) {
-        const auto found = list.followers.find(list.elements[u]);
-        if (found == list.followers.end()) continue;
-        for (const API_Guid& t : found->second) {
-            const auto at = list.positions.find(t);
-            if (at == list.positions.end()) continue;
-            next[u].push_back(at->second);
-            ++incoming[at->second];
-        }
+    // The edges between listed elements, grouped by their first element.
+    std::vector<GS::UIndex> first(n + 1, 0), to;
+    std::vector<std::pair<GS::UIndex, GS::UIndex>> edges;
+    edges.reserve(list.followers.size());
+    for (const auto& [u, target] : list.followers) {
+        const auto at = list.positions.find(target);
+        if (at != list.positions.end()) edges.emplace_back(u, at->second);
     }
+    std::vector<int> incoming(n, 0);
+    for (const auto& [u, t] : edges) {
+        ++first[u + 1];
+        ++incoming[t];
+    }
+    for (GS::UIndex u = 0; u < n; ++u) first[u + 1] += first[u];
+    to.resize(edges.size());
+    std::vector<GS::UIndex> fill(first.begin(), first.end() - 1);
+    for (const auto& [u, t] : edges) to[fill[u]++] = t;
+
     auto raise = [&](GS::UIndex u, GS::UIndex t) {
         const int wanted = std::min(list.depths[u] + 1, cap);
         if (list.depths[t] >= wanted) return false;
@@ -98,9 +104,9 @@ void RaiseDependants(Tervalon::DependencyList& list)
         const GS::UIndex u = ready.front();
         ready.pop_front();
         done[u] = true;
-        for (GS::UIndex t : next[u]) {
-            raise(u, t);
-            if (--incoming[t] == 0) ready.push_back(t);
+        for (GS::UIndex k = first[u]; k < first[u + 1]; ++k) {
+            raise(u, to[k]);
+            if (--incoming[to[k]] == 0) ready.push_back(to[k]);
         }
     }
     // What is left lies on or behind a cycle: raised until nothing changes, each depth at most the cap.
@@ -115,10 +121,10 @@ void RaiseDependants(Tervalon::DependencyList& list)
         const GS::UIndex u = pending.front();
         pending.pop_front();
         queued[u] = false;
-        for (GS::UIndex t : next[u])
-            if (raise(u, t) && !queued[t]) {
-                pending.push_back(t);
-                queued[t] = true;
+        for (GS::UIndex k = first[u]; k < first[u + 1]; ++k)
+            if (raise(u, to[k]) && !queued[to[k]]) {
+                pending.push_back(to[k]);
+                queued[to[k]] = true;
             }
     }
 }
@@ -265,6 +271,79 @@ void RidgeLineUpdate(Tervalon& addon, const API_Guid& guid, const GS::Array<API_
     ACAPI_DisposeElemMemoHdls(&memo);
 }
 
+// The parents of an element, sorted by depth (-1 outside the list); equal depths keep link order.
+// Contour siblings are parents of an element that did not change itself.
+GS::Array<API_Element> SortedParents(const API_Guid& guid, bool changed, const Tervalon::DependencyList& list)
+{
+    GS::Array<Parent> sorted;
+    const Links links = ReadLinks(guid);
+    for (GS::UIndex k = 0; k < links.targets.GetSize(); ++k) {
+        const GSFlags flag = links.flags[k];
+        if (flag != LinkParent && !(flag == LinkContourSibling && !changed)) continue;
+        API_Elem_Head header{};
+        header.guid = links.targets[k];
+        if (ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) == APIERR_DELETED) continue;
+        Parent parent{API_Element(), -1};
+        parent.element.header.guid = links.targets[k];
+        if (ACAPI_Element_Get(&parent.element, APIElemMask_FromFloorplan) != NoError) continue;
+        const auto at = list.positions.find(links.targets[k]);
+        if (at != list.positions.end()) parent.depth = list.depths[at->second];
+        GS::UIndex slot = sorted.GetSize();
+        for (GS::UIndex s = 0; s < sorted.GetSize(); ++s)
+            if (sorted[s].depth > parent.depth) {
+                slot = s;
+                break;
+            }
+        sorted.Insert(slot, parent);
+    }
+    GS::Array<API_Element> parents;
+    for (const Parent& p : sorted) parents.Push(p.element);
+    return parents;
+}
+
+void Delete(const API_Guid& guid)
+{
+    API_Elem_Head header{};
+    header.guid = guid;
+    if (ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) == NoError) RARUrud::ForceDeleteElem(header);
+}
+
+// One element by the rule of its record and the number of its parents.
+void Recompute(Tervalon& addon, const API_Guid& guid, const ConnectionData& record, GS::Array<API_Element>& parents,
+               bool levelSplines)
+{
+    const GS::UIndex n = parents.GetSize();
+    switch (record.connectionType) {
+        case ConnectionData::ConnTwoPoints:
+        case ConnectionData::ConnThreePoints:
+        case ConnectionData::ConnRadialGradient:
+        case ConnectionData::ConnConstGradient: {
+            const GS::UIndex wanted = record.connectionType == ConnectionData::ConnTwoPoints     ? 2
+                                      : record.connectionType == ConnectionData::ConnThreePoints ? 3
+                                                                                                 : 1;
+            if (n == wanted)
+                LevelRule(addon, guid, record, parents);
+            else
+                addon.DecouplingSpotLevel(guid);
+            break;
+        }
+        case ConnectionData::ConnFallLine:
+            if (n == 2)
+                FallLineUpdate(addon, guid, parents);
+            else
+                Delete(guid);
+            break;
+        case ConnectionData::ConnRidgeLine:
+        case ConnectionData::ConnContourLine:
+            if (n >= 1)
+                RidgeLineUpdate(addon, guid, parents, levelSplines);
+            else
+                Delete(guid);
+            break;
+        default: LevelRule(addon, guid, record, parents); break;
+    }
+}
+
 }  // namespace
 
 // ---- collecting ---------------------------------------------------------------------------------------------------
@@ -274,36 +353,50 @@ void Tervalon::DependencyList::Append(const API_Guid& guid, int depth)
     positions[guid] = elements.GetSize();
     elements.Append(guid);
     depths.Append(depth);
+    walked.push_back(false);
 }
 
 void Tervalon::AddChildsOnce(const API_Guid& guid, int depth, DependencyList& list)
 {
     FloorPlanScope floorPlan;
-    // Depth first, as a recursion would walk it, without the recursion's stack.
+    // Depth first, as a recursion would walk it, without the recursion's stack. The links of the open
+    // elements lie one after the other in one buffer, the innermost last.
     struct Frame {
-        API_Guid element;
         int depth;  // of the element's dependants
-        Links links;
-        GS::UIndex next = 0;
+        std::size_t begin, next, end;
     };
     std::vector<Frame> stack;
+    std::vector<API_Guid> targets;
+    std::vector<GSFlags> flags;
     auto open = [&](const API_Guid& element, int childDepth) {
-        Frame frame{element, childDepth, ReadLinks(element)};
-        GS::Array<API_Guid> followers;
-        for (GS::UIndex i = 0; i < frame.links.targets.GetSize(); ++i)
-            if (FollowsChild(frame.links.flags[i])) followers.Push(frame.links.targets[i]);
-        list.followers.emplace(element, std::move(followers));
-        stack.push_back(std::move(frame));
+        const std::size_t begin = targets.size();
+        GS::Array<API_Guid> linked;
+        ACAPI_Element_GetLinks(element, &linked);
+        for (const API_Guid& to : linked) {
+            GSFlags flag = -1;
+            if (ACAPI_Element_GetLinkFlags(element, to, &flag) != NoError) continue;
+            targets.push_back(to);
+            flags.push_back(flag);
+        }
+        const auto at = list.positions.find(element);
+        if (at != list.positions.end() && !list.walked[at->second]) {
+            list.walked[at->second] = true;
+            for (std::size_t i = begin; i < targets.size(); ++i)
+                if (FollowsChild(flags[i])) list.followers.emplace_back(at->second, targets[i]);
+        }
+        stack.push_back(Frame{childDepth, begin, begin, targets.size()});
     };
     open(guid, depth);
     while (!stack.empty()) {
         Frame& frame = stack.back();
-        if (frame.next >= frame.links.targets.GetSize()) {
+        if (frame.next >= frame.end) {
+            targets.resize(frame.begin);
+            flags.resize(frame.begin);
             stack.pop_back();
             continue;
         }
-        const API_Guid target = frame.links.targets[frame.next];
-        const GSFlags flag = frame.links.flags[frame.next];
+        const API_Guid target = targets[frame.next];
+        const GSFlags flag = flags[frame.next];
         const int childDepth = frame.depth;
         ++frame.next;
         if (!FollowsChild(flag) && flag != LinkContourSibling) continue;
@@ -353,86 +446,24 @@ void Tervalon::UpdatePositions(TypVektor<API_Guid>& changed, bool levelSplines, 
     // Depth by depth, in list order within a depth.
     int deepest = 0;
     for (GS::UIndex i = 0; i < list.depths.GetSize(); ++i) deepest = std::max(deepest, list.depths[i]);
-    std::vector<std::vector<GS::UIndex>> levels(list.elements.IsEmpty() ? 0 : static_cast<std::size_t>(deepest) + 1);
-    for (GS::UIndex i = 0; i < list.elements.GetSize(); ++i) levels[static_cast<std::size_t>(list.depths[i])].push_back(i);
+    std::vector<GS::UIndex> order(list.elements.GetSize());
+    std::vector<GS::UIndex> start(static_cast<std::size_t>(deepest) + 2, 0);
+    for (GS::UIndex i = 0; i < list.depths.GetSize(); ++i) ++start[static_cast<std::size_t>(list.depths[i]) + 1];
+    for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+    for (GS::UIndex i = 0; i < list.depths.GetSize(); ++i) order[start[static_cast<std::size_t>(list.depths[i])]++] = i;
 
-    for (const auto& level : levels) {
-        for (GS::UIndex i : level) {
-            const API_Guid guid = list.elements[i];
-            const bool inChanged = changedSet.count(guid) != 0;
-            if (!(skipChanged && inChanged)) {
-                ConnectionData record;
-                if (CDataStorage::LoadFromElement(guid, record, APIElemMask_FromFloorplan) &&
-                    record.connectionType != ConnectionData::ConnNone) {
-                    // The parents, sorted by depth (-1 outside the list); equal depths keep link order.
-                    GS::Array<Parent> sorted;
-                    const Links links = ReadLinks(guid);
-                    for (GS::UIndex k = 0; k < links.targets.GetSize(); ++k) {
-                        const GSFlags flag = links.flags[k];
-                        if (flag != LinkParent && !(flag == LinkContourSibling && !inChanged)) continue;
-                        Parent parent{API_Element(), -1};
-                        parent.element.header.guid = links.targets[k];
-                        API_Elem_Head header{};
-                        header.guid = links.targets[k];
-                        if (ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) == APIERR_DELETED) continue;
-                        if (ACAPI_Element_Get(&parent.element, APIElemMask_FromFloorplan) != NoError) continue;
-                        const auto at = list.positions.find(links.targets[k]);
-                        if (at != list.positions.end()) parent.depth = list.depths[at->second];
-                        GS::UIndex slot = sorted.GetSize();
-                        for (GS::UIndex s = 0; s < sorted.GetSize(); ++s)
-                            if (sorted[s].depth > parent.depth) {
-                                slot = s;
-                                break;
-                            }
-                        sorted.Insert(slot, parent);
-                    }
-                    GS::Array<API_Element> parents;
-                    for (const Parent& p : sorted) parents.Push(p.element);
-                    const GS::UIndex n = parents.GetSize();
-
-                    switch (record.connectionType) {
-                        case ConnectionData::ConnTwoPoints:
-                        case ConnectionData::ConnThreePoints:
-                        case ConnectionData::ConnRadialGradient:
-                        case ConnectionData::ConnConstGradient: {
-                            const GS::UIndex wanted = record.connectionType == ConnectionData::ConnTwoPoints     ? 2
-                                                      : record.connectionType == ConnectionData::ConnThreePoints ? 3
-                                                                                                                 : 1;
-                            if (n == wanted)
-                                LevelRule(*this, guid, record, parents);
-                            else
-                                DecouplingSpotLevel(guid);
-                            break;
-                        }
-                        case ConnectionData::ConnFallLine:
-                            if (n == 2) {
-                                FallLineUpdate(*this, guid, parents);
-                            } else {
-                                API_Elem_Head header{};
-                                header.guid = guid;
-                                if (ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) == NoError)
-                                    RARUrud::ForceDeleteElem(header);
-                            }
-                            break;
-                        case ConnectionData::ConnRidgeLine:
-                        case ConnectionData::ConnContourLine:
-                            if (n >= 1) {
-                                RidgeLineUpdate(*this, guid, parents, levelSplines);
-                            } else {
-                                API_Elem_Head header{};
-                                header.guid = guid;
-                                if (ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) == NoError)
-                                    RARUrud::ForceDeleteElem(header);
-                            }
-                            break;
-                        default: LevelRule(*this, guid, record, parents); break;
-                    }
-                }
-            }
-            // The point slopes of a spot level start from its level as it now is.
-            if (kinds[i] == SubTypeSpotLevel)
-                for (const API_Guid& slope : GetLinkedElements(guid, LinkPointSlope)) UpdatePointSlope(slope);
+    for (GS::UIndex i : order) {
+        const API_Guid guid = list.elements[i];
+        const bool inChanged = changedSet.count(guid) != 0;
+        ConnectionData record;
+        if (!(skipChanged && inChanged) && CDataStorage::LoadFromElement(guid, record, APIElemMask_FromFloorplan) &&
+            record.connectionType != ConnectionData::ConnNone) {
+            GS::Array<API_Element> parents = SortedParents(guid, inChanged, list);
+            Recompute(*this, guid, record, parents, levelSplines);
         }
+        // The point slopes of a spot level start from its level as it now is.
+        if (kinds[i] == SubTypeSpotLevel)
+            for (const API_Guid& slope : GetLinkedElements(guid, LinkPointSlope)) UpdatePointSlope(slope);
     }
 }
 
