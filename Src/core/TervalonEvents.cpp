@@ -3,8 +3,8 @@
 // it propagates, in a fixed order: 2D lines follow moved spot levels, spot levels follow edited 2D lines,
 // the dependency engine recomputes every dependant, the terrain surfaces whose members changed are
 // rebuilt, their slopes follow, and volumetrics surfaces come last. In a teamwork project it reverts edits
-// that would have to change elements another member holds, and it reverts any swap of an add-on object's
-// library part.
+// of add-on objects and of the 2D lines of ridge lines that would have to change elements another member
+// holds, and it reverts any swap of an add-on object's library part.
 //
 // A deleted 2D line or fill only deletes what hangs on it (its ridge objects, its terrain surface); the
 // surfaces a deleted ridge object belonged to are rebuilt without it. An edit of a line whose vertex count
@@ -155,6 +155,17 @@ void NewObject(Tervalon& addon, const API_NotifyElementType& n)
     addon.FileNewElementInCategory(n.elemHead.guid);
 }
 
+// The alert of a reverted edit; "Reserve" reserves the elements another member held.
+void AskToReserve(const GS::UniString& text, const GS::PagedArray<API_Guid, 8u>& held)
+{
+    const short answer = DGAlert(DG_ERROR, GS::UniString("Tervalon"), GS::UniString(), text, GS::UniString(),
+                                 GS::UniString("Reserve"), GS::UniString("OK"));
+    if (answer != 2) return;
+    GS::Array<API_Guid> toReserve;
+    for (GS::UIndex i = 0; i < held.GetSize(); ++i) toReserve.Push(held[i]);
+    ACAPI_TeamworkControl_ReserveElements(toReserve);
+}
+
 // C: the edit is reverted when elements tied to the element are held by another member. True when the
 // notification ends here.
 bool TeamworkProtection(Tervalon& addon, const API_NotifyElementType& n, int kind)
@@ -190,17 +201,48 @@ bool TeamworkProtection(Tervalon& addon, const API_NotifyElementType& n, int kin
         RARUrud::UndoElemChange(&n, &tran);
         text = &EditUndoneText;
     }
-    if (text != nullptr) {
-        const short answer = DGAlert(DG_ERROR, GS::UniString("Tervalon"), GS::UniString(), *text, GS::UniString(),
-                                     GS::UniString("Reserve"), GS::UniString("OK"));
-        if (answer == 2) {
-            GS::Array<API_Guid> toReserve;
-            for (GS::UIndex i = 0; i < held.GetSize(); ++i) toReserve.Push(held[i]);
-            ACAPI_TeamworkControl_ReserveElements(toReserve);
-        }
-    }
+    if (text != nullptr) AskToReserve(*text, held);
     RestoreLinks(links);
     ACAPI_DisposeElemMemoHdls(&earlierMemo);
+    return true;
+}
+
+// C for 2D lines: an edit of a line whose ridge objects or spot levels another member holds is reverted
+// as an object's is, so the line and its spot levels do not come apart. True when the notification ends
+// here.
+bool LineProtection(Tervalon& addon, const API_NotifyElementType& n)
+{
+    if (n.notifID != APINotifyElement_Edit && n.notifID != APINotifyElement_Change) return false;
+    addon.UpdateTeamWorkData();
+    if (!addon.projectInfo.teamwork) return false;
+    const API_Guid guid = n.elemHead.guid;
+    GS::PagedArray<API_Guid, 8u> held;
+    addon.ActionNeedsToBeUndone(guid, held);
+    for (const API_Guid& spot : GetLinkedElements(guid, LinkLineGeometry)) addon.ActionNeedsToBeUndone(spot, held);
+    for (const API_Guid& spot : GetLinkedElements(guid, LinkSlopeSpot)) addon.ActionNeedsToBeUndone(spot, held);
+    if (held.GetSize() == 0) return false;
+
+    const GS::Array<RecordedLink> links = RecordLinks(guid);
+    API_ActTranPars tran;
+    ACAPI_Notify_GetTranParams(&tran);
+    const API_EditCmdID kind = tran.typeID;
+    const bool inverseEdit = n.notifID == APINotifyElement_Edit &&
+                             (kind == APIEdit_Drag || kind == APIEdit_Elevate || kind == APIEdit_Mirror || kind == APIEdit_Rotate);
+    if (inverseEdit) {
+        RARUrud::UndoElemChange(&n, &tran);
+    } else {
+        API_Element earlier;
+        API_ElementMemo earlierMemo;
+        std::memset(static_cast<void*>(&earlierMemo), 0, sizeof earlierMemo);
+        if (EarlierElement(guid, earlier, &earlierMemo)) {
+            API_Element mask;
+            ACAPI_ELEMENT_MASK_SETFULL(mask);
+            RARUrud::ForceChangeElem(&earlier, &mask, &earlierMemo, APIMemoMask_Polygon);
+        }
+        ACAPI_DisposeElemMemoHdls(&earlierMemo);
+    }
+    AskToReserve(n.notifID == APINotifyElement_Edit ? EditUndoneText : ChangeUndoneText, held);
+    RestoreLinks(links);
     return true;
 }
 
@@ -490,6 +532,7 @@ GSErrCode Tervalon::ElementEventHandler(const API_NotifyElementType* elemType)
         }
     } else if ((n.elemHead.typeID == API_HatchID || n.elemHead.typeID == API_PolyLineID || n.elemHead.typeID == API_SplineID) &&
                IsElementNotification(n.notifID)) {
+        if (n.elemHead.typeID != API_HatchID && LineProtection(*this, n)) return NoError;
         Record2DElement(*this, n);
     }
     ACAPI_KeepInMemory(true);

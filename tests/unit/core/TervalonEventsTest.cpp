@@ -261,3 +261,27 @@ TEST_F(Events, TheFloorPlanIsUsedWhateverWindowIsInFront)
     EXPECT_EQ(HostWorld::CurrentDatabaseType(), APIWind_3DModelID);
     EXPECT_NEAR(Level(b), 10.0, 1e-9);
 }
+
+// In a teamwork project, an edit of a ridge line's polyline whose spot levels another member holds is
+// taken back, as an edit of the spot level itself would be: the line and its spot levels stay together.
+TEST_F(Events, ATeamworkEditOfALineWithAnotherMembersSpotLevelsIsTakenBack)
+{
+    const API_Guid s1 = Spot(0, 0, 1), s2 = Spot(10, 0, 2);
+    const API_Guid line = CreatePolyline({{0, 0}, {10, 0}});
+    const API_Guid ridge = Ridge(line, {s1, s2});
+    HostServices::SetTeamwork(true, 1);
+    HostServices::AddMember(1, "One", "one");
+    HostServices::AddMember(2, "Two", "two");
+    for (const API_Guid& g : {s1, line, ridge}) HostServices::SetOwner(g, 1);
+    HostServices::SetOwner(s2, 2);
+    HostUI::AlertAnswer answer;
+    answer.button = 3;
+    answer.text = "We must undo this edit";
+    HostUI::QueueAlertAnswer(answer);
+
+    ASSERT_EQ(EditVertices(line, {{0, 0}, {12, 3}}), NoError);
+    EXPECT_TRUE(SameVertices(Vertices(line), {{0, 0}, {10, 0}}));
+    EXPECT_NEAR(Element(s2).object.pos.x, 10.0, 1e-9);
+    EXPECT_EQ(HostUI::Alerts().size(), 1u);
+    EXPECT_EQ(Targets(line), (std::vector<API_Guid>{ridge, s1, s2}));
+}
