@@ -202,6 +202,10 @@ public:
     PolyLineTabPage* GetPanel(short refCon);
     void OpenTervalonTutorials();
 
+    // ---- data exchange (exchange/) ---------------------------------------------------------------
+    // Writes every spot level into a CSV file the user chooses (exchange/SpotLevelExport.hpp).
+    void SaveCVS();
+
     // ---- element events and the change engine --------------------------------------------------
     GSErrCode ElementEventHandler(const API_NotifyElementType* elemType);
     void ScanSelection(const API_Neig* selElemNeig);

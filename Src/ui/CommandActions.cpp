@@ -39,6 +39,14 @@ void SetItemsEnabled(short dialId, short first, short last, bool enable)
     for (short item = first; item <= last; ++item) DGSetItemEnable(dialId, item, enable);
 }
 
+void EnableButtons(short dialId, const ButtonGroup& group, bool onlyDisable)
+{
+    for (short item = 1; item <= group.lastItem; ++item) {
+        const bool built = item < 32 && ((group.built >> item) & 1u) != 0;
+        if (!built || !onlyDisable) DGSetItemEnable(dialId, item, built);
+    }
+}
+
 bool SpotLevelTextsShown()
 {
     GS::Array<API_GDLModelViewOptions>* sets = nullptr;
@@ -133,6 +141,12 @@ short Dependency(short item)
     if (addOn == nullptr) return 0;
     if (item == 1) addOn->ShowParent(true);
     if (item == 2) addOn->ShowParent(false);
+    return 0;
+}
+
+short File(short item)
+{
+    if (addOn != nullptr && item == 3) addOn->SaveCVS();
     return 0;
 }
 

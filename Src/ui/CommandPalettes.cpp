@@ -40,7 +40,7 @@ short CommandPaletteBase::DialogHandler(short message, short dialId, short item,
     }
 }
 
-void CommandPaletteBase::EnableControls() { SetItemsEnabled(dialogId, 1, buttons.lastItem, true); }
+void CommandPaletteBase::EnableControls() { CommandActions::EnableButtons(dialogId, buttons); }
 
 short CommandPaletteBase::ItemHandler(short /*message*/, short item)
 {

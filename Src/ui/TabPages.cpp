@@ -24,13 +24,16 @@ short TabPageBase::DialogHandler(short message, short /*dialId*/, short item, lo
 
 void TabPageBase::InitMessage()
 {
-    if (enableOnInit) EnableControls();
+    if (enableOnInit)
+        EnableControls();
+    else
+        CommandActions::EnableButtons(GetResourceDialogID(), buttons, true);
 }
 
 // Pages address their items by their page resource id.
 void TabPageBase::EnableControls()
 {
-    CommandActions::SetItemsEnabled(GetResourceDialogID(), 1, buttons.lastItem, true);
+    CommandActions::EnableButtons(GetResourceDialogID(), buttons);
 }
 
 short TabPageBase::ItemHandler(short /*message*/, short item)
