@@ -85,6 +85,7 @@ void CGPoints::LoadFromXMLTag(const DOMElement* element, bool clearFirst, const 
     ForEachChildNamed(element, pointTag, [&](const DOMElement* child) {
         CGPoint point;
         point.name = Attribute(child, nameAttribute);
+        point.values.EnsureCapacity(3);
         AppendNumbers(TextContent(child, scratch), point.values);
         if (point.values.GetSize() >= 2) points.Push(std::move(point));
     });

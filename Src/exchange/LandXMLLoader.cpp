@@ -3,6 +3,7 @@
 #include <xercesc/dom/DOM.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 
@@ -130,16 +131,17 @@ bool LandXMLLoader::GetCoordGeomCurveCoord(const LandXML::CoordGeom::CurvePart& 
         if (found < 0) return false;
         values = &cgPoints.points[static_cast<GS::UIndex>(found)].values;
     }
-    auto linear = [&](GS::UIndex i) {
-        return units.ConvertToArchiCADUnit(LandXML::Units::UnitLinear, (*values)[i]);
+    // A number converts to metres unless it grows beyond a double (a value in miles near the largest
+    // double): such a value is not delivered.
+    auto deliver = [&](GS::UIndex i, double* out) {
+        if (out == nullptr || i >= values->GetSize()) return false;
+        const double v = units.ConvertToArchiCADUnit(LandXML::Units::UnitLinear, (*values)[i]);
+        if (!std::isfinite(v)) return false;
+        *out = v;
+        return true;
     };
-    const GS::USize n = values->GetSize();
-    bool delivered = false;
-    if (x != nullptr && n >= 2) {
-        *x = linear(1);
-        delivered = true;
-    }
-    if (y != nullptr && n >= 1) *y = linear(0);
-    if (z != nullptr && n >= 3) *z = linear(2);
+    const bool delivered = deliver(1, x);
+    deliver(0, y);
+    deliver(2, z);
     return delivered;
 }

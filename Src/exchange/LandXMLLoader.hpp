@@ -41,7 +41,8 @@ public:
     // The coordinates of one point of a part: x = the easting (second number), y = the northing (first
     // number), z = the elevation (third number), each converted from the file's length unit. A part's
     // reference names a point of `cgPoints`; without one the part's own numbers are used. Each output may
-    // be null; an output not delivered keeps its value. Returns whether x was delivered; false, with
+    // be null; an output not delivered (missing, or too large once converted) keeps its value. Returns
+    // whether x was delivered; false, with
     // nothing set, for a reference that names no point and for an index that is not a slot of the part.
     bool GetCoordGeomCurveCoord(const LandXML::CoordGeom::CurvePart& part, LandXML::CoordGeom::CurveTypeIndex index,
                                 double* x, double* y, double* z) const;

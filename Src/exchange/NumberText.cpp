@@ -50,11 +50,19 @@ bool TokenToNumber(std::u16string_view token, double* value)
 {
     if (value == nullptr) return false;
     if (IsDecimalToken(token)) {
-        // Only ASCII characters: the units narrow to bytes unchanged.
-        std::string bytes(token.begin(), token.end());
+        // Only ASCII characters: the units narrow to bytes unchanged (on the stack for usual lengths).
+        char shortText[64];
+        std::string longText;
+        char* bytes = shortText;
+        if (token.size() >= sizeof shortText) {
+            longText.resize(token.size() + 1);
+            bytes = longText.data();
+        }
+        for (std::size_t i = 0; i < token.size(); ++i) bytes[i] = static_cast<char>(token[i]);
+        bytes[token.size()] = 0;
         char* end = nullptr;
-        const double v = strtod_l(bytes.c_str(), &end, CLocale());
-        if (end != bytes.c_str() + bytes.size() || !std::isfinite(v)) return false;
+        const double v = strtod_l(bytes, &end, CLocale());
+        if (end != bytes + token.size() || !std::isfinite(v)) return false;
         *value = v;
         return true;
     }
