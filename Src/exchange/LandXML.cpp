@@ -73,6 +73,15 @@ double VolumeFactor(Int32 code)
     }
 }
 
+// Position of the first entry whose text field equals `key` exactly; -1 when none.
+template <class T>
+int FirstIndexOf(const GS::PagedArray<T, 8u>& list, GS::UniString T::*field, const GS::UniString& key)
+{
+    for (GS::UIndex i = 0; i < list.GetSize(); ++i)
+        if (list[i].*field == key) return static_cast<int>(i);
+    return -1;
+}
+
 }  // namespace
 
 // ---- CGPoints ------------------------------------------------------------------------------------------
@@ -170,19 +179,10 @@ void Material::LoadFromXMLTag(const DOMElement* element)
 
 void MaterialTable::LoadFromXMLTag(const DOMElement* element)
 {
-    ForEachChildNamed(element, "Material", [&](const DOMElement* child) {
-        Material material;
-        material.LoadFromXMLTag(child);
-        materials.Push(std::move(material));
-    });
+    AppendEachNamed(element, "Material", materials);
 }
 
-int MaterialTable::GetMaterialIndex(const GS::UniString& key) const
-{
-    for (GS::UIndex i = 0; i < materials.GetSize(); ++i)
-        if (materials[i].index == key) return static_cast<int>(i);
-    return -1;
-}
+int MaterialTable::GetMaterialIndex(const GS::UniString& key) const { return FirstIndexOf(materials, &Material::index, key); }
 
 void Texture::LoadFromXMLTag(const DOMElement* element)
 {
@@ -192,19 +192,10 @@ void Texture::LoadFromXMLTag(const DOMElement* element)
 
 void TextureTable::LoadFromXMLTag(const DOMElement* element)
 {
-    ForEachChildNamed(element, "TextureImage", [&](const DOMElement* child) {
-        Texture texture;
-        texture.LoadFromXMLTag(child);
-        textures.Push(std::move(texture));
-    });
+    AppendEachNamed(element, "TextureImage", textures);
 }
 
-int TextureTable::GetTextureIndex(const GS::UniString& key) const
-{
-    for (GS::UIndex i = 0; i < textures.GetSize(); ++i)
-        if (textures[i].name == key) return static_cast<int>(i);
-    return -1;
-}
+int TextureTable::GetTextureIndex(const GS::UniString& key) const { return FirstIndexOf(textures, &Texture::name, key); }
 
 // ---- number converters ---------------------------------------------------------------------------------
 

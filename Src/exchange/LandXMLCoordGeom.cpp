@@ -71,12 +71,7 @@ void Parcel::LoadFromXMLTag(const DOMElement* element)
 
 void ParcelList::LoadFromXMLTag(const DOMElement* element)
 {
-    ForEachChildNamed(element, "Parcel", [&](const DOMElement* child) {
-        Parcel parcel;
-        parcel.LoadFromXMLTag(child);
-        parcel.name = Attribute(child, "name");
-        parcels.Push(std::move(parcel));
-    });
+    AppendEachNamed(element, "Parcel", parcels, "name");
 }
 
 }  // namespace LandXML

@@ -43,6 +43,20 @@ void ForEachChildNamed(const DOMElement* parent, const char* name, F f)
 // The attribute's value; the empty text when it is absent.
 GS::UniString Attribute(const DOMElement* element, const char* name);
 
+// Appends one new entry per child element named `tag`, read by the entry's LoadFromXMLTag; with
+// `nameAttribute`, the entry's `name` is then set from that attribute of the child.
+template <class T>
+void AppendEachNamed(const DOMElement* parent, const char* tag, GS::PagedArray<T, 8u>& list,
+                     const char* nameAttribute = nullptr)
+{
+    ForEachChildNamed(parent, tag, [&](const DOMElement* child) {
+        T entry;
+        entry.LoadFromXMLTag(child);
+        if (nameAttribute != nullptr) entry.name = Attribute(child, nameAttribute);
+        list.Push(std::move(entry));
+    });
+}
+
 // The element's text content: its text and CDATA pieces, those of its descendants included, joined in
 // document order; comments and processing instructions are left out. The result points into the
 // document or into `scratch` and lives as long as both.

@@ -97,12 +97,7 @@ void Surface::LoadFromXMLTag(const DOMElement* element)
 
 void SurfaceList::LoadFromXMLTag(const DOMElement* element)
 {
-    ForEachChildNamed(element, "Surface", [&](const DOMElement* child) {
-        Surface surface;
-        surface.LoadFromXMLTag(child);
-        surface.name = Attribute(child, "name");
-        surfaces.Push(std::move(surface));
-    });
+    AppendEachNamed(element, "Surface", surfaces, "name");
 }
 
 }  // namespace LandXML
