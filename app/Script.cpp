@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "HostEmu.hpp"
@@ -565,8 +566,8 @@ Registrar regHelp{"help", "", "lists the commands", [](Context& ctx, const Args&
 void Usage(std::ostream& o)
 {
     o << "usage: tervalon-host [--strict] [--quiet] [--addon FILE] [--workdir DIR] [run] SCRIPT|-\n"
-         "       tervalon-host [--addon FILE] [--workdir DIR] plan [PROJECT] FILE.svg\n"
-         "                                  (draws the floor plan of a project file)\n"
+         "       tervalon-host [--addon FILE] [--workdir DIR] [--story N|NAME] plan [PROJECT] FILE.svg\n"
+         "                                  (draws the floor plan of a story of a project file)\n"
          "       tervalon-host commands     (lists the script commands)\n";
 }
 
@@ -579,6 +580,7 @@ int RunMain(int argc, char** argv)
     std::string script;
     bool listCommands = false;
     std::vector<std::string> extra;
+    std::optional<std::string> story;  // of the plan
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* opt) -> std::string {
@@ -592,6 +594,7 @@ int RunMain(int argc, char** argv)
         else if (a == "--quiet") ctx.quiet = true;
         else if (a == "--addon") ctx.addonPath = value("--addon");
         else if (a == "--workdir") ctx.workdir = value("--workdir");
+        else if (a == "--story") story = value("--story");
         else if (a == "--help" || a == "-h") {
             Usage(std::cout);
             return 0;
@@ -615,14 +618,19 @@ int RunMain(int argc, char** argv)
             Usage(std::cerr);
             return 2;
         }
-        auto quoted = [](const std::string& name) {
+        auto quote = [](const std::string& text) {
             std::string q = "\"";
-            for (char c : std::filesystem::absolute(name).string()) q += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+            for (char c : text) q += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
             return q + "\"";
         };
+        auto quoted = [&](const std::string& name) { return quote(std::filesystem::absolute(name).string()); };
         if (extra.size() == 3) planScript = "project open " + quoted(extra[1]) + "\n";
-        planScript += "plan " + quoted(extra.back()) + "\n";
+        planScript += "plan " + quoted(extra.back()) + (story ? " story=" + quote(*story) : std::string()) + "\n";
         extra = {"-"};
+    } else if (story) {
+        std::cerr << "tervalon-host: --story is for plan" << std::endl;
+        Usage(std::cerr);
+        return 2;
     }
     if (extra.size() != 1) {
         Usage(std::cerr);

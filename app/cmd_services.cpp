@@ -4,6 +4,7 @@
 // extension stand-in and the tool-settings panels.
 //
 // Elements are named by guid text ("{...}") or by a script variable holding one ($NAME).
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,7 @@
 #include "HostServices.hpp"
 #include "HostWorld.hpp"
 #include "Script.hpp"
+#include "WorldCommands.hpp"
 
 namespace {
 
@@ -685,6 +687,44 @@ Registrar regObjOwner{"addon-object owner", "NAME MEMBER", "sets the teamwork ow
                           throw Error("no add-on object \"" + a.Str(0, "") + "\"");
                       }};
 
+Registrar regObjFormat{"addon-object format", "save-old|convert-new [filetype=N] [as=VAR] [same=on|off] [expect=...]",
+                       "hands the project's add-on objects to the add-on's handler for saving in an older format "
+                       "(save-old) or converting from one (convert-new); VAR (default $objects) gets the output as "
+                       "NAME:SIZE ...; same=on fails unless the output equals the input record for record",
+                       [](Context& ctx, const Args& args) {
+                           Args a = args.Positional({"filetype", "as", "same", "expect"});
+                           a.ExpectCount(1, 1, "addon-object format save-old|convert-new");
+                           std::string which = a.Str(0, "save-old or convert-new");
+                           if (which != "save-old" && which != "convert-new")
+                               throw Error("addon-object format: save-old or convert-new, not \"" + which + "\"");
+                           std::vector<HostServices::AddOnObjectRecord> in, out;
+                           for (const auto& o : HostServices::AddOnObjects()) {
+                               HostServices::AddOnObjectRecord r;
+                               r.guid = o.guid;
+                               r.hasName = true;
+                               r.name = o.name;
+                               r.hasData = o.hasContent;
+                               r.bytes = o.bytes;
+                               in.push_back(std::move(r));
+                           }
+                           auto fileType = static_cast<API_FTypeID>(Script::ParseInt(args.Option("filetype").value_or("1"), "a file type"));
+                           GSErrCode err = HostServices::CallAddOnObjectFormatHandler(which == "save-old", fileType, in, &out);
+                           CheckResult(err, args, "the " + which + " handler");
+                           std::string listing;
+                           for (const auto& r : out)
+                               listing += (listing.empty() ? "" : " ") + (r.hasName ? r.name : std::string("-")) + ":" +
+                                          (r.hasData ? std::to_string(r.bytes.size()) : std::string("-"));
+                           ctx.vars[args.Option("as").value_or("objects")] = listing;
+                           if (Script::ParseBool(args.Option("same").value_or("off"), "same")) {
+                               auto same = [](const HostServices::AddOnObjectRecord& x, const HostServices::AddOnObjectRecord& y) {
+                                   return x.guid == y.guid && x.hasName == y.hasName && x.name == y.name &&
+                                          x.hasData == y.hasData && x.bytes == y.bytes;
+                               };
+                               if (!std::equal(in.begin(), in.end(), out.begin(), out.end(), same))
+                                   throw Error("the " + which + " handler's output differs from its input: " + listing);
+                           }
+                       }};
+
 Registrar regMerge{"merge call",
                    "COMMAND NAME [base=TEXT|basehex=HEX] [data=TEXT|datahex=HEX] [expect-data=TEXT|untouched] [expect=...]",
                    "calls the add-on's module-data merge handler", [](Context&, const Args& args) {
@@ -756,10 +796,18 @@ Registrar regExpectRecorded{"expect recorded", "TEXT [count=N]", "fails unless a
                                 if ((want < 0 && n == 0) || (want >= 0 && n != want))
                                     throw Error("recorded \"" + a.Str(0, "") + "\" " + std::to_string(n) + " time(s)");
                             }};
-Registrar regObjs{"answer object-settings", "ok|cancel [lib=UNID] [level=Z]",
-                  "queues an answer of the object settings dialog (\"OBJS\"): OK, optionally with another library part or level",
+Registrar regObjs{"answer object-settings", "ok|cancel [lib=UNID] [level=Z] [PARAM=VALUE ...]",
+                  "queues an answer of the object settings dialog (\"OBJS\"): OK, optionally with another library part, "
+                  "level or parameter values (as `element create object` takes them)",
                   [](Context&, const Args& args) {
-                      Args a = args.Positional({"lib", "level"});
+                      Args a = args.Positional();
+                      std::vector<std::pair<std::string, std::string>> params;
+                      for (const Script::Token& t : args.Tokens()) {
+                          const auto eq = t.text.find('=');
+                          if (t.quoted || eq == std::string::npos || eq == 0) continue;
+                          const std::string key = t.text.substr(0, eq);
+                          if (key != "lib" && key != "level") params.emplace_back(key, t.text.substr(eq + 1));
+                      }
                       a.ExpectCount(1, 1, "answer object-settings ok|cancel");
                       HostServices::ObjectSettingsAnswer answer;
                       const std::string& button = a.Str(0, "ok or cancel");
@@ -772,9 +820,10 @@ Registrar regObjs{"answer object-settings", "ok|cancel [lib=UNID] [level=Z]",
                       }
                       std::optional<double> level;
                       if (auto l = args.Option("level")) level = Script::ParseReal(*l, "a level");
-                      answer.edit = [libInd, level](API_Element& e, API_AddParType**&) {
+                      answer.edit = [libInd, level, params](API_Element& e, API_AddParType**& pars) {
                           if (libInd > 0) e.object.libInd = libInd;
                           if (level) e.object.level = *level;
+                          for (const auto& [key, value] : params) WorldCommands::AssignParameter(pars, key, value);
                       };
                       HostServices::QueueObjectSettingsAnswer(answer);
                   }};

@@ -763,9 +763,10 @@ Registrar regFileCopy{"file copy", "SOURCE DEST", "copies a file (SOURCE relativ
                           if (ec) throw Error("cannot copy " + src.string() + ": " + ec.message());
                       }};
 
-Registrar regExpectFile{"expect file", "PATH exists|missing [size=N] [text=T] [contains=T]",
-                        "checks a file of the work folder", [](Context& ctx, const Args& args) {
-                            Args a = args.Positional({"size", "text", "contains"});
+Registrar regExpectFile{"expect file", "PATH exists|missing [size=N] [text=T] [contains=T] [lacks=T] [same=OTHER]",
+                        "checks a file of the work folder (same=: byte for byte the content of file OTHER)",
+                        [](Context& ctx, const Args& args) {
+                            Args a = args.Positional({"size", "text", "contains", "lacks", "same"});
                             a.ExpectCount(2, 2, "expect file PATH exists|missing");
                             auto p = ctx.WorkPath(a.Str(0, "a path"));
                             bool exists = std::filesystem::is_regular_file(p);
@@ -783,6 +784,18 @@ Registrar regExpectFile{"expect file", "PATH exists|missing [size=N] [text=T] [c
                                 throw Error(p.string() + " holds \"" + bytes + "\", expected \"" + *t + "\"");
                             if (auto t = args.Option("contains"); t && bytes.find(*t) == std::string::npos)
                                 throw Error(p.string() + " does not contain \"" + *t + "\"");
+                            if (auto t = args.Option("lacks"); t && bytes.find(*t) != std::string::npos)
+                                throw Error(p.string() + " contains \"" + *t + "\"");
+                            if (auto other = args.Option("same")) {
+                                const auto q = ctx.WorkPath(*other);
+                                if (!std::filesystem::is_regular_file(q)) throw Error("expected " + q.string() + " to exist");
+                                const std::string theirs = ReadAll(q);
+                                if (theirs != bytes) {
+                                    std::size_t at = 0;
+                                    while (at < bytes.size() && at < theirs.size() && bytes[at] == theirs[at]) ++at;
+                                    throw Error(p.string() + " differs from " + q.string() + " from byte " + std::to_string(at));
+                                }
+                            }
                         }};
 
 Registrar regExpectPng{"expect png", "PATH WIDTH HEIGHT", "checks that a file is a PNG picture of that size",

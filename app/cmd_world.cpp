@@ -8,7 +8,9 @@
 // (spot-level, fall-line, ridge-line, terrain-surface), a unique id (full or its braced main guid) or
 // a document name.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,8 @@
 #include "HostServices.hpp"
 #include "HostWorld.hpp"
 #include "Script.hpp"
+#include "WorldCommands.hpp"
+#include "WorldAccess.hpp"
 
 namespace {
 
@@ -32,6 +36,7 @@ using Script::Error;
 using Script::ErrText;
 using Script::Registrar;
 using Script::Token;
+using namespace WorldAccess;
 
 // ---- small helpers ----------------------------------------------------------------------------------
 
@@ -95,12 +100,6 @@ double ParseNumberOrSwitch(const std::string& text, const char* what)
     return Script::ParseReal(text, what);
 }
 
-std::string Lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Checks a model operation's result against the line's expect= option: "ok" (default), "refused"
 // (any error) or an error code.
 void CheckResult(GSErrCode err, const std::optional<std::string>& expect, const std::string& what)
@@ -117,25 +116,6 @@ void CheckResult(GSErrCode err, const std::optional<std::string>& expect, const 
     auto code = static_cast<GSErrCode>(std::strtoll(want.c_str(), nullptr, 0));
     if (err != code) throw Error(what + " answered " + ErrText(err) + ", expected " + ErrText(code));
 }
-
-// Host calls made by these commands on the script's behalf stay out of the host-call log, so that a
-// scenario's call expectations see only the add-on's calls.
-class QuietCalls {
-public:
-    QuietCalls() : was_(HostEmu::IsCallLogging())
-    {
-        if (was_) HostEmu::SetCallLogging(false);
-    }
-    ~QuietCalls()
-    {
-        if (was_) HostEmu::SetCallLogging(true);
-    }
-    QuietCalls(const QuietCalls&) = delete;
-    QuietCalls& operator=(const QuietCalls&) = delete;
-
-private:
-    bool was_;
-};
 
 struct MemoHolder {
     API_ElementMemo memo{};
@@ -236,64 +216,6 @@ std::optional<API_ElemTypeID> FindType(const std::string& text)
     if (text == "hatch") return API_HatchID;
     if (IsInteger(text)) return static_cast<API_ElemTypeID>(std::stol(text));
     return std::nullopt;
-}
-
-struct KindName {
-    const char* name;
-    const char* mainGuid;
-};
-const KindName kKinds[] = {
-    {"fall-line", "{570F1E03-C4BA-4245-AF93-53264B43474A}"},
-    {"spot-level", "{BF672E24-97BF-4233-8241-9ED725B681B3}"},
-    {"terrain-surface", "{662BC977-65AF-42BD-BC35-8C06A632158B}"},
-    {"ridge-line", "{D646AE6E-2673-452D-96FE-E4D8379EA368}"},
-    {"options", "{52D6E2C2-077B-4346-9111-95D2EBA9E5A3}"},
-};
-
-const KindName* FindKind(const std::string& text)
-{
-    std::string t = Lower(text);
-    std::replace(t.begin(), t.end(), '_', '-');
-    for (const auto& k : kKinds)
-        if (t == k.name) return &k;
-    return nullptr;
-}
-
-std::string KindOfUnId(const std::string& unid)
-{
-    for (const auto& k : kKinds)
-        if (unid.compare(0, 38, k.mainGuid) == 0) return k.name;
-    return {};
-}
-
-bool IsLibPartElement(API_ElemTypeID t)
-{
-    return t == API_ObjectID || t == API_LampID || t == API_WindowID || t == API_DoorID || t == API_SkylightID ||
-           t == API_ZoneID;
-}
-
-Int32 LibIndexOf(const API_Element& e)
-{
-    switch (e.header.typeID) {
-        case API_ObjectID:
-        case API_LampID: return e.object.libInd;
-        case API_WindowID:
-        case API_DoorID:
-        case API_SkylightID: return e.window.openingBase.libInd;
-        case API_ZoneID: return e.zone.libInd;
-        default: return 0;
-    }
-}
-
-// The unique id of the element's library part ("" for other elements or a part no longer loaded).
-std::string UnIdOf(const API_Element& e)
-{
-    if (!IsLibPartElement(e.header.typeID)) return {};
-    API_LibPart part;
-    std::memset(static_cast<void*>(&part), 0, sizeof part);
-    part.index = LibIndexOf(e);
-    if (part.index < 1 || ACAPI_LibPart_Get(&part) != NoError) return {};
-    return FixedText(part.ownUnID);
 }
 
 // A library part named by kind, unique id (77 characters, or the braced main guid) or document name.
@@ -403,41 +325,6 @@ std::string LayerFlagsText(Int32 flags)
 }
 
 // ---- stories --------------------------------------------------------------------------------------------
-
-struct StoryState {
-    Int16 first = 0;
-    Int16 active = 0;
-    bool fromOne = false;
-    std::vector<HostWorld::Story> stories;
-};
-
-StoryState ReadStories()
-{
-    QuietCalls quiet;
-    API_StoryInfo info;
-    std::memset(static_cast<void*>(&info), 0, sizeof info);
-    if (GSErrCode err = ACAPI_Environment(APIEnv_GetStorySettingsID, &info)) throw Error("cannot read the stories: " + ErrText(err));
-    StoryState s;
-    s.first = info.firstStory;
-    s.active = info.actStory;
-    s.fromOne = info.skipNullFloor;
-    for (std::size_t i = 0; i < HandleCount(info.data); ++i) {
-        const API_StoryType& st = (*info.data)[i];
-        s.stories.push_back({st.level, FixedText(st.uName)});
-    }
-    if (info.data) BMKillHandle(reinterpret_cast<GSHandle*>(&info.data));
-    return s;
-}
-
-Int16 StoryArg(const std::string& text)
-{
-    StoryState s = ReadStories();
-    auto v = Script::ParseInt(text, "a story index");
-    if (v < s.first || v >= s.first + static_cast<std::int64_t>(s.stories.size()))
-        throw Error("no story " + text + " (stories " + std::to_string(s.first) + ".." +
-                    std::to_string(s.first + static_cast<int>(s.stories.size()) - 1) + ")");
-    return static_cast<Int16>(v);
-}
 
 // ---- parameter lists --------------------------------------------------------------------------------
 
@@ -1402,6 +1289,42 @@ Registrar regLibrary{"world library", "builtin | FILE", "loads the add-on's buil
                          if (!ok) throw Error("cannot load the library: " + error);
                      }};
 
+Registrar regLibraryUnload{"library unload", "PART", "the user removes a library part (a kind, unique id or name): it can no "
+                           "longer be found or placed, placed elements keep its index; event 0x200000",
+                           [](Context&, const Args& a) {
+                               a.ExpectCount(1, 1, "library unload PART");
+                               if (!HostWorld::UnloadLibPart(LibPartArg(a.Str(0, "a library part"))))
+                                   throw Error("cannot unload " + a.Str(0, ""));
+                               HostServices::ChangeLibrary();
+                           }};
+
+Registrar regLibraryReplace{"library replace", "PART FILE", "the user replaces a library part by the one part in FILE (JSON, "
+                            "relative to the script): a new revision or parameter layout under the same index; event 0x200000",
+                            [](Context& ctx, const Args& a) {
+                                a.ExpectCount(2, 2, "library replace PART FILE");
+                                Int32 part = LibPartArg(a.Str(0, "a library part"));
+                                std::string error;
+                                if (!HostWorld::ReplaceLibPart(part, ctx.ScriptPath(a.Str(1, "a file")).string(), &error))
+                                    throw Error("cannot replace " + a.Str(0, "") + ": " + error);
+                                HostServices::ChangeLibrary();
+                            }};
+
+// A four-character code's calls fail as the host's own refusals would.
+Registrar regFaultGoodies{"fault goodies", "CODE [ERROR] [count=N]",
+                          "the next N calls of the goodies function CODE (e.g. OPAR, GPAR, CHGP) answer ERROR (default "
+                          "0x81060008, refused)",
+                          [](Context&, const Args& args) {
+                              Args a = args.Positional({"count"});
+                              a.ExpectCount(1, 2, "fault goodies CODE [ERROR] [count=N]");
+                              Script::ParseFourCC(a.Str(0, "a four-character code"), "a four-character code");
+                              std::int64_t error = a.Has(1) ? a.Int(1, "an error code") : APIERR_REFUSEDCMD;
+                              if (error == 0 || error < INT32_MIN || error > UINT32_MAX) throw Error("not an error code: " + a.Str(1, ""));
+                              std::int64_t count = Script::ParseInt(args.Option("count").value_or("1"), "a count");
+                              if (count < 1 || count > INT32_MAX) throw Error("count must be at least 1");
+                              HostWorld::InjectFailure("ACAPI_Goodies " + a.Str(0, ""), static_cast<GSErrCode>(static_cast<std::uint32_t>(error)),
+                                                       static_cast<Int32>(count));
+                          }};
+
 Registrar regExpectWorld{"expect world", "[window=TYPE] [database=TYPE] [offset=X,Y] [active-story=N] [layers=N]",
                          "fails unless the world's fixtures are as given", [](Context&, const Args& args) {
                              args.Positional({"window", "database", "offset", "active-story", "layers"})
@@ -1742,6 +1665,47 @@ Registrar regExpectCount{"expect count", "TYPE N [layer=L] [story=N]",
                                  throw Error("found " + std::to_string(n) + " element(s) of " + a.Str(0, "") + ", expected " + a.Str(1, ""));
                          }};
 
+Registrar regFind{
+    "element find", "TYPE [x=X] [y=Y] [tol=T] [as=VAR] [PARAM=VALUE ...]",
+    "names the one live element of TYPE (an element type or a library kind) at the position with the parameter values "
+    "(texts exactly, numbers within tol, default 1e-6) in $guid (or VAR), as a user picks out what the add-on made; "
+    "fails when none or several match",
+    [](Context& ctx, const Args& args) {
+        SplitArgs s = Split(args, {"x", "y", "tol", "as"});
+        Args a = s.Positional();
+        a.ExpectCount(1, 1, "element find TYPE");
+        const double tol = Script::ParseReal(s.Option("tol").value_or("1e-6"), "a tolerance");
+        std::vector<API_Guid> found;
+        QuietCalls quiet;
+        for (const API_Guid& g : ElementsOf(a.Str(0, "a type"))) {
+            API_Element e;
+            if (ReadElement(g, &e) != NoError) continue;
+            const API_Coord* pos = PositionOf(e);
+            bool match = true;
+            for (const char* axis : {"x", "y"})
+                if (auto v = s.Option(axis))
+                    match = match && pos != nullptr && Near(axis[0] == 'x' ? pos->x : pos->y, Script::ParseReal(*v, axis), tol);
+            if (match && !s.assignments.empty()) {
+                MemoHolder m;
+                if (ReadMemo(g, &m.memo, APIMemoMask_AddPars) != NoError) continue;
+                for (const auto& [name, value] : s.assignments) {
+                    const API_AddParType* p = FindParam(m.memo.params, name);
+                    if (p == nullptr || p->typeMod == API_ParArray) {
+                        match = false;
+                    } else if (IsTextParam(p->typeID)) {
+                        match = match && FixedText(p->value.uStr) == value;
+                    } else {
+                        match = match && Near(p->value.real, ParseNumberOrSwitch(value, "a number"), tol);
+                    }
+                }
+            }
+            if (match) found.push_back(g);
+        }
+        if (found.size() != 1)
+            throw Error(std::to_string(found.size()) + " elements of " + a.Str(0, "") + " match, expected one");
+        ctx.vars[s.Option("as").value_or("guid")] = GuidText(found[0]);
+    }};
+
 // Step names as the listings show them: each quoted after a space, or " none".
 std::string StepsText(const std::vector<std::string>& names)
 {
@@ -1904,3 +1868,8 @@ Registrar regWorldPrint{"world print", "", "prints a short listing of the world:
                         }};
 
 }  // namespace
+
+void WorldCommands::AssignParameter(API_AddParType** params, const std::string& key, const std::string& value)
+{
+    AssignParam(params, key, value);
+}

@@ -66,7 +66,9 @@ bool SpotLevelTextsShown()
 
 void SpotLevelEnable(short dialId)
 {
-    for (short item : {1, 2, 3, 4, 5, 6, 8, 10}) DGSetItemEnable(dialId, item, true);
+    for (short item : {1, 2, 3, 4, 5, 8, 10}) DGSetItemEnable(dialId, item, true);
+    // The point slope down to a terrain surface is not in place yet.
+    DGSetItemEnable(dialId, 6, false);
     DGSetItemEnable(dialId, 7, SpotLevelTextsShown());
     DGEnableToolTips();
 }
@@ -94,6 +96,11 @@ short SpotLevel(short item, short dialId, bool onPage)
 {
     if (addOn == nullptr) return 0;
     switch (item) {
+        case 1: addOn->PlaceSpotLevels(); break;
+        case 2: addOn->InterpolationPoints(2); break;
+        case 3: addOn->InterpolationPoints(3); break;
+        case 4: addOn->GradientInterpolation(); break;
+        case 5: addOn->ConstGradInterpolation(); break;
         case 7:
             addOn->placeTextInteractively = !addOn->placeTextInteractively;
             SpotLevelIcons(dialId);
@@ -120,7 +127,9 @@ short SpotLevel(short item, short dialId, bool onPage)
 
 short FallLine(short item)
 {
-    if (addOn != nullptr && item == 2) addOn->ChangeDefault(Tervalon::SubTypeFallLine);
+    if (addOn == nullptr) return 0;
+    if (item == 1) addOn->PlaceFallLine();
+    if (item == 2) addOn->ChangeDefault(Tervalon::SubTypeFallLine);
     return 0;
 }
 

@@ -289,7 +289,8 @@ GSErrCode UserPaste(const HostWorld::Clipboard& clipboard, double dx, double dy,
 GSErrCode UserDragCopy(const std::vector<API_Guid>& guids, double dx, double dy, double dz = 0.0,
                        std::vector<API_Guid>* created = nullptr);
 // Undo and redo of the last step, then one batch of undo (11 undone creation, 12 undone change,
-// 13 undone deletion) or redo notifications (14, 15, 16) for the observed elements.
+// 13 undone deletion) or redo notifications (14, 15, 16) for the observed elements. The batch runs with
+// no step open: a handler's model changes are refused, and so is an undoable command of its own.
 GSErrCode UserUndo();
 GSErrCode UserRedo();
 // Any plain model operation as a user operation (see above).

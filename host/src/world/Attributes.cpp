@@ -250,7 +250,9 @@ GSErrCode Dispatch(Dispatcher d, const char* what, UInt32 code, void* p1, void* 
         return APIERR_BADPARS;
     }
     UInt32 canonical = it->first.second;
-    TraceCall(std::string(what) + " " + FourCCText(canonical));
+    std::string call = std::string(what) + " " + FourCCText(canonical);
+    TraceCall(call);
+    if (GSErrCode err = TakeInjectedFailure(call.c_str())) return err;
     return it->second(p1, p2, p3, p4);
 }
 

@@ -3,52 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
-#include <unistd.h>
-
-#include "HostEmu.hpp"
-#include "HostUI.hpp"
-#include "HostWorld.hpp"
-#include "Script.hpp"
+#include "ScriptLines.hpp"
 
 namespace {
 
-class ScriptOptions : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        HostEmu::SetStrict(true);
-        HostUI::Reset();
-        std::string error;
-        ASSERT_TRUE(HostWorld::LoadBuiltInLibrary(&error)) << error;
-        HostWorld::ResetProject();
-        ctx.file = "<test>";
-        ctx.strict = true;
-        ctx.quiet = true;
-        ctx.workdir = std::filesystem::temp_directory_path() / ("tervalon-options-" + std::to_string(::getpid()));
-        ctx.scriptDir = ctx.workdir;
-    }
-    void TearDown() override
-    {
-        HostWorld::ResetProject();
-        std::error_code ec;
-        std::filesystem::remove_all(ctx.workdir, ec);
-    }
-
-    // The failure message of the line, empty when it passes.
-    std::string Run(const std::string& line)
-    {
-        try {
-            Script::ExecuteLine(ctx, line);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return {};
-    }
-
-    Script::Context ctx;
-};
+class ScriptOptions : public ScriptLines {};
 
 TEST_F(ScriptOptions, CommandsRefuseOptionsTheyDoNotTakeAndAcceptTheirOwn)
 {
@@ -88,6 +52,32 @@ TEST_F(ScriptOptions, CommandsRefuseOptionsTheyDoNotTakeAndAcceptTheirOwn)
         if (*c.failure == '\0') EXPECT_EQ(got, "") << c.line;
         else EXPECT_NE(got.find(c.failure), std::string::npos) << c.line << "\n  failed with: " << got;
     }
+}
+
+// tervalon-host --story S plan PROJECT FILE.svg draws that story of a saved project.
+TEST_F(ScriptOptions, ThePlanOfAProjectFileDrawsTheStoryNamedOnTheCommandLine)
+{
+    std::filesystem::create_directories(ctx.workdir);
+    ASSERT_EQ(Run("story set 0 0 3.0:First"), "");
+    ASSERT_EQ(Run("element create wall 0 0 4 0"), "");
+    ASSERT_EQ(Run("element create wall 0 0 0 4 story=1"), "");
+    ASSERT_EQ(Run("project save site.tvp"), "");
+    std::string project = (ctx.workdir / "site.tvp").string(), svg = (ctx.workdir / "first.svg").string();
+    std::string workdir = (ctx.workdir / "plan").string();
+    auto runMain = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"tervalon-host", "--quiet", "--workdir", workdir});
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        return Script::RunMain(static_cast<int>(argv.size()), argv.data());
+    };
+    ASSERT_EQ(runMain({"--story", "First", "plan", project, svg}), 0);
+    std::ifstream in(svg);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<title>Story 1 &quot;First&quot; at 3.0000</title>"), std::string::npos);
+    EXPECT_NE(text.find("M-0.1500 0.0000 L-0.1500 4.0000"), std::string::npos) << "the first floor's wall";
+    EXPECT_EQ(text.find("M0.0000 0.1500 L4.0000 0.1500"), std::string::npos) << "the ground floor's wall";
+    EXPECT_EQ(runMain({"--story", "Attic", "plan", project, svg}), 1);
+    EXPECT_EQ(runMain({"--story", "First", "run", "-"}), 2);  // a story is for a plan only
 }
 
 }  // namespace
