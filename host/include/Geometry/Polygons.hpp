@@ -8,8 +8,9 @@
 //
 // Tolerances: "on the boundary" means within Eps (0.00001 m) of a contour. Boolean operations work on
 // the polygons with arcs replaced by chords that lie at most 0.000001 m from the arcs (at most 4096 chords
-// per arc) and enclose exactly the arcs' areas. They compute in floating point, input vertices coming back
-// exactly; should that fail, they compute once more on a grid of 1e-8 m (input vertices still come back
+// per arc) and enclose exactly the arcs' areas. Input points closer than Eps are one (the first of them in
+// the input names it). The operations compute in floating point, input vertices coming back exactly; should
+// that fail, they compute once more with snap rounding on a grid of 1e-8 m (input vertices still come back
 // exactly). Coordinates beyond +-4e10 m are refused. Pieces thinner than 0.000001 m on average
 // (2 * area / perimeter) are dropped as slivers.
 //
@@ -19,12 +20,16 @@
 // Boolean results are lists of pieces, the connected parts of the result's inside: each an outer contour with
 // the holes inside it (an island inside a hole is a piece of its own; parts that meet only at points are
 // separate pieces). A hole may touch the outer contour or another hole at single points where the inside
-// stays in one piece; no contour touches itself, and none runs straight on through a vertex. Every piece
-// passes CheckValidity. Pieces come in decreasing area (outer area minus holes); equal areas (within 1e-12
-// relative) are ordered by their lowest-left vertex (smallest x, then smallest y). Within a piece, the outer
-// contour runs counter-clockwise and holes clockwise, each starting at its lowest-left vertex; holes are
-// ordered by their lowest-left vertex. Pieces of zero area (a touching edge or point) are not returned.
-// Results have no arcs.
+// stays in one piece; no contour touches itself, and none runs straight on through a vertex (unless another
+// contour touches it there). Pieces pass CheckValidity, except where a part of one is narrower than Eps (its
+// sides then count as touching). Pieces come in decreasing area (outer area minus holes); equal areas (within
+// 1e-12 relative) are ordered by their lowest-left vertex (smallest x, then smallest y). Within a piece, the
+// outer contour runs counter-clockwise and holes clockwise, each starting at its lowest-left vertex; holes are
+// ordered by their lowest-left vertex (holes touching there by their next one). Pieces of zero area (a
+// touching edge or point) are not returned. Results have no arcs.
+// The union of a list whose polygons only share whole edges (the triangles of a surface, the faces of an
+// arrangement) is found by cancelling the shared edges, and checked to be exact; other lists go through the
+// general union.
 // A failed operation (a coordinate out of range, a failure of the geometry library, memory running out)
 // returns an empty list whose GetError() names the error, and writes a line to the host's log; an empty list
 // with GetError() == NoError means the result has no area.

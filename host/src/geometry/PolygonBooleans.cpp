@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -142,17 +143,64 @@ private:
 
 using Ring = std::vector<Coord>;  // a closed contour's points, without the closing repeat
 
-// The chord rings of a polygon's contours (the outer one first), checked against the coordinate range.
-std::vector<Ring> ChordRings(const CustomIrregularPolygon2D& poly, Originals* originals)
+// The input points of an operation, with points closer than Eps made one: each point is replaced by the first
+// point before it (in input order) that lies closer than Eps.
+class Merger {
+public:
+    Coord Map(const Coord& p)
+    {
+        const long long cx = static_cast<long long>(std::floor(p.x / Eps)), cy = static_cast<long long>(std::floor(p.y / Eps));
+        for (long long dx = -1; dx <= 1; ++dx) {
+            for (long long dy = -1; dy <= 1; ++dy) {
+                auto it = cells_.find({cx + dx, cy + dy});
+                if (it == cells_.end()) continue;
+                for (size_t id : it->second) {
+                    if (Dist(points_[id], p) < Eps) return points_[id];
+                }
+            }
+        }
+        cells_[{cx, cy}].push_back(points_.size());
+        points_.push_back(p);
+        return p;
+    }
+
+private:
+    struct CellHash {
+        size_t operator()(const std::pair<long long, long long>& k) const
+        {
+            return std::hash<long long>()(k.first) * 0x9E3779B97F4A7C15ull ^ std::hash<long long>()(k.second);
+        }
+    };
+    std::vector<Coord> points_;
+    std::unordered_map<std::pair<long long, long long>, std::vector<size_t>, CellHash> cells_;
+};
+
+void CheckRange(const Coord& p)
+{
+    if (!(std::fabs(p.x) <= MaxAbs && std::fabs(p.y) <= MaxAbs))
+        throw Failure{ErrParam, "a coordinate lies beyond 4e10 m from the origin"};
+}
+
+// The chord rings of a polygon's contours (the outer one first), checked against the coordinate range, with
+// their points merged (when a merger is given). Contours that merging leaves with fewer than 3 points are
+// left out; without the outer one, no ring is left.
+std::vector<Ring> ChordRings(const CustomIrregularPolygon2D& poly, Originals* originals, Merger* merger)
 {
     std::vector<Ring> rings;
     rings.reserve(poly.GetContourCount());
     for (const Contour& c : poly.GetContours()) {
-        rings.push_back(Internal::ApproximateContour(c));
-        for (const Coord& p : rings.back()) {
-            if (!(std::fabs(p.x) <= MaxAbs && std::fabs(p.y) <= MaxAbs))
-                throw Failure{ErrParam, "a coordinate lies beyond 4e10 m from the origin"};
+        Ring ring;
+        for (Coord p : Internal::ApproximateContour(c)) {
+            CheckRange(p);
+            if (merger != nullptr) p = merger->Map(p);
             if (originals != nullptr) originals->Add(p);
+            if (ring.empty() || !(ring.back() == p)) ring.push_back(p);
+        }
+        while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
+        if (ring.size() >= 3) {
+            rings.push_back(std::move(ring));
+        } else if (rings.empty()) {
+            return rings;
         }
     }
     return rings;
@@ -237,9 +285,9 @@ Geom Region(Context& ctx, const std::vector<Ring>& rings)
     return fixed;
 }
 
-Geom Region(Context& ctx, const CustomIrregularPolygon2D& poly, Originals* originals)
+Geom Region(Context& ctx, const CustomIrregularPolygon2D& poly, Originals& originals, Merger& merger)
 {
-    return Region(ctx, ChordRings(poly, originals));
+    return Region(ctx, ChordRings(poly, &originals, &merger));
 }
 
 // ---- the union of a coverage ---------------------------------------------------------------------------
@@ -359,6 +407,17 @@ public:
                 for (int u : loopStack) onStack[u] = -1;
                 loops.push_back(loopStack);
                 break;
+            }
+        }
+        // Outlines passing closer than Eps to another of their vertices are left to the general union, which
+        // merges such points.
+        {
+            Merger merger;
+            for (const auto& loop : loops) {
+                for (int v : loop) {
+                    const Coord& p = verts_[v];
+                    if (!(merger.Map(p) == p)) return {};
+                }
             }
         }
         // Loops turning counter-clockwise are outer contours, clockwise ones holes.
@@ -549,15 +608,40 @@ std::vector<Coord> RingPoints(Context& ctx, const GEOSGeometry* ring)
     return pts;
 }
 
-// The contour of a result ring: the input vertices given back exactly, repeats and vertices where the ring
-// runs straight on (exactly) dropped, then vertices closer than Eps merged. Empty when fewer than 3 remain.
-Contour ToContour(Context& ctx, std::vector<Coord> pts, const Originals* originals)
-{
-    if (originals != nullptr) {
-        for (Coord& p : pts) p = originals->Restore(p);
+// Vertices that more than one ring of a result passes (or one ring twice): the places where rings touch.
+class TouchPoints {
+public:
+    explicit TouchPoints(const std::vector<std::vector<Coord>>& rings)
+    {
+        std::unordered_map<std::pair<double, double>, int, PairHash> seen;
+        for (size_t r = 0; r < rings.size(); ++r) {
+            for (const Coord& p : rings[r]) {
+                auto [it, inserted] = seen.emplace(std::make_pair(p.x + 0.0, p.y + 0.0), static_cast<int>(r));
+                if (!inserted && (it->second != static_cast<int>(r) || &p != &rings[r].back())) shared_.insert(it->first);
+            }
+        }
     }
+    bool Contains(const Coord& p) const { return shared_.count({p.x + 0.0, p.y + 0.0}) != 0; }
+
+private:
+    struct PairHash {
+        size_t operator()(const std::pair<double, double>& k) const
+        {
+            return std::hash<double>()(k.first) * 0x9E3779B97F4A7C15ull ^ std::hash<double>()(k.second);
+        }
+    };
+    std::unordered_set<std::pair<double, double>, PairHash> shared_;
+};
+
+// The contour of a result ring (input vertices already given back, without the closing repeat): repeats and
+// vertices where the ring runs straight on dropped (exactly straight, or within half the grid where no other
+// ring touches), then vertices closer than Eps merged. Empty when fewer than 3 remain.
+Contour ToContour(Context& ctx, const std::vector<Coord>& pts, const TouchPoints& touches)
+{
     auto straight = [&](const Coord& a, const Coord& b, const Coord& c) {
-        return GEOSOrientationIndex_r(*ctx, a.x, a.y, b.x, b.y, c.x, c.y) == 0 && Dot(b - a, c - b) > 0.0;
+        if (!(Dot(b - a, c - b) > 0.0)) return false;
+        const Vector ac = c - a;
+        return Orientation(ctx, a, b, c) == 0 || (std::fabs(Cross(ac, b - a)) < 0.5 * GridSize * ac.GetLength() && !touches.Contains(b));
     };
     std::vector<Coord> kept;
     kept.reserve(pts.size());
@@ -597,28 +681,45 @@ CustomMultiIrregularPolygon2D ToPieces(Context& ctx, const GEOSGeometry* result,
 {
     std::vector<const GEOSGeometry*> polygons;
     CollectPolygons(ctx, result, polygons);
+    // The rings of every polygon (outer first), input vertices given back, without the closing repeat.
+    std::vector<std::vector<std::vector<Coord>>> rings(polygons.size());
+    std::vector<std::vector<Coord>> all;
+    for (size_t i = 0; i < polygons.size(); ++i) {
+        const int nHoles = GEOSGetNumInteriorRings_r(*ctx, polygons[i]);
+        if (nHoles < 0) ctx.Fail("reading a result");
+        for (int h = -1; h < nHoles; ++h) {
+            const GEOSGeometry* ring = h < 0 ? GEOSGetExteriorRing_r(*ctx, polygons[i]) : GEOSGetInteriorRingN_r(*ctx, polygons[i], h);
+            if (ring == nullptr) ctx.Fail("reading a result");
+            std::vector<Coord> pts = RingPoints(ctx, ring);
+            if (!pts.empty()) pts.pop_back();
+            if (originals != nullptr) {
+                for (Coord& p : pts) p = originals->Restore(p);
+            }
+            rings[i].push_back(pts);
+            all.push_back(std::move(pts));
+        }
+    }
+    const TouchPoints touches(all);
     std::vector<Piece> pieces;
-    for (const GEOSGeometry* polygon : polygons) {
-        const GEOSGeometry* shell = GEOSGetExteriorRing_r(*ctx, polygon);
-        if (shell == nullptr) ctx.Fail("reading a result");
-        Contour outer = ToContour(ctx, RingPoints(ctx, shell), originals);
+    for (size_t i = 0; i < polygons.size(); ++i) {
+        Contour outer = ToContour(ctx, rings[i][0], touches);
         if (outer.empty()) continue;
         if (Internal::ContourSignedArea(outer) < 0.0) Internal::ReverseContour(outer);
         Internal::StartAtLowestLeft(outer);
         std::vector<Contour> contours{std::move(outer)};
-        const int nHoles = GEOSGetNumInteriorRings_r(*ctx, polygon);
-        if (nHoles < 0) ctx.Fail("reading a result");
         std::vector<Contour> holes;
-        for (int h = 0; h < nHoles; ++h) {
-            const GEOSGeometry* ring = GEOSGetInteriorRingN_r(*ctx, polygon, h);
-            if (ring == nullptr) ctx.Fail("reading a result");
-            Contour hole = ToContour(ctx, RingPoints(ctx, ring), originals);
+        for (size_t h = 1; h < rings[i].size(); ++h) {
+            Contour hole = ToContour(ctx, rings[i][h], touches);
             if (hole.empty()) continue;  // a hole narrower than the tolerance
             if (Internal::ContourSignedArea(hole) > 0.0) Internal::ReverseContour(hole);
             Internal::StartAtLowestLeft(hole);
             holes.push_back(std::move(hole));
         }
-        std::sort(holes.begin(), holes.end(), [](const Contour& a, const Contour& b) { return LowestLeftFirst(a[0].c, b[0].c); });
+        // Holes by their lowest-left vertex; holes touching there by their next vertex.
+        std::sort(holes.begin(), holes.end(), [](const Contour& a, const Contour& b) {
+            if (!(a[0].c == b[0].c)) return LowestLeftFirst(a[0].c, b[0].c);
+            return LowestLeftFirst(a[1].c, b[1].c);
+        });
         for (auto& h : holes) contours.push_back(std::move(h));
         Piece piece;
         if (piece.poly.SetContours(contours) != NoError || piece.poly.IsEmpty()) continue;
@@ -652,7 +753,7 @@ const char* OpName(Op op)
     return "operation";
 }
 
-// Runs the operation in floating point, or on the grid when given.
+// Runs the operation in floating point, or with snap rounding on the grid when one is given.
 GEOSGeometry* Compute(Context& ctx, Op op, const GEOSGeometry* a, const GEOSGeometry* b, double grid)
 {
     switch (op) {
@@ -688,7 +789,7 @@ CustomMultiIrregularPolygon2D Execute(Context& ctx, Op op, const Geom& a, const 
     const std::string first = ctx.TakeMessage();
     result = Geom(ctx, Compute(ctx, op, a.Get(), b.Get(), GridSize));
     if (!result) {
-        std::string second = ctx.TakeMessage();
+        const std::string second = ctx.TakeMessage();
         throw Failure{Error, "the geometry library failed: " + first + (second.empty() ? "" : "; on the grid: " + second)};
     }
     originals.Index();
@@ -728,8 +829,9 @@ CustomMultiIrregularPolygon2D Binary(Op op, const CustomIrregularPolygon2D& a, c
     return Guarded(op, [&] {
         Context ctx;
         Originals originals;
-        Geom ga = Region(ctx, a, &originals);
-        Geom gb = Region(ctx, b, &originals);
+        Merger merger;
+        Geom ga = Region(ctx, a, originals, merger);
+        Geom gb = Region(ctx, b, originals, merger);
         return Execute(ctx, op, ga, gb, originals);
     });
 }
@@ -756,7 +858,8 @@ CustomMultiIrregularPolygon2D CustomIrregularPolygon2D::Regularize() const
     return Guarded(Op::Regularize, [&] {
         Context ctx;
         Originals originals;
-        Geom g = Region(ctx, *this, &originals);
+        Merger merger;
+        Geom g = Region(ctx, *this, originals, merger);
         return Execute(ctx, Op::Regularize, g, Geom(), originals);
     });
 }
@@ -776,10 +879,7 @@ CustomMultiIrregularPolygon2D CustomMultiIrregularPolygon2D::Unify(Int32) const
             if (contours.size() == 1 && contours[0].size() == 3 && contours[0][0].arcAngle == 0.0 &&
                 contours[0][1].arcAngle == 0.0 && contours[0][2].arcAngle == 0.0) {
                 const Coord t[3] = {contours[0][0].c, contours[0][1].c, contours[0][2].c};
-                for (const Coord& c : t) {
-                    if (!(std::fabs(c.x) <= MaxAbs && std::fabs(c.y) <= MaxAbs))
-                        throw Failure{ErrParam, "a coordinate lies beyond 4e10 m from the origin"};
-                }
+                for (const Coord& c : t) CheckRange(c);
                 const int o = Orientation(ctx, t[0], t[1], t[2]);
                 if (o == 0) continue;  // a triangle without area adds nothing
                 triangles.push_back(t[0]);
@@ -788,7 +888,7 @@ CustomMultiIrregularPolygon2D CustomMultiIrregularPolygon2D::Unify(Int32) const
                 continue;
             }
             if (!isCoverage) continue;
-            const std::vector<Ring> rings = ChordRings(p, nullptr);
+            const std::vector<Ring> rings = ChordRings(p, nullptr, nullptr);
             Geom built;
             if (IsValidAsIs(ctx, rings, &built)) {
                 for (size_t i = 0; i < rings.size(); ++i)
@@ -804,9 +904,10 @@ CustomMultiIrregularPolygon2D CustomMultiIrregularPolygon2D::Unify(Int32) const
         }
         // Then the general way.
         Originals originals;
+        Merger merger;
         std::vector<Geom> regions;
         for (const auto& p : *this) {
-            Geom g = Region(ctx, p, &originals);
+            Geom g = Region(ctx, p, originals, merger);
             if (g) regions.push_back(std::move(g));
         }
         if (regions.empty()) return CustomMultiIrregularPolygon2D();
