@@ -873,7 +873,13 @@ CustomMultiIrregularPolygon2D CustomMultiIrregularPolygon2D::Unify(Int32) const
         bool isCoverage = true;
         std::vector<Coord> triangles;  // counter-clockwise
         triangles.reserve(3 * static_cast<size_t>(GetSize()));
-        for (const auto& p : *this) {
+        const UIndex count = GetSize();
+        for (UIndex i = 0; i < count; ++i) {
+            // Each polygon keeps its contours in memory of their own: fetch them a few polygons ahead, the
+            // contour list first, its points next.
+            if (i + 16 < count && !(*this)[i + 16].IsEmpty()) __builtin_prefetch((*this)[i + 16].GetContours().data());
+            if (i + 8 < count && !(*this)[i + 8].IsEmpty()) __builtin_prefetch((*this)[i + 8].GetContours()[0].data());
+            const CustomIrregularPolygon2D& p = (*this)[i];
             if (p.IsEmpty()) continue;
             const auto& contours = p.GetContours();
             if (contours.size() == 1 && contours[0].size() == 3 && contours[0][0].arcAngle == 0.0 &&
