@@ -30,6 +30,15 @@ constexpr double MaxAbs = 4e10;           // coordinates beyond are refused
 constexpr double GridSize = 1e-8;         // the grid of the second attempt (snap rounding)
 constexpr double SliverWidth = 0.000001;  // pieces thinner than this on average are rounding residue
 
+// Hash of a pair of numbers (grid cells, coordinates).
+struct PairHash {
+    template <class T>
+    size_t operator()(const std::pair<T, T>& k) const
+    {
+        return std::hash<T>()(k.first) * 0x9E3779B97F4A7C15ull ^ std::hash<T>()(k.second);
+    }
+};
+
 // A failed step: the error code and what went wrong, for the log.
 struct Failure {
     GSErrCode code;
@@ -125,18 +134,12 @@ public:
     }
 
 private:
-    struct KeyHash {
-        size_t operator()(const std::pair<long long, long long>& k) const
-        {
-            return std::hash<long long>()(k.first) * 0x9E3779B97F4A7C15ull ^ std::hash<long long>()(k.second);
-        }
-    };
     static std::pair<long long, long long> Key(const Coord& c)
     {
         return {std::llround(c.x / GridSize), std::llround(c.y / GridSize)};
     }
     std::vector<Coord> points_;
-    std::unordered_map<std::pair<long long, long long>, Coord, KeyHash> map_;
+    std::unordered_map<std::pair<long long, long long>, Coord, PairHash> map_;
 };
 
 // ---- polygons into the library -------------------------------------------------------------------------
@@ -165,14 +168,8 @@ public:
     }
 
 private:
-    struct CellHash {
-        size_t operator()(const std::pair<long long, long long>& k) const
-        {
-            return std::hash<long long>()(k.first) * 0x9E3779B97F4A7C15ull ^ std::hash<long long>()(k.second);
-        }
-    };
     std::vector<Coord> points_;
-    std::unordered_map<std::pair<long long, long long>, std::vector<size_t>, CellHash> cells_;
+    std::unordered_map<std::pair<long long, long long>, std::vector<size_t>, PairHash> cells_;
 };
 
 void CheckRange(const Coord& p)
@@ -608,28 +605,22 @@ std::vector<Coord> RingPoints(Context& ctx, const GEOSGeometry* ring)
     return pts;
 }
 
-// Vertices that more than one ring of a result passes (or one ring twice): the places where rings touch.
+// Vertices that more than one ring of a result passes (or one ring twice; the rings come without their closing
+// repeat): the places where rings touch.
 class TouchPoints {
 public:
     explicit TouchPoints(const std::vector<std::vector<Coord>>& rings)
     {
-        std::unordered_map<std::pair<double, double>, int, PairHash> seen;
-        for (size_t r = 0; r < rings.size(); ++r) {
-            for (const Coord& p : rings[r]) {
-                auto [it, inserted] = seen.emplace(std::make_pair(p.x + 0.0, p.y + 0.0), static_cast<int>(r));
-                if (!inserted && (it->second != static_cast<int>(r) || &p != &rings[r].back())) shared_.insert(it->first);
+        std::unordered_set<std::pair<double, double>, PairHash> seen;
+        for (const auto& ring : rings) {
+            for (const Coord& p : ring) {
+                if (!seen.insert({p.x + 0.0, p.y + 0.0}).second) shared_.insert({p.x + 0.0, p.y + 0.0});
             }
         }
     }
     bool Contains(const Coord& p) const { return shared_.count({p.x + 0.0, p.y + 0.0}) != 0; }
 
 private:
-    struct PairHash {
-        size_t operator()(const std::pair<double, double>& k) const
-        {
-            return std::hash<double>()(k.first) * 0x9E3779B97F4A7C15ull ^ std::hash<double>()(k.second);
-        }
-    };
     std::unordered_set<std::pair<double, double>, PairHash> shared_;
 };
 
