@@ -69,12 +69,7 @@ std::string FixedText(const char16_t (&s)[N])
     return GS::Utf16ToUtf8(std::u16string(s, n));
 }
 
-API_Guid GuidArg(const std::string& text)
-{
-    API_Guid g = APIGuidFromString(text.c_str());
-    if (IsNullGuid(g)) throw Error("not an element guid: \"" + text + "\"");
-    return g;
-}
+API_Guid GuidArg(const std::string& text) { return Script::ParseGuid(text); }
 
 std::vector<API_Guid> GuidList(const Args& a, std::size_t from)
 {
@@ -100,22 +95,7 @@ double ParseNumberOrSwitch(const std::string& text, const char* what)
     return Script::ParseReal(text, what);
 }
 
-// Checks a model operation's result against the line's expect= option: "ok" (default), "refused"
-// (any error) or an error code.
-void CheckResult(GSErrCode err, const std::optional<std::string>& expect, const std::string& what)
-{
-    std::string want = expect.value_or("ok");
-    if (want == "ok") {
-        if (err != NoError) throw Error(what + " failed with " + ErrText(err));
-        return;
-    }
-    if (want == "refused") {
-        if (err == NoError) throw Error(what + " succeeded, expected a refusal");
-        return;
-    }
-    auto code = static_cast<GSErrCode>(std::strtoll(want.c_str(), nullptr, 0));
-    if (err != code) throw Error(what + " answered " + ErrText(err) + ", expected " + ErrText(code));
-}
+using Script::CheckResult;
 
 struct MemoHolder {
     API_ElementMemo memo{};
@@ -858,6 +838,7 @@ Registrar regCreateArc{
         API_Element e = Defaults(API_ArcID);
         e.arc.origC = API_Coord{a.Real(0, "cx"), a.Real(1, "cy")};
         e.arc.r = a.Real(2, "a radius");
+        if (e.arc.r < 0) throw Error("an arc's radius cannot be negative, got " + a.Str(2, ""));
         e.arc.begAng = a.Real(3, "a begin angle");
         e.arc.endAng = a.Real(4, "an end angle");
         e.arc.ratio = 1.0;
@@ -1044,19 +1025,7 @@ Registrar regObserve{"element observe", "GUID... [expect=...]",
                          CheckResult(err, args.Option("expect"), "the observer");
                      }};
 
-std::vector<char> HexBytes(const std::string& hex)
-{
-    if (hex.size() % 2) throw Error("hex text of odd length");
-    std::vector<char> out;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        char* end = nullptr;
-        std::string two = hex.substr(i, 2);
-        long v = std::strtol(two.c_str(), &end, 16);
-        if (*end || !std::isxdigit(static_cast<unsigned char>(two[0]))) throw Error("bad hex text \"" + hex + "\"");
-        out.push_back(static_cast<char>(v));
-    }
-    return out;
-}
+std::vector<char> HexBytes(const std::string& hex) { return Script::ParseHexBytes(hex, "hex bytes"); }
 
 // A user data block from script arguments: VERSION [HEX] at positions first, first + 1, with the
 // options flags= and sign=. The block owns its handle.
@@ -1134,6 +1103,9 @@ Registrar regLayerCreate{"layer create", "NAME [hidden=on] [locked=on] [as=VAR]"
                              Args a = args.Positional({"hidden", "locked", "as"});
                              a.ExpectCount(1, 1, "layer create NAME");
                              const std::string& name = a.Str(0, "a layer name");
+                             Script::CheckUtf8(name, "a layer name");
+                             if (name.size() >= static_cast<std::size_t>(API_NameLen))
+                                 throw Error("a layer name holds at most " + std::to_string(API_NameLen - 1) + " bytes");
                              if (IsInteger(name)) throw Error("a layer name must not be a number (numbers name layers by index)");
                              Int32 flags = 0;
                              if (Script::ParseBool(args.Option("hidden").value_or("off"), "hidden")) flags |= APILay_Hidden;
@@ -1178,13 +1150,14 @@ Registrar regExpectLayer{"expect layer", "LAYER [hidden=on|off] [locked=on|off] 
                                      if (Script::ParseBool(*v, option) != ((l->flags & bit) != 0))
                                          throw Error("layer " + LayerText(l->index) + " has flags" + LayerFlagsText(l->flags) + " (" + std::to_string(l->flags) + ")");
                              if (auto n = args.Option("name"))
-                                 if (*n != l->name) throw Error("layer " + std::to_string(l->index) + " is named \"" + l->name + "\"");
+                                 if (*n != l->name) throw Error("layer " + std::to_string(l->index) + " is named " + Script::Shown(l->name));
                          }};
 
 std::pair<double, std::string> StorySpec(const std::string& text)
 {
     auto colon = text.find(':');
     if (colon == std::string::npos) return {Script::ParseReal(text, "a story level"), std::string()};
+    Script::CheckUtf8(text.substr(colon + 1), "a story name");
     return {Script::ParseReal(text.substr(0, colon), "a story level"), text.substr(colon + 1)};
 }
 
@@ -1201,6 +1174,10 @@ Registrar regStorySet{"story set", "FIRST LEVEL[:NAME]... [active=N] [from-one=o
                           for (std::size_t i = 1; i < a.Count(); ++i) {
                               auto [level, name] = StorySpec(a.Str(i, "a story"));
                               int index = static_cast<int>(first) + static_cast<int>(i) - 1;
+                              // Stories lie bottom up, as `story add` keeps them.
+                              if (!stories.empty() && level <= stories.back().level)
+                                  throw Error("story " + std::to_string(index) + " must lie above " + Num(stories.back().level) +
+                                              ", got " + Num(level));
                               stories.push_back({level, name.empty() ? DefaultStoryName(index) : name});
                           }
                           std::int64_t last = first + static_cast<std::int64_t>(stories.size()) - 1;
@@ -1221,6 +1198,7 @@ Registrar regStoryAdd{"story add", "LEVEL [name=T] [as=VAR]", "adds a story abov
                           if (!s.stories.empty() && level <= s.stories.back().level)
                               throw Error("a new top story must lie above " + Num(s.stories.back().level));
                           int index = s.first + static_cast<int>(s.stories.size());
+                          if (auto name = args.Option("name")) Script::CheckUtf8(*name, "a story name");
                           s.stories.push_back({level, args.Option("name").value_or(DefaultStoryName(index))});
                           HostWorld::SetStories(s.first, s.stories, s.active, s.fromOne);
                           ctx.vars[args.Option("as").value_or("story")] = std::to_string(index);
@@ -1242,7 +1220,7 @@ Registrar regExpectStory{"expect story", "N [level=Z] [name=T] [active=on|off]",
                                  if (std::fabs(st.level - Script::ParseReal(*l, "a level")) > 1e-9)
                                      throw Error("story " + std::to_string(n) + " lies at " + Num(st.level));
                              if (auto nm = args.Option("name"))
-                                 if (*nm != st.name) throw Error("story " + std::to_string(n) + " is named \"" + st.name + "\"");
+                                 if (*nm != st.name) throw Error("story " + std::to_string(n) + " is named " + Script::Shown(st.name));
                              if (auto act = args.Option("active"))
                                  if (Script::ParseBool(*act, "active") != (s.active == n))
                                      throw Error("the active story is " + std::to_string(s.active));
@@ -1501,7 +1479,7 @@ Registrar regExpectElement{
         if (auto v = args.Option("vertices")) {
             auto n = VertexCount(e);
             if (!n) throw Error(who + " has no vertices");
-            if (*n != Script::ParseInt(*v, "a vertex count")) throw Error(who + " has " + std::to_string(*n) + " vertices");
+            if (*n != Script::ParseCount(*v, "a vertex count")) throw Error(who + " has " + std::to_string(*n) + " vertices");
         }
     }};
 
@@ -1544,7 +1522,7 @@ Registrar regExpectParam{
         bool text = IsTextParam(p->typeID);
         auto compare = [&](const std::string& got, double gotReal, const std::string& expected, const std::string& label) {
             if (text) {
-                if (got != expected) throw Error(label + " is \"" + got + "\", expected \"" + expected + "\"");
+                if (got != expected) throw Error(label + " is " + Script::Shown(got) + ", expected " + Script::Shown(expected));
             } else if (!Near(gotReal, ParseNumberOrSwitch(expected, "a number"), tol)) {
                 throw Error(label + " is " + Num(gotReal) + ", expected " + expected);
             }
@@ -1675,7 +1653,7 @@ Registrar regExpectCount{"expect count", "TYPE N [layer=L] [story=N]",
                                  }
                                  ++n;
                              }
-                             if (n != a.Int(1, "a count"))
+                             if (n != Script::ParseCount(a.Str(1, "a count"), "a count"))
                                  throw Error("found " + std::to_string(n) + " element(s) of " + a.Str(0, "") + ", expected " + a.Str(1, ""));
                          }};
 
@@ -1770,7 +1748,7 @@ Registrar regExpectUserData{"expect userdata", "GUID [version=N] [size=N] [flags
                                     if (static_cast<std::int64_t>(ud.flags) != Script::ParseInt(*f, "flags"))
                                         throw Error("user data flags are " + std::to_string(ud.flags));
                                 if (auto s = args.Option("size"))
-                                    if (static_cast<std::int64_t>(bytes.size()) != Script::ParseInt(*s, "a size"))
+                                    if (static_cast<std::int64_t>(bytes.size()) != Script::ParseCount(*s, "a size"))
                                         throw Error("user data holds " + std::to_string(bytes.size()) + " bytes" +
                                                     (hasHandle ? std::string() : std::string(" (no handle)")));
                                 if (auto h = args.Option("hex"))

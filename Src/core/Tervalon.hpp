@@ -205,6 +205,10 @@ public:
     PolyLineTabPage* GetPanel(short refCon);
     void OpenTervalonTutorials();
 
+    // ---- data exchange (exchange/) ---------------------------------------------------------------
+    // Writes every spot level into a CSV file the user chooses (exchange/SpotLevelExport.hpp).
+    void SaveCVS();
+
     // ---- element events and the change engine --------------------------------------------------
     // Element notifications (TervalonEvents.cpp): recorded during a batch, propagated at its end.
     GSErrCode ElementEventHandler(const API_NotifyElementType* elemType);

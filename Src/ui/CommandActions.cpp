@@ -34,9 +34,15 @@ void RefreshTwin(bool onPage, bool icons)
 
 }  // namespace
 
-void SetItemsEnabled(short dialId, short first, short last, bool enable)
+void EnableButtons(short dialId, const ButtonGroup& group, bool enable)
 {
-    for (short item = first; item <= last; ++item) DGSetItemEnable(dialId, item, enable);
+    for (short item = 1; item <= group.lastItem; ++item) DGSetItemEnable(dialId, item, enable && group.Built(item));
+}
+
+void DisableUnbuilt(short dialId, const ButtonGroup& group)
+{
+    for (short item = 1; item <= group.lastItem; ++item)
+        if (!group.Built(item)) DGSetItemEnable(dialId, item, false);
 }
 
 bool SpotLevelTextsShown()
@@ -58,10 +64,8 @@ bool SpotLevelTextsShown()
 
 void SpotLevelEnable(short dialId)
 {
-    for (short item : {1, 2, 3, 4, 5, 8, 10}) DGSetItemEnable(dialId, item, true);
-    // The point slope down to a terrain surface is not in place yet.
-    DGSetItemEnable(dialId, 6, false);
-    DGSetItemEnable(dialId, 7, SpotLevelTextsShown());
+    for (short item : {1, 2, 3, 4, 5, 6, 8, 10}) DGSetItemEnable(dialId, item, SpotLevelButtons.Built(item));
+    DGSetItemEnable(dialId, 7, SpotLevelButtons.Built(7) && SpotLevelTextsShown());
     DGEnableToolTips();
 }
 
@@ -146,6 +150,12 @@ short Dependency(short item)
         addOn->DecouplingSpotLevels();
         addOn->DecouplingChildRidges();
     }
+    return 0;
+}
+
+short File(short item)
+{
+    if (addOn != nullptr && item == 3) addOn->SaveCVS();
     return 0;
 }
 

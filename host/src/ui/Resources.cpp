@@ -174,6 +174,13 @@ static const std::vector<std::optional<std::string>>* FindStrings(short listId)
     });
 }
 
+std::string ItemTypeName(short type)
+{
+    for (const auto& [name, t] : TypeNames())
+        if (t == type) return name;
+    return "type " + std::to_string(type);
+}
+
 std::optional<std::string> ResourceString(short listId, short index)
 {
     const auto* v = FindStrings(listId);

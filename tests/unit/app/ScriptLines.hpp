@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -46,6 +47,20 @@ protected:
             return e.what();
         }
         return {};
+    }
+
+    // Lines run in order, each passing (failure "") or failing with a message containing `failure`.
+    struct LineCase {
+        const char* line;
+        const char* failure;
+    };
+    void ExpectLines(const std::vector<LineCase>& cases)
+    {
+        for (const LineCase& c : cases) {
+            std::string got = Run(c.line);
+            if (*c.failure == '\0') EXPECT_EQ(got, "") << c.line;
+            else EXPECT_NE(got.find(c.failure), std::string::npos) << c.line << "\n  failed with: " << got;
+        }
     }
 
     Script::Context ctx;
