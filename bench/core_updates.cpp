@@ -21,14 +21,8 @@
 #include "HostWorld.hpp"
 #include "core/Tervalon.hpp"
 #include "foundation/CDataStorage.hpp"
+#include "../tests/support/LinkedAddOn.hpp"
 
-extern "C" {
-API_AddonType CheckEnvironment(API_EnvirParams* envirParams);
-GSErrCode RegisterInterface();
-GSErrCode Initialize();
-GSErrCode FreeData();
-void GDXUpdateNeeded();
-}
 
 namespace {
 
@@ -55,13 +49,7 @@ bool LoadSite(std::string* error)
     HostEmu::SetStrict(true);
     HostEmu::Seed(7);
     if (!HostWorld::LoadBuiltInLibrary(error)) return false;
-    HostServices::EntryPoints entry;
-    entry.checkEnvironment = &CheckEnvironment;
-    entry.registerInterface = &RegisterInterface;
-    entry.initialize = &Initialize;
-    entry.freeData = &FreeData;
-    entry.gdxUpdateNeeded = &GDXUpdateNeeded;
-    if (!HostServices::LoadAddOnEntryPoints(entry, TERVALON_ADDON_PATH, error)) return false;
+    if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, error)) return false;
     HostServices::NewProject();
     HostServices::DrainEventLoop();
     return true;

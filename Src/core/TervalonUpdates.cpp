@@ -26,6 +26,7 @@
 #include "core/Tervalon.hpp"
 #include "foundation/CDataStorage.hpp"
 #include "foundation/RARUrud.hpp"
+#include "levels/LevelInputs.hpp"
 
 namespace {
 
@@ -41,10 +42,7 @@ bool OnHiddenLayer(const API_Guid& guid)
     return Tervalon::IsLayerHidden(static_cast<short>(header.layer));
 }
 
-double AbsoluteHeight(const API_Element& element)
-{
-    return element.object.level + RARUrud::GetFloorHeight(element.header.floorInd);
-}
+using LevelInputs::AbsoluteHeight;
 
 // The targets of the element's links with their flags, in the host's order.
 struct Links {
@@ -154,17 +152,8 @@ void LevelRule(Tervalon& addon, const API_Guid& guid, const ConnectionData& reco
         ACAPI_DisposeElemMemoHdls(&memo);
     }
 
-    if (!(std::fabs(level - old) >= NoChange)) return;
-    GS::Array<API_Neig> items;
-    API_Neig neig{};
-    neig.neigID = APINeig_Symb;
-    neig.guid = guid;
-    items.Push(neig);
-    API_EditPars elevate{};
-    elevate.typeID = APIEdit_Elevate;
-    elevate.withDelete = true;
-    elevate.endC = API_Coord3D{0.0, 0.0, level - old};
-    ACAPI_Element_Edit(&items, elevate);
+    if (std::fabs(level - old) >= NoChange)
+        LevelInputs::MoveObject(guid, APIEdit_Elevate, API_Coord3D{0.0, 0.0, 0.0}, API_Coord3D{0.0, 0.0, level - old});
 }
 
 // Replaces a number parameter when it differs by the tolerance or more; true when it did.

@@ -88,17 +88,7 @@ void Tervalon::UpdateSpotLevelsForRidgeLine(bool isPolyline, API_Guid& line, API
             API_Coord from = (*before->coords)[k];
             API_Coord to = (*after->coords)[k];
             if (!LevelInputs::SamePlanPosition(position, from)) continue;
-            GS::Array<API_Neig> items;
-            API_Neig neig{};
-            neig.neigID = APINeig_Symb;
-            neig.guid = target;
-            items.Push(neig);
-            API_EditPars drag{};
-            drag.typeID = APIEdit_Drag;
-            drag.withDelete = true;
-            drag.begC = API_Coord3D{from.x, from.y, 0.0};
-            drag.endC = API_Coord3D{to.x, to.y, 0.0};
-            ACAPI_Element_Edit(&items, drag);
+            LevelInputs::MoveObject(target, APIEdit_Drag, API_Coord3D{from.x, from.y, 0.0}, API_Coord3D{to.x, to.y, 0.0});
             API_Guid spot = target;
             UpdateRidgeLinesForSpotLevel(spot, from, to, affected);
             break;  // one drag puts it on the new vertex; a second match would move it twice

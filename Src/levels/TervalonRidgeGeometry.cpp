@@ -18,6 +18,7 @@
 #include "foundation/CDataStorage.hpp"
 #include "foundation/GEOM.hpp"
 #include "foundation/RARUrud.hpp"
+#include "levels/LevelInputs.hpp"
 
 namespace {
 
@@ -98,8 +99,7 @@ GS::Array<API_Coord3D> SpotLevelsOn(Tervalon& addon, const API_Guid& line)
         API_Element spot;
         spot.header.guid = target;
         if (ACAPI_Element_Get(&spot, APIElemMask_FromFloorplan) != NoError) continue;
-        spots.Push(API_Coord3D{spot.object.pos.x, spot.object.pos.y,
-                               spot.object.level + RARUrud::GetFloorHeight(spot.header.floorInd)});
+        spots.Push(API_Coord3D{spot.object.pos.x, spot.object.pos.y, LevelInputs::AbsoluteHeight(spot)});
     }
     return spots;
 }

@@ -80,26 +80,9 @@ protected:
                   NoError);
     }
 
-    static API_Element Element(const API_Guid& guid)
-    {
-        API_Element e;
-        e.header.guid = guid;
-        EXPECT_EQ(ACAPI_Element_Get(&e, APIElemMask_FromFloorplan), NoError);
-        return e;
-    }
     static double Level(const API_Guid& guid) { return Element(guid).object.level; }
     static bool Exists(const API_Guid& guid) { return HostWorld::Exists(guid); }
 
-    static double Number(const API_Guid& guid, const char* name, Int32 row = -1, Int32 column = 0)
-    {
-        API_ElementMemo memo{};
-        EXPECT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
-        const Int32 i = RARUrud::GetParamIndex(name, memo.params);
-        double v = -999.0;
-        if (i >= 0) v = row < 0 ? (*memo.params)[i].value.real : RARUrud::GetDimReal((*memo.params)[i], row, column);
-        ACAPI_DisposeElemMemoHdls(&memo);
-        return v;
-    }
     static Int32 Rows(const API_Guid& guid, const char* name)
     {
         API_ElementMemo memo{};

@@ -11,22 +11,10 @@ namespace {
 
 class Events : public EngineFixture {
 protected:
-    // A ridge object on the line through the spot levels, tied as the ridge-line command ties it, and
-    // the line observed.
-    static API_Guid Ridge(const API_Guid& line, const std::vector<API_Guid>& spots)
+    // A ridge object on the line through the spot levels, the line observed.
+    static API_Guid ObservedRidge(const API_Guid& line, const std::vector<API_Guid>& spots)
     {
-        const API_Guid ridge = Object(Tervalon::SubTypeRidgeLine, 0, 0);
-        Depend(ridge, ConnectionData::ConnRidgeLine, spots);
-        EXPECT_EQ(ACAPI_CallUndoableCommand("Ridge", [&]() -> GSErrCode {
-                      LinkElements(ridge, line, LinkLineGeometry);
-                      LinkElements(line, ridge, LinkChild);
-                      for (const API_Guid& spot : spots) {
-                          LinkElements(line, spot, LinkLineGeometry);
-                          LinkElements(spot, line, LinkLineGeometry);
-                      }
-                      return NoError;
-                  }),
-                  NoError);
+        const API_Guid ridge = Ridge(line, spots);
         ACAPI_Element_AttachObserver(line, 0);
         return ridge;
     }
@@ -41,13 +29,7 @@ protected:
         e.polyLine.poly.nCoords = static_cast<Int32>(points.size());
         API_Element mask;
         ACAPI_ELEMENT_MASK_SET(mask, API_PolyLineType, poly);
-        API_ElementMemo memo{};
-        memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(static_cast<GSSize>((points.size() + 1) * sizeof(API_Coord))));
-        (*memo.coords)[0] = {-1.0, 0.0};
-        for (std::size_t i = 0; i < points.size(); ++i) (*memo.coords)[i + 1] = points[i];
-        memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
-        (*memo.pends)[0] = 0;
-        (*memo.pends)[1] = static_cast<Int32>(points.size());
+        API_ElementMemo memo = PolylineMemo(points);
         const GSErrCode err = HostServices::UserEditShape(line, e, mask, &memo, APIMemoMask_Polygon);
         ACAPI_DisposeElemMemoHdls(&memo);
         return err;
@@ -106,7 +88,7 @@ TEST_F(Events, ADraggedSpotLevelTakesItsLineRidgeLineAndSurfaces)
 {
     const API_Guid s1 = Spot(0, 0, 1), s2 = Spot(5, 0, 2), s3 = Spot(10, 0, 3);
     const API_Guid line = CreatePolyline({{0, 0}, {5, 0}, {10, 0}});
-    const API_Guid ridge = Ridge(line, {s1, s2, s3});
+    const API_Guid ridge = ObservedRidge(line, {s1, s2, s3});
     const API_Guid volumetrics = Object(Tervalon::SubTypeSurface, 0, 0);
     const API_Guid first = Object(Tervalon::SubTypeSurface, 0, 0), second = Object(Tervalon::SubTypeSurface, 0, 0);
     Member(s2, first);
@@ -129,7 +111,7 @@ TEST_F(Events, AVertexCountChangeIsKeptOnlyWithEverySpotLevelOnAVertex)
 {
     const API_Guid s1 = Spot(0, 0, 1), s2 = Spot(10, 0, 2);
     const API_Guid line = CreatePolyline({{0, 0}, {10, 0}});
-    const API_Guid ridge = Ridge(line, {s1, s2});
+    const API_Guid ridge = ObservedRidge(line, {s1, s2});
 
     ASSERT_EQ(EditVertices(line, {{0, 0}, {5, 5}, {10, 0}}), NoError);
     EXPECT_TRUE(SameVertices(Vertices(line), {{0, 0}, {5, 5}, {10, 0}}));
@@ -148,7 +130,7 @@ TEST_F(Events, DeletedLinesAndFillsTakeWhatHangsOnThem)
 {
     const API_Guid s1 = Spot(0, 0, 1), s2 = Spot(10, 0, 2);
     const API_Guid line = CreatePolyline({{0, 0}, {10, 0}});
-    const API_Guid ridge = Ridge(line, {s1, s2});
+    const API_Guid ridge = ObservedRidge(line, {s1, s2});
     const API_Guid surface = Object(Tervalon::SubTypeSurface, 0, 0);
     Member(ridge, surface);
     SurfaceCalls();
@@ -268,7 +250,7 @@ TEST_F(Events, ATeamworkEditOfALineWithAnotherMembersSpotLevelsIsTakenBack)
 {
     const API_Guid s1 = Spot(0, 0, 1), s2 = Spot(10, 0, 2);
     const API_Guid line = CreatePolyline({{0, 0}, {10, 0}});
-    const API_Guid ridge = Ridge(line, {s1, s2});
+    const API_Guid ridge = ObservedRidge(line, {s1, s2});
     HostServices::SetTeamwork(true, 1);
     HostServices::AddMember(1, "One", "one");
     HostServices::AddMember(2, "Two", "two");

@@ -14,29 +14,6 @@ using Row = std::array<double, 3>;
 
 class RidgeFixture : public LevelsFixture {
 protected:
-    // A ridge object at `origin` (story-relative level) on the line, with the spot levels on the line.
-    static API_Guid Ridge(const API_Guid& line, const std::vector<API_Guid>& spots, API_Coord origin = {0, 0},
-                          double level = 0.0)
-    {
-        const API_Guid ridge = CreateObject(Tervalon::subType[Tervalon::SubTypeRidgeLine], origin.x, origin.y, 1, level);
-        EXPECT_EQ(ACAPI_CallUndoableCommand("Ridge", [&]() -> GSErrCode {
-                      ConnectionData record;
-                      record.connectionType = ConnectionData::ConnRidgeLine;
-                      CDataStorage::SaveToElement(ridge, ConnectionData::UserDataVersion, record);
-                      LinkElements(ridge, line, LinkLineGeometry);
-                      LinkElements(line, ridge, LinkChild);
-                      for (const API_Guid& spot : spots) {
-                          LinkElements(ridge, spot, LinkParent);
-                          LinkElements(spot, ridge, LinkChild);
-                          LinkElements(line, spot, LinkLineGeometry);
-                          LinkElements(spot, line, LinkLineGeometry);
-                      }
-                      return NoError;
-                  }),
-                  NoError);
-        return ridge;
-    }
-
     // A spline through the control points, each with its direction (radians) and handle lengths.
     static API_Guid Spline(const std::vector<API_Coord>& points, const std::vector<API_SplineDir>& dirs)
     {
@@ -64,34 +41,7 @@ protected:
     // A polyline with arcs (begin vertex, end vertex, signed angle; 1-based vertices).
     static API_Guid ArcPolyline(const std::vector<API_Coord>& points, const std::vector<API_PolyArc>& arcs)
     {
-        API_Guid guid{};
-        EXPECT_EQ(ACAPI_CallUndoableCommand("Polyline", [&]() -> GSErrCode {
-                      API_Element e;
-                      e.header.typeID = API_PolyLineID;
-                      ACAPI_Element_GetDefaults(&e, nullptr);
-                      e.header.layer = 1;
-                      e.polyLine.poly.nCoords = static_cast<Int32>(points.size());
-                      e.polyLine.poly.nSubPolys = 1;
-                      e.polyLine.poly.nArcs = static_cast<Int32>(arcs.size());
-                      API_ElementMemo memo;
-                      std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-                      memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(static_cast<GSSize>((points.size() + 1) * sizeof(API_Coord))));
-                      (*memo.coords)[0] = {-1.0, 0.0};
-                      for (std::size_t i = 0; i < points.size(); ++i) (*memo.coords)[i + 1] = points[i];
-                      memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
-                      (*memo.pends)[0] = 0;
-                      (*memo.pends)[1] = static_cast<Int32>(points.size());
-                      if (!arcs.empty()) {
-                          memo.parcs = reinterpret_cast<API_PolyArc**>(BMAllocateHandle(static_cast<GSSize>(arcs.size() * sizeof(API_PolyArc))));
-                          for (std::size_t i = 0; i < arcs.size(); ++i) (*memo.parcs)[i] = arcs[i];
-                      }
-                      const GSErrCode err = ACAPI_Element_Create(&e, &memo);
-                      ACAPI_DisposeElemMemoHdls(&memo);
-                      guid = e.header.guid;
-                      return err;
-                  }),
-                  NoError);
-        return guid;
+        return CreatePolyline(points, 1, arcs);
     }
 
     // The vertices the update computes for the ridge object (its memo is not written back).
@@ -127,15 +77,6 @@ protected:
         const std::vector<Row> rows = RowsOf(memo, "pCoordinates");
         ACAPI_DisposeElemMemoHdls(&memo);
         return rows;
-    }
-    static double Cell(const API_Guid& guid, const char* name, Int32 row, Int32 column)
-    {
-        API_ElementMemo memo{};
-        EXPECT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
-        const Int32 i = RARUrud::GetParamIndex(name, memo.params);
-        const double v = i < 0 ? -999.0 : RARUrud::GetDimReal((*memo.params)[i], row, column);
-        ACAPI_DisposeElemMemoHdls(&memo);
-        return v;
     }
     // Replaces a ridge object's vertices (relative rows), as a set-up.
     static void SetRows(const API_Guid& ridge, const std::vector<Row>& rows)

@@ -129,10 +129,10 @@ TEST_F(LineFollowing, ArrowsPointAtThePathEnds)
     EXPECT_TRUE(CallsOf({"ACAPI_Goodies RPAS"}).empty());
     for (const API_Guid& s : {a, b}) {
         EXPECT_DOUBLE_EQ(Number(s, "nParent"), 2.0);
-        EXPECT_DOUBLE_EQ(Cell(s, "ParentXYZ", 0, 0), 100.0);
-        EXPECT_DOUBLE_EQ(Cell(s, "ParentXYZ", 0, 1), 110.0);
-        EXPECT_DOUBLE_EQ(Cell(s, "ParentXYZ", 1, 0), 200.0);
-        EXPECT_DOUBLE_EQ(Cell(s, "ParentXYZ", 1, 1), 200.0);
+        EXPECT_DOUBLE_EQ(Number(s, "ParentXYZ", 0, 0), 100.0);
+        EXPECT_DOUBLE_EQ(Number(s, "ParentXYZ", 0, 1), 110.0);
+        EXPECT_DOUBLE_EQ(Number(s, "ParentXYZ", 1, 0), 200.0);
+        EXPECT_DOUBLE_EQ(Number(s, "ParentXYZ", 1, 1), 200.0);
     }
 
     API_Guid line{};

@@ -49,7 +49,7 @@ TEST_F(RidgeDecoupling, ARidgeLineLetsGoOfItsSpotLevelsAndKeepsItsShape)
     EXPECT_EQ(Links(s.line), (std::vector<std::pair<API_Guid, GSFlags>>{{s.ridge, LinkChild}, {s.a, LinkLineGeometry}, {s.b, LinkLineGeometry}}));
     EXPECT_DOUBLE_EQ(Number(s.ridge, "nParent"), 0.0);
     EXPECT_DOUBLE_EQ(Number(s.ridge, "bShowParent"), 0.0);
-    EXPECT_DOUBLE_EQ(Cell(s.ridge, "pCoordinates", 1, 2), 2.0);
+    EXPECT_DOUBLE_EQ(Number(s.ridge, "pCoordinates", 1, 2), 2.0);
     EXPECT_GT(Element(s.ridge).header.lockId, 0);
 }
 

@@ -169,8 +169,8 @@ TEST_F(RidgeGeometry, EndAnglesFromTheRidgeLinesThatContinue)
                       return NoError;
                   }),
                   NoError);
-        EXPECT_NEAR(Cell(ridge, "cutAngles", 0, 0), k.start, kTol);
-        EXPECT_NEAR(Cell(ridge, "cutAngles", 1, 0), kPi / 2, kTol);
+        EXPECT_NEAR(Number(ridge, "cutAngles", 0, 0), k.start, kTol);
+        EXPECT_NEAR(Number(ridge, "cutAngles", 1, 0), kPi / 2, kTol);
 
         // Computed again: nothing changed, nothing written, no script run.
         HostEmu::ClearCallLog();
