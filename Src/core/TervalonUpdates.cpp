@@ -262,10 +262,9 @@ void RidgeLineUpdate(Tervalon& addon, const API_Guid& guid, const GS::Array<API_
 
 // The parents of an element, sorted by depth (-1 outside the list); equal depths keep link order.
 // Contour siblings are parents of an element that did not change itself.
-GS::Array<API_Element> SortedParents(const API_Guid& guid, bool changed, const Tervalon::DependencyList& list)
+GS::Array<API_Element> SortedParents(const Links& links, bool changed, const Tervalon::DependencyList& list)
 {
     GS::Array<Parent> sorted;
-    const Links links = ReadLinks(guid);
     for (GS::UIndex k = 0; k < links.targets.GetSize(); ++k) {
         const GSFlags flag = links.flags[k];
         if (flag != LinkParent && !(flag == LinkContourSibling && !changed)) continue;
@@ -445,14 +444,20 @@ void Tervalon::UpdatePositions(TypVektor<API_Guid>& changed, bool levelSplines, 
         const API_Guid guid = list.elements[i];
         const bool inChanged = changedSet.count(guid) != 0;
         ConnectionData record;
-        if (!(skipChanged && inChanged) && CDataStorage::LoadFromElement(guid, record, APIElemMask_FromFloorplan) &&
-            record.connectionType != ConnectionData::ConnNone) {
-            GS::Array<API_Element> parents = SortedParents(guid, inChanged, list);
+        const bool recompute = !(skipChanged && inChanged) &&
+                               CDataStorage::LoadFromElement(guid, record, APIElemMask_FromFloorplan) &&
+                               record.connectionType != ConnectionData::ConnNone;
+        if (!recompute && kinds[i] != SubTypeSpotLevel) continue;
+        // Recomputing changes no link but the parent links of a spot level that lets go of its parents.
+        const Links links = ReadLinks(guid);
+        if (recompute) {
+            GS::Array<API_Element> parents = SortedParents(links, inChanged, list);
             Recompute(*this, guid, record, parents, levelSplines);
         }
         // The point slopes of a spot level start from its level as it now is.
         if (kinds[i] == SubTypeSpotLevel)
-            for (const API_Guid& slope : GetLinkedElements(guid, LinkPointSlope)) UpdatePointSlope(slope);
+            for (GS::UIndex k = 0; k < links.targets.GetSize(); ++k)
+                if (links.flags[k] == LinkPointSlope) UpdatePointSlope(links.targets[k]);
     }
 }
 
