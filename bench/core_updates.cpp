@@ -139,6 +139,12 @@ BENCHMARK(FanDrag)->Arg(1000)->Arg(10000)->Repetitions(5)->Unit(benchmark::kMill
 
 int main(int argc, char** argv)
 {
+    // The repetitions of both sizes take turns, so that a busy spell of the machine falls on both.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
