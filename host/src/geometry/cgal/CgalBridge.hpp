@@ -5,12 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "Geometry/Vectors.hpp"
+
 namespace Geometry::Internal {
 
 struct CdtInput {
-    // Candidate vertices; id = position. Non-finite entries must not be passed as used vertices.
+    // Candidate vertices; id = position. Either points and count (a vertex with a non-finite x or y takes no
+    // part), or, when points is null, x and y with use telling which take part (those must be finite).
+    const Coord3D* points = nullptr;
+    int count = 0;
     std::vector<double> x, y;
-    std::vector<bool> use;  // whether the vertex takes part
+    std::vector<bool> use;
     // Boundary polygon as segments between vertex ids (in order); empty: the region is the convex hull.
     std::vector<std::array<int, 2>> hullSegments;
     bool hullGiven = false;
@@ -21,10 +26,13 @@ struct CdtInput {
 };
 
 struct CdtOutput {
-    std::vector<std::array<int, 3>> triangles;  // vertex ids, counter-clockwise, smallest id first, sorted
-    std::vector<int> rep;                        // id -> id of the vertex it merged into (itself when kept)
-    std::vector<int> droppedHullSegments;        // positions in hullSegments
-    std::vector<int> droppedConstraints;         // positions in constraints
+    // Vertex ids, counter-clockwise, smallest id first; ordered by their sorted id triples. A vertex that
+    // several candidates share is named by the smallest of their ids.
+    std::vector<std::array<int, 3>> triangles;
+    int usedCount = 0;                    // candidates with finite coordinates
+    int vertexCount = 0;                  // vertices they gave (fewer when some merged)
+    std::vector<int> droppedHullSegments; // positions in hullSegments
+    std::vector<int> droppedConstraints;  // positions in constraints
 };
 
 // Runs the constrained Delaunay triangulation. May throw std::bad_alloc.
