@@ -71,24 +71,28 @@ bool InsertConstraint(Cdt& cdt, VH a, VH b)
     return false;
 }
 
-// Whether one of v's neighbours lies within sqrt(limit2) of it (a two-dimensional triangulation): one turn
-// around v over its faces.
-bool HasNeighbourWithin(const Cdt& cdt, VH v, double limit2)
+// The edges shorter than sqrt(limit2), as the ids naming their ends (smaller first), sorted, each once.
+std::vector<std::array<int, 2>> ShortEdges(const Cdt& cdt, double limit2)
 {
-    const Point p = v->point();
-    const VH infinite = cdt.infinite_vertex();
-    const FH start = v->face();
-    FH f = start;
-    do {
-        const int i = f->index(v);
-        const VH w = f->vertex(Cdt::ccw(i));
-        if (w != infinite) {
-            const double dx = w->point().x() - p.x(), dy = w->point().y() - p.y();
-            if (dx * dx + dy * dy < limit2) return true;
+    std::vector<std::array<int, 2>> shorts;
+    auto check = [&](VH v1, VH v2) {
+        const double dx = v1->point().x() - v2->point().x(), dy = v1->point().y() - v2->point().y();
+        if (dx * dx + dy * dy < limit2) shorts.push_back({std::min(v1->info(), v2->info()), std::max(v1->info(), v2->info())});
+    };
+    if (cdt.dimension() == 2) {
+        // Face by face, in the order the faces lie in memory; an inner edge is seen from both sides.
+        for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
+            check(f->vertex(0), f->vertex(1));
+            check(f->vertex(1), f->vertex(2));
+            check(f->vertex(2), f->vertex(0));
         }
-        f = f->neighbor(Cdt::cw(i));
-    } while (f != start);
-    return false;
+    } else {
+        for (auto e = cdt.finite_edges_begin(); e != cdt.finite_edges_end(); ++e)
+            check(e->first->vertex(Cdt::cw(e->second)), e->first->vertex(Cdt::ccw(e->second)));
+    }
+    std::sort(shorts.begin(), shorts.end());
+    shorts.erase(std::unique(shorts.begin(), shorts.end()), shorts.end());
+    return shorts;
 }
 
 // Walks the constrained chain from a to b (after the constraint a-b was inserted) and toggles each edge.
@@ -202,7 +206,6 @@ private:
     const CdtInput& in_;
     CdtOutput& out_;
     Cdt cdt_;
-    bool nearSuspected_ = false;
     // The vertices of the constraint ends, by candidate id (sorted by id).
     std::vector<std::pair<int, VH>> ends_;
     // Boundary edges between vertex ids, with the number of times the boundary runs along each (mod 2).
@@ -244,52 +247,27 @@ void Triangulator::InsertPoints()
     using SortTraits = CGAL::Spatial_sort_traits_adapter_2<K, CGAL::First_of_pair_property_map<Record>>;
     CGAL::spatial_sort(records.begin(), records.end(), SortTraits());
 
-    // Near duplicates show up while inserting: a point's nearest neighbour is always joined to it by a
-    // Delaunay edge (the circle on that edge as diameter holds no other point), so when a point arrives within
-    // the merge distance of an earlier one, it gets a neighbour that close at once. All edges are searched
-    // later only when that happened, or when it could not be checked (points inserted while the triangulation
-    // was still a line). The check uses twice the distance so that rounding never hides a pair.
-    const double md2 = in_.mergeDistance * in_.mergeDistance;
-    const double suspect2 = 4.0 * md2;
-    std::vector<VH> early;  // inserted before the triangulation became two-dimensional
-
     FH hint;
     for (const Record& r : records) {
         const int id = r.second;
         const std::size_t before = cdt_.number_of_vertices();
         VH v = cdt_.insert(r.first, hint);
-        if (cdt_.number_of_vertices() > before) {
-            v->info() = id;
-            if (md2 > 0.0 && !nearSuspected_) {
-                if (cdt_.dimension() < 2)
-                    early.push_back(v);
-                else
-                    nearSuspected_ = HasNeighbourWithin(cdt_, v, suspect2);
-            }
-        } else if (id < v->info()) {
-            v->info() = id;  // an exact duplicate: the smaller id names the vertex
-        }
+        // A new vertex takes the id; of exact duplicates the smaller id names the vertex.
+        if (cdt_.number_of_vertices() > before || id < v->info()) v->info() = id;
         if (isEnd[id]) ends_.emplace_back(id, v);
         hint = v->face();
     }
     std::sort(ends_.begin(), ends_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-
-    // Pairs among the early points: the nearest neighbour argument holds in the final triangulation too.
-    if (md2 > 0.0 && !nearSuspected_ && cdt_.dimension() == 2) {
-        for (VH v : early) {
-            if (HasNeighbourWithin(cdt_, v, suspect2)) {
-                nearSuspected_ = true;
-                break;
-            }
-        }
-    }
-    if (md2 > 0.0 && cdt_.dimension() < 2) nearSuspected_ = true;  // all on one line: search the edges
 }
 
 void Triangulator::MergeNearDuplicates()
 {
+    // A point's nearest neighbour is always joined to it by a Delaunay edge (the circle on that edge as
+    // diameter holds no other point), so a pass over the edges finds every pair closer than the distance.
     const double md2 = in_.mergeDistance * in_.mergeDistance;
-    if (md2 > 0.0 && nearSuspected_ && cdt_.dimension() >= 1) {
+    std::vector<std::array<int, 2>> shorts;
+    if (md2 > 0.0 && cdt_.dimension() >= 1) shorts = ShortEdges(cdt_, md2);
+    if (!shorts.empty()) {
         // Vertex handles and merges by the id that names the vertex.
         const int n = CandidateCount(in_);
         std::vector<VH> handle(static_cast<std::size_t>(n));
@@ -300,20 +278,8 @@ void Triangulator::MergeNearDuplicates()
         endNames.reserve(ends_.size());
         for (const auto& e : ends_) endNames.push_back(e.second->info());
 
-        // Until no edge is shorter than the distance.
-        for (;;) {
-            std::vector<std::array<int, 2>> shorts;
-            for (auto e = cdt_.finite_edges_begin(); e != cdt_.finite_edges_end(); ++e) {
-                VH v1 = e->first->vertex(Cdt::cw(e->second));
-                VH v2 = e->first->vertex(Cdt::ccw(e->second));
-                double dx = v1->point().x() - v2->point().x(), dy = v1->point().y() - v2->point().y();
-                if (dx * dx + dy * dy < md2) {
-                    int a = v1->info(), b = v2->info();
-                    shorts.push_back({std::min(a, b), std::max(a, b)});
-                }
-            }
-            if (shorts.empty()) break;
-            std::sort(shorts.begin(), shorts.end());
+        // The smaller id names the merged vertex; until no edge is shorter than the distance.
+        while (!shorts.empty()) {
             bool removed = false;
             for (const auto& s : shorts) {
                 if (rep[s[0]] != s[0] || rep[s[1]] != s[1]) continue;  // one of them went already
@@ -322,6 +288,7 @@ void Triangulator::MergeNearDuplicates()
                 removed = true;
             }
             if (!removed) break;
+            shorts = ShortEdges(cdt_, md2);
         }
         for (std::size_t k = 0; k < ends_.size(); ++k) ends_[k].second = handle[Resolve(rep, endNames[k])];
     }
