@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <new>
@@ -197,9 +198,17 @@ void CountFree(void* p)
 }
 
 struct Sample {
-    double ms = 0;
+    double ms = 0;       // processor time of this thread (the kernel's share for page faults included)
+    double wallMs = 0;
     double peakMiB = 0;  // the most heap held at once during the run, above what was held before it
 };
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
 
 template <class F>
 Sample Measure(F run, size_t& result)
@@ -209,11 +218,13 @@ Sample Measure(F run, size_t& result)
     malloc_trim(0);
     const long long base = g_liveBytes.load();
     g_peakBytes.store(base);
+    const double c0 = ThreadCpuMs();
     auto t0 = std::chrono::steady_clock::now();
     result = run();
     auto t1 = std::chrono::steady_clock::now();
     Sample s;
-    s.ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    s.ms = ThreadCpuMs() - c0;
+    s.wallMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     s.peakMiB = static_cast<double>(g_peakBytes.load() - base) / (1024.0 * 1024.0);
     return s;
 }
@@ -225,13 +236,14 @@ double Median(std::vector<double> v)
 }
 
 // The host and the reference alternate on the same input, a warm-up run each first; the medians of the
-// timed runs count. The reported time is the host's median.
+// timed runs count. Time is the thread's processor time, which other work on a shared machine disturbs far
+// less than the wall clock (both are reported). The benchmark's own time is the host's median.
 void BM_HostVsPlainCgal(benchmark::State& state)
 {
     const Workload& w = GetWorkload(static_cast<int>(state.range(0)), state.range(1) != 0);
     const PlainInput& plain = GetPlainInput(w);
     const int runs = static_cast<int>(state.range(2));
-    std::vector<double> hostMs, plainMs, hostMiB, plainMiB;
+    std::vector<double> hostMs, plainMs, hostWall, plainWall, hostMiB, plainMiB;
     size_t hostTris = 0, plainFaces = 0;
     for (auto _ : state) {
         Measure([&] { return RunHost(w); }, hostTris);
@@ -240,8 +252,10 @@ void BM_HostVsPlainCgal(benchmark::State& state)
             Sample h = Measure([&] { return RunHost(w); }, hostTris);
             Sample c = Measure([&] { return RunPlainCgal(plain); }, plainFaces);
             hostMs.push_back(h.ms);
+            hostWall.push_back(h.wallMs);
             hostMiB.push_back(h.peakMiB);
             plainMs.push_back(c.ms);
+            plainWall.push_back(c.wallMs);
             plainMiB.push_back(c.peakMiB);
         }
         state.SetIterationTime(Median(hostMs) / 1000.0);
@@ -250,6 +264,7 @@ void BM_HostVsPlainCgal(benchmark::State& state)
     state.counters["host_ms"] = hMs;
     state.counters["cgal_ms"] = cMs;
     state.counters["time_ratio"] = hMs / cMs;
+    state.counters["wall_ratio"] = Median(hostWall) / Median(plainWall);
     state.counters["host_MiB"] = hMiB;
     state.counters["cgal_MiB"] = cMiB;
     state.counters["memory_ratio"] = hMiB / cMiB;
@@ -359,15 +374,15 @@ public:
     {
         if (rows_.empty()) return;
         std::printf("\nHost triangulation against plain CGAL (medians of alternating runs)\n");
-        std::printf("%-22s %11s %11s %8s %11s %11s %8s\n", "points/break lines", "host [ms]", "CGAL [ms]", "time",
-                    "host [MiB]", "CGAL [MiB]", "memory");
+        std::printf("%-22s %11s %11s %8s %8s %11s %11s %8s\n", "points/break lines", "host [ms]", "CGAL [ms]", "time",
+                    "(wall)", "host [MiB]", "CGAL [MiB]", "memory");
         for (const Run& r : rows_) {
             auto c = [&](const char* name) {
                 auto it = r.counters.find(name);
                 return it == r.counters.end() ? 0.0 : static_cast<double>(it->second);
             };
-            std::printf("%-22s %11.1f %11.1f %8.3f %11.1f %11.1f %8.3f\n", r.run_name.args.c_str(), c("host_ms"),
-                        c("cgal_ms"), c("time_ratio"), c("host_MiB"), c("cgal_MiB"), c("memory_ratio"));
+            std::printf("%-22s %11.1f %11.1f %8.3f %8.3f %11.1f %11.1f %8.3f\n", r.run_name.args.c_str(), c("host_ms"),
+                        c("cgal_ms"), c("time_ratio"), c("wall_ratio"), c("host_MiB"), c("cgal_MiB"), c("memory_ratio"));
         }
     }
 

@@ -71,6 +71,40 @@ bool InsertConstraint(Cdt& cdt, VH a, VH b)
     return false;
 }
 
+// Whether no vertex lies within sqrt(limit2) of p, which lies in the finite face f: true when the disc of
+// that radius around p lies inside f and holds none of f's corners (f holds no other vertex).
+bool ClearOfVertices(FH f, const Point& p, double limit2)
+{
+    for (int i = 0; i < 3; ++i) {
+        const Point& a = f->vertex(i)->point();
+        const Point& b = f->vertex(Cdt::ccw(i))->point();
+        const double ax = p.x() - a.x(), ay = p.y() - a.y(), ex = b.x() - a.x(), ey = b.y() - a.y();
+        const double cross = ex * ay - ey * ax;
+        if (ax * ax + ay * ay < limit2 || cross * cross < limit2 * (ex * ex + ey * ey)) return false;
+    }
+    return true;
+}
+
+// Whether one of v's neighbours lies within sqrt(limit2) of it (a two-dimensional triangulation): one turn
+// around v over its faces.
+bool HasNeighbourWithin(const Cdt& cdt, VH v, double limit2)
+{
+    const Point p = v->point();
+    const VH infinite = cdt.infinite_vertex();
+    const FH start = v->face();
+    FH f = start;
+    do {
+        const int i = f->index(v);
+        const VH w = f->vertex(Cdt::ccw(i));
+        if (w != infinite) {
+            const double dx = w->point().x() - p.x(), dy = w->point().y() - p.y();
+            if (dx * dx + dy * dy < limit2) return true;
+        }
+        f = f->neighbor(Cdt::cw(i));
+    } while (f != start);
+    return false;
+}
+
 // The edges shorter than sqrt(limit2), as the ids naming their ends (smaller first), sorted, each once.
 std::vector<std::array<int, 2>> ShortEdges(const Cdt& cdt, double limit2)
 {
@@ -206,6 +240,7 @@ private:
     const CdtInput& in_;
     CdtOutput& out_;
     Cdt cdt_;
+    bool nearSuspected_ = false;
     // The vertices of the constraint ends, by candidate id (sorted by id).
     std::vector<std::pair<int, VH>> ends_;
     // Boundary edges between vertex ids, with the number of times the boundary runs along each (mod 2).
@@ -247,26 +282,54 @@ void Triangulator::InsertPoints()
     using SortTraits = CGAL::Spatial_sort_traits_adapter_2<K, CGAL::First_of_pair_property_map<Record>>;
     CGAL::spatial_sort(records.begin(), records.end(), SortTraits());
 
+    // Near duplicates show up while inserting: a point's nearest neighbour is always joined to it by a
+    // Delaunay edge (the circle on that edge as diameter holds no other point), so a point that arrives within
+    // the merge distance of an earlier one gets a neighbour that close at once. Mostly the face the point falls
+    // in shows that no vertex is near; otherwise its new neighbours are looked at. Points inserted while the
+    // triangulation was still a line are looked at once it is not. The checks use twice the distance so that
+    // rounding never hides a pair; when one finds a pair, all edges are searched afterwards.
+    const double md2 = in_.mergeDistance * in_.mergeDistance;
+    const double suspect2 = 4.0 * md2;
+    std::vector<VH> early;
+
     FH hint;
     for (const Record& r : records) {
         const int id = r.second;
+        Cdt::Locate_type lt;
+        int li;
+        const FH f = cdt_.locate(r.first, lt, li, hint);
+        const bool clear = md2 <= 0.0 || nearSuspected_ || (lt == Cdt::FACE && ClearOfVertices(f, r.first, suspect2));
         const std::size_t before = cdt_.number_of_vertices();
-        VH v = cdt_.insert(r.first, hint);
-        // A new vertex takes the id; of exact duplicates the smaller id names the vertex.
-        if (cdt_.number_of_vertices() > before || id < v->info()) v->info() = id;
+        VH v = cdt_.insert(r.first, lt, f, li);
+        if (cdt_.number_of_vertices() > before) {
+            v->info() = id;
+            if (!clear) {
+                if (cdt_.dimension() < 2)
+                    early.push_back(v);
+                else
+                    nearSuspected_ = HasNeighbourWithin(cdt_, v, suspect2);
+            }
+        } else if (id < v->info()) {
+            v->info() = id;  // an exact duplicate: the smaller id names the vertex
+        }
         if (isEnd[id]) ends_.emplace_back(id, v);
         hint = v->face();
     }
     std::sort(ends_.begin(), ends_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    if (md2 > 0.0 && cdt_.dimension() < 2) nearSuspected_ = true;  // all on one line: search the edges
+    for (VH v : early) {
+        if (nearSuspected_) break;
+        nearSuspected_ = HasNeighbourWithin(cdt_, v, suspect2);
+    }
 }
 
 void Triangulator::MergeNearDuplicates()
 {
-    // A point's nearest neighbour is always joined to it by a Delaunay edge (the circle on that edge as
-    // diameter holds no other point), so a pass over the edges finds every pair closer than the distance.
+    // Every pair closer than the distance is joined by an edge (see InsertPoints).
     const double md2 = in_.mergeDistance * in_.mergeDistance;
     std::vector<std::array<int, 2>> shorts;
-    if (md2 > 0.0 && cdt_.dimension() >= 1) shorts = ShortEdges(cdt_, md2);
+    if (nearSuspected_ && cdt_.dimension() >= 1) shorts = ShortEdges(cdt_, md2);
     if (!shorts.empty()) {
         // Vertex handles and merges by the id that names the vertex.
         const int n = CandidateCount(in_);

@@ -513,6 +513,17 @@ TEST(Triangulation, NearDuplicatesMergeAndPointsOutsideTheBoundaryAreLeftOut)
     for (const auto& t : tris) used.insert(t.begin(), t.end());
     EXPECT_EQ(used, (std::set<int>{0, 1, 2, 3, 4, 6, 7}));
     EXPECT_TRUE(TriCheck::Tiles(in.Vertices(), tris, {in.HullRing()}));
+
+    // A pair on a line with two more points and one point off it, which the triangulation may meet before or
+    // after the line: the pair still merges.
+    Input line;
+    for (auto p : std::vector<GeoTest::P2>{{0, 0}, {1, 0}, {1.000004, 0}, {2, 0}, {1, 5}}) line.AddPoint(p.x, p.y);
+    line.SetConvexHull(5);
+    ASSERT_EQ(line.Run(out), NoError);
+    EXPECT_EQ(out.GetSize(), 2u);
+    used.clear();
+    for (const auto& t : line.Triangles(out)) used.insert(t.begin(), t.end());
+    EXPECT_EQ(used, (std::set<int>{0, 1, 3, 4}));
 }
 
 TEST(Triangulation, NonConvexBoundaryLimitsTheTriangles)
