@@ -9,6 +9,7 @@
 
 #include "HostEmu.hpp"
 #include "geometry/cgal/CgalBridge.hpp"
+#include "geometry/cgal/TriangleOrder.hpp"
 
 namespace Geometry {
 
@@ -71,6 +72,7 @@ GSErrCode DelaunayTriangulation::TDTriangulate(GS::Array<TDTri>& result)
         in.points = vertices_.data();
         in.count = n;
         in.mergeDistance = Eps;
+        in.ordered = false;  // ordered below, straight into the result
 
         // Boundary: the usable hull vertices in order, closed (a closing repeat merges away).
         in.hullGiven = n > np;
@@ -119,7 +121,9 @@ GSErrCode DelaunayTriangulation::TDTriangulate(GS::Array<TDTri>& result)
         };
         std::vector<TDTri>& dst = result.Std();
         dst.reserve(out.triangles.size());
-        for (const auto& t : out.triangles) dst.push_back(TDTri{{ref(t[0]), ref(t[1]), ref(t[2])}});
+        Internal::EmitInOrder(out.triangles, n, [&](const std::array<int, 3>& t) {
+            dst.push_back(TDTri{{ref(t[0]), ref(t[1]), ref(t[2])}});
+        });
     } catch (const std::bad_alloc&) {
         result.Clear();
         log_.push_back("triangulation ran out of memory");

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "geometry/cgal/CgalBridge.hpp"
+#include "geometry/cgal/TriangleOrder.hpp"
 
 namespace Geometry::Internal {
 
@@ -152,67 +153,6 @@ void ToggleChain(const Cdt& cdt, VH a, VH b, std::unordered_map<std::uint64_t, i
         if (next == VH()) return;
         parity[EdgeKey(cur->info(), next->info())] ^= 1;
         cur = next;
-    }
-}
-
-// Sorts the triangles by their smallest id with a least-significant-digit radix sort (stable, a few
-// sequential passes instead of scattering across the whole output), then each run of one smallest id by the
-// other two ids: the triangles end up ordered by their sorted id triples. Ids lie in [0, n).
-void SortTriangles(std::vector<std::array<int, 3>>& tris, int n)
-{
-    const std::size_t count = tris.size();
-    const int bits = std::max(1, static_cast<int>(std::bit_width(static_cast<unsigned>(std::max(n - 1, 1)))));
-    const int passes = (bits + 10) / 11;
-    const int width = (bits + passes - 1) / passes;
-    const std::size_t radix = std::size_t(1) << width;
-    const unsigned digitMask = static_cast<unsigned>(radix - 1);
-    std::vector<std::size_t> histogram(static_cast<std::size_t>(passes) * radix, 0);
-    for (const auto& t : tris) {
-        const unsigned id = static_cast<unsigned>(t[0]);
-        for (int p = 0; p < passes; ++p) ++histogram[p * radix + ((id >> (p * width)) & digitMask)];
-    }
-    std::unique_ptr<std::array<int, 3>[]> spare(new std::array<int, 3>[count]);  // left uninitialised
-    std::array<int, 3>* from = tris.data();
-    std::array<int, 3>* to = spare.get();
-    for (int p = 0; p < passes; ++p) {
-        std::size_t* offset = histogram.data() + p * radix;
-        std::size_t sum = 0;
-        for (std::size_t d = 0; d < radix; ++d) {
-            std::size_t c = offset[d];
-            offset[d] = sum;
-            sum += c;
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::array<int, 3>& t = from[i];
-            to[offset[(static_cast<unsigned>(t[0]) >> (p * width)) & digitMask]++] = t;
-        }
-        std::swap(from, to);
-    }
-    if (from != tris.data()) std::copy(from, from + count, tris.data());
-    spare.reset();
-
-    auto key = [](const std::array<int, 3>& t) {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(t[1], t[2]))) << 32) |
-               static_cast<std::uint32_t>(std::max(t[1], t[2]));
-    };
-    for (std::size_t begin = 0, end = 0; begin < count; begin = end) {
-        end = begin + 1;
-        while (end < count && tris[end][0] == tris[begin][0]) ++end;
-        if (end - begin > 16) {  // a vertex of high degree (a fan)
-            std::sort(tris.begin() + begin, tris.begin() + end, [&](const auto& p, const auto& q) { return key(p) < key(q); });
-            continue;
-        }
-        // Insertion sort: a run usually holds a handful of triangles.
-        for (std::size_t j = begin + 1; j < end; ++j) {
-            std::array<int, 3> t = tris[j];
-            std::uint64_t k = key(t);
-            std::size_t h = j;
-            while (h > begin && key(tris[h - 1]) > k) {
-                tris[h] = tris[h - 1];
-                --h;
-            }
-            tris[h] = t;
-        }
     }
 }
 
@@ -460,9 +400,13 @@ void RunConstrainedDelaunay(const CdtInput& in, CdtOutput& out)
         t.InsertConstraints();
         t.ClassifyFaces();
         t.CollectTriangles(tris);
-    }  // the triangulation is gone before the sort needs its room
-    SortTriangles(tris, CandidateCount(in));
-    out.triangles.swap(tris);
+    }  // the triangulation is gone before the triangles are ordered
+    if (!in.ordered) {
+        out.triangles.swap(tris);
+        return;
+    }
+    out.triangles.reserve(tris.size());
+    EmitInOrder(tris, CandidateCount(in), [&](const std::array<int, 3>& t) { out.triangles.push_back(t); });
 }
 
 }  // namespace Geometry::Internal
