@@ -237,13 +237,15 @@ double Median(std::vector<double> v)
 
 // The host and the reference alternate on the same input, a warm-up run each first; the medians of the
 // timed runs count. Time is the thread's processor time, which other work on a shared machine disturbs far
-// less than the wall clock (both are reported). The benchmark's own time is the host's median.
+// less than the wall clock (both are reported); a ratio is the median of the ratios of the runs taken side
+// by side, so that a change in the machine's load between pairs cancels out. The benchmark's own time is the
+// host's median.
 void BM_HostVsPlainCgal(benchmark::State& state)
 {
     const Workload& w = GetWorkload(static_cast<int>(state.range(0)), state.range(1) != 0);
     const PlainInput& plain = GetPlainInput(w);
     const int runs = static_cast<int>(state.range(2));
-    std::vector<double> hostMs, plainMs, hostWall, plainWall, hostMiB, plainMiB;
+    std::vector<double> hostMs, plainMs, hostWall, plainWall, hostMiB, plainMiB, ratio, wallRatio;
     size_t hostTris = 0, plainFaces = 0;
     for (auto _ : state) {
         Measure([&] { return RunHost(w); }, hostTris);
@@ -257,14 +259,16 @@ void BM_HostVsPlainCgal(benchmark::State& state)
             plainMs.push_back(c.ms);
             plainWall.push_back(c.wallMs);
             plainMiB.push_back(c.peakMiB);
+            ratio.push_back(h.ms / c.ms);
+            wallRatio.push_back(h.wallMs / c.wallMs);
         }
         state.SetIterationTime(Median(hostMs) / 1000.0);
     }
     const double hMs = Median(hostMs), cMs = Median(plainMs), hMiB = Median(hostMiB), cMiB = Median(plainMiB);
     state.counters["host_ms"] = hMs;
     state.counters["cgal_ms"] = cMs;
-    state.counters["time_ratio"] = hMs / cMs;
-    state.counters["wall_ratio"] = Median(hostWall) / Median(plainWall);
+    state.counters["time_ratio"] = Median(ratio);
+    state.counters["wall_ratio"] = Median(wallRatio);
     state.counters["host_MiB"] = hMiB;
     state.counters["cgal_MiB"] = cMiB;
     state.counters["memory_ratio"] = hMiB / cMiB;
@@ -276,7 +280,7 @@ void RegisterSideBySide()
 {
     for (int brk : {0, 1}) {
         for (int n : {10000, 100000, 1000000}) {
-            const int runs = n >= 1000000 ? 7 : 15;
+            const int runs = n >= 1000000 ? 9 : 15;
             benchmark::RegisterBenchmark("BM_HostVsPlainCgal", BM_HostVsPlainCgal)
                 ->Args({n, brk, runs})
                 ->Iterations(1)
