@@ -36,10 +36,9 @@ DelaunayTriangulation::DelaunayTriangulation(const double* hullX, const double* 
         begin = end;
     }
     pointCount_ = pointCount;
-    vertices_.resize(static_cast<size_t>(pointCount) + static_cast<size_t>(hullCount));
-    Coord3D* v = vertices_.data();
-    for (Int32 i = 0; i < pointCount; ++i) *v++ = {pointX[i], pointY[i], pointZ != nullptr ? pointZ[i] : 0.0};
-    for (Int32 i = 0; i < hullCount; ++i) *v++ = {hullX[i], hullY[i], hullZ != nullptr ? hullZ[i] : 0.0};
+    vertices_.reserve(static_cast<size_t>(pointCount) + static_cast<size_t>(hullCount));
+    for (Int32 i = 0; i < pointCount; ++i) vertices_.push_back({pointX[i], pointY[i], pointZ != nullptr ? pointZ[i] : 0.0});
+    for (Int32 i = 0; i < hullCount; ++i) vertices_.push_back({hullX[i], hullY[i], hullZ != nullptr ? hullZ[i] : 0.0});
 }
 
 DelaunayTriangulation::~DelaunayTriangulation() = default;

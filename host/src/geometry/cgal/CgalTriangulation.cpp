@@ -9,9 +9,7 @@
 #include <CGAL/spatial_sort.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <memory>
 #include <numeric>
 #include <unordered_map>
 #include <utility>
@@ -72,16 +70,17 @@ bool InsertConstraint(Cdt& cdt, VH a, VH b)
     return false;
 }
 
-// Whether no vertex lies within sqrt(limit2) of p, which lies in the finite face f: true when the disc of
-// that radius around p lies inside f and holds none of f's corners (f holds no other vertex).
+// Whether no vertex lies within sqrt(limit2) of p, which lies in the finite face f: true when p is that far
+// from the lines of f's edges. The disc around p then lies inside f, whose only vertices are its corners, and
+// they lie on those lines.
 bool ClearOfVertices(FH f, const Point& p, double limit2)
 {
     for (int i = 0; i < 3; ++i) {
         const Point& a = f->vertex(i)->point();
         const Point& b = f->vertex(Cdt::ccw(i))->point();
-        const double ax = p.x() - a.x(), ay = p.y() - a.y(), ex = b.x() - a.x(), ey = b.y() - a.y();
-        const double cross = ex * ay - ey * ax;
-        if (ax * ax + ay * ay < limit2 || cross * cross < limit2 * (ex * ex + ey * ey)) return false;
+        const double ex = b.x() - a.x(), ey = b.y() - a.y();
+        const double cross = ex * (p.y() - a.y()) - ey * (p.x() - a.x());
+        if (cross * cross < limit2 * (ex * ex + ey * ey)) return false;
     }
     return true;
 }
