@@ -333,9 +333,8 @@ TEST(Triangulation, LargeInputsAreTiledAndOrdered)
         GeoTest::P2 p{u(rng), u(rng)};
         if (std::hypot(p.x - 500, p.y - 500) > 4) pts.push_back(p);
     }
-    std::vector<TriCheck::Pt> all;
-    for (const auto& p : pts) all.push_back({p.x, p.y});
-    const auto hull = TriCheck::ConvexHull(all);
+    std::vector<TriCheck::Pt> hull;
+    for (const auto& p : GeoTest::ConvexHull(pts)) hull.push_back({p.x, p.y});
     for (int variant = 0; variant < 3; ++variant) {
         Input in;
         for (size_t i = 0; i < pts.size(); ++i) {
