@@ -251,8 +251,15 @@ void BM_HostVsPlainCgal(benchmark::State& state)
         Measure([&] { return RunHost(w); }, hostTris);
         Measure([&] { return RunPlainCgal(plain); }, plainFaces);
         for (int r = 0; r < runs; ++r) {
-            Sample h = Measure([&] { return RunHost(w); }, hostTris);
-            Sample c = Measure([&] { return RunPlainCgal(plain); }, plainFaces);
+            // Each side goes first in every other pair: neither always follows the other's frees.
+            Sample h, c;
+            if (r % 2 == 0) {
+                h = Measure([&] { return RunHost(w); }, hostTris);
+                c = Measure([&] { return RunPlainCgal(plain); }, plainFaces);
+            } else {
+                c = Measure([&] { return RunPlainCgal(plain); }, plainFaces);
+                h = Measure([&] { return RunHost(w); }, hostTris);
+            }
             hostMs.push_back(h.ms);
             hostWall.push_back(h.wallMs);
             hostMiB.push_back(h.peakMiB);
