@@ -374,7 +374,15 @@ void Triangulator::CollectTriangles(std::vector<std::array<int, 3>>& tris) const
 {
     tris.clear();
     tris.reserve(cdt_.number_of_faces());
+    // The vertices of a face a few faces ahead are fetched early: faces lie in memory in the order they were
+    // made, their vertices are spread wider.
+    auto ahead = cdt_.finite_faces_begin();
+    for (int k = 0; k < 4 && ahead != cdt_.finite_faces_end(); ++k) ++ahead;
     for (auto f = cdt_.finite_faces_begin(); f != cdt_.finite_faces_end(); ++f) {
+        if (ahead != cdt_.finite_faces_end()) {
+            for (int i = 0; i < 3; ++i) __builtin_prefetch(&*ahead->vertex(i));
+            ++ahead;
+        }
         if (!allInside_ && f->info() != 1) continue;
         const int a = f->vertex(0)->info(), b = f->vertex(1)->info(), c = f->vertex(2)->info();
         // Where the smallest id is (the three differ), without branches: the ids are in no order.
