@@ -6,6 +6,7 @@
 // 10,000-vertex polygons.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -201,7 +202,15 @@ struct Sample {
     double ms = 0;       // processor time of this thread (the kernel's share for page faults included)
     double wallMs = 0;
     double peakMiB = 0;  // the most heap held at once during the run, above what was held before it
+    double faults = 0;   // pages the run touched first (minor page faults)
 };
+
+double MinorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return static_cast<double>(u.ru_minflt);
+}
 
 double ThreadCpuMs()
 {
@@ -218,6 +227,7 @@ Sample Measure(F run, size_t& result)
     malloc_trim(0);
     const long long base = g_liveBytes.load();
     g_peakBytes.store(base);
+    const double f0 = MinorFaults();
     const double c0 = ThreadCpuMs();
     auto t0 = std::chrono::steady_clock::now();
     result = run();
@@ -225,6 +235,7 @@ Sample Measure(F run, size_t& result)
     Sample s;
     s.ms = ThreadCpuMs() - c0;
     s.wallMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    s.faults = MinorFaults() - f0;
     s.peakMiB = static_cast<double>(g_peakBytes.load() - base) / (1024.0 * 1024.0);
     return s;
 }
@@ -245,7 +256,7 @@ void BM_HostVsPlainCgal(benchmark::State& state)
     const Workload& w = GetWorkload(static_cast<int>(state.range(0)), state.range(1) != 0);
     const PlainInput& plain = GetPlainInput(w);
     const int runs = static_cast<int>(state.range(2));
-    std::vector<double> hostMs, plainMs, hostWall, plainWall, hostMiB, plainMiB, ratio, wallRatio;
+    std::vector<double> hostMs, plainMs, hostWall, plainWall, hostMiB, plainMiB, ratio, wallRatio, hostFaults, plainFaults;
     size_t hostTris = 0, plainFaces = 0;
     for (auto _ : state) {
         Measure([&] { return RunHost(w); }, hostTris);
@@ -266,6 +277,8 @@ void BM_HostVsPlainCgal(benchmark::State& state)
             plainMs.push_back(c.ms);
             plainWall.push_back(c.wallMs);
             plainMiB.push_back(c.peakMiB);
+            hostFaults.push_back(h.faults);
+            plainFaults.push_back(c.faults);
             ratio.push_back(h.ms / c.ms);
             wallRatio.push_back(h.wallMs / c.wallMs);
         }
@@ -279,6 +292,8 @@ void BM_HostVsPlainCgal(benchmark::State& state)
     state.counters["host_MiB"] = hMiB;
     state.counters["cgal_MiB"] = cMiB;
     state.counters["memory_ratio"] = hMiB / cMiB;
+    state.counters["host_faults"] = Median(hostFaults);
+    state.counters["cgal_faults"] = Median(plainFaults);
     state.counters["triangles"] = static_cast<double>(hostTris);
     state.counters["cgal_faces"] = static_cast<double>(plainFaces);
 }
@@ -385,15 +400,16 @@ public:
     {
         if (rows_.empty()) return;
         std::printf("\nHost triangulation against plain CGAL (medians of alternating runs)\n");
-        std::printf("%-22s %11s %11s %8s %8s %11s %11s %8s\n", "points/break lines", "host [ms]", "CGAL [ms]", "time",
-                    "(wall)", "host [MiB]", "CGAL [MiB]", "memory");
+        std::printf("%-22s %11s %11s %8s %8s %11s %11s %8s %14s\n", "points/break lines", "host [ms]", "CGAL [ms]", "time",
+                    "(wall)", "host [MiB]", "CGAL [MiB]", "memory", "fresh pages");
         for (const Run& r : rows_) {
             auto c = [&](const char* name) {
                 auto it = r.counters.find(name);
                 return it == r.counters.end() ? 0.0 : static_cast<double>(it->second);
             };
-            std::printf("%-22s %11.1f %11.1f %8.3f %8.3f %11.1f %11.1f %8.3f\n", r.run_name.args.c_str(), c("host_ms"),
-                        c("cgal_ms"), c("time_ratio"), c("wall_ratio"), c("host_MiB"), c("cgal_MiB"), c("memory_ratio"));
+            std::printf("%-22s %11.1f %11.1f %8.3f %8.3f %11.1f %11.1f %8.3f %7.0f/%-6.0f\n", r.run_name.args.c_str(),
+                        c("host_ms"), c("cgal_ms"), c("time_ratio"), c("wall_ratio"), c("host_MiB"), c("cgal_MiB"),
+                        c("memory_ratio"), c("host_faults"), c("cgal_faults"));
         }
     }
 
