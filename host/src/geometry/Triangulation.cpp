@@ -118,11 +118,14 @@ GSErrCode DelaunayTriangulation::TDTriangulate(GS::Array<TDTri>& result)
             }
             return r;
         };
+        // The result's own storage holds the triangles while they are put in order.
+        static_assert(sizeof(TDTri) >= sizeof(std::array<int, 3>));
         std::vector<TDTri>& dst = result.Std();
-        dst.reserve(out.triangles.size());
-        Internal::EmitInOrder(out.triangles, n, [&](const std::array<int, 3>& t) {
-            dst.push_back(TDTri{{ref(t[0]), ref(t[1]), ref(t[2])}});
-        });
+        dst.resize(out.triangles.size());
+        Internal::PutInOrder(out.triangles.data(), out.triangles.size(), n, reinterpret_cast<std::byte*>(dst.data()),
+                             [&](std::size_t p, const std::array<int, 3>& t) {
+                                 dst[p] = TDTri{{ref(t[0]), ref(t[1]), ref(t[2])}};
+                             });
     } catch (const std::bad_alloc&) {
         result.Clear();
         log_.push_back("triangulation ran out of memory");

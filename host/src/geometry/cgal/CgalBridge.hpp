@@ -24,7 +24,7 @@ struct CdtInput {
     // Vertices closer than this merge into the one with the smaller id.
     double mergeDistance = 0.00001;
     // Whether the triangles come ordered (see CdtOutput); otherwise in no particular order, each still starting
-    // at its smallest id, for a caller that orders them itself (EmitInOrder).
+    // at its smallest id, for a caller that orders them itself (PutInOrder).
     bool ordered = true;
 };
 

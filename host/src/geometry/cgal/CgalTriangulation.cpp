@@ -412,8 +412,9 @@ void RunConstrainedDelaunay(const CdtInput& in, CdtOutput& out)
         out.triangles.swap(tris);
         return;
     }
-    out.triangles.reserve(tris.size());
-    EmitInOrder(tris, CandidateCount(in), [&](const std::array<int, 3>& t) { out.triangles.push_back(t); });
+    out.triangles.resize(tris.size());
+    PutInOrder(tris.data(), tris.size(), CandidateCount(in), reinterpret_cast<std::byte*>(out.triangles.data()),
+               [&](std::size_t p, const std::array<int, 3>& t) { out.triangles[p] = t; });
 }
 
 }  // namespace Geometry::Internal
