@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -170,8 +171,9 @@ public:
     void InsertConstraints();
     // Marks the faces inside the boundary (even-odd over its edges).
     void ClassifyFaces();
-    // The inside triangles in face order, each starting at its smallest id (counter-clockwise kept).
-    void CollectTriangles(std::vector<std::array<int, 3>>& tris) const;
+    // The inside triangles in face order, each starting at its smallest id (counter-clockwise kept), in the
+    // storage the sorted points had.
+    TriangleList CollectTriangles();
 
 private:
     VH EndVertex(int id) const;
@@ -179,6 +181,9 @@ private:
     const CdtInput& in_;
     CdtOutput& out_;
     Cdt cdt_;
+    // The sorted points while inserting, the triangles afterwards: 24 bytes a point, at most two triangles of 12
+    // bytes a point.
+    TriangleList storage_;
     bool nearSuspected_ = false;
     // The vertices of the constraint ends, by candidate id (sorted by id).
     std::vector<std::pair<int, VH>> ends_;
@@ -205,21 +210,25 @@ void Triangulator::InsertPoints()
     // The points themselves are sorted (with their ids), not an index: the insertion below then reads them in
     // order. Spatial sort (Hilbert order with a fixed-seed shuffle inside CGAL): fast and deterministic.
     using Record = std::pair<Point, int>;
-    std::vector<Record> records;
-    records.reserve(static_cast<std::size_t>(n));
+    static_assert(sizeof(Record) <= 2 * sizeof(TriangleList::Triangle));
+    storage_ = TriangleList(2 * static_cast<std::size_t>(n), static_cast<std::size_t>(n) * sizeof(Record));
+    std::byte* bytes = storage_.Bytes();
+    std::size_t used = 0;
+    auto add = [&](double x, double y, int i) { ::new (static_cast<void*>(bytes + used++ * sizeof(Record))) Record(Point(x, y), i); };
     if (in_.points != nullptr) {
         for (int i = 0; i < n; ++i) {
             const Coord3D& c = in_.points[i];
-            if (std::isfinite(c.x) && std::isfinite(c.y)) records.emplace_back(Point(c.x, c.y), i);
+            if (std::isfinite(c.x) && std::isfinite(c.y)) add(c.x, c.y, i);
         }
     } else {
         for (int i = 0; i < n; ++i) {
-            if (in_.use[i]) records.emplace_back(Point(in_.x[i], in_.y[i]), i);
+            if (in_.use[i]) add(in_.x[i], in_.y[i], i);
         }
     }
-    out_.usedCount = static_cast<int>(records.size());
+    out_.usedCount = static_cast<int>(used);
+    Record* const records = std::launder(reinterpret_cast<Record*>(bytes));
     using SortTraits = CGAL::Spatial_sort_traits_adapter_2<K, CGAL::First_of_pair_property_map<Record>>;
-    CGAL::spatial_sort(records.begin(), records.end(), SortTraits());
+    CGAL::spatial_sort(records, records + used, SortTraits());
 
     // Near duplicates show up while inserting: a point's nearest neighbour is always joined to it by a
     // Delaunay edge (the circle on that edge as diameter holds no other point), so a point that arrives within
@@ -232,7 +241,7 @@ void Triangulator::InsertPoints()
     std::vector<VH> early;
 
     FH hint;
-    for (const Record& r : records) {
+    for (const Record& r : std::span<const Record>(records, used)) {
         const int id = r.second;
         Cdt::Locate_type lt;
         int li;
@@ -370,10 +379,10 @@ void Triangulator::ClassifyFaces()
     }
 }
 
-void Triangulator::CollectTriangles(std::vector<std::array<int, 3>>& tris) const
+TriangleList Triangulator::CollectTriangles()
 {
-    tris.clear();
-    tris.reserve(cdt_.number_of_faces());
+    // A triangulation of V vertices has at most 2V - 5 triangles: the storage has room for them.
+    std::size_t count = 0;
     // The vertices of a face a few faces ahead are fetched early: faces lie in memory in the order they were
     // made, their vertices are spread wider.
     auto ahead = cdt_.finite_faces_begin();
@@ -389,8 +398,10 @@ void Triangulator::CollectTriangles(std::vector<std::array<int, 3>>& tris) const
         const unsigned bLess = b < a, cLess = c < a, cLessB = c < b;
         const unsigned m = (bLess & (cLessB ^ 1u)) | ((cLess & cLessB) << 1);
         const int cyc[5] = {a, b, c, a, b};
-        tris.push_back({cyc[m], cyc[m + 1], cyc[m + 2]});
+        storage_.Set(count++, {cyc[m], cyc[m + 1], cyc[m + 2]});
     }
+    storage_.SetSize(count);
+    return std::move(storage_);
 }
 
 }  // namespace
@@ -398,7 +409,7 @@ void Triangulator::CollectTriangles(std::vector<std::array<int, 3>>& tris) const
 void RunConstrainedDelaunay(const CdtInput& in, CdtOutput& out)
 {
     out = CdtOutput();
-    std::vector<std::array<int, 3>> tris;
+    TriangleList tris;
     {
         Triangulator t(in, out);
         t.InsertPoints();
@@ -406,15 +417,17 @@ void RunConstrainedDelaunay(const CdtInput& in, CdtOutput& out)
         if (!t.IsTwoDimensional()) return;  // fewer than 3 distinct points, or all on one line
         t.InsertConstraints();
         t.ClassifyFaces();
-        t.CollectTriangles(tris);
+        tris = t.CollectTriangles();
     }  // the triangulation is gone before the triangles are ordered
     if (!in.ordered) {
-        out.triangles.swap(tris);
+        out.triangles = std::move(tris);
         return;
     }
-    out.triangles.resize(tris.size());
-    PutInOrder(tris.data(), tris.size(), CandidateCount(in), reinterpret_cast<std::byte*>(out.triangles.data()),
-               [&](std::size_t p, const std::array<int, 3>& t) { out.triangles[p] = t; });
+    TriangleList ordered(tris.size());
+    PutInOrder(tris.data(), tris.size(), CandidateCount(in), ordered.Bytes(),
+               [&](std::size_t p, const std::array<int, 3>& t) { ordered.Set(p, t); });
+    ordered.SetSize(tris.size());
+    out.triangles = std::move(ordered);
 }
 
 }  // namespace Geometry::Internal
