@@ -208,7 +208,8 @@ void Triangulator::InsertPoints()
     }
 
     // The points themselves are sorted (with their ids), not an index: the insertion below then reads them in
-    // order. Spatial sort (Hilbert order with a fixed-seed shuffle inside CGAL): fast and deterministic.
+    // order. Spatial sort (Hilbert order with a fixed-seed shuffle inside CGAL): fast and deterministic. They
+    // lie in the storage that the triangles take over at the end.
     using Record = std::pair<Point, int>;
     static_assert(sizeof(Record) <= 2 * sizeof(TriangleList::Triangle));
     storage_ = TriangleList(2 * static_cast<std::size_t>(n), static_cast<std::size_t>(n) * sizeof(Record));
