@@ -157,9 +157,12 @@ public:
     // The file itself: EF BB BF, then per category one line of eight fields "id";"name";"layer 0";...;
     // "layer 5"; ending in CR LF. false when the file cannot be created or written.
     bool ExportCategoryFile(const IO::Location& file);
-    // Reads a category file. A file without byte-order mark, without any category line, with a line that
-    // is not eight quoted fields, or with an id that is not a number from 0 to maxId is refused with the
-    // alert "Tervalon Categories" / "Something is wrong with the file structure."; the model stays as it was.
+    // Reads a category file (a file without byte-order mark in the host's default character code). A
+    // file with a line that is not eight quoted fields, or whose first field is not a number an id can
+    // hold, is refused with the alert "Tervalon Categories" / "Something is wrong with the file
+    // structure."; the model stays as it was. Otherwise the model's categories become the file's rows,
+    // ids as given (none for a file without rows); rows beyond maxId + 1 are left out and longer names
+    // than 255 characters shortened, with a warning.
     FileResult ImportCategoryFile(const IO::Location& file);
     // Name of the layer; empty when the host cannot read it.
     static GS::UniString GetLayerNameById(Int32 layer);
