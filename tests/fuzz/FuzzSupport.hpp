@@ -1,0 +1,96 @@
+// What the harnesses share: the check that stops a run, streams over the input, the bytes a record
+// writes, a scratch file for readers that take a file, and an add-on session inside the harness.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "HostEmu.hpp"
+#include "HostServices.hpp"
+#include "HostUI.hpp"
+#include "HostWorld.hpp"
+#include "LinkedAddOn.hpp"
+#include "foundation/CDataRecorder.hpp"
+
+namespace Fuzz {
+
+// A broken promise of the code under test: the fuzzer reports the input.
+inline void Check(bool condition)
+{
+    if (!condition) std::abort();
+}
+
+// A memory stream over the bytes, in the byte order of one of the three platform signs.
+inline void Attach(CDataRecorder& stream, std::vector<uint8_t>& bytes, std::uint8_t signSelector = 0)
+{
+    const GS::PlatformSign signs[3] = {GS::Mactel_Platform_Sign, GS::Win_Platform_Sign, GS::Mac_Platform_Sign};
+    stream.SetRecordType(RecMemoryBinary);
+    stream.SetSwap(signs[signSelector % 3]);
+    stream.SetDataStream(bytes.empty() ? nullptr : bytes.data(), static_cast<UInt32>(bytes.size()));
+}
+
+// What a writer writes: a counting pass, then memory of the counted size. Empty when it fails.
+template <class F>
+std::vector<uint8_t> Written(F write, UInt32 storageTag = 0)
+{
+    CDataRecorder counter;
+    counter.SetRecordType(RecCountBinary);
+    counter.storageTag = storageTag;
+    if (!write(counter)) return {};
+    std::vector<uint8_t> bytes(counter.GetSize());
+    CDataRecorder stream;
+    stream.storageTag = storageTag;
+    Attach(stream, bytes);
+    Check(write(stream));
+    return bytes;
+}
+
+// A file of this process holding the bytes (the same path on every call with that name).
+inline std::string Scratch(const uint8_t* data, std::size_t size, const std::string& name)
+{
+    static const std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("tervalon_fuzz_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    const std::string path = (dir / name).string();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return path;
+}
+
+// An exploratory host (misuses are warnings, alerts answered with their first button) whose log and
+// alert records stay small between inputs.
+inline void Quiet()
+{
+    HostEmu::SetStrict(false);
+    HostEmu::ClearLog();
+    HostUI::ClearAlertAnswers();
+}
+
+// The add-on loaded through its entry points (linked into the harness) into a new project, once per
+// process; the extension stand-in is hidden, its names go nowhere.
+inline void StartSession()
+{
+    static const bool started = [] {
+        Quiet();
+        HostWorld::LoadBuiltInLibrary(nullptr);
+        HostServices::SetPreferencesFile("");
+        HostServices::SetGdxStandInPresent(false);
+        std::string error;
+        Check(HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, &error));
+        HostServices::NewProject();
+        HostServices::DrainEventLoop();
+        return true;
+    }();
+    (void)started;
+}
+
+}  // namespace Fuzz

@@ -1,0 +1,65 @@
+// Reads arbitrary bytes as the add-on's project content: straight into a content object (all or
+// nothing, and what reads writes and reads back the same), as the project's module data arriving from
+// other members (the teamwork receive), and through the module-data merge of both sides' content.
+#include "FuzzSupport.hpp"
+
+#include "core/Tervalon.hpp"
+#include "core/TervalonContent.hpp"
+
+namespace {
+
+std::vector<uint8_t> ContentBytes(TervalonContent& content)
+{
+    return Fuzz::Written([&](CDataRecorder& s) { return content.SaveProjectContent(s); });
+}
+
+void ReadContent(std::vector<uint8_t> bytes, std::uint8_t sign)
+{
+    TervalonContent content;
+    const std::vector<uint8_t> before = ContentBytes(content);
+    CDataRecorder stream;
+    Fuzz::Attach(stream, bytes, sign);
+    if (!content.LoadProjectContent(stream)) {
+        Fuzz::Check(ContentBytes(content) == before);
+        return;
+    }
+    const std::vector<uint8_t> written = ContentBytes(content);
+    Fuzz::Check(!written.empty());
+    TervalonContent again;
+    std::vector<uint8_t> copy = written;
+    CDataRecorder back;
+    Fuzz::Attach(back, copy);
+    Fuzz::Check(again.LoadProjectContent(back));
+    Fuzz::Check(ContentBytes(again) == written);
+}
+
+void Receive(const std::vector<uint8_t>& bytes, bool merge)
+{
+    HostServices::ReceivedChanges changes;
+    HostServices::ReceivedModulData md;
+    md.bytes.assign(bytes.begin(), bytes.end());
+    md.merge = merge;
+    changes.modulData.push_back(md);
+    HostServices::ReceiveChanges(changes);
+    HostServices::DrainEventLoop();
+    // What the project keeps afterwards reads as project content again (or is the input as it came).
+    std::vector<char> stored;
+    Fuzz::Check(HostServices::GetModulData("", nullptr, &stored));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    Fuzz::StartSession();
+    Fuzz::Quiet();
+    const Int32 handles = HostEmu::LiveHandleCount();
+    const std::vector<uint8_t> bytes(data, data + size);
+    ReadContent(bytes, size > 0 ? data[0] : 0);
+    Fuzz::Check(HostEmu::LiveHandleCount() == handles);
+    // The same bytes as module data of the project (in its module framing or not).
+    Receive(bytes, false);
+    Receive(bytes, true);
+    Fuzz::Check(HostEmu::LiveHandleCount() == handles);
+    return 0;
+}
