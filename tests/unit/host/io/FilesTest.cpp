@@ -199,6 +199,51 @@ TEST_F(Io, PngRoundTripAndJpegDecoding)
     GXDeleteGSPixMap(pm);
 }
 
+TEST_F(Io, DamagedPicturesAreRefused)
+{
+    // A JPEG whose Huffman table counts more than 256 codes (the decoder must not write past its table),
+    // pictures cut short (the decoder must not make up the rest), and a tiny PNG that claims a size its
+    // data cannot hold.
+    g_jpeg.clear();
+    std::vector<unsigned char> rgb(64 * 64 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 7);
+    ASSERT_TRUE(stbi_write_jpg_to_func(Collect, nullptr, 64, 64, 3, rgb.data(), 90));
+    std::vector<unsigned char> table = g_jpeg;
+    std::size_t dht = 2;
+    while (dht + 4 < table.size() && !(table[dht] == 0xFF && table[dht + 1] == 0xC4)) dht += 2 + (table[dht + 2] << 8 | table[dht + 3]);
+    ASSERT_LT(dht + 21, table.size());
+    for (int k = 0; k < 16; ++k) table[dht + 5 + k] = 0xFF;  // 16 x 255 codes
+    std::vector<unsigned char> cutJpeg(g_jpeg.begin(), g_jpeg.begin() + static_cast<std::ptrdiff_t>(g_jpeg.size() * 2 / 3));
+
+    std::vector<unsigned char> pixels(200 * 200 * 4, 90);
+    std::vector<unsigned char> png;
+    auto sink = [](void* ctx, void* data, int size) {
+        auto* out = static_cast<std::vector<unsigned char>*>(ctx);
+        out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+    };
+    ASSERT_TRUE(stbi_write_png_to_func(sink, &png, 200, 200, 4, pixels.data(), 800));
+    std::vector<unsigned char> cutPng(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() - 20));
+    std::vector<unsigned char> bigPng = png;
+    bigPng[18] = 0x20, bigPng[19] = 0x00;  // width 8192 in the header
+    bigPng[22] = 0x20, bigPng[23] = 0x00;  // height 8192
+    std::uint32_t crc = 0xFFFFFFFFu;  // the header chunk's check sum over its type and data
+    for (std::size_t i = 12; i < 29; ++i) {
+        crc ^= bigPng[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int k = 0; k < 4; ++k) bigPng[29 + k] = static_cast<unsigned char>(crc >> (24 - 8 * k));
+
+    const std::pair<const char*, const std::vector<unsigned char>*> cases[] = {
+        {"Huffman table of 4080 codes", &table}, {"JPEG cut short", &cutJpeg}, {"PNG cut short", &cutPng},
+        {"PNG claiming 8192 x 8192 pixels", &bigPng}};
+    for (const auto& [what, bytes] : cases) {
+        GSPixMapHandle map = GX::ImageBase::ConvertToPixMap(bytes->data(), static_cast<GS::USize>(bytes->size()));
+        EXPECT_EQ(map, nullptr) << what;
+        GXDeleteGSPixMap(map);
+    }
+}
+
 // ---- XML ----------------------------------------------------------------------------------------------------
 
 TEST_F(Io, ParsesRealLandXmlIntoADomDocument)
