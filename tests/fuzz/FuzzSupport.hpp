@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,10 +22,12 @@
 
 namespace Fuzz {
 
-// A broken promise of the code under test: the fuzzer reports the input.
-inline void Check(bool condition)
+// A broken promise of the code under test: the fuzzer reports the input, and where it broke.
+inline void Check(bool condition, int line = __builtin_LINE(), const char* file = __builtin_FILE())
 {
-    if (!condition) std::abort();
+    if (condition) return;
+    std::fprintf(stderr, "check failed: %s:%d\n", file, line);
+    std::abort();
 }
 
 // A memory stream over the bytes, in the byte order of one of the three platform signs.
@@ -85,7 +88,10 @@ inline void StartSession()
         HostServices::SetPreferencesFile("");
         HostServices::SetGdxStandInPresent(false);
         std::string error;
-        Check(HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, &error));
+        if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, &error)) {
+            std::fprintf(stderr, "the add-on does not load: %s\n", error.c_str());
+            std::abort();
+        }
         HostServices::NewProject();
         HostServices::DrainEventLoop();
         return true;

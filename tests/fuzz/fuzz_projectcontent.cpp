@@ -53,13 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     Fuzz::StartSession();
     Fuzz::Quiet();
-    const Int32 handles = HostEmu::LiveHandleCount();
     const std::vector<uint8_t> bytes(data, data + size);
+    const Int32 handles = HostEmu::LiveHandleCount();
     ReadContent(bytes, size > 0 ? data[0] : 0);
     Fuzz::Check(HostEmu::LiveHandleCount() == handles);
-    // The same bytes as module data of the project (in its module framing or not).
-    Receive(bytes, false);
-    Receive(bytes, true);
-    Fuzz::Check(HostEmu::LiveHandleCount() == handles);
+    // The same bytes as module data of the project (in its module framing or not), received as they
+    // are and merged with the project's, into a reset project. The content they bring holds handles of
+    // its own; running the same again holds no more.
+    Int32 held[2] = {0, 0};
+    for (Int32& count : held) {
+        HostServices::NewProject(true);
+        HostServices::DrainEventLoop();
+        Receive(bytes, false);
+        Receive(bytes, true);
+        count = HostEmu::LiveHandleCount();
+    }
+    Fuzz::Check(held[0] == held[1]);
     return 0;
 }
