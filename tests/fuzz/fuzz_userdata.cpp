@@ -41,7 +41,9 @@ void Read(std::vector<uint8_t> bytes, int version, std::uint8_t sign, int writeV
 // The same bytes as the user data of an element, read as the add-on reads its records.
 void ReadFromElement(const std::vector<uint8_t>& bytes, Int16 version, UInt16 sign)
 {
-    static API_Guid element = [] {
+    // A new project each time: the undo steps of earlier inputs are not kept.
+    HostWorld::ResetProject();
+    const API_Guid element = [] {
         API_Guid guid = APINULLGuid;
         ACAPI_CallUndoableCommand("Fuzz element", [&]() -> GSErrCode {
             API_Element e;
