@@ -6,14 +6,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <unordered_map>
 
+#include "HostApiBase.hpp"
 #include "HostEmu.hpp"
+#include "HostIO.hpp"
 
 namespace Script {
 
@@ -128,8 +134,15 @@ double ParseReal(const std::string& text, const char* what)
     const char* e = b + text.size();
     if (b != e && *b == '+') ++b;
     auto r = std::from_chars(b, e, v);
-    if (b == e || r.ec != std::errc() || r.ptr != e)
-        throw Error(std::string("expected ") + what + " (a number), got \"" + text + "\"");
+    if (b == e || r.ec != std::errc() || r.ptr != e || !std::isfinite(v))
+        throw Error(std::string("expected ") + what + " (a finite number), got " + Shown(text));
+    return v;
+}
+
+std::int64_t ParseCount(const std::string& text, const char* what)
+{
+    std::int64_t v = ParseInt(text, what);
+    if (v < 0) throw Error(std::string(what) + " cannot be negative, got " + text);
     return v;
 }
 
@@ -147,17 +160,174 @@ std::uint32_t ParseFourCC(const std::string& text, const char* what)
            (std::uint32_t(std::uint8_t(text[2])) << 8) | std::uint32_t(std::uint8_t(text[3]));
 }
 
+API_Guid ParseGuid(const std::string& text)
+{
+    API_Guid g = APIGuidFromString(text.c_str());
+    if (IsNullGuid(g)) throw Error("not an element guid: " + Shown(text));
+    return g;
+}
+
+std::vector<char> ParseHexBytes(const std::string& hex, const char* what)
+{
+    auto digit = [&](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        throw Error(std::string("expected ") + what + " (pairs of hex digits), got " + Shown(hex));
+    };
+    if (hex.size() % 2) throw Error(std::string("expected ") + what + " (pairs of hex digits), got an odd count: " + Shown(hex));
+    std::vector<char> out;
+    out.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2) out.push_back(static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1])));
+    return out;
+}
+
+namespace {
+
+// Characters that show nothing (or only a gap) and so hide a difference between two texts.
+bool Invisible(UInt32 c)
+{
+    return c == 0xA0 || c == 0xAD || c == 0x34F || c == 0x61C || c == 0x180E || (c >= 0x2000 && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x2064) || c == 0x3000 || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+}  // namespace
+
+void CheckUtf8(const std::string& text, const char* what)
+{
+    if (!GS::IsValidUtf8(text)) throw Error(std::string(what) + " is not valid UTF-8: " + Shown(text));
+}
+
+std::string Shown(const std::string& text)
+{
+    std::string out = "\"";
+    char buf[16];
+    for (std::size_t i = 0; i < text.size();) {
+        UInt32 cp = 0;
+        std::size_t n = GS::Utf8SequenceAt(text, i, &cp);
+        if (n == 0) {
+            std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(text[i])));
+            out += buf;
+            ++i;
+            continue;
+        }
+        switch (cp) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+                    std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(cp));
+                    out += buf;
+                } else if (Invisible(cp)) {
+                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
+                    out += buf;
+                } else {
+                    out.append(text, i, n);
+                }
+        }
+        i += n;
+    }
+    return out + "\"";
+}
+
 short ToShort(std::int64_t v, const char* what)
 {
     if (v < -32768 || v > 32767) throw Error(std::string(what) + " out of range");
     return static_cast<short>(v);
 }
 
-std::string ErrText(std::int32_t err)
+std::string ErrCode(std::int32_t err)
 {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(err));
     return buf;
+}
+
+std::string ErrText(std::int32_t err)
+{
+    static const std::pair<GSErrCode, const char*> kMeanings[] = {
+        {ErrParam, "bad parameter"},
+        {ErrMemoryFull, "memory full"},
+        {ErrNilPtr, "null pointer"},
+        {ErrIO, "input/output error"},
+        {::Error, "error"},
+        {APIERR_GENERAL, "general error"},
+        {APIERR_MEMFULL, "out of memory"},
+        {APIERR_BADPARS, "bad parameters"},
+        {APIERR_BADID, "bad id"},
+        {APIERR_BADINDEX, "bad index"},
+        {APIERR_BADNAME, "bad name"},
+        {APIERR_NOTSUPPORTED, "not supported here"},
+        {APIERR_REFUSEDCMD, "refused"},
+        {APIERR_CANCEL, "cancelled"},
+        {APIERR_NEEDSUNDOSCOPE, "outside an undoable command"},
+        {APIERR_NOTMINE, "held by another member"},
+        {APIERR_BADDATABASE, "wrong database"},
+        {APIERR_NOLIB, "no such library part"},
+        {APIERR_ATTREXIST, "attribute exists"},
+        {APIERR_NOUSERDATA, "no user data"},
+        {APIERR_CANNOTCREATE, "cannot be created"},
+        {APIERR_NOSEL, "nothing selected"},
+        {APIERR_LAYERLOCKED, "locked or hidden layer"},
+        {APIERR_LINKEXIST, "link exists"},
+        {APIERR_LINKNOTEXIST, "no such link"},
+        {APIERR_DELETED, "unknown or deleted element"},
+        {APIERR_ELEMLOCKED, "locked element"},
+        {APIERR_FILENOTFOUND, "file not found"},
+    };
+    std::string s = ErrCode(err);
+    if (err == NoError) return s + " (no error)";
+    for (const auto& [code, meaning] : kMeanings)
+        if (code == err) return s + " (" + meaning + ")";
+    return s;
+}
+
+Expectation ParseExpect(const std::optional<std::string>& text)
+{
+    Expectation e;
+    if (!text || *text == "ok") return e;
+    if (*text == "refused") {
+        e.kind = Expectation::Refused;
+        return e;
+    }
+    std::int64_t v = 0;
+    try {
+        v = ParseInt(*text, "an error code");
+    } catch (const Error&) {
+        throw Error("expect= takes ok, refused or an error code such as 0x810600CF, got " + Shown(*text));
+    }
+    if (v < INT32_MIN || v > static_cast<std::int64_t>(UINT32_MAX))
+        throw Error("expect=" + *text + " is no error code (32 bits)");
+    e.kind = Expectation::Code;
+    e.code = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    return e;
+}
+
+void CheckResult(std::int32_t err, const std::optional<std::string>& expect, const std::string& what)
+{
+    Expectation want = ParseExpect(expect);
+    switch (want.kind) {
+        case Expectation::Ok:
+            if (err != NoError) throw Error(what + " failed with " + ErrText(err));
+            return;
+        case Expectation::Refused:
+            if (err == NoError) throw Error(what + " succeeded, expected a refusal");
+            return;
+        case Expectation::Code:
+            if (err != want.code) throw Error(what + " answered " + ErrText(err) + ", expected " + ErrText(want.code));
+            return;
+    }
+}
+
+bool ExpectsRefusal(const std::optional<std::string>& expect)
+{
+    Expectation want = ParseExpect(expect);
+    if (want.kind == Expectation::Code) throw Error("expect= takes ok or refused here, got " + *expect);
+    return want.kind == Expectation::Refused;
 }
 
 std::int64_t Args::Int(std::size_t i, const char* what) const { return ParseInt(Str(i, what), what); }
@@ -249,6 +419,8 @@ void Context::Say(const std::string& text) const
 {
     if (!quiet) std::cout << text << std::endl;
 }
+
+void Context::Warn(const std::string& text) const { std::cerr << file << ": warning: " << text << std::endl; }
 
 // ---- registry ------------------------------------------------------------------------------------
 
@@ -407,10 +579,13 @@ void CheckSwallowedMisuse(const Context& ctx, std::size_t logBefore)
 
 int RunText(Context& ctx, const std::string& text, std::ostream& err)
 {
-    std::istringstream in(text);
-    std::string line;
     ctx.line = 0;
-    while (std::getline(in, line)) {
+    // A line ends at LF, CR LF or a lone CR.
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         ++ctx.line;
         try {
             std::size_t logBefore = HostEmu::LogLines().size();
@@ -452,17 +627,105 @@ Registrar regExpectVar{"expect var", "NAME VALUE", "fails unless the variable NA
                            auto it = ctx.vars.find(a.Str(0, "a name"));
                            if (it == ctx.vars.end()) throw Error("expected variable " + a.Str(0, "") + " to be set");
                            if (it->second != a.Str(1, "a value"))
-                               throw Error("expected " + a.Str(0, "") + " = \"" + a.Str(1, "") + "\", got \"" +
-                                           it->second + "\"");
+                               throw Error("expected " + a.Str(0, "") + " = " + Shown(a.Str(1, "")) + ", got " +
+                                           Shown(it->second));
                        }};
 
-bool LogContains(const std::string& needle, std::size_t* count)
+// The host log grows by a line or more with every action, and scripts check it after many of them:
+// the lines are indexed by the words they hold (runs of characters between blanks) and by their
+// three-byte sequences, so that finding the lines that contain a text reads only the lines holding its
+// rarest whole word or sequence instead of the whole log again.
+class LogIndex {
+public:
+    // The number of host log lines containing `needle`.
+    std::size_t Count(const std::string& needle)
+    {
+        const std::vector<std::string>& log = HostEmu::LogLines();
+        Update(log);
+        auto contains = [&](std::size_t i) { return log[i].find(needle) != std::string::npos; };
+        std::size_t n = 0;
+        const std::vector<std::uint32_t>* rarest = nullptr;
+        auto consider = [&](const std::vector<std::uint32_t>* lines) {
+            if (!rarest || lines->size() < rarest->size()) rarest = lines;
+        };
+        static const std::vector<std::uint32_t> kNone;
+        // A word of the text with a blank on either side is a whole word of every line that holds the text.
+        std::size_t start = needle.find(' ');
+        while (start != std::string::npos) {
+            std::size_t end = needle.find(' ', start + 1);
+            if (end == std::string::npos) break;
+            if (end > start + 1) {
+                auto it = words_.find(needle.substr(start + 1, end - start - 1));
+                consider(it == words_.end() ? &kNone : &it->second);
+            }
+            start = end;
+        }
+        for (std::size_t k = 0; k + 3 <= needle.size(); ++k) {
+            auto it = grams_.find(Gram(needle, k));
+            consider(it == grams_.end() ? &kNone : &it->second);
+        }
+        if (!rarest) {  // a text of one or two characters
+            for (std::size_t i = 0; i < log.size(); ++i) n += contains(i);
+            return n;
+        }
+        for (std::uint32_t i : *rarest) n += contains(i);
+        return n;
+    }
+    void Clear()
+    {
+        grams_.clear();
+        words_.clear();
+        indexed_ = 0;
+    }
+
+private:
+    static std::uint32_t Gram(const std::string& s, std::size_t k)
+    {
+        return (std::uint32_t(std::uint8_t(s[k])) << 16) | (std::uint32_t(std::uint8_t(s[k + 1])) << 8) |
+               std::uint32_t(std::uint8_t(s[k + 2]));
+    }
+    static void Add(std::vector<std::uint32_t>& lines, std::uint32_t i)
+    {
+        if (lines.empty() || lines.back() != i) lines.push_back(i);
+    }
+    // Indexes the lines logged since the last call (all of them again after the log was emptied).
+    void Update(const std::vector<std::string>& log)
+    {
+        if (log.size() < indexed_) Clear();
+        for (; indexed_ < log.size(); ++indexed_) {
+            const std::string& line = log[indexed_];
+            const auto i = static_cast<std::uint32_t>(indexed_);
+            for (std::size_t k = 0; k + 3 <= line.size(); ++k) Add(grams_[Gram(line, k)], i);
+            for (std::size_t b = 0; b < line.size();) {
+                std::size_t e = line.find(' ', b);
+                if (e == std::string::npos) e = line.size();
+                if (e > b) Add(words_[line.substr(b, e - b)], i);
+                b = e + 1;
+            }
+        }
+    }
+
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> grams_;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> words_;
+    std::size_t indexed_ = 0;
+};
+
+LogIndex& TheLogIndex()
 {
-    std::size_t n = 0;
-    for (const std::string& l : HostEmu::LogLines())
-        if (l.find(needle) != std::string::npos) ++n;
-    if (count) *count = n;
-    return n > 0;
+    static LogIndex index;
+    return index;
+}
+
+// A line's count=N against the number of matches found (at least one without count=).
+void CheckCount(const Args& args, std::size_t found, const std::string& what)
+{
+    if (auto c = args.Option("count")) {
+        auto want = static_cast<std::size_t>(ParseCount(*c, "a count"));
+        if (found != want)
+            throw Error("expected " + std::to_string(want) + " " + what + ", found " + std::to_string(found));
+    } else if (found == 0) {
+        throw Error("expected " + what + ", found none");
+    }
 }
 
 Registrar regExpectLog{"expect log", "TEXT [count=N]",
@@ -470,26 +733,22 @@ Registrar regExpectLog{"expect log", "TEXT [count=N]",
                        [](Context&, const Args& args) {
                            Args a = args.Positional({"count"});
                            a.ExpectCount(1, 1, "expect log TEXT [count=N]");
-                           std::size_t n = 0;
-                           LogContains(a.Str(0, "a text"), &n);
-                           if (auto c = args.Option("count")) {
-                               auto want = static_cast<std::size_t>(ParseInt(*c, "a count"));
-                               if (n != want)
-                                   throw Error("expected " + std::to_string(want) + " host log lines containing \"" +
-                                               a.Str(0, "") + "\", found " + std::to_string(n));
-                           } else if (n == 0) {
-                               throw Error("expected a host log line containing \"" + a.Str(0, "") + "\", found none");
-                           }
+                           const std::string& text = a.Str(0, "a text");
+                           CheckCount(args, TheLogIndex().Count(text), "host log lines containing " + Shown(text));
                        }};
 
 Registrar regExpectNoLog{"expect no-log", "TEXT", "fails if a host log line contains TEXT",
                          [](Context&, const Args& a) {
                              a.ExpectCount(1, 1, "expect no-log TEXT");
-                             if (LogContains(a.Str(0, "a text"), nullptr))
-                                 throw Error("expected no host log line containing \"" + a.Str(0, "") + "\"");
+                             if (std::size_t n = TheLogIndex().Count(a.Str(0, "a text")))
+                                 throw Error("expected no host log line containing " + Shown(a.Str(0, "")) + ", found " +
+                                             std::to_string(n));
                          }};
 
-Registrar regClearLog{"log clear", "", "empties the host log", [](Context&, const Args&) { HostEmu::ClearLog(); }};
+Registrar regClearLog{"log clear", "", "empties the host log", [](Context&, const Args&) {
+                          HostEmu::ClearLog();
+                          TheLogIndex().Clear();
+                      }};
 
 Registrar regLogDump{"log print", "", "prints the host log", [](Context& ctx, const Args&) {
                          for (const std::string& l : HostEmu::LogLines()) ctx.Say("log: " + l);
@@ -509,18 +768,23 @@ Registrar regExpectCall{"expect call", "TEXT [count=N]",
                         [](Context&, const Args& args) {
                             Args a = args.Positional({"count"});
                             a.ExpectCount(1, 1, "expect call TEXT [count=N]");
+                            const std::string& text = a.Str(0, "a text");
                             std::size_t n = 0;
                             for (const std::string& l : HostEmu::CallLog())
-                                if (l.find(a.Str(0, "a text")) != std::string::npos) ++n;
-                            if (auto c = args.Option("count")) {
-                                auto want = static_cast<std::size_t>(ParseInt(*c, "a count"));
-                                if (n != want)
-                                    throw Error("expected " + std::to_string(want) + " host calls containing \"" +
-                                                a.Str(0, "") + "\", found " + std::to_string(n));
-                            } else if (n == 0) {
-                                throw Error("expected a host call containing \"" + a.Str(0, "") + "\", found none");
-                            }
+                                if (l.find(text) != std::string::npos) ++n;
+                            CheckCount(args, n, "host calls containing " + Shown(text));
                         }};
+
+// How many runs deep `expect script-fails` may nest: each run tells its child its depth, so that a
+// script that expects itself (or a cycle of scripts) to fail stops instead of starting runs forever.
+constexpr int kMaxScriptNesting = 4;
+constexpr const char* kScriptDepthVariable = "TERVALON_SCRIPT_DEPTH";
+
+int ScriptDepth()
+{
+    const char* env = std::getenv(kScriptDepthVariable);
+    return env ? std::atoi(env) : 0;
+}
 
 // Runs another script in a child process and checks that it fails with a message containing TEXT.
 // Lets a scenario prove that a wrong expectation stops a run with file and line.
@@ -534,7 +798,10 @@ Registrar regExpectScriptFails{
         bool strict = ctx.strict;
         if (auto s = args.Option("strict")) strict = ParseBool(*s, "strict=on or off");
         std::filesystem::path script = ctx.ScriptPath(a.Str(0, "a script file"));
-        if (!std::filesystem::exists(script)) throw Error("no such script: " + script.string());
+        if (!std::filesystem::is_regular_file(script)) throw Error("no such script: " + script.string());
+        const int depth = ScriptDepth() + 1;
+        const std::string tooDeep = "expect script-fails nests runs deeper than " + std::to_string(kMaxScriptNesting);
+        if (depth > kMaxScriptNesting) throw Error(tooDeep + " (" + script.filename().string() + ")");
         std::filesystem::create_directories(ctx.workdir);
         std::filesystem::path errFile = ctx.WorkPath("script-fails.err");
         std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -543,7 +810,8 @@ Registrar regExpectScriptFails{
             for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
             return q + "'";
         };
-        std::string cmd = quote(self) + (strict ? " --strict" : "") + " --quiet --workdir " +
+        std::string cmd = std::string(kScriptDepthVariable) + "=" + std::to_string(depth) + " " + quote(self) +
+                          (strict ? " --strict" : "") + " --quiet --workdir " +
                           quote(ctx.WorkPath("script-fails-work").string());
         if (!ctx.addonPath.empty()) cmd += " --addon " + quote(ctx.addonPath);
         cmd += " " + quote(script.string()) + " >/dev/null 2>" + quote(errFile.string());
@@ -553,8 +821,10 @@ Registrar regExpectScriptFails{
         buf << in.rdbuf();
         std::string err = buf.str();
         if (rc == 0) throw Error("expected " + script.string() + " to fail, but it succeeded");
-        if (err.find(a.Str(1, "a text")) == std::string::npos)
-            throw Error("expected the failure of " + a.Str(0, "") + " to mention \"" + a.Str(1, "") + "\", got: " + err);
+        if (err.find(a.Str(1, "a text")) != std::string::npos) return;
+        // A run refused for nesting too deep shows nothing about its script: every run above it fails so.
+        if (err.find(tooDeep) != std::string::npos) throw Error(tooDeep + " (" + script.filename().string() + ")");
+        throw Error("expected the failure of " + a.Str(0, "") + " to mention " + Shown(a.Str(1, "")) + ", got: " + err);
     }};
 
 Registrar regHelp{"help", "", "lists the commands", [](Context& ctx, const Args&) {
@@ -565,8 +835,8 @@ Registrar regHelp{"help", "", "lists the commands", [](Context& ctx, const Args&
 void Usage(std::ostream& o)
 {
     o << "usage: tervalon-host [--strict] [--quiet] [--addon FILE] [--workdir DIR] [run] SCRIPT|-\n"
-         "       tervalon-host [--addon FILE] [--workdir DIR] plan [PROJECT] FILE.svg\n"
-         "                                  (draws the floor plan of a project file)\n"
+         "       tervalon-host [--addon FILE] [--workdir DIR] [--story N|NAME] plan [PROJECT] FILE.svg\n"
+         "                                  (draws the floor plan of a story of a project file)\n"
          "       tervalon-host commands     (lists the script commands)\n";
 }
 
@@ -579,6 +849,7 @@ int RunMain(int argc, char** argv)
     std::string script;
     bool listCommands = false;
     std::vector<std::string> extra;
+    std::optional<std::string> story;  // of the plan
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* opt) -> std::string {
@@ -592,6 +863,7 @@ int RunMain(int argc, char** argv)
         else if (a == "--quiet") ctx.quiet = true;
         else if (a == "--addon") ctx.addonPath = value("--addon");
         else if (a == "--workdir") ctx.workdir = value("--workdir");
+        else if (a == "--story") story = value("--story");
         else if (a == "--help" || a == "-h") {
             Usage(std::cout);
             return 0;
@@ -615,14 +887,19 @@ int RunMain(int argc, char** argv)
             Usage(std::cerr);
             return 2;
         }
-        auto quoted = [](const std::string& name) {
+        auto quote = [](const std::string& text) {
             std::string q = "\"";
-            for (char c : std::filesystem::absolute(name).string()) q += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+            for (char c : text) q += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
             return q + "\"";
         };
+        auto quoted = [&](const std::string& name) { return quote(std::filesystem::absolute(name).string()); };
         if (extra.size() == 3) planScript = "project open " + quoted(extra[1]) + "\n";
-        planScript += "plan " + quoted(extra.back()) + "\n";
+        planScript += "plan " + quoted(extra.back()) + (story ? " story=" + quote(*story) : std::string()) + "\n";
         extra = {"-"};
+    } else if (story) {
+        std::cerr << "tervalon-host: --story is for plan" << std::endl;
+        Usage(std::cerr);
+        return 2;
     }
     if (extra.size() != 1) {
         Usage(std::cerr);
@@ -642,6 +919,12 @@ int RunMain(int argc, char** argv)
         ctx.file = "<stdin>";
         ctx.scriptDir = std::filesystem::current_path();
     } else {
+        std::error_code ec;
+        if (std::filesystem::is_directory(script, ec)) {
+            std::cerr << "tervalon-host: " << script << " is a folder, not a script" << std::endl;
+            Usage(std::cerr);
+            return 2;
+        }
         std::ifstream in(script, std::ios::binary);
         if (!in) {
             std::cerr << "tervalon-host: cannot read script " << script << std::endl;
@@ -665,7 +948,17 @@ int RunMain(int argc, char** argv)
     }
 
     HostEmu::SetStrict(ctx.strict);
-    if (!ctx.quiet) HostEmu::SetLogSink([](const std::string& l) { std::cout << "host: " << l << std::endl; });
+    // The host's special folders live in the run's work folder from the start (the add-on may ask for
+    // them as it loads), never in a folder other runs share.
+    HostIO::SetScratchRoot((ctx.workdir / "scratch").string());
+    // Information goes to standard output unless quiet; the host's warnings always go to standard
+    // error (its misuses too, unless strict: then they fail the run and are reported as its failure).
+    HostEmu::SetLogSink([&ctx](const std::string& l) {
+        static const std::string kWarning = "host warning: ", kMisuse = "host error: ";
+        if (l.rfind(kWarning, 0) == 0) ctx.Warn(l.substr(kWarning.size()));
+        else if (!ctx.strict && l.rfind(kMisuse, 0) == 0) ctx.Warn(l.substr(kMisuse.size()));
+        else if (!ctx.quiet) std::cout << "host: " << l << std::endl;
+    });
 
     int rc = 0;
     ctx.line = 0;
@@ -697,6 +990,7 @@ int RunMain(int argc, char** argv)
             rc = 1;
         }
     }
+    ctx.failed = rc != 0;
     try {
         std::size_t logBefore = HostEmu::LogLines().size();
         RunHooks(ctx, HookKind::Shutdown);

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+struct API_Guid;
+
 namespace Script {
 
 // A failure of one script line (bad arguments, failed expectation).
@@ -82,16 +84,44 @@ private:
     std::vector<Token> tokens;
 };
 
-// Parsing helpers shared by commands.
+// Parsing helpers shared by commands: one parser per kind of value.
 std::int64_t ParseInt(const std::string& text, const char* what);
+// A finite number ("C" locale); inf and nan are refused.
 double ParseReal(const std::string& text, const char* what);
+// A count a script expects or asks for (count=N, a number of lines, ...): an integer from 0.
+std::int64_t ParseCount(const std::string& text, const char* what);
 bool ParseBool(const std::string& text, const char* what);  // on/off, true/false, yes/no, 1/0
 // Four-character code given as text of exactly four characters.
 std::uint32_t ParseFourCC(const std::string& text, const char* what);
+// An element guid ("{...}", 36 hex digits and dashes in braces); the null guid is refused.
+API_Guid ParseGuid(const std::string& text);
+// Bytes written as pairs of hex digits ("00ff1A"); anything else is refused.
+std::vector<char> ParseHexBytes(const std::string& hex, const char* what);
+// A name stored in the project (layer, story, ...): it must be valid UTF-8.
+void CheckUtf8(const std::string& text, const char* what);
 // A 16-bit value; throws "<what> out of range" outside it.
 short ToShort(std::int64_t v, const char* what);
-// An error code as scripts show it ("0x80000004").
+// An error code as a value ("0x80000004"), and as messages show it, with its short meaning
+// ("0x810600CF (locked or hidden layer)").
+std::string ErrCode(std::int32_t err);
 std::string ErrText(std::int32_t err);
+// A text as a mismatch message shows it: in double quotes, with quotes, backslashes, control
+// characters, bytes that are not UTF-8 and invisible characters escaped (a byte-order mark reads
+// \ufeff), so that two texts that look alike show where they differ.
+std::string Shown(const std::string& text);
+
+// What a line's expect= option asks of an operation: ok (the default), refused (any error) or one
+// error code. A misspelt value fails the line.
+struct Expectation {
+    enum Kind { Ok, Refused, Code } kind = Ok;
+    std::int32_t code = 0;
+};
+Expectation ParseExpect(const std::optional<std::string>& text);
+// The one result check of the operations that take expect=: throws Error naming `what` when the
+// result is not what the line expects.
+void CheckResult(std::int32_t err, const std::optional<std::string>& expect, const std::string& what);
+// For operations that only succeed or fail (expect=ok|refused): whether a refusal is expected.
+bool ExpectsRefusal(const std::optional<std::string>& expect);
 
 // The state of one run.
 struct Context {
@@ -107,6 +137,7 @@ struct Context {
     // input, ...) in the current line: it still fails the run when the add-on catches it on its way.
     std::string nestedFailure;
     int depth = 0;  // lines being executed (above 1: nested)
+    bool failed = false;  // a line or the final checks failed (set before the shutdown hooks run)
 
     // A file named in a script: absolute, or relative to the script's folder.
     std::filesystem::path ScriptPath(const std::string& name) const;
@@ -116,6 +147,8 @@ struct Context {
     std::string Where() const;
     // Message to the user (stdout unless quiet).
     void Say(const std::string& text) const;
+    // A warning: always on standard error, quiet or not ("FILE: warning: TEXT").
+    void Warn(const std::string& text) const;
 };
 
 using Handler = std::function<void(Context&, const Args&)>;

@@ -1,4 +1,10 @@
-// The floor plan of the project as SVG: elements by kind and layer.
+// The floor plan of one story as SVG, drawn so that a person recognises every element.
+//
+// Each element type has one drawer in kTypeDrawers, and each kind of the add-on's library parts one in
+// kKindDrawers (objects of other parts get the generic object symbol): a new kind is one function and
+// one table row. A drawer adds SVG in plan coordinates (metres, x right, y up; the group flips y) to
+// its layer of the drawing, and the points that bound it. Symbols, labels and line widths are sized
+// in pixels of the picture (Canvas::Px), so that they read the same whatever the size of the site.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -6,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 #include "HostApi.hpp"
@@ -14,12 +22,15 @@
 #include "HostIO.hpp"
 #include "HostWorld.hpp"
 #include "Script.hpp"
+#include "WorldAccess.hpp"
 
 namespace {
 
 using Script::Args;
 using Script::Context;
 using Script::Error;
+
+constexpr double kPictureSize = 1200.0;  // pixels along the longer side of the picture
 
 std::string Num(double v)
 {
@@ -29,6 +40,15 @@ std::string Num(double v)
     std::string s = b;
     if (s == "-0.0000") s = "0.0000";
     return s;
+}
+
+// A size derived from the picture's scale: six significant digits, as small sites need.
+std::string Size(double v)
+{
+    if (!std::isfinite(v)) v = 0.0;
+    char b[32];
+    std::snprintf(b, sizeof b, "%.6g", v);
+    return b;
 }
 
 std::string Esc(const std::string& s)
@@ -46,67 +66,214 @@ std::string Esc(const std::string& s)
     return o;
 }
 
-struct Shape {
-    std::string svg;
-    double xmin, ymin, xmax, ymax;
+std::string Pt(double x, double y) { return Num(x) + " " + Num(y); }
+std::string Pt(const API_Coord& c) { return Pt(c.x, c.y); }
+
+// Drawing order: what comes later covers what came before.
+enum Layer { Areas, Walls, Lines, Symbols, LayerCount };
+
+// The drawing under way. Drawers add SVG and the points that bound it.
+class Canvas {
+public:
+    explicit Canvas(double metresPerPixel) : px_(metresPerPixel) {}
+
+    // A length of the picture given in pixels, in metres.
+    double Px(double pixels) const { return pixels * px_; }
+
+    void Add(Layer layer, const std::string& svg) { svg_[layer] += svg + "\n"; }
+    void Bound(const API_Coord& c)
+    {
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
+        if (!any_) min_ = max_ = c;
+        any_ = true;
+        min_ = {std::min(min_.x, c.x), std::min(min_.y, c.y)};
+        max_ = {std::max(max_.x, c.x), std::max(max_.y, c.y)};
+    }
+
+    void Path(Layer layer, const std::string& cls, const std::string& d, const std::string& extra = {})
+    {
+        if (!d.empty()) Add(layer, "<path class=\"" + cls + "\" d=\"" + d + "\"" + extra + "/>");
+    }
+    // A dot of the given radius in pixels.
+    void Dot(const std::string& cls, const API_Coord& c, double radiusPx)
+    {
+        Add(Symbols, "<circle class=\"" + cls + "\" cx=\"" + Num(c.x) + "\" cy=\"" + Num(c.y) + "\" r=\"" + Size(Px(radiusPx)) + "\"/>");
+        Bound(c);
+    }
+    // A text to the right of and above a point. It is set in pixels, upright, in a frame of its own:
+    // glyphs a tenth of a unit high render badly.
+    void Label(const API_Coord& c, const std::string& text, const std::string& cls = "label")
+    {
+        Add(Symbols, "<text class=\"" + cls + "\" transform=\"matrix(" + Size(px_) + " 0 0 " + Size(-px_) + " " +
+                         Num(c.x + Px(6)) + " " + Num(c.y + Px(4)) + ")\">" + Esc(text) + "</text>");
+        Bound(c);
+    }
+
+    bool Empty() const { return !any_; }
+    API_Coord Min() const { return min_; }
+    API_Coord Max() const { return max_; }
+    const std::string& Svg(Layer layer) const { return svg_[layer]; }
+
+private:
+    double px_;
+    std::string svg_[LayerCount];
+    bool any_ = false;
+    API_Coord min_{}, max_{};
 };
 
-// Every contour of a polygon memo as one SVG path: "M x y L ... Z" per contour (entry 0 of coords is
-// no vertex and pends ends each contour; a spline's control points start at entry 0). Edges bent by
-// parcs become circular arcs; `closed` adds the Z. The points go to `pts`.
-std::string ContourPath(const API_ElementMemo& memo, bool closed, bool fromZero, std::vector<API_Coord>& pts)
+// One element as the drawers get it: the record, the parts of its memo its drawer needs, and its
+// classes ("<kind> layer<N>").
+struct Item {
+    API_Element e;
+    API_ElementMemo memo{};
+    std::string kind;  // the library kind of an object ("" for any other part or element)
+    std::string cls;
+    Item() = default;
+    Item(const Item&) = delete;
+    Item& operator=(const Item&) = delete;
+    ~Item() { ACAPI_DisposeElemMemoHdls(&memo); }
+    std::string Layer() const { return "layer" + std::to_string(e.header.layer); }
+};
+
+template <class T>
+GSSize Count(T** h)
 {
-    if (!memo.coords) return {};
-    GSSize n = BMGetHandleSize(reinterpret_cast<GSHandle>(memo.coords)) / static_cast<GSSize>(sizeof(API_Coord));
+    return h ? BMGetHandleSize(reinterpret_cast<GSHandle>(h)) / static_cast<GSSize>(sizeof(T)) : 0;
+}
+
+// An arc from `from` to `to` bent by `angle` (counter-clockwise positive) as an SVG arc command. Plan
+// angles run from +x towards +y, the positive sweep of the path's own coordinates.
+std::string ArcTo(const API_Coord& from, const API_Coord& to, double angle)
+{
+    double chord = std::hypot(to.x - from.x, to.y - from.y);
+    double r = chord / (2.0 * std::sin(std::fabs(angle) / 2.0));
+    return " A" + Num(r) + " " + Num(r) + " 0 " + (std::fabs(angle) > M_PI ? "1" : "0") + " " + (angle > 0 ? "1" : "0") + " " + Pt(to);
+}
+
+// Every contour of a polygon memo as one path: "M x y L ... Z" per contour (entry 0 of coords is no
+// vertex; pends ends each contour). Edges bent by parcs are circular arcs; `closed` adds the Z.
+std::string ContourPath(const Item& it, bool closed, Canvas& canvas)
+{
+    const API_ElementMemo& memo = it.memo;
+    GSSize n = Count(memo.coords);
+    if (n < 2) return {};
     std::vector<GSSize> ends;
-    if (memo.pends && !fromZero) {
-        GSSize m = BMGetHandleSize(reinterpret_cast<GSHandle>(memo.pends)) / static_cast<GSSize>(sizeof(Int32));
-        for (GSSize k = 1; k < m; ++k) ends.push_back((*memo.pends)[k]);
-    }
+    for (GSSize k = 1; k < Count(memo.pends); ++k) ends.push_back((*memo.pends)[k]);
     if (ends.empty() || ends.back() < n - 1) ends.push_back(n - 1);
     std::map<GSSize, double> bends;  // the edge from vertex k to k + 1 -> its arc angle
-    if (memo.parcs) {
-        GSSize m = BMGetHandleSize(reinterpret_cast<GSHandle>(memo.parcs)) / static_cast<GSSize>(sizeof(API_PolyArc));
-        for (GSSize k = 0; k < m; ++k) {
-            const API_PolyArc& a = (*memo.parcs)[k];
-            if (a.endIndex == a.begIndex + 1) bends[a.begIndex] = a.arcAngle;
-        }
+    for (GSSize k = 0; k < Count(memo.parcs); ++k) {
+        const API_PolyArc& a = (*memo.parcs)[k];
+        if (a.endIndex == a.begIndex + 1 && std::fabs(a.arcAngle) >= 0.00001) bends[a.begIndex] = a.arcAngle;
     }
     std::string d;
-    GSSize from = fromZero ? 0 : 1;
+    GSSize from = 1;
     for (GSSize end : ends) {
         end = std::min(end, n - 1);
-        if (end < from) continue;
         for (GSSize k = from; k <= end; ++k) {
             const API_Coord& c = (*memo.coords)[k];
-            pts.push_back(c);
+            canvas.Bound(c);
             auto bend = bends.find(k - 1);
-            if (k == from) {
-                d += (d.empty() ? "M" : " M") + Num(c.x) + " " + Num(c.y);
-            } else if (bend != bends.end() && std::fabs(bend->second) >= 0.00001) {
-                const API_Coord& b = (*memo.coords)[k - 1];
-                double chord = std::hypot(c.x - b.x, c.y - b.y);
-                double angle = bend->second;
-                double r = chord / (2.0 * std::sin(std::fabs(angle) / 2.0));
-                // Plan angles run counter-clockwise, from +x towards +y: SVG's positive sweep.
-                d += " A" + Num(r) + " " + Num(r) + " 0 " + (std::fabs(angle) > M_PI ? "1" : "0") + " " +
-                     (angle > 0 ? "1" : "0") + " " + Num(c.x) + " " + Num(c.y);
-            } else {
-                d += " L" + Num(c.x) + " " + Num(c.y);
-            }
+            if (k == from) d += (d.empty() ? "M" : " M") + Pt(c);
+            else if (bend != bends.end()) d += ArcTo((*memo.coords)[k - 1], c, bend->second);
+            else d += " L" + Pt(c);
         }
-        if (closed) d += " Z";
-        from = end + 1;
+        if (closed && end >= from) d += " Z";
+        from = std::max(from, end + 1);
     }
     return d;
 }
 
+// ---- drawers by element type ----------------------------------------------------------------------
+
+// Fills, slabs and meshes: their outline with the holes left open.
+void DrawArea(const Item& it, Canvas& canvas) { canvas.Path(Areas, it.cls, ContourPath(it, true, canvas)); }
+
+void DrawPolyline(const Item& it, Canvas& canvas) { canvas.Path(Lines, it.cls, ContourPath(it, false, canvas)); }
+
+// A spline's spans are the host's cubic Bezier curves: from each control point along its direction by
+// lenNext, into the next one against its direction by lenPrev.
+void DrawSpline(const Item& it, Canvas& canvas)
+{
+    GSSize n = std::min(Count(it.memo.coords), Count(it.memo.bezierDirs));
+    if (n < 2) return;
+    const API_Coord* p = *it.memo.coords;
+    const API_SplineDir* dir = *it.memo.bezierDirs;
+    GSSize spans = it.e.spline.closed ? n : n - 1;
+    std::string d = "M" + Pt(p[0]);
+    for (GSSize i = 0; i < spans; ++i) {
+        GSSize j = (i + 1) % n;
+        API_Coord b1{p[i].x + std::cos(dir[i].dirAng) * dir[i].lenNext, p[i].y + std::sin(dir[i].dirAng) * dir[i].lenNext};
+        API_Coord b2{p[j].x - std::cos(dir[j].dirAng) * dir[j].lenPrev, p[j].y - std::sin(dir[j].dirAng) * dir[j].lenPrev};
+        d += " C" + Pt(b1) + " " + Pt(b2) + " " + Pt(p[j]);
+        for (const API_Coord& c : {p[i], b1, b2}) canvas.Bound(c);
+    }
+    canvas.Bound(p[n - 1]);
+    if (it.e.spline.closed) d += " Z";
+    canvas.Path(Lines, it.cls, d);
+}
+
+void DrawLine(const Item& it, Canvas& canvas)
+{
+    canvas.Path(Lines, it.cls, "M" + Pt(it.e.line.begC) + " L" + Pt(it.e.line.endC));
+    canvas.Bound(it.e.line.begC);
+    canvas.Bound(it.e.line.endC);
+}
+
+// An arc from its begin angle to its end angle, counter-clockwise unless reflected; equal angles make
+// the whole circle. A ratio other than 0 or 1 squeezes it along y into an ellipse.
+void DrawArc(const Item& it, Canvas& canvas)
+{
+    const API_ArcType& a = it.e.arc;
+    double rx = std::fabs(a.r), ry = (a.ratio > 0.0 && a.ratio != 1.0) ? rx * a.ratio : rx;
+    if (!(rx > 0.0) || !std::isfinite(rx) || !std::isfinite(a.begAng) || !std::isfinite(a.endAng)) return;
+    auto at = [&](double t) { return API_Coord{a.origC.x + rx * std::cos(t), a.origC.y + ry * std::sin(t)}; };
+    double sweep = std::remainder(a.reflected ? a.begAng - a.endAng : a.endAng - a.begAng, 2.0 * M_PI);
+    if (sweep < 0.0) sweep += 2.0 * M_PI;
+    bool whole = sweep < 1e-12;
+    if (whole) sweep = 2.0 * M_PI;
+    double dir = a.reflected ? -1.0 : 1.0;
+    auto arcTo = [&](double t, double part) {
+        return " A" + Num(rx) + " " + Num(ry) + " 0 " + (part > M_PI ? "1" : "0") + " " + (dir > 0 ? "1" : "0") + " " + Pt(at(t));
+    };
+    std::string d = "M" + Pt(at(a.begAng));
+    if (whole) d += arcTo(a.begAng + dir * M_PI, M_PI) + arcTo(a.begAng, M_PI);  // one command cannot close a circle
+    else d += arcTo(a.begAng + dir * sweep, sweep);
+    canvas.Path(Lines, it.cls, d);
+    for (int k = 0; k <= 16; ++k) canvas.Bound(at(a.begAng + dir * sweep * k / 16.0));
+}
+
+// A wall: its body, the thickness centred on the line from its start to its end.
+void DrawWall(const Item& it, Canvas& canvas)
+{
+    const API_WallType& w = it.e.wall;
+    double dx = w.endC.x - w.begC.x, dy = w.endC.y - w.begC.y, len = std::hypot(dx, dy);
+    canvas.Bound(w.begC);
+    canvas.Bound(w.endC);
+    if (!(len > 0.0) || !std::isfinite(len)) return;
+    double t = std::max(w.thickness, canvas.Px(2)) / 2.0;
+    API_Coord n{-dy / len * t, dx / len * t};
+    API_Coord c[4] = {{w.begC.x + n.x, w.begC.y + n.y}, {w.endC.x + n.x, w.endC.y + n.y},
+                      {w.endC.x - n.x, w.endC.y - n.y}, {w.begC.x - n.x, w.begC.y - n.y}};
+    canvas.Path(Walls, it.cls, "M" + Pt(c[0]) + " L" + Pt(c[1]) + " L" + Pt(c[2]) + " L" + Pt(c[3]) + " Z");
+    for (const auto& p : c) canvas.Bound(p);
+}
+
+// A hotspot: a small cross with its height.
+void DrawHotspot(const Item& it, Canvas& canvas)
+{
+    const API_Coord& p = it.e.hotspot.pos;
+    double a = canvas.Px(5);
+    canvas.Path(Symbols, it.cls, "M" + Pt(p.x - a, p.y) + " L" + Pt(p.x + a, p.y) + " M" + Pt(p.x, p.y - a) + " L" + Pt(p.x, p.y + a));
+    canvas.Bound(p);
+    canvas.Label(p, Num(it.e.hotspot.height + HostWorld::GetStoryLevel(it.e.header.floorInd)), "label hotspot-level");
+}
+
+// ---- drawers of the add-on's library-part kinds ----------------------------------------------------------
+
 // A parameter of an object's list by name; nullptr when absent.
 const API_AddParType* FindParam(const API_ElementMemo& memo, const char* name)
 {
-    if (!memo.params) return nullptr;
-    GSSize n = BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params)) / static_cast<GSSize>(sizeof(API_AddParType));
-    for (GSSize i = 0; i < n; ++i)
+    for (GSSize i = 0; i < Count(memo.params); ++i)
         if (std::strncmp((*memo.params)[i].name, name, API_NameLen) == 0) return &(*memo.params)[i];
     return nullptr;
 }
@@ -131,129 +298,246 @@ Table NumericArray(const API_AddParType* p)
     return t;
 }
 
-// A terrain surface stores its triangles (x, y, z of three corners per row) and its contour lines (x,
-// y, z, start flag per row) relative to the object's position: both drawn under the object.
-void SurfaceShapes(const API_Element& e, const API_ElementMemo& memo, const std::string& layerClass,
-                   std::string& svg, std::vector<API_Coord>& pts)
+// Any object: a dot at its position with its absolute level (its level above its story plus the
+// story's level).
+void DrawObjectSymbol(const Item& it, Canvas& canvas)
 {
-    const double ox = e.object.pos.x, oy = e.object.pos.y;
-    Table tri = NumericArray(FindParam(memo, "pArrayTriangles"));
+    canvas.Dot(it.cls, it.e.object.pos, 4);
+    canvas.Label(it.e.object.pos, Num(it.e.object.level + HostWorld::GetStoryLevel(it.e.header.floorInd)), "label level");
+}
+
+// A terrain surface stores its triangles (x, y, z of three corners per row) and its contour lines (x,
+// y, z, start flag per row; rows past "int_level_line" unused) relative to the object's position.
+void DrawTerrainSurface(const Item& it, Canvas& canvas)
+{
+    const double ox = it.e.object.pos.x, oy = it.e.object.pos.y;
+    Table tri = NumericArray(FindParam(it.memo, "pArrayTriangles"));
     if (tri.cols >= 9) {
         for (std::size_t r = 0; r < tri.rows; ++r) {
             std::string d;
             for (std::size_t k = 0; k < 3; ++k) {
                 API_Coord c{tri.At(r, 3 * k) + ox, tri.At(r, 3 * k + 1) + oy};
-                d += (k ? " L" : "M") + Num(c.x) + " " + Num(c.y);
-                pts.push_back(c);
+                d += (k ? " L" : "M") + Pt(c);
+                canvas.Bound(c);
             }
-            svg += "<path class=\"triangle " + layerClass + "\" d=\"" + d + " Z\"/>\n";
+            canvas.Path(Areas, "triangle " + it.Layer(), d + " Z");
         }
     }
-    Table lines = NumericArray(FindParam(memo, "level_line"));
+    Table lines = NumericArray(FindParam(it.memo, "level_line"));
     if (lines.cols >= 4) {
         std::size_t rows = lines.rows;
-        if (const API_AddParType* n = FindParam(memo, "int_level_line"); n && n->typeMod != API_ParArray && n->value.real >= 0)
+        if (const API_AddParType* n = FindParam(it.memo, "int_level_line"); n && n->typeMod != API_ParArray && n->value.real >= 0)
             rows = std::min(rows, static_cast<std::size_t>(n->value.real));
         std::string d;
         for (std::size_t r = 0; r < rows; ++r) {
             API_Coord c{lines.At(r, 0) + ox, lines.At(r, 1) + oy};
-            d += (d.empty() ? "M" : lines.At(r, 3) >= 0.5 ? " M" : " L") + Num(c.x) + " " + Num(c.y);
-            pts.push_back(c);
+            d += (d.empty() ? "M" : lines.At(r, 3) >= 0.5 ? " M" : " L") + Pt(c);
+            canvas.Bound(c);
         }
-        if (!d.empty()) svg += "<path class=\"contour " + layerClass + "\" d=\"" + d + "\"/>\n";
+        canvas.Path(Lines, "contour " + it.Layer(), d);
     }
+    DrawObjectSymbol(it, canvas);
 }
 
-// Plan coordinates: x right, y up; the SVG flips y with a transform on the group. Objects carry the
-// text of their absolute level (their level above their story plus the story's level).
-std::string PlanSvg()
+// A level in two decimals, as the add-on's labels show it.
+std::string Fixed2(double v)
 {
-    std::vector<Shape> shapes;
-    auto add = [&](std::string svg, const std::vector<API_Coord>& pts) {
-        if (pts.empty()) return;
-        Shape s{std::move(svg), pts[0].x, pts[0].y, pts[0].x, pts[0].y};
-        for (const auto& p : pts) {
-            s.xmin = std::min(s.xmin, p.x);
-            s.ymin = std::min(s.ymin, p.y);
-            s.xmax = std::max(s.xmax, p.x);
-            s.ymax = std::max(s.ymax, p.y);
-        }
-        shapes.push_back(std::move(s));
+    if (!std::isfinite(v)) return "?";
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return b;
+}
+
+double Real(const API_ElementMemo& memo, const char* name, double otherwise = 0.0)
+{
+    const API_AddParType* p = FindParam(memo, name);
+    return p && p->typeMod != API_ParArray && std::isfinite(p->value.real) ? p->value.real : otherwise;
+}
+
+double AbsoluteLevel(const Item& it) { return it.e.object.level + HostWorld::GetStoryLevel(it.e.header.floorInd); }
+
+// A spot level: a diamond at its position, its identifier and absolute level at its label position
+// (with a leader when the label was moved away).
+void DrawSpotLevel(const Item& it, Canvas& canvas)
+{
+    const API_Coord p = it.e.object.pos;
+    const API_Coord label{p.x + Real(it.memo, "X_text_out"), p.y + Real(it.memo, "Y_text_out")};
+    if (label.x != p.x || label.y != p.y)
+        canvas.Path(Lines, "leader " + it.Layer(), "M" + Pt(p) + " L" + Pt(label));
+    const double a = canvas.Px(5);
+    canvas.Path(Symbols, it.cls, "M" + Pt(p.x - a, p.y) + " L" + Pt(p.x, p.y + a) + " L" + Pt(p.x + a, p.y) + " L" + Pt(p.x, p.y - a) + " Z");
+    canvas.Bound(p);
+    std::string id;
+    if (const API_AddParType* par = FindParam(it.memo, "spot_ID"); par && par->typeMod != API_ParArray) {
+        std::u16string text(par->value.uStr, std::find(par->value.uStr, par->value.uStr + API_UAddParStrLen, u'\0'));
+        id = GS::UniString(text).ToUtf8();
+    }
+    canvas.Label({label.x, label.y + canvas.Px(7)}, id, "label spot-id");
+    canvas.Label({label.x, label.y - canvas.Px(7)}, Fixed2(AbsoluteLevel(it)), "label spot-level");
+}
+
+// A fall line: an arrow from its start to its end (downhill) with the fall in percent at its middle.
+void DrawFallLine(const Item& it, Canvas& canvas)
+{
+    const API_Coord p = it.e.object.pos;
+    const API_Coord a{p.x + Real(it.memo, "startX"), p.y + Real(it.memo, "startY")};
+    const API_Coord b{p.x + Real(it.memo, "endX"), p.y + Real(it.memo, "endY")};
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    canvas.Bound(a);
+    canvas.Bound(b);
+    if (!(length > 1e-9)) return DrawObjectSymbol(it, canvas);
+    // The head: two strokes back from the end, 10 pixels long at 25 degrees either side.
+    const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length, h = std::min(canvas.Px(10), length / 2);
+    const double c = std::cos(0.436), s = std::sin(0.436);
+    const API_Coord l{b.x - h * (ux * c - uy * s), b.y - h * (uy * c + ux * s)};
+    const API_Coord r{b.x - h * (ux * c + uy * s), b.y - h * (uy * c - ux * s)};
+    canvas.Path(Lines, it.cls, "M" + Pt(a) + " L" + Pt(b) + " M" + Pt(l) + " L" + Pt(b) + " L" + Pt(r));
+    canvas.Label({(a.x + b.x) / 2, (a.y + b.y) / 2}, Fixed2(Real(it.memo, "fallpercentage")) + " %", "label fall-text");
+}
+
+using Drawer = void (*)(const Item&, Canvas&);
+
+struct KindDrawer {
+    const char* kind;  // as WorldAccess names the add-on's parts
+    Drawer draw;
+};
+const KindDrawer kKindDrawers[] = {
+    {"terrain-surface", DrawTerrainSurface},
+    {"spot-level", DrawSpotLevel},
+    {"fall-line", DrawFallLine},
+};
+
+void DrawObject(const Item& it, Canvas& canvas)
+{
+    for (const KindDrawer& k : kKindDrawers)
+        if (it.kind == k.kind) return k.draw(it, canvas);
+    DrawObjectSymbol(it, canvas);
+}
+
+struct TypeDrawer {
+    API_ElemTypeID type;
+    const char* name;  // the element's class in the drawing
+    UInt64 memoMask;   // what its drawer reads of the memo
+    Drawer draw;
+};
+const TypeDrawer kTypeDrawers[] = {
+    {API_MeshID, "mesh", APIMemoMask_Polygon, DrawArea},
+    {API_SlabID, "slab", APIMemoMask_Polygon, DrawArea},
+    {API_HatchID, "fill", APIMemoMask_Polygon, DrawArea},
+    {API_WallID, "wall", 0, DrawWall},
+    {API_PolyLineID, "polyline", APIMemoMask_Polygon, DrawPolyline},
+    {API_SplineID, "spline", APIMemoMask_Polygon, DrawSpline},
+    {API_LineID, "line", 0, DrawLine},
+    {API_ArcID, "arc", 0, DrawArc},
+    {API_ObjectID, "object", APIMemoMask_AddPars, DrawObject},
+    {API_HotspotID, "hotspot", 0, DrawHotspot},
+};
+
+// Line widths and text sizes in pixels of the picture.
+std::string Style(const Canvas& c)
+{
+    auto w = [&](double px) { return Size(c.Px(px)); };
+    return "<style>"
+           ".fill,.slab,.mesh{fill:#cfe8cf;fill-rule:evenodd;stroke:#4a4;stroke-width:" + w(1) + "}.mesh{fill:#e8e0c8;stroke:#a93}"
+           ".wall{fill:#888;stroke:#222;stroke-width:" + w(1) + "}"
+           ".polyline,.spline,.line,.arc{fill:none;stroke:#333;stroke-width:" + w(1.5) + "}.spline{stroke:#236}.arc{stroke:#623}"
+           ".object{fill:#c33}.hotspot{fill:none;stroke:#06c;stroke-width:" + w(1.5) + "}"
+           ".triangle{fill:none;stroke:#999;stroke-width:" + w(0.75) + "}.contour{fill:none;stroke:#a60;stroke-width:" + w(1.25) + "}"
+           ".label{font-size:12px;font-family:sans-serif;fill:#000}.hotspot-level{fill:#06c}"
+           ".spot-level.object{fill:#1558b0;stroke:none}.leader{fill:none;stroke:#1558b0;stroke-width:" + w(0.75) + "}"
+           ".spot-id{font-weight:bold;fill:#1558b0}.fall-line{fill:none;stroke:#b01560;stroke-width:" + w(1.5) + "}.fall-text{fill:#b01560}"
+           "</style>";
+}
+
+struct PlanOptions {
+    std::optional<std::string> story;  // index or name; the active story when absent
+};
+
+// The current database is switched to the floor plan while the plan is read.
+class FloorPlanRead {
+public:
+    FloorPlanRead()
+    {
+        std::memset(static_cast<void*>(&db_), 0, sizeof db_);
+        ACAPI_Database(APIDb_GetCurrentDatabaseID, &db_);
+        switched_ = db_.typeID != APIWind_FloorPlanID;
+        if (switched_) HostWorld::SetCurrentDatabase(APIWind_FloorPlanID);
+    }
+    ~FloorPlanRead()
+    {
+        if (switched_) HostWorld::SetCurrentDatabase(db_.typeID, db_.databaseUnId);
+    }
+    FloorPlanRead(const FloorPlanRead&) = delete;
+    FloorPlanRead& operator=(const FloorPlanRead&) = delete;
+
+private:
+    API_DatabaseInfo db_;
+    bool switched_ = false;
+};
+
+std::string PlanSvg(const PlanOptions& options)
+{
+    WorldAccess::QuietCalls quiet;
+    WorldAccess::StoryState stories = WorldAccess::ReadStories();
+    Int16 story = options.story ? WorldAccess::StoryArg(*options.story) : stories.active;
+    FloorPlanRead floorPlan;
+
+    struct Entry {
+        const TypeDrawer* drawer;
+        std::unique_ptr<Item> item;
     };
-    // Areas first, then lines, then objects on top.
-    const API_ElemTypeID types[] = {API_MeshID,   API_SlabID, API_HatchID, API_PolyLineID,
-                                    API_SplineID, API_LineID, API_ArcID,   API_ObjectID};
-    for (API_ElemTypeID type : types) {
+    std::vector<Entry> entries;
+    for (const TypeDrawer& t : kTypeDrawers) {
         GS::Array<API_Guid> guids;
-        if (ACAPI_Element_GetElemList(type, &guids) != NoError) continue;
+        if (ACAPI_Element_GetElemList(t.type, &guids, APIFilt_FromFloorplan) != NoError) continue;
         for (UInt32 i = 0; i < guids.GetSize(); ++i) {
-            API_Element e;
-            e.header.guid = guids[i];
-            if (ACAPI_Element_Get(&e) != NoError) continue;
-            std::string layerClass = "layer" + std::to_string(e.header.layer);
-            std::string cls = "class=\"t" + std::to_string(type) + " " + layerClass + "\"";
-            if (type == API_ObjectID) {
-                API_Coord p = e.object.pos;
-                std::string svg;
-                std::vector<API_Coord> pts{p};
-                API_ElementMemo memo;
-                if (ACAPI_Element_GetMemo(e.header.guid, &memo, APIMemoMask_AddPars) == NoError) {
-                    SurfaceShapes(e, memo, layerClass, svg, pts);
-                    ACAPI_DisposeElemMemoHdls(&memo);
-                }
-                svg += "<circle " + cls + " cx=\"" + Num(p.x) + "\" cy=\"" + Num(p.y) + "\" r=\"0.1\"/>\n<text class=\"level\" x=\"" +
-                       Num(p.x + 0.15) + "\" y=\"" + Num(-p.y) + "\" transform=\"scale(1,-1)\">" + Esc(Num(e.object.level + HostWorld::GetStoryLevel(e.header.floorInd))) +
-                       "</text>";
-                add(svg, pts);
-            } else if (type == API_LineID) {
-                add("<line " + cls + " x1=\"" + Num(e.line.begC.x) + "\" y1=\"" + Num(e.line.begC.y) + "\" x2=\"" +
-                        Num(e.line.endC.x) + "\" y2=\"" + Num(e.line.endC.y) + "\"/>",
-                    {e.line.begC, e.line.endC});
-            } else if (type == API_ArcID) {
-                API_Coord c = e.arc.origC;
-                double r = e.arc.r;
-                add("<circle " + cls + " cx=\"" + Num(c.x) + "\" cy=\"" + Num(c.y) + "\" r=\"" + Num(r) + "\" fill=\"none\"/>",
-                    {API_Coord{c.x - r, c.y - r}, API_Coord{c.x + r, c.y + r}});
-            } else {
-                API_ElementMemo memo;
-                if (ACAPI_Element_GetMemo(e.header.guid, &memo, APIMemoMask_Polygon) != NoError) continue;
-                std::vector<API_Coord> pts;
-                bool area = type == API_HatchID || type == API_MeshID || type == API_SlabID;
-                std::string d = ContourPath(memo, area, type == API_SplineID, pts);
-                ACAPI_DisposeElemMemoHdls(&memo);
-                if (d.empty()) continue;
-                add("<path " + cls + " d=\"" + d + "\"/>", pts);
-            }
+            auto it = std::make_unique<Item>();
+            it->e.header.guid = guids[i];
+            if (ACAPI_Element_Get(&it->e) != NoError || it->e.header.floorInd != story) continue;
+            if (t.memoMask && ACAPI_Element_GetMemo(guids[i], &it->memo, t.memoMask) != NoError) continue;
+            if (t.type == API_ObjectID) it->kind = WorldAccess::KindOfUnId(WorldAccess::UnIdOf(it->e));
+            it->cls = std::string(t.name) + (it->kind.empty() ? "" : " " + it->kind) + " " + it->Layer();
+            entries.push_back({&t, std::move(it)});
         }
     }
-    double xmin = 0, ymin = 0, xmax = 1, ymax = 1;
-    if (!shapes.empty()) {
-        xmin = shapes[0].xmin, ymin = shapes[0].ymin, xmax = shapes[0].xmax, ymax = shapes[0].ymax;
-        for (const auto& s : shapes) {
-            xmin = std::min(xmin, s.xmin);
-            ymin = std::min(ymin, s.ymin);
-            xmax = std::max(xmax, s.xmax);
-            ymax = std::max(ymax, s.ymax);
-        }
-    }
-    double m = 1.0;
+    auto draw = [&](Canvas& canvas) {
+        for (const Entry& en : entries) en.drawer->draw(*en.item, canvas);
+    };
+
+    // First the extent of the geometry, then the drawing at the scale that fits it into the picture.
+    Canvas measure(0.0);
+    draw(measure);
+    API_Coord lo = measure.Empty() ? API_Coord{0, 0} : measure.Min(), hi = measure.Empty() ? API_Coord{1, 1} : measure.Max();
+    double span = std::max({hi.x - lo.x, hi.y - lo.y, 1.0});
+    double margin = 0.08 * span;
+    double w = hi.x - lo.x + 2 * margin, h = hi.y - lo.y + 2 * margin;
+    double px = std::max(w, h) / kPictureSize;
+    Canvas canvas(px);
+    draw(canvas);
+
+    const HostWorld::Story* st = nullptr;
+    if (story >= stories.first && story - stories.first < static_cast<int>(stories.stories.size()))
+        st = &stories.stories[static_cast<std::size_t>(story - stories.first)];
     std::ostringstream o;
     o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" << Num(xmin - m) << " " << Num(-(ymax + m)) << " "
-      << Num(xmax - xmin + 2 * m) << " " << Num(ymax - ymin + 2 * m) << "\">\n"
-      << "<style>.t18,.t8,.t10{fill:#cfe8cf;fill-rule:evenodd;stroke:#4a4;stroke-width:0.02}.t10{fill:#e8e0c8}"
-         ".t19,.t20,.t23,.t21{fill:none;stroke:#333;stroke-width:0.03}.t6{fill:#c33}"
-         ".triangle{fill:none;stroke:#999;stroke-width:0.01}.contour{fill:none;stroke:#a60;stroke-width:0.02}"
-         ".level{font-size:0.25px;font-family:sans-serif}</style>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << std::lround(w / px) << "\" height=\"" << std::lround(h / px)
+      << "\" viewBox=\"" << Num(lo.x - margin) << " " << Num(-(hi.y + margin)) << " " << Num(w) << " " << Num(h) << "\">\n"
+      << "<title>" << Esc("Story " + std::to_string(story) + (st ? " \"" + st->name + "\" at " + Num(st->level) : std::string())) << "</title>\n"
+      << Style(canvas) << "\n"
       << "<g transform=\"scale(1,-1)\">\n";
-    for (const auto& s : shapes) o << s.svg << "\n";
+    for (int layer = 0; layer < LayerCount; ++layer) o << canvas.Svg(static_cast<Layer>(layer));
     o << "</g>\n</svg>\n";
     return o.str();
 }
 
-Script::Registrar regPlan{"plan", "FILE.svg", "draws the floor plan of the project as SVG into FILE (work folder)",
-                          [](Context& ctx, const Args& a) {
-                              a.ExpectCount(1, 1, "plan FILE.svg");
+Script::Registrar regPlan{"plan", "FILE.svg [story=N|NAME]",
+                          "draws the floor plan of one story (the active one unless named) as SVG into FILE (work folder)",
+                          [](Context& ctx, const Args& args) {
+                              Args a = args.Positional({"story"});
+                              a.ExpectCount(1, 1, "plan FILE.svg [story=N|NAME]");
+                              PlanOptions options;
+                              options.story = args.Option("story");
+                              std::string svg = PlanSvg(options);
                               auto p = ctx.WorkPath(a.Str(0, "a file name"));
                               std::error_code ec;
                               std::filesystem::create_directories(p.parent_path(), ec);
@@ -263,7 +547,7 @@ Script::Registrar regPlan{"plan", "FILE.svg", "draws the floor plan of the proje
                               tmp += ".part";
                               {
                                   std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-                                  out << PlanSvg();
+                                  out << svg;
                                   out.close();
                                   if (!out) {
                                       std::filesystem::remove(tmp, ec);

@@ -4,6 +4,8 @@
 // extension stand-in and the tool-settings panels.
 //
 // Elements are named by guid text ("{...}") or by a script variable holding one ($NAME).
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -16,6 +18,7 @@
 #include "HostServices.hpp"
 #include "HostWorld.hpp"
 #include "Script.hpp"
+#include "WorldCommands.hpp"
 
 namespace {
 
@@ -28,12 +31,7 @@ using Script::ToShort;
 
 // ---- helpers ------------------------------------------------------------------------------------------
 
-API_Guid GuidArg(const std::string& text)
-{
-    API_Guid g = APIGuidFromString(text.c_str());
-    if (IsNullGuid(g)) throw Error("not an element guid: \"" + text + "\"");
-    return g;
-}
+API_Guid GuidArg(const std::string& text) { return Script::ParseGuid(text); }
 
 std::vector<API_Guid> Guids(const Args& a, std::size_t from)
 {
@@ -43,40 +41,19 @@ std::vector<API_Guid> Guids(const Args& a, std::size_t from)
     return out;
 }
 
-// Checks the result of a user action against the line's expect= option: "ok" (default), "refused"
-// (any error) or an error code.
-void CheckResult(GSErrCode err, const Args& args, const std::string& what)
+// count=N of an expectation (from 0); -1 when the line gives none (at least one is expected).
+std::int64_t CountOption(const Args& args)
 {
-    std::string want = args.Option("expect").value_or("ok");
-    if (want == "ok") {
-        if (err != NoError) throw Error(what + " failed with " + ErrText(err));
-        return;
-    }
-    if (want == "refused") {
-        if (err == NoError) throw Error(what + " succeeded, expected a refusal");
-        return;
-    }
-    GSErrCode code = static_cast<GSErrCode>(std::strtoll(want.c_str(), nullptr, 0));
-    if (err != code) throw Error(what + " answered " + ErrText(err) + ", expected " + ErrText(code));
+    auto c = args.Option("count");
+    return c ? Script::ParseCount(*c, "a count") : -1;
 }
 
-std::vector<char> HexBytes(const std::string& hex)
-{
-    if (hex.size() % 2) throw Error("hex text of odd length");
-    std::vector<char> out;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        char* end = nullptr;
-        std::string two = hex.substr(i, 2);
-        long v = std::strtol(two.c_str(), &end, 16);
-        if (*end) throw Error("bad hex text \"" + hex + "\"");
-        out.push_back(static_cast<char>(v));
-    }
-    return out;
-}
+// The line's expect= option against the result of a user action (Script::CheckResult).
+void CheckResult(GSErrCode err, const Args& args, const std::string& what) { Script::CheckResult(err, args.Option("expect"), what); }
 
 std::vector<char> BytesOption(const Args& args, const char* key)
 {
-    if (auto hex = args.Option(std::string(key) + "hex")) return HexBytes(*hex);
+    if (auto hex = args.Option(std::string(key) + "hex")) return Script::ParseHexBytes(*hex, (std::string(key) + "hex=").c_str());
     if (auto text = args.Option(key)) return std::vector<char>(text->begin(), text->end());
     return {};
 }
@@ -87,8 +64,16 @@ std::string PrefsPath(const Context& ctx)
     return (ctx.workdir / "preferences.json").string();
 }
 
+// The memory blocks live before the add-on was first loaded: what is live beyond them once FreeData has
+// run and the add-on is gone, the add-on left behind.
+struct MemoryBaseline {
+    bool taken = false;
+    Int32 handles = 0, pointers = 0;
+} g_memory;
+
 void Load(Context& ctx, const std::string& path, Int32 app = APIAppl_HostApplicationID)
 {
+    if (!g_memory.taken) g_memory = {true, HostEmu::LiveHandleCount(), HostEmu::LivePtrCount()};
     HostServices::LoadOptions options;
     options.applicationId = app;
     std::string error;
@@ -117,12 +102,23 @@ struct LoaderInstaller {
 
 Script::Hook afterAction(Script::HookKind::AfterAction, 0, [](Context&) { HostServices::DrainEventLoop(); });
 
-Script::Hook shutdown(Script::HookKind::Shutdown, 0, [](Context&) {
+Script::Hook shutdown(Script::HookKind::Shutdown, 0, [](Context& ctx) {
     try {
         HostServices::UnloadAddOn();
     } catch (const std::exception& e) {
         HostEmu::Log(std::string("unloading the add-on failed: ") + e.what());
     }
+    // Once FreeData has run, the add-on holds no memory of the host: a block still live is a leak (a failed
+    // run may leave some on its way out, so only a run that went through is judged), and a block written
+    // past its end is a misuse (a strict run fails on it, another warns).
+    if (!g_memory.taken || ctx.failed) return;
+    HostEmu::CheckAllBlocks();
+    const Int32 handles = HostEmu::LiveHandleCount() - g_memory.handles, pointers = HostEmu::LivePtrCount() - g_memory.pointers;
+    if (handles <= 0 && pointers <= 0) return;
+    const std::string what = "the add-on left " + std::to_string(std::max(handles, 0)) + " memory handle(s) and " +
+                             std::to_string(std::max(pointers, 0)) + " pointer block(s) allocated after FreeData";
+    if (ctx.strict) throw Error(what);
+    ctx.Warn(what);
 });
 
 template <class T>
@@ -143,7 +139,7 @@ Registrar regLoad{"addon load", "[PATH] [app=N] [expect=ok|refused]",
                       std::string path = a.StrOr(0, ctx.addonPath);
                       if (path.empty()) throw Error("no add-on path");
                       Int32 app = static_cast<Int32>(Script::ParseInt(args.Option("app").value_or("1"), "an application id"));
-                      if (args.Option("expect").value_or("ok") == "refused") {
+                      if (Script::ExpectsRefusal(args.Option("expect"))) {
                           HostServices::LoadOptions o;
                           o.applicationId = app;
                           if (HostServices::LoadAddOn(path, nullptr, o)) throw Error("the add-on loaded, expected a refusal");
@@ -171,7 +167,7 @@ Registrar regExpectReg{"expect registration", "TEXT [count=N]",
                            a.ExpectCount(1, 1, "expect registration TEXT");
                            auto log = HostServices::RegistrationLog();
                            auto n = static_cast<std::int64_t>(std::count(log.begin(), log.end(), a.Str(0, "a text")));
-                           std::int64_t want = Script::ParseInt(args.Option("count").value_or("-1"), "a count");
+                           std::int64_t want = CountOption(args);
                            if ((want < 0 && n == 0) || (want >= 0 && n != want))
                                throw Error("registration \"" + a.Str(0, "") + "\" found " + std::to_string(n) + " time(s)");
                        }};
@@ -195,18 +191,21 @@ Registrar regOpen{"project open", "FILE [expect=ok|refused]", "closes the projec
                       a.ExpectCount(1, 1, "project open FILE");
                       std::string error;
                       bool ok = HostServices::OpenProject(ctx.WorkPath(a.Str(0, "a file")).string(), &error);
-                      if (args.Option("expect").value_or("ok") == "refused") {
+                      if (Script::ExpectsRefusal(args.Option("expect"))) {
                           if (ok) throw Error("the project opened, expected a failure");
                       } else if (!ok) {
                           throw Error("cannot open the project: " + error);
                       }
                   }};
 
-Registrar regSave{"project save", "FILE", "event 0x8, then writes the project file", [](Context& ctx, const Args& a) {
+Registrar regSave{"project save", "FILE", "event 0x8, then writes the project file (its folder is made, as `plan` does)",
+                  [](Context& ctx, const Args& a) {
                       a.ExpectCount(1, 1, "project save FILE");
+                      const std::filesystem::path file = ctx.WorkPath(a.Str(0, "a file"));
+                      std::error_code ec;
+                      std::filesystem::create_directories(file.parent_path(), ec);
                       std::string error;
-                      if (!HostServices::SaveProject(ctx.WorkPath(a.Str(0, "a file")).string(), &error))
-                          throw Error("cannot save the project: " + error);
+                      if (!HostServices::SaveProject(file.string(), &error)) throw Error("cannot save the project: " + error);
                   }};
 
 Registrar regTemp{"project tempsave", "", "automatic save (event 0x80)", [](Context&, const Args&) { HostServices::TempSave(); }};
@@ -215,7 +214,7 @@ Registrar regQuit{"project quit", "", "event 0x40, FreeData, unload", [](Context
 Registrar regLibrary{"library change", "", "event 0x200000", [](Context&, const Args&) { HostServices::ChangeLibrary(); }};
 Registrar regEvent{"project event", "VALUE [PARAM]", "sends any project event value", [](Context&, const Args& a) {
                        a.ExpectCount(1, 2, "project event VALUE [PARAM]");
-                       HostServices::SendProjectEvent(static_cast<Int32>(std::strtoll(a.Str(0, "a value").c_str(), nullptr, 0)),
+                       HostServices::SendProjectEvent(static_cast<Int32>(Script::ParseInt(a.Str(0, "a value"), "an event value")),
                                                       static_cast<Int32>(a.IntOr(1, 0)));
                    }};
 
@@ -224,9 +223,14 @@ Registrar regEvent{"project event", "VALUE [PARAM]", "sends any project event va
 Registrar regMenu{"menu invoke", "MENU ITEM [expect=...]", "runs a menu item as the user would", [](Context&, const Args& args) {
                       Args a = args.Positional({"expect"});
                       a.ExpectCount(2, 2, "menu invoke MENU ITEM");
-                      GSErrCode err = HostServices::InvokeMenu(ToShort(a.Int(0, "a menu id"), "menu id"),
-                                                               ToShort(a.Int(1, "an item"), "item"));
-                      CheckResult(err, args, "menu command");
+                      short menu = ToShort(a.Int(0, "a menu id"), "menu id"), item = ToShort(a.Int(1, "an item"), "item");
+                      // A user picks only items the menu shows.
+                      if (!HostServices::IsMenuRegistered(menu)) throw Error("the add-on registered no menu " + a.Str(0, ""));
+                      const int items = HostServices::MenuItemCount(menu);
+                      if (item < 1 || item > items)
+                          throw Error("menu " + a.Str(0, "") + " has no item " + a.Str(1, "") + " (it has " +
+                                      std::to_string(items) + ")");
+                      CheckResult(HostServices::InvokeMenu(menu, item), args, "menu command");
                   }};
 
 Registrar regMenuText{"expect menu-text", "MENU ITEM TEXT", "fails unless the item's text is TEXT",
@@ -235,7 +239,7 @@ Registrar regMenuText{"expect menu-text", "MENU ITEM TEXT", "fails unless the it
                           std::string got = HostServices::MenuItemText(ToShort(a.Int(0, "a menu id"), "menu id"),
                                                                        ToShort(a.Int(1, "an item"), "item"))
                                                 .ToUtf8();
-                          if (got != a.Str(2, "a text")) throw Error("menu item text is \"" + got + "\", expected \"" + a.Str(2, "") + "\"");
+                          if (got != a.Str(2, "a text")) throw Error("menu item text is " + Script::Shown(got) + ", expected " + Script::Shown(a.Str(2, "")));
                       }};
 
 Registrar regMenuFlags{"expect menu-flags", "MENU ITEM FLAGS", "fails unless the item's flags are FLAGS",
@@ -265,7 +269,7 @@ Registrar regExpectRan{"expect command-ran", "CODE [count=N]", "fails unless COD
                            a.ExpectCount(1, 1, "expect command-ran CODE");
                            auto log = HostServices::RunCommandLog();
                            auto n = static_cast<std::int64_t>(std::count(log.begin(), log.end(), a.Str(0, "a code")));
-                           std::int64_t want = Script::ParseInt(args.Option("count").value_or("-1"), "a count");
+                           std::int64_t want = CountOption(args);
                            if ((want < 0 && n == 0) || (want >= 0 && n != want))
                                throw Error("command " + a.Str(0, "") + " ran " + std::to_string(n) + " time(s)");
                        }};
@@ -457,7 +461,7 @@ Registrar regExpectNote{"expect notification", "KIND GUID [count=N]",
                                                APIGuidToString(GuidArg(a.Str(1, "a guid"))).ToUtf8();
                             auto log = HostServices::Notifications();
                             auto n = static_cast<std::int64_t>(std::count(log.begin(), log.end(), want));
-                            std::int64_t count = Script::ParseInt(args.Option("count").value_or("-1"), "a count");
+                            std::int64_t count = CountOption(args);
                             if ((count < 0 && n == 0) || (count >= 0 && n != count))
                                 throw Error("notification \"" + want + "\" delivered " + std::to_string(n) + " time(s)");
                         }};
@@ -502,7 +506,7 @@ Registrar regSelFail{"fault selection", "CODE [count=N]", "the next selection re
                      [](Context&, const Args& args) {
                          Args a = args.Positional({"count"});
                          a.ExpectCount(1, 1, "fault selection CODE");
-                         HostServices::FailSelectionGet(static_cast<GSErrCode>(std::strtoll(a.Str(0, "a code").c_str(), nullptr, 0)),
+                         HostServices::FailSelectionGet(static_cast<GSErrCode>(Script::ParseInt(a.Str(0, "a code"), "an error code")),
                                                         static_cast<int>(Script::ParseInt(args.Option("count").value_or("1"), "a count")));
                      }};
 
@@ -600,7 +604,7 @@ Registrar regMdExpect{"expect moduledata", "NAME [size=N] [keep=VAR] [same=VAR]"
                           if (!HostServices::GetModulData(a.Str(0, "a name"), nullptr, &bytes))
                               throw Error("no module data \"" + a.Str(0, "") + "\"");
                           if (auto size = args.Option("size"))
-                              if (static_cast<std::int64_t>(bytes.size()) != Script::ParseInt(*size, "a size"))
+                              if (static_cast<std::int64_t>(bytes.size()) != Script::ParseCount(*size, "a size"))
                                   throw Error("module data has " + std::to_string(bytes.size()) + " bytes");
                           static const char* digits = "0123456789abcdef";
                           std::string hex;
@@ -656,7 +660,7 @@ Registrar regPrefExpect{"expect preferences", "[version=N] [size=N] | none", "fa
                             if (auto v = args.Option("version"))
                                 if (version != Script::ParseInt(*v, "a version")) throw Error("preferences version " + std::to_string(version));
                             if (auto s = args.Option("size"))
-                                if (static_cast<std::int64_t>(bytes.size()) != Script::ParseInt(*s, "a size"))
+                                if (static_cast<std::int64_t>(bytes.size()) != Script::ParseCount(*s, "a size"))
                                     throw Error("preferences hold " + std::to_string(bytes.size()) + " bytes");
                         }};
 Registrar regObjExpect{"expect addon-object", "NAME [owner=M] [size=N]", "fails unless an add-on object NAME exists",
@@ -668,7 +672,7 @@ Registrar regObjExpect{"expect addon-object", "NAME [owner=M] [size=N]", "fails 
                                if (auto owner = args.Option("owner"))
                                    if (o.owner != Script::ParseInt(*owner, "an owner")) throw Error("owner is " + std::to_string(o.owner));
                                if (auto size = args.Option("size"))
-                                   if (static_cast<std::int64_t>(o.bytes.size()) != Script::ParseInt(*size, "a size"))
+                                   if (static_cast<std::int64_t>(o.bytes.size()) != Script::ParseCount(*size, "a size"))
                                        throw Error("content has " + std::to_string(o.bytes.size()) + " bytes");
                                return;
                            }
@@ -684,6 +688,44 @@ Registrar regObjOwner{"addon-object owner", "NAME MEMBER", "sets the teamwork ow
                               }
                           throw Error("no add-on object \"" + a.Str(0, "") + "\"");
                       }};
+
+Registrar regObjFormat{"addon-object format", "save-old|convert-new [filetype=N] [as=VAR] [same=on|off] [expect=...]",
+                       "hands the project's add-on objects to the add-on's handler for saving in an older format "
+                       "(save-old) or converting from one (convert-new); VAR (default $objects) gets the output as "
+                       "NAME:SIZE ...; same=on fails unless the output equals the input record for record",
+                       [](Context& ctx, const Args& args) {
+                           Args a = args.Positional({"filetype", "as", "same", "expect"});
+                           a.ExpectCount(1, 1, "addon-object format save-old|convert-new");
+                           std::string which = a.Str(0, "save-old or convert-new");
+                           if (which != "save-old" && which != "convert-new")
+                               throw Error("addon-object format: save-old or convert-new, not \"" + which + "\"");
+                           std::vector<HostServices::AddOnObjectRecord> in, out;
+                           for (const auto& o : HostServices::AddOnObjects()) {
+                               HostServices::AddOnObjectRecord r;
+                               r.guid = o.guid;
+                               r.hasName = true;
+                               r.name = o.name;
+                               r.hasData = o.hasContent;
+                               r.bytes = o.bytes;
+                               in.push_back(std::move(r));
+                           }
+                           auto fileType = static_cast<API_FTypeID>(Script::ParseInt(args.Option("filetype").value_or("1"), "a file type"));
+                           GSErrCode err = HostServices::CallAddOnObjectFormatHandler(which == "save-old", fileType, in, &out);
+                           CheckResult(err, args, "the " + which + " handler");
+                           std::string listing;
+                           for (const auto& r : out)
+                               listing += (listing.empty() ? "" : " ") + (r.hasName ? r.name : std::string("-")) + ":" +
+                                          (r.hasData ? std::to_string(r.bytes.size()) : std::string("-"));
+                           ctx.vars[args.Option("as").value_or("objects")] = listing;
+                           if (Script::ParseBool(args.Option("same").value_or("off"), "same")) {
+                               auto same = [](const HostServices::AddOnObjectRecord& x, const HostServices::AddOnObjectRecord& y) {
+                                   return x.guid == y.guid && x.hasName == y.hasName && x.name == y.name &&
+                                          x.hasData == y.hasData && x.bytes == y.bytes;
+                               };
+                               if (!std::equal(in.begin(), in.end(), out.begin(), out.end(), same))
+                                   throw Error("the " + which + " handler's output differs from its input: " + listing);
+                           }
+                       }};
 
 Registrar regMerge{"merge call",
                    "COMMAND NAME [base=TEXT|basehex=HEX] [data=TEXT|datahex=HEX] [expect-data=TEXT|untouched] [expect=...]",
@@ -724,7 +766,8 @@ Registrar regGdxExpect{"expect gdx-name", "ID TEXT | ID none", "fails unless the
                                return;
                            }
                            if (!have) throw Error("the extension holds no name for " + a.Str(0, ""));
-                           if (name.ToUtf8() != a.Str(1, "a text")) throw Error("the extension holds \"" + name.ToUtf8() + "\"");
+                           if (name.ToUtf8() != a.Str(1, "a text"))
+                               throw Error("the extension holds " + Script::Shown(name.ToUtf8()) + ", expected " + Script::Shown(a.Str(1, "")));
                        }};
 
 Registrar regToolOpen{"tool settings", "TYPE | close", "opens the settings dialog of a tool (20, 23, 18) or closes it",
@@ -752,14 +795,22 @@ Registrar regExpectRecorded{"expect recorded", "TEXT [count=N]", "fails unless a
                                 std::int64_t n = 0;
                                 for (const auto& r : HostServices::RecordedCalls())
                                     if (r.find(a.Str(0, "a text")) != std::string::npos) ++n;
-                                std::int64_t want = Script::ParseInt(args.Option("count").value_or("-1"), "a count");
+                                std::int64_t want = CountOption(args);
                                 if ((want < 0 && n == 0) || (want >= 0 && n != want))
                                     throw Error("recorded \"" + a.Str(0, "") + "\" " + std::to_string(n) + " time(s)");
                             }};
-Registrar regObjs{"answer object-settings", "ok|cancel [lib=UNID] [level=Z]",
-                  "queues an answer of the object settings dialog (\"OBJS\"): OK, optionally with another library part or level",
-                  [](Context&, const Args& args) {
-                      Args a = args.Positional({"lib", "level"});
+Registrar regObjs{"answer object-settings", "ok|cancel [lib=UNID] [level=Z] [PARAM=VALUE ...]",
+                  "queues an answer of the object settings dialog (\"OBJS\"): OK, optionally with another library part, "
+                  "level or parameter values (as `element create object` takes them)",
+                  [](Context& ctx, const Args& args) {
+                      Args a = args.Positional();
+                      std::vector<std::pair<std::string, std::string>> params;
+                      for (const Script::Token& t : args.Tokens()) {
+                          const auto eq = t.text.find('=');
+                          if (t.quoted || eq == std::string::npos || eq == 0) continue;
+                          const std::string key = t.text.substr(0, eq);
+                          if (key != "lib" && key != "level") params.emplace_back(key, t.text.substr(eq + 1));
+                      }
                       a.ExpectCount(1, 1, "answer object-settings ok|cancel");
                       HostServices::ObjectSettingsAnswer answer;
                       const std::string& button = a.Str(0, "ok or cancel");
@@ -772,11 +823,13 @@ Registrar regObjs{"answer object-settings", "ok|cancel [lib=UNID] [level=Z]",
                       }
                       std::optional<double> level;
                       if (auto l = args.Option("level")) level = Script::ParseReal(*l, "a level");
-                      answer.edit = [libInd, level](API_Element& e, API_AddParType**&) {
+                      answer.edit = [libInd, level, params](API_Element& e, API_AddParType**& pars) {
                           if (libInd > 0) e.object.libInd = libInd;
                           if (level) e.object.level = *level;
+                          for (const auto& [key, value] : params) WorldCommands::AssignParameter(pars, key, value);
                       };
-                      HostServices::QueueObjectSettingsAnswer(answer);
+                      HostServices::QueueObjectSettingsAnswer(answer, "answer object-settings " + args.Rest(0) + " (" +
+                                                                              ctx.Where() + ")");
                   }};
 Registrar regEspc{"answer selection-settings", "[LINE]",
                   "queues what happens when the add-on opens the settings dialog of the selection (\"ESPC\"): "
@@ -784,12 +837,15 @@ Registrar regEspc{"answer selection-settings", "[LINE]",
                   [](Context& ctx, const Args& a) {
                       std::string line = a.Count() ? a.Rest(0) : std::string();
                       Context* c = &ctx;
-                      HostServices::QueueSelectionSettingsAnswer([c, line] {
-                          if (line.empty()) return;
-                          int saved = c->line;
-                          Script::ExecuteLine(*c, line);
-                          c->line = saved;
-                      });
+                      HostServices::QueueSelectionSettingsAnswer(
+                          [c, line] {
+                              if (line.empty()) return;
+                              int saved = c->line;
+                              Script::ExecuteLine(*c, line);
+                              c->line = saved;
+                          },
+                          "answer selection-settings " + (line.empty() ? std::string() : Script::Shown(line) + " ") + "(" +
+                              ctx.Where() + ")");
                   }};
 Registrar regExpectRequest{"expect object-request", "TEXT", "fails unless the add-on requested an add-on object with TEXT",
                            [](Context&, const Args& args) {
@@ -801,7 +857,12 @@ Registrar regExpectRequest{"expect object-request", "TEXT", "fails unless the ad
                            }};
 Registrar regClockAdvance{"clock advance", "MS", "advances the host's virtual clock", [](Context&, const Args& a) {
                               a.ExpectCount(1, 1, "clock advance MS");
-                              HostEmu::AdvanceClock(a.Int(0, "milliseconds"));
+                              // Time runs forward only, and the clock holds what it reads.
+                              std::int64_t ms = Script::ParseCount(a.Str(0, "milliseconds"), "milliseconds");
+                              if (ms > INT64_MAX - HostEmu::Now())
+                                  throw Error("the clock cannot advance by " + a.Str(0, "") + " ms from " +
+                                              std::to_string(HostEmu::Now()) + " ms: it would overflow");
+                              HostEmu::AdvanceClock(ms);
                           }};
 Registrar regClockExpect{"expect clock", "MS", "fails unless the virtual clock reads MS (waits advance it)",
                          [](Context&, const Args& a) {

@@ -25,6 +25,7 @@ using Script::Context;
 using Script::Error;
 using Script::ErrText;
 using Script::Registrar;
+using Script::Shown;
 using Script::ToShort;
 
 // ---- helpers ------------------------------------------------------------------------------------------------
@@ -86,6 +87,14 @@ std::vector<ModalScript>& ModalQueue()
 
 Context* g_ctx = nullptr;
 
+// Whether the live window `id` is open and shown (a modal dialog that has closed is no longer shown).
+bool IsShown(short id)
+{
+    for (const auto& w : HostUI::Windows())
+        if (w.id == id) return w.visible;
+    return false;
+}
+
 void RunNested(Context& ctx, const std::string& line)
 {
     int saved = ctx.line;
@@ -97,7 +106,6 @@ void RunNested(Context& ctx, const std::string& line)
 
 Script::Hook startHook(Script::HookKind::Start, -100, [](Context& ctx) {
     g_ctx = &ctx;
-    HostIO::SetScratchRoot((ctx.workdir / "scratch").string());
     HostUI::SetModalHandler([](short dialId, short resId) {
         auto& q = ModalQueue();
         for (auto it = q.begin(); it != q.end(); ++it) {
@@ -108,7 +116,13 @@ Script::Hook startHook(Script::HookKind::Start, -100, [](Context& ctx) {
             std::string saved = g_ctx->vars.count("modal") ? g_ctx->vars["modal"] : std::string();
             g_ctx->vars["modal"] = std::to_string(dialId);
             for (const std::string& line : ms.lines) {
-                if (!HostUI::ResolveWindow(dialId)) break;
+                if (!IsShown(dialId)) {
+                    // A line the dialog closed before is a step the script expected and the user never took.
+                    std::string what = "modal dialog " + std::to_string(resId) + " (" + ms.where +
+                                       ") closed before its script line " + Script::Shown(line) + " ran";
+                    if (g_ctx->nestedFailure.empty()) g_ctx->nestedFailure = what;
+                    throw Error(what);
+                }
                 try {
                     RunNested(*g_ctx, line);
                 } catch (const Error& e) {
@@ -128,19 +142,34 @@ Script::Hook answerChecks(Script::HookKind::AfterAction, 50, [](Context&) {
     if (!failed.empty()) throw Error(failed.front());
 });
 
+// Every queued answer, input, file answer, modal script and settings dialog answer nothing has used,
+// each by what the script queued and where.
+std::vector<std::string> UnusedAnswers()
+{
+    std::vector<std::string> unused = HostUI::UnusedAnswers();
+    for (const ModalScript& m : ModalQueue()) unused.push_back("modal " + std::to_string(m.resId) + " (" + m.where + ")");
+    for (std::string& a : HostServices::UnusedSettingsAnswers()) unused.push_back(std::move(a));
+    return unused;
+}
+
+std::string JoinUnused(const std::vector<std::string>& unused)
+{
+    std::string s;
+    for (const std::string& u : unused) s += (s.empty() ? "" : "; ") + u;
+    return s;
+}
+
+// What a script queued and never saw used is a mistake of the script or of the add-on: a test run fails,
+// any other run warns, naming each.
 Script::Hook finishHook(Script::HookKind::Finish, 100, [](Context& ctx) {
-    if (!ctx.strict) return;
-    std::string left;
-    if (HostUI::PendingAlertAnswers()) left += " " + std::to_string(HostUI::PendingAlertAnswers()) + " alert answer(s);";
-    if (HostUI::PendingInputs()) left += " " + std::to_string(HostUI::PendingInputs()) + " input action(s);";
-    if (HostUI::PendingFileAnswers()) left += " " + std::to_string(HostUI::PendingFileAnswers()) + " file answer(s);";
-    if (!ModalQueue().empty()) left += " " + std::to_string(ModalQueue().size()) + " modal dialog script(s);";
-    if (HostServices::PendingSettingsAnswers())
-        left += " " + std::to_string(HostServices::PendingSettingsAnswers()) + " settings dialog answer(s);";
-    if (!left.empty()) throw Error("queued but never used:" + left);
+    const std::vector<std::string> unused = UnusedAnswers();
+    if (unused.empty()) return;
+    if (ctx.strict) throw Error("queued but never used: " + JoinUnused(unused));
+    for (const std::string& u : unused) ctx.Warn("queued but never used: " + u);
 });
 
 Script::Hook shutdownHook(Script::HookKind::Shutdown, 100, [](Context&) {
+    ModalQueue().clear();
     HostUI::SetModalHandler(nullptr);
     g_ctx = nullptr;
 });
@@ -158,6 +187,25 @@ Registrar regList{"dialog list", "", "prints the open windows", [](Context& ctx,
                           ctx.Say(o.str());
                       }
                   }};
+
+// One line per item, so that a script writer finds an item's number without the resource files.
+Registrar regItems{"dialog items", "DIALOG",
+                   "prints the items of a window: number, type, text, value, visible, enabled",
+                   [](Context& ctx, const Args& a) {
+                       a.ExpectCount(1, 1, "dialog items DIALOG");
+                       short id = Window(a, 0);
+                       HostUI::ItemState st;
+                       for (short item = 1; HostUI::GetItemState(id, item, &st); ++item) {
+                           char value[32];
+                           if (st.type == DG_ITM_REALEDIT || st.type == DG_ITM_LENGTHEDIT || st.type == DG_ITM_ANGLEEDIT)
+                               std::snprintf(value, sizeof value, "%g", st.realValue);
+                           else
+                               std::snprintf(value, sizeof value, "%d", static_cast<int>(st.value));
+                           ctx.Say("item " + std::to_string(item) + " " + HostUI::ItemTypeName(st.type) + " " +
+                                   Script::Shown(st.text) + " value " + value + " visible " + (st.visible ? "on" : "off") +
+                                   " enabled " + (st.enabled ? "on" : "off"));
+                       }
+                   }};
 
 Registrar regClick{"dialog click", "DIALOG ITEM", "clicks an item (-1 = the close box)",
                    [](Context&, const Args& a) {
@@ -333,7 +381,7 @@ Registrar regExpectWindow{
         num("left", w.left);
         num("top", w.top);
         if (auto t = args.Option("title"); t && *t != w.title)
-            throw Error("window " + std::to_string(res) + ": expected title \"" + *t + "\", got \"" + w.title + "\"");
+            throw Error("window " + std::to_string(res) + ": expected title " + Shown(*t) + ", got " + Shown(w.title));
     }};
 
 Registrar regExpectWindowTitle{"expect title", "DIALOG TEXT", "checks a window's title", [](Context&, const Args& a) {
@@ -341,7 +389,7 @@ Registrar regExpectWindowTitle{"expect title", "DIALOG TEXT", "checks a window's
                                    short id = Window(a, 0);
                                    std::string t = DGGetDialogTitle(id).ToUtf8();
                                    if (t != a.Str(1, "a title"))
-                                       throw Error("expected title \"" + a.Str(1, "") + "\", got \"" + t + "\"");
+                                       throw Error("expected title " + Shown(a.Str(1, "")) + ", got " + Shown(t));
                                }};
 
 // expect item DIALOG ITEM key=value ...
@@ -374,18 +422,18 @@ Registrar regExpectItem{
                 bool f = HostUI::HasFocus(id, item);
                 if (Script::ParseBool(val, key.c_str()) != f) mismatch(key, val, f ? "on" : "off");
             } else if (key == "text") {
-                if (val != st.text) mismatch(key, "\"" + val + "\"", "\"" + st.text + "\"");
+                if (val != st.text) mismatch(key, Shown(val), Shown(st.text));
             } else if (key == "value") {
                 if (Script::ParseInt(val, "value") != st.value) mismatch(key, val, std::to_string(st.value));
             } else if (key == "real") {
                 double want = Script::ParseReal(val, "real");
                 if (std::abs(want - st.realValue) > 1e-9) mismatch(key, val, std::to_string(st.realValue));
             } else if (key == "popup") {
-                if (val != Join(st.popupItems)) mismatch(key, "\"" + val + "\"", "\"" + Join(st.popupItems) + "\"");
+                if (val != Join(st.popupItems)) mismatch(key, Shown(val), Shown(Join(st.popupItems)));
             } else if (key == "selected") {
                 if (Script::ParseInt(val, "selected") != st.popupSelected) mismatch(key, val, std::to_string(st.popupSelected));
             } else if (key == "rows") {
-                if (Script::ParseInt(val, "rows") != static_cast<std::int64_t>(st.rows.size()))
+                if (Script::ParseCount(val, "rows") != static_cast<std::int64_t>(st.rows.size()))
                     mismatch(key, val, std::to_string(st.rows.size()));
             } else if (key == "row") {
                 auto colon = val.find(':');
@@ -393,7 +441,7 @@ Registrar regExpectItem{
                 auto r = Script::ParseInt(val.substr(0, colon), "row");
                 if (r < 1 || r > static_cast<std::int64_t>(st.rows.size())) mismatch("row", std::to_string(r), "no such row");
                 std::string got = Join(st.rows[static_cast<std::size_t>(r - 1)].cells);
-                if (got != val.substr(colon + 1)) mismatch("row " + std::to_string(r), "\"" + val.substr(colon + 1) + "\"", "\"" + got + "\"");
+                if (got != val.substr(colon + 1)) mismatch("row " + std::to_string(r), Shown(val.substr(colon + 1)), Shown(got));
             } else if (key == "selrows") {
                 // "none" (or nothing) for a list without a selected row
                 std::string got;
@@ -448,7 +496,7 @@ Registrar regModal{"modal", "RESID LINE...",
 
 Registrar regAlert{"alert answer", "BUTTON [type=N] [text=T]",
                    "queues the answer to the next alert (BUTTON 1..3); type and text are checked when given",
-                   [](Context&, const Args& args) {
+                   [](Context& ctx, const Args& args) {
                        Args a = args.Positional({"type", "text"});
                        a.ExpectCount(1, 1, "alert answer BUTTON [type=N] [text=T]");
                        HostUI::AlertAnswer ans;
@@ -456,7 +504,7 @@ Registrar regAlert{"alert answer", "BUTTON [type=N] [text=T]",
                        if (ans.button < 1 || ans.button > 3) throw Error("alert buttons are 1..3");
                        if (auto t = args.Option("type")) ans.type = ToShort(Script::ParseInt(*t, "type"), "type");
                        if (auto t = args.Option("text")) ans.text = *t;
-                       HostUI::QueueAlertAnswer(ans);
+                       HostUI::QueueAlertAnswer(ans, "alert answer " + args.Rest(0) + " (" + ctx.Where() + ")");
                    }};
 
 Registrar regExpectAlert{"expect alert", "TEXT [count=N]",
@@ -471,7 +519,7 @@ Registrar regExpectAlert{"expect alert", "TEXT [count=N]",
                                      al.smallText.find(t) != std::string::npos)
                                      ++n;
                              if (auto c = args.Option("count")) {
-                                 if (static_cast<std::int64_t>(n) != Script::ParseInt(*c, "count"))
+                                 if (static_cast<std::int64_t>(n) != Script::ParseCount(*c, "a count"))
                                      throw Error("expected " + *c + " alerts mentioning \"" + t + "\", found " + std::to_string(n));
                              } else if (n == 0) {
                                  throw Error("expected an alert mentioning \"" + t + "\", none was shown");
@@ -481,7 +529,7 @@ Registrar regExpectAlert{"expect alert", "TEXT [count=N]",
 Registrar regExpectAlerts{"expect alerts", "N", "fails unless exactly N alerts were shown so far",
                           [](Context&, const Args& a) {
                               a.ExpectCount(1, 1, "expect alerts N");
-                              auto n = a.Int(0, "a count");
+                              auto n = Script::ParseCount(a.Str(0, "a count"), "a count");
                               if (n != static_cast<std::int64_t>(HostUI::Alerts().size()))
                                   throw Error("expected " + std::to_string(n) + " alerts, " +
                                               std::to_string(HostUI::Alerts().size()) + " were shown");
@@ -500,7 +548,7 @@ Registrar regExpectReport{"expect report", "TEXT", "fails unless a report line c
 Registrar regClickIn{"input click", "X Y [Z] [on=GUID] [neig=N] [auto]",
                      "queues a click of the next point or line input; on= names the element hit, auto asks the "
                      "hit test",
-                     [](Context&, const Args& args) {
+                     [](Context& ctx, const Args& args) {
                          Args a = args.Positional({"on", "neig"});
                          bool autoHit = false;
                          std::vector<Script::Token> nums;
@@ -514,28 +562,27 @@ Registrar regClickIn{"input click", "X Y [Z] [on=GUID] [neig=N] [auto]",
                          act.kind = HostUI::InputAction::Click;
                          act.pos = Coord(n, 0, &act.hasZ);
                          act.autoHit = autoHit;
-                         act.label = args.Rest(0);
-                         if (auto on = args.Option("on")) {
-                             act.element = APIGuidFromString(on->c_str());
-                             if (IsNullGuid(act.element)) throw Error("on= needs an element guid, got \"" + *on + "\"");
-                         }
+                         act.label = "input click " + args.Rest(0) + " (" + ctx.Where() + ")";
+                         if (auto on = args.Option("on")) act.element = Script::ParseGuid(*on);
                          if (auto ng = args.Option("neig")) act.neigId = static_cast<Int32>(Script::ParseInt(*ng, "neig"));
                          HostUI::QueueInput(act);
                      }};
 
 Registrar regMoveIn{"input move", "X Y [Z]", "queues a cursor move during the next input (rubber-line callback)",
-                    [](Context&, const Args& a) {
+                    [](Context& ctx, const Args& a) {
                         a.ExpectCount(2, 3, "input move X Y [Z]");
                         HostUI::InputAction act;
                         act.kind = HostUI::InputAction::Move;
+                        act.label = "input move " + a.Rest(0) + " (" + ctx.Where() + ")";
                         act.pos = Coord(a, 0, &act.hasZ);
                         HostUI::QueueInput(act);
                     }};
 
-Registrar regCancelIn{"input cancel", "", "queues a cancel of the next input", [](Context&, const Args& a) {
+Registrar regCancelIn{"input cancel", "", "queues a cancel of the next input", [](Context& ctx, const Args& a) {
                           a.ExpectCount(0, 0, "input cancel");
                           HostUI::InputAction act;
                           act.kind = HostUI::InputAction::Cancel;
+                          act.label = "input cancel (" + ctx.Where() + ")";
                           HostUI::QueueInput(act);
                       }};
 
@@ -547,7 +594,7 @@ Registrar regDoIn{"input do", "LINE...", "queues script lines to run while an in
                           std::string line = a.Str(i, "a line");
                           HostUI::InputAction act;
                           act.kind = HostUI::InputAction::Action;
-                          act.label = line;
+                          act.label = "input do " + Script::Shown(line) + " (" + where + ")";
                           act.action = [line, where]() {
                               if (!g_ctx) return;
                               try {
@@ -563,7 +610,7 @@ Registrar regDoIn{"input do", "LINE...", "queues script lines to run while an in
 // The clicks of a polygon or polyline input: X Y pairs; "arc=ANGLE" before a pair makes the edge that
 // leads to that point an arc of that signed angle (radians, counter-clockwise positive); after the last
 // pair of a polygon it makes the closing edge one.
-void QueuePoly(const Args& args, bool close)
+void QueuePoly(const Context& ctx, const Args& args, bool close)
 {
     const char* usage = close ? "usage: input polygon X1 Y1 [arc=ANGLE] X2 Y2 ... [arc=ANGLE]"
                               : "usage: input polyline X1 Y1 [arc=ANGLE] X2 Y2 ...";
@@ -571,6 +618,7 @@ void QueuePoly(const Args& args, bool close)
     HostUI::InputAction act;
     act.kind = HostUI::InputAction::Poly;
     act.closePoly = close;
+    act.label = std::string(close ? "input polygon " : "input polyline ") + args.Rest(0) + " (" + ctx.Where() + ")";
     std::vector<double> nums;
     std::optional<double> arc;
     for (const Script::Token& t : args.Tokens()) {
@@ -599,11 +647,11 @@ void QueuePoly(const Args& args, bool close)
 Registrar regPolyIn{"input polygon", "X1 Y1 [arc=ANGLE] X2 Y2 ... [arc=ANGLE]",
                     "queues the clicks of the next polygon input after its start point; the user closes the polygon; "
                     "arc=ANGLE makes the edge to the next point (or, last, the closing edge) an arc",
-                    [](Context&, const Args& a) { QueuePoly(a, true); }};
+                    [](Context& ctx, const Args& a) { QueuePoly(ctx, a, true); }};
 Registrar regPolylineIn{"input polyline", "X1 Y1 [arc=ANGLE] X2 Y2 ...",
                         "queues the clicks of the next polygon input after its start point, left open; arc=ANGLE "
                         "makes the edge to the next point an arc",
-                        [](Context&, const Args& a) { QueuePoly(a, false); }};
+                        [](Context& ctx, const Args& a) { QueuePoly(ctx, a, false); }};
 
 Registrar regExpectPrompt{"expect prompt", "TEXT", "fails unless an input was shown with a prompt containing TEXT",
                           [](Context&, const Args& a) {
@@ -617,14 +665,14 @@ Registrar regExpectInputs{"expect inputs", "N [cancelled=M]", "fails unless N in
                           [](Context&, const Args& args) {
                               Args a = args.Positional({"cancelled"});
                               a.ExpectCount(1, 1, "expect inputs N [cancelled=M]");
-                              auto n = a.Int(0, "a count");
+                              auto n = Script::ParseCount(a.Str(0, "a count"), "a count");
                               const auto& in = HostUI::Inputs();
                               if (n != static_cast<std::int64_t>(in.size()))
                                   throw Error("expected " + std::to_string(n) + " inputs, " + std::to_string(in.size()) + " ran");
                               if (auto c = args.Option("cancelled")) {
                                   std::int64_t k = 0;
                                   for (const auto& r : in) k += r.cancelled;
-                                  if (k != Script::ParseInt(*c, "count"))
+                                  if (k != Script::ParseCount(*c, "a count"))
                                       throw Error("expected " + *c + " cancelled inputs, got " + std::to_string(k));
                               }
                           }};
@@ -632,7 +680,7 @@ Registrar regExpectInputs{"expect inputs", "N [cancelled=M]", "fails unless N in
 Registrar regExpectRubber{"expect rubber-lines", "N", "fails unless N rubber lines were drawn so far",
                           [](Context&, const Args& a) {
                               a.ExpectCount(1, 1, "expect rubber-lines N");
-                              auto n = a.Int(0, "a count");
+                              auto n = Script::ParseCount(a.Str(0, "a count"), "a count");
                               if (n != static_cast<std::int64_t>(HostUI::RubberLines().size()))
                                   throw Error("expected " + std::to_string(n) + " rubber lines, " +
                                               std::to_string(HostUI::RubberLines().size()) + " were drawn");
@@ -641,14 +689,8 @@ Registrar regExpectRubber{"expect rubber-lines", "N", "fails unless N rubber lin
 Registrar regExpectPending{"expect no-pending", "", "fails while queued alert answers, inputs, file answers, modal "
                                                     "scripts or settings dialog answers remain unused",
                            [](Context&, const Args&) {
-                               if (HostUI::PendingAlertAnswers() || HostUI::PendingInputs() ||
-                                   HostUI::PendingFileAnswers() || !ModalQueue().empty() ||
-                                   HostServices::PendingSettingsAnswers())
-                                   throw Error("unused answers remain: alerts " + std::to_string(HostUI::PendingAlertAnswers()) +
-                                               ", inputs " + std::to_string(HostUI::PendingInputs()) + ", files " +
-                                               std::to_string(HostUI::PendingFileAnswers()) + ", modal scripts " +
-                                               std::to_string(ModalQueue().size()) + ", settings dialogs " +
-                                               std::to_string(HostServices::PendingSettingsAnswers()));
+                               const std::vector<std::string> unused = UnusedAnswers();
+                               if (!unused.empty()) throw Error("unused answers remain: " + JoinUnused(unused));
                            }};
 
 Registrar regExpectProcess{"expect process", "TEXT", "fails unless a process-window call contains TEXT",
@@ -671,6 +713,7 @@ Registrar regFileAnswer{
         if (a.Count() < 1) throw Error("usage: file answer PATH [folder=DIR] [title=T] [LINE...]");
         HostUI::FileAnswer ans;
         ans.path = std::filesystem::absolute(ctx.WorkPath(a.Str(0, "a path"))).lexically_normal().string();
+        ans.label = "file answer " + a.Str(0, "") + " (" + ctx.Where() + ")";
         if (auto f = args.Option("folder"))
             ans.folder = std::filesystem::absolute(ctx.WorkPath(*f)).lexically_normal().string();
         // The user chooses in folders that exist: the scratch file system makes them.
@@ -697,10 +740,11 @@ Registrar regFileAnswer{
         HostUI::QueueFileAnswer(ans);
     }};
 
-Registrar regFileCancel{"file cancel", "", "queues a cancel of the next file dialog", [](Context&, const Args& a) {
+Registrar regFileCancel{"file cancel", "", "queues a cancel of the next file dialog", [](Context& ctx, const Args& a) {
                             a.ExpectCount(0, 0, "file cancel");
                             HostUI::FileAnswer ans;
                             ans.cancel = true;
+                            ans.label = "file cancel (" + ctx.Where() + ")";
                             HostUI::QueueFileAnswer(ans);
                         }};
 
@@ -713,9 +757,9 @@ Registrar regExpectFileDialog{
         if (fd.empty()) throw Error("no file dialog was shown");
         const auto& d = fd.back();
         if (auto t = args.Option("title"); t && *t != d.title)
-            throw Error("expected file dialog title \"" + *t + "\", got \"" + d.title + "\"");
+            throw Error("expected file dialog title " + Shown(*t) + ", got " + Shown(d.title));
         if (auto k = args.Option("kind"); k && *k != d.kind) throw Error("expected a " + *k + " dialog, got " + d.kind);
-        if (auto n = args.Option("filters"); n && Script::ParseInt(*n, "filters") != static_cast<std::int64_t>(d.filters.size()))
+        if (auto n = args.Option("filters"); n && Script::ParseCount(*n, "filters") != static_cast<std::int64_t>(d.filters.size()))
             throw Error("expected " + *n + " filters, got " + std::to_string(d.filters.size()) + ": " + Join(d.filters));
         if (auto s = args.Option("selected"); s && Script::ParseInt(*s, "selected") != d.selectedFilter)
             throw Error("expected filter " + *s + " selected, got " + std::to_string(d.selectedFilter));
@@ -725,7 +769,7 @@ Registrar regExpectFileDialog{
             auto i = Script::ParseInt(f->substr(0, colon), "filter index");
             if (i < 1 || i > static_cast<std::int64_t>(d.filters.size())) throw Error("no filter " + std::to_string(i));
             if (d.filters[static_cast<std::size_t>(i - 1)] != f->substr(colon + 1))
-                throw Error("filter " + std::to_string(i) + " is \"" + d.filters[static_cast<std::size_t>(i - 1)] + "\"");
+                throw Error("filter " + std::to_string(i) + " is " + Shown(d.filters[static_cast<std::size_t>(i - 1)]));
         }
         if (auto s = args.Option("start")) {
             std::string want = s->empty() ? std::string() : std::filesystem::absolute(ctx.WorkPath(*s)).lexically_normal().string();
@@ -763,9 +807,10 @@ Registrar regFileCopy{"file copy", "SOURCE DEST", "copies a file (SOURCE relativ
                           if (ec) throw Error("cannot copy " + src.string() + ": " + ec.message());
                       }};
 
-Registrar regExpectFile{"expect file", "PATH exists|missing [size=N] [text=T] [contains=T]",
-                        "checks a file of the work folder", [](Context& ctx, const Args& args) {
-                            Args a = args.Positional({"size", "text", "contains"});
+Registrar regExpectFile{"expect file", "PATH exists|missing [size=N] [text=T] [contains=T] [lacks=T] [same=OTHER]",
+                        "checks a file of the work folder (same=: byte for byte the content of file OTHER)",
+                        [](Context& ctx, const Args& args) {
+                            Args a = args.Positional({"size", "text", "contains", "lacks", "same"});
                             a.ExpectCount(2, 2, "expect file PATH exists|missing");
                             auto p = ctx.WorkPath(a.Str(0, "a path"));
                             bool exists = std::filesystem::is_regular_file(p);
@@ -777,12 +822,24 @@ Registrar regExpectFile{"expect file", "PATH exists|missing [size=N] [text=T] [c
                             if (st != "exists") throw Error("expected exists or missing");
                             if (!exists) throw Error("expected " + p.string() + " to exist");
                             std::string bytes = ReadAll(p);
-                            if (auto s = args.Option("size"); s && Script::ParseInt(*s, "size") != static_cast<std::int64_t>(bytes.size()))
+                            if (auto s = args.Option("size"); s && Script::ParseCount(*s, "size") != static_cast<std::int64_t>(bytes.size()))
                                 throw Error(p.string() + " has " + std::to_string(bytes.size()) + " bytes, expected " + *s);
                             if (auto t = args.Option("text"); t && *t != bytes)
-                                throw Error(p.string() + " holds \"" + bytes + "\", expected \"" + *t + "\"");
+                                throw Error(p.string() + " holds " + Shown(bytes) + ", expected " + Shown(*t));
                             if (auto t = args.Option("contains"); t && bytes.find(*t) == std::string::npos)
                                 throw Error(p.string() + " does not contain \"" + *t + "\"");
+                            if (auto t = args.Option("lacks"); t && bytes.find(*t) != std::string::npos)
+                                throw Error(p.string() + " contains \"" + *t + "\"");
+                            if (auto other = args.Option("same")) {
+                                const auto q = ctx.WorkPath(*other);
+                                if (!std::filesystem::is_regular_file(q)) throw Error("expected " + q.string() + " to exist");
+                                const std::string theirs = ReadAll(q);
+                                if (theirs != bytes) {
+                                    std::size_t at = 0;
+                                    while (at < bytes.size() && at < theirs.size() && bytes[at] == theirs[at]) ++at;
+                                    throw Error(p.string() + " differs from " + q.string() + " from byte " + std::to_string(at));
+                                }
+                            }
                         }};
 
 Registrar regExpectPng{"expect png", "PATH WIDTH HEIGHT", "checks that a file is a PNG picture of that size",
@@ -943,7 +1000,7 @@ Registrar regExpectProbe{"expect message", "MESSAGE [item=N] [count=N]",
                                  if (m.message == msg && (!item || m.item == *item)) ++n;
                              std::string what = "message " + std::to_string(msg) + (item ? " for item " + std::to_string(*item) : "");
                              if (auto c = args.Option("count")) {
-                                 if (n != Script::ParseInt(*c, "count"))
+                                 if (n != Script::ParseCount(*c, "a count"))
                                      throw Error("expected " + *c + " x " + what + ", received " + std::to_string(n));
                              } else if (n == 0) {
                                  throw Error("expected " + what + ", none was received");
@@ -1095,14 +1152,14 @@ Registrar regProbeLine{"probe line", "X Y [Z] [prompt=T]",
 std::string WriteText(const IO::Location& loc, const std::string& text)
 {
     IO::File file(loc, IO::File::Create);
-    if (file.GetStatus() != NoError) return "create " + ErrText(file.GetStatus());
-    if (GSErrCode err = file.Open(IO::File::WriteEmptyMode)) return "open " + ErrText(err);
+    if (file.GetStatus() != NoError) return "create " + Script::ErrCode(file.GetStatus());
+    if (GSErrCode err = file.Open(IO::File::WriteEmptyMode)) return "open " + Script::ErrCode(err);
     static const char bom[3] = {'\xEF', '\xBB', '\xBF'};
     GSErrCode err = file.WriteBin(bom, 3);
     if (!err) err = file.WriteBin(text.data(), static_cast<GS::USize>(text.size()));
     GSErrCode closed = file.Close();
-    if (err) return "write " + ErrText(err);
-    if (closed) return "close " + ErrText(closed);
+    if (err) return "write " + Script::ErrCode(err);
+    if (closed) return "close " + Script::ErrCode(closed);
     return "";
 }
 
@@ -1110,14 +1167,14 @@ std::string WriteText(const IO::Location& loc, const std::string& text)
 std::string ReadText(const IO::Location& loc, std::string* text)
 {
     IO::File file(loc);
-    if (file.GetStatus() != NoError) return "find " + ErrText(file.GetStatus());
-    if (GSErrCode err = file.Open(IO::File::ReadMode)) return "open " + ErrText(err);
+    if (file.GetStatus() != NoError) return "find " + Script::ErrCode(file.GetStatus());
+    if (GSErrCode err = file.Open(IO::File::ReadMode)) return "open " + Script::ErrCode(err);
     char buf[4096];
     GS::USize got = 0;
     GSErrCode err = NoError;
     while ((err = file.ReadBin(buf, sizeof buf, &got)) == NoError && got > 0) text->append(buf, got);
     file.Close();
-    if (err) return "read " + ErrText(err);
+    if (err) return "read " + Script::ErrCode(err);
     if (text->compare(0, 3, "\xEF\xBB\xBF") == 0) text->erase(0, 3);
     return "";
 }
@@ -1228,7 +1285,7 @@ Registrar regProbePng{"probe png", "PATH WIDTH HEIGHT",
                           GSErrCode err = GX::ImageBase::WriteFile(pm, IO::Location(path.string().c_str()),
                                                                    FTM::FileTypeManager::SearchForMime("image/png"));
                           GXDeleteGSPixMap(pm);
-                          ctx.vars["err"] = err ? ErrText(err) : "";
+                          ctx.vars["err"] = err ? Script::ErrCode(err) : "";
                       }};
 
 Registrar regProbePicture{"probe picture", "PATH",

@@ -8,7 +8,9 @@
 // (spot-level, fall-line, ridge-line, terrain-surface), a unique id (full or its braced main guid) or
 // a document name.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,8 @@
 #include "HostServices.hpp"
 #include "HostWorld.hpp"
 #include "Script.hpp"
+#include "WorldCommands.hpp"
+#include "WorldAccess.hpp"
 
 namespace {
 
@@ -32,6 +36,7 @@ using Script::Error;
 using Script::ErrText;
 using Script::Registrar;
 using Script::Token;
+using namespace WorldAccess;
 
 // ---- small helpers ----------------------------------------------------------------------------------
 
@@ -64,12 +69,7 @@ std::string FixedText(const char16_t (&s)[N])
     return GS::Utf16ToUtf8(std::u16string(s, n));
 }
 
-API_Guid GuidArg(const std::string& text)
-{
-    API_Guid g = APIGuidFromString(text.c_str());
-    if (IsNullGuid(g)) throw Error("not an element guid: \"" + text + "\"");
-    return g;
-}
+API_Guid GuidArg(const std::string& text) { return Script::ParseGuid(text); }
 
 std::vector<API_Guid> GuidList(const Args& a, std::size_t from)
 {
@@ -95,47 +95,7 @@ double ParseNumberOrSwitch(const std::string& text, const char* what)
     return Script::ParseReal(text, what);
 }
 
-std::string Lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Checks a model operation's result against the line's expect= option: "ok" (default), "refused"
-// (any error) or an error code.
-void CheckResult(GSErrCode err, const std::optional<std::string>& expect, const std::string& what)
-{
-    std::string want = expect.value_or("ok");
-    if (want == "ok") {
-        if (err != NoError) throw Error(what + " failed with " + ErrText(err));
-        return;
-    }
-    if (want == "refused") {
-        if (err == NoError) throw Error(what + " succeeded, expected a refusal");
-        return;
-    }
-    auto code = static_cast<GSErrCode>(std::strtoll(want.c_str(), nullptr, 0));
-    if (err != code) throw Error(what + " answered " + ErrText(err) + ", expected " + ErrText(code));
-}
-
-// Host calls made by these commands on the script's behalf stay out of the host-call log, so that a
-// scenario's call expectations see only the add-on's calls.
-class QuietCalls {
-public:
-    QuietCalls() : was_(HostEmu::IsCallLogging())
-    {
-        if (was_) HostEmu::SetCallLogging(false);
-    }
-    ~QuietCalls()
-    {
-        if (was_) HostEmu::SetCallLogging(true);
-    }
-    QuietCalls(const QuietCalls&) = delete;
-    QuietCalls& operator=(const QuietCalls&) = delete;
-
-private:
-    bool was_;
-};
+using Script::CheckResult;
 
 struct MemoHolder {
     API_ElementMemo memo{};
@@ -236,64 +196,6 @@ std::optional<API_ElemTypeID> FindType(const std::string& text)
     if (text == "hatch") return API_HatchID;
     if (IsInteger(text)) return static_cast<API_ElemTypeID>(std::stol(text));
     return std::nullopt;
-}
-
-struct KindName {
-    const char* name;
-    const char* mainGuid;
-};
-const KindName kKinds[] = {
-    {"fall-line", "{570F1E03-C4BA-4245-AF93-53264B43474A}"},
-    {"spot-level", "{BF672E24-97BF-4233-8241-9ED725B681B3}"},
-    {"terrain-surface", "{662BC977-65AF-42BD-BC35-8C06A632158B}"},
-    {"ridge-line", "{D646AE6E-2673-452D-96FE-E4D8379EA368}"},
-    {"options", "{52D6E2C2-077B-4346-9111-95D2EBA9E5A3}"},
-};
-
-const KindName* FindKind(const std::string& text)
-{
-    std::string t = Lower(text);
-    std::replace(t.begin(), t.end(), '_', '-');
-    for (const auto& k : kKinds)
-        if (t == k.name) return &k;
-    return nullptr;
-}
-
-std::string KindOfUnId(const std::string& unid)
-{
-    for (const auto& k : kKinds)
-        if (unid.compare(0, 38, k.mainGuid) == 0) return k.name;
-    return {};
-}
-
-bool IsLibPartElement(API_ElemTypeID t)
-{
-    return t == API_ObjectID || t == API_LampID || t == API_WindowID || t == API_DoorID || t == API_SkylightID ||
-           t == API_ZoneID;
-}
-
-Int32 LibIndexOf(const API_Element& e)
-{
-    switch (e.header.typeID) {
-        case API_ObjectID:
-        case API_LampID: return e.object.libInd;
-        case API_WindowID:
-        case API_DoorID:
-        case API_SkylightID: return e.window.openingBase.libInd;
-        case API_ZoneID: return e.zone.libInd;
-        default: return 0;
-    }
-}
-
-// The unique id of the element's library part ("" for other elements or a part no longer loaded).
-std::string UnIdOf(const API_Element& e)
-{
-    if (!IsLibPartElement(e.header.typeID)) return {};
-    API_LibPart part;
-    std::memset(static_cast<void*>(&part), 0, sizeof part);
-    part.index = LibIndexOf(e);
-    if (part.index < 1 || ACAPI_LibPart_Get(&part) != NoError) return {};
-    return FixedText(part.ownUnID);
 }
 
 // A library part named by kind, unique id (77 characters, or the braced main guid) or document name.
@@ -403,41 +305,6 @@ std::string LayerFlagsText(Int32 flags)
 }
 
 // ---- stories --------------------------------------------------------------------------------------------
-
-struct StoryState {
-    Int16 first = 0;
-    Int16 active = 0;
-    bool fromOne = false;
-    std::vector<HostWorld::Story> stories;
-};
-
-StoryState ReadStories()
-{
-    QuietCalls quiet;
-    API_StoryInfo info;
-    std::memset(static_cast<void*>(&info), 0, sizeof info);
-    if (GSErrCode err = ACAPI_Environment(APIEnv_GetStorySettingsID, &info)) throw Error("cannot read the stories: " + ErrText(err));
-    StoryState s;
-    s.first = info.firstStory;
-    s.active = info.actStory;
-    s.fromOne = info.skipNullFloor;
-    for (std::size_t i = 0; i < HandleCount(info.data); ++i) {
-        const API_StoryType& st = (*info.data)[i];
-        s.stories.push_back({st.level, FixedText(st.uName)});
-    }
-    if (info.data) BMKillHandle(reinterpret_cast<GSHandle*>(&info.data));
-    return s;
-}
-
-Int16 StoryArg(const std::string& text)
-{
-    StoryState s = ReadStories();
-    auto v = Script::ParseInt(text, "a story index");
-    if (v < s.first || v >= s.first + static_cast<std::int64_t>(s.stories.size()))
-        throw Error("no story " + text + " (stories " + std::to_string(s.first) + ".." +
-                    std::to_string(s.first + static_cast<int>(s.stories.size()) - 1) + ")");
-    return static_cast<Int16>(v);
-}
 
 // ---- parameter lists --------------------------------------------------------------------------------
 
@@ -971,6 +838,7 @@ Registrar regCreateArc{
         API_Element e = Defaults(API_ArcID);
         e.arc.origC = API_Coord{a.Real(0, "cx"), a.Real(1, "cy")};
         e.arc.r = a.Real(2, "a radius");
+        if (e.arc.r < 0) throw Error("an arc's radius cannot be negative, got " + a.Str(2, ""));
         e.arc.begAng = a.Real(3, "a begin angle");
         e.arc.endAng = a.Real(4, "an end angle");
         e.arc.ratio = 1.0;
@@ -1143,19 +1011,7 @@ Registrar regLock{"element lock", "GUID... [expect=...]", "locks elements (no un
 Registrar regUnlock{"element unlock", "GUID... [expect=...]", "unlocks elements (no undo step)",
                     [](Context&, const Args& args) { LockCommand(args, false); }};
 
-std::vector<char> HexBytes(const std::string& hex)
-{
-    if (hex.size() % 2) throw Error("hex text of odd length");
-    std::vector<char> out;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        char* end = nullptr;
-        std::string two = hex.substr(i, 2);
-        long v = std::strtol(two.c_str(), &end, 16);
-        if (*end || !std::isxdigit(static_cast<unsigned char>(two[0]))) throw Error("bad hex text \"" + hex + "\"");
-        out.push_back(static_cast<char>(v));
-    }
-    return out;
-}
+std::vector<char> HexBytes(const std::string& hex) { return Script::ParseHexBytes(hex, "hex bytes"); }
 
 // A user data block from script arguments: VERSION [HEX] at positions first, first + 1, with the
 // options flags= and sign=. The block owns its handle.
@@ -1233,6 +1089,9 @@ Registrar regLayerCreate{"layer create", "NAME [hidden=on] [locked=on] [as=VAR]"
                              Args a = args.Positional({"hidden", "locked", "as"});
                              a.ExpectCount(1, 1, "layer create NAME");
                              const std::string& name = a.Str(0, "a layer name");
+                             Script::CheckUtf8(name, "a layer name");
+                             if (name.size() >= static_cast<std::size_t>(API_NameLen))
+                                 throw Error("a layer name holds at most " + std::to_string(API_NameLen - 1) + " bytes");
                              if (IsInteger(name)) throw Error("a layer name must not be a number (numbers name layers by index)");
                              Int32 flags = 0;
                              if (Script::ParseBool(args.Option("hidden").value_or("off"), "hidden")) flags |= APILay_Hidden;
@@ -1277,13 +1136,14 @@ Registrar regExpectLayer{"expect layer", "LAYER [hidden=on|off] [locked=on|off] 
                                      if (Script::ParseBool(*v, option) != ((l->flags & bit) != 0))
                                          throw Error("layer " + LayerText(l->index) + " has flags" + LayerFlagsText(l->flags) + " (" + std::to_string(l->flags) + ")");
                              if (auto n = args.Option("name"))
-                                 if (*n != l->name) throw Error("layer " + std::to_string(l->index) + " is named \"" + l->name + "\"");
+                                 if (*n != l->name) throw Error("layer " + std::to_string(l->index) + " is named " + Script::Shown(l->name));
                          }};
 
 std::pair<double, std::string> StorySpec(const std::string& text)
 {
     auto colon = text.find(':');
     if (colon == std::string::npos) return {Script::ParseReal(text, "a story level"), std::string()};
+    Script::CheckUtf8(text.substr(colon + 1), "a story name");
     return {Script::ParseReal(text.substr(0, colon), "a story level"), text.substr(colon + 1)};
 }
 
@@ -1300,6 +1160,10 @@ Registrar regStorySet{"story set", "FIRST LEVEL[:NAME]... [active=N] [from-one=o
                           for (std::size_t i = 1; i < a.Count(); ++i) {
                               auto [level, name] = StorySpec(a.Str(i, "a story"));
                               int index = static_cast<int>(first) + static_cast<int>(i) - 1;
+                              // Stories lie bottom up, as `story add` keeps them.
+                              if (!stories.empty() && level <= stories.back().level)
+                                  throw Error("story " + std::to_string(index) + " must lie above " + Num(stories.back().level) +
+                                              ", got " + Num(level));
                               stories.push_back({level, name.empty() ? DefaultStoryName(index) : name});
                           }
                           std::int64_t last = first + static_cast<std::int64_t>(stories.size()) - 1;
@@ -1320,6 +1184,7 @@ Registrar regStoryAdd{"story add", "LEVEL [name=T] [as=VAR]", "adds a story abov
                           if (!s.stories.empty() && level <= s.stories.back().level)
                               throw Error("a new top story must lie above " + Num(s.stories.back().level));
                           int index = s.first + static_cast<int>(s.stories.size());
+                          if (auto name = args.Option("name")) Script::CheckUtf8(*name, "a story name");
                           s.stories.push_back({level, args.Option("name").value_or(DefaultStoryName(index))});
                           HostWorld::SetStories(s.first, s.stories, s.active, s.fromOne);
                           ctx.vars[args.Option("as").value_or("story")] = std::to_string(index);
@@ -1341,7 +1206,7 @@ Registrar regExpectStory{"expect story", "N [level=Z] [name=T] [active=on|off]",
                                  if (std::fabs(st.level - Script::ParseReal(*l, "a level")) > 1e-9)
                                      throw Error("story " + std::to_string(n) + " lies at " + Num(st.level));
                              if (auto nm = args.Option("name"))
-                                 if (*nm != st.name) throw Error("story " + std::to_string(n) + " is named \"" + st.name + "\"");
+                                 if (*nm != st.name) throw Error("story " + std::to_string(n) + " is named " + Script::Shown(st.name));
                              if (auto act = args.Option("active"))
                                  if (Script::ParseBool(*act, "active") != (s.active == n))
                                      throw Error("the active story is " + std::to_string(s.active));
@@ -1401,6 +1266,42 @@ Registrar regLibrary{"world library", "builtin | FILE", "loads the add-on's buil
                                        : HostServices::LoadLibrary(ctx.ScriptPath(a.Str(0, "a file")).string(), &error);
                          if (!ok) throw Error("cannot load the library: " + error);
                      }};
+
+Registrar regLibraryUnload{"library unload", "PART", "the user removes a library part (a kind, unique id or name): it can no "
+                           "longer be found or placed, placed elements keep its index; event 0x200000",
+                           [](Context&, const Args& a) {
+                               a.ExpectCount(1, 1, "library unload PART");
+                               if (!HostWorld::UnloadLibPart(LibPartArg(a.Str(0, "a library part"))))
+                                   throw Error("cannot unload " + a.Str(0, ""));
+                               HostServices::ChangeLibrary();
+                           }};
+
+Registrar regLibraryReplace{"library replace", "PART FILE", "the user replaces a library part by the one part in FILE (JSON, "
+                            "relative to the script): a new revision or parameter layout under the same index; event 0x200000",
+                            [](Context& ctx, const Args& a) {
+                                a.ExpectCount(2, 2, "library replace PART FILE");
+                                Int32 part = LibPartArg(a.Str(0, "a library part"));
+                                std::string error;
+                                if (!HostWorld::ReplaceLibPart(part, ctx.ScriptPath(a.Str(1, "a file")).string(), &error))
+                                    throw Error("cannot replace " + a.Str(0, "") + ": " + error);
+                                HostServices::ChangeLibrary();
+                            }};
+
+// A four-character code's calls fail as the host's own refusals would.
+Registrar regFaultGoodies{"fault goodies", "CODE [ERROR] [count=N]",
+                          "the next N calls of the goodies function CODE (e.g. OPAR, GPAR, CHGP) answer ERROR (default "
+                          "0x81060008, refused)",
+                          [](Context&, const Args& args) {
+                              Args a = args.Positional({"count"});
+                              a.ExpectCount(1, 2, "fault goodies CODE [ERROR] [count=N]");
+                              Script::ParseFourCC(a.Str(0, "a four-character code"), "a four-character code");
+                              std::int64_t error = a.Has(1) ? a.Int(1, "an error code") : APIERR_REFUSEDCMD;
+                              if (error == 0 || error < INT32_MIN || error > UINT32_MAX) throw Error("not an error code: " + a.Str(1, ""));
+                              std::int64_t count = Script::ParseInt(args.Option("count").value_or("1"), "a count");
+                              if (count < 1 || count > INT32_MAX) throw Error("count must be at least 1");
+                              HostWorld::InjectFailure("ACAPI_Goodies " + a.Str(0, ""), static_cast<GSErrCode>(static_cast<std::uint32_t>(error)),
+                                                       static_cast<Int32>(count));
+                          }};
 
 Registrar regExpectWorld{"expect world", "[window=TYPE] [database=TYPE] [offset=X,Y] [active-story=N] [layers=N]",
                          "fails unless the world's fixtures are as given", [](Context&, const Args& args) {
@@ -1564,7 +1465,7 @@ Registrar regExpectElement{
         if (auto v = args.Option("vertices")) {
             auto n = VertexCount(e);
             if (!n) throw Error(who + " has no vertices");
-            if (*n != Script::ParseInt(*v, "a vertex count")) throw Error(who + " has " + std::to_string(*n) + " vertices");
+            if (*n != Script::ParseCount(*v, "a vertex count")) throw Error(who + " has " + std::to_string(*n) + " vertices");
         }
     }};
 
@@ -1607,7 +1508,7 @@ Registrar regExpectParam{
         bool text = IsTextParam(p->typeID);
         auto compare = [&](const std::string& got, double gotReal, const std::string& expected, const std::string& label) {
             if (text) {
-                if (got != expected) throw Error(label + " is \"" + got + "\", expected \"" + expected + "\"");
+                if (got != expected) throw Error(label + " is " + Script::Shown(got) + ", expected " + Script::Shown(expected));
             } else if (!Near(gotReal, ParseNumberOrSwitch(expected, "a number"), tol)) {
                 throw Error(label + " is " + Num(gotReal) + ", expected " + expected);
             }
@@ -1738,9 +1639,50 @@ Registrar regExpectCount{"expect count", "TYPE N [layer=L] [story=N]",
                                  }
                                  ++n;
                              }
-                             if (n != a.Int(1, "a count"))
+                             if (n != Script::ParseCount(a.Str(1, "a count"), "a count"))
                                  throw Error("found " + std::to_string(n) + " element(s) of " + a.Str(0, "") + ", expected " + a.Str(1, ""));
                          }};
+
+Registrar regFind{
+    "element find", "TYPE [x=X] [y=Y] [tol=T] [as=VAR] [PARAM=VALUE ...]",
+    "names the one live element of TYPE (an element type or a library kind) at the position with the parameter values "
+    "(texts exactly, numbers within tol, default 1e-6) in $guid (or VAR), as a user picks out what the add-on made; "
+    "fails when none or several match",
+    [](Context& ctx, const Args& args) {
+        SplitArgs s = Split(args, {"x", "y", "tol", "as"});
+        Args a = s.Positional();
+        a.ExpectCount(1, 1, "element find TYPE");
+        const double tol = Script::ParseReal(s.Option("tol").value_or("1e-6"), "a tolerance");
+        std::vector<API_Guid> found;
+        QuietCalls quiet;
+        for (const API_Guid& g : ElementsOf(a.Str(0, "a type"))) {
+            API_Element e;
+            if (ReadElement(g, &e) != NoError) continue;
+            const API_Coord* pos = PositionOf(e);
+            bool match = true;
+            for (const char* axis : {"x", "y"})
+                if (auto v = s.Option(axis))
+                    match = match && pos != nullptr && Near(axis[0] == 'x' ? pos->x : pos->y, Script::ParseReal(*v, axis), tol);
+            if (match && !s.assignments.empty()) {
+                MemoHolder m;
+                if (ReadMemo(g, &m.memo, APIMemoMask_AddPars) != NoError) continue;
+                for (const auto& [name, value] : s.assignments) {
+                    const API_AddParType* p = FindParam(m.memo.params, name);
+                    if (p == nullptr || p->typeMod == API_ParArray) {
+                        match = false;
+                    } else if (IsTextParam(p->typeID)) {
+                        match = match && FixedText(p->value.uStr) == value;
+                    } else {
+                        match = match && Near(p->value.real, ParseNumberOrSwitch(value, "a number"), tol);
+                    }
+                }
+            }
+            if (match) found.push_back(g);
+        }
+        if (found.size() != 1)
+            throw Error(std::to_string(found.size()) + " elements of " + a.Str(0, "") + " match, expected one");
+        ctx.vars[s.Option("as").value_or("guid")] = GuidText(found[0]);
+    }};
 
 // Step names as the listings show them: each quoted after a space, or " none".
 std::string StepsText(const std::vector<std::string>& names)
@@ -1792,7 +1734,7 @@ Registrar regExpectUserData{"expect userdata", "GUID [version=N] [size=N] [flags
                                     if (static_cast<std::int64_t>(ud.flags) != Script::ParseInt(*f, "flags"))
                                         throw Error("user data flags are " + std::to_string(ud.flags));
                                 if (auto s = args.Option("size"))
-                                    if (static_cast<std::int64_t>(bytes.size()) != Script::ParseInt(*s, "a size"))
+                                    if (static_cast<std::int64_t>(bytes.size()) != Script::ParseCount(*s, "a size"))
                                         throw Error("user data holds " + std::to_string(bytes.size()) + " bytes" +
                                                     (hasHandle ? std::string() : std::string(" (no handle)")));
                                 if (auto h = args.Option("hex"))
@@ -1904,3 +1846,8 @@ Registrar regWorldPrint{"world print", "", "prints a short listing of the world:
                         }};
 
 }  // namespace
+
+void WorldCommands::AssignParameter(API_AddParType** params, const std::string& key, const std::string& value)
+{
+    AssignParam(params, key, value);
+}

@@ -22,6 +22,7 @@
 
 #include "HostApi.hpp"
 #include "core/ConnectionData.hpp"
+#include "Geometry/Polygons.hpp"
 #include "Geometry/Vectors.hpp"
 #include "core/LinkFlag.hpp"
 #include "core/PolyLineData.hpp"
@@ -116,8 +117,6 @@ public:
     bool LoadPref();
     void SaveData();
     void LoadData();
-    // Whether the open project holds project content of the add-on (its module data named "").
-    static bool HasStoredProjectContent();
     void LoadConfig();
     void Init();
     GSErrCode ModulDataMergeHandler(API_MDSetCmd mergeCommand, const GS::UniString& modulName,
@@ -130,7 +129,8 @@ public:
     void ResetDialogs();
     void CloseGroupPalettes();
     void ReloadLibrary();
-    // Rebuilds the main palette when it is open, then enables the teamwork palette's buttons.
+    // When the main palette is open: closes it, rebuilds its page list, reads the project content and opens
+    // it again; then enables the teamwork palette's buttons.
     void RebuildMainPalette();
     // The command palette of menu 32503 item 1..9 (nullptr otherwise).
     CDialogBase* CommandPaletteOfMenuItem(short item);
@@ -155,7 +155,7 @@ public:
     // The loaded library part of the kind by its full unique identifier; its index, or 0 when not loaded.
     static Int32 SearchLibPart(SubType kind, API_LibPart* libPart = nullptr);
     bool UpdateDefaultElem(SubType kind);
-    bool IsLayerHidden(short layer);
+    static bool IsLayerHidden(short layer);
     void ChangeDefault(SubType kind);
     void ShowLibErrorAlert();
     void Reset();
@@ -202,9 +202,65 @@ public:
     PolyLineTabPage* GetPanel(short refCon);
     void OpenTervalonTutorials();
 
+    // ---- data exchange (exchange/) ---------------------------------------------------------------
+    // Writes every spot level into a CSV file the user chooses (exchange/SpotLevelExport.hpp).
+    void SaveCVS();
+
     // ---- element events and the change engine --------------------------------------------------
     GSErrCode ElementEventHandler(const API_NotifyElementType* elemType);
+
+    // ---- spot levels, level rules, fall lines (Src/levels) --------------------------------------
+    // Creation and numbering (TervalonSpotLevels.cpp). z is an absolute height.
+    API_Guid CreateSpotLevel(double x, double y, double z, int spotType, double symbolAngle);
+    GS::UniString GetSpotLevelID(bool advance);
+    void IncreaseSpotLevelID(bool refreshDefault);
+    static void DrawSpotLevel(const API_RubberLineInfo* info);
+    static void SetCursor(API_GetPointType& pointInfo, API_CursorFormID form);
+    // Placing, the input snapshot and the heights shown while the cursor moves (TervalonPlacing.cpp).
+    void PlaceSpotLevels();
+    static void GatherSpotLevelsAndTervaSurfaces(bool spotLevelsOnly);
+    static int GetSpotPointIndex(double x, double y);
+    static void SpotLevelInput(const API_RubberLineInfo* info);
+    static double UpdateZLevel(const API_RubberLineInfo* info);
+    static double UpdateContourPaletteZLevel(const API_RubberLineInfo* info);
+    void AddSpotLevel(const API_Coord3D* point);
+    void DeleteSpotLevel(const API_Coord3D* point);
+    // Level rules and the interpolation commands (TervalonLevelRules.cpp). The absolute height at
+    // (x, y) by the rule; false, *level untouched, for a type without a rule, too few parents, missing
+    // values, or parents that span no plane (see the source file).
+    static bool CalculateLevel(double x, double y, double* level, ConnectionData::ConnectionType type,
+                               GS::Array<API_Element>& parents, API_Coord3D* values);
+    void InterpolationPoints(int parentCount);
+    void ConstGradInterpolation();
+    void GradientInterpolation();
+    // Fall lines (TervalonFallLines.cpp).
+    void PlaceFallLine();
+    // The fall-line settings palette on the selected pair (TervalonSelection.cpp).
     void ScanSelection(const API_Neig* selElemNeig);
+    // The selection the last scan read (sorted), and whether a scan runs.
+    GS::Array<API_Guid> scannedSelection;
+    bool scanningSelection = false;
+
+    // ---- terrain surface readers (Src/surface) ---------------------------------------------------
+    // The highest terrain height at (x, y) over the surfaces of the input snapshot: true with *z set
+    // when at least one surface gave a height there, else false with *z untouched.
+    static bool GetTervaSurfaceZ(double x, double y, double* z);
+    static void GetTervaSurfacePolygon(API_AddParType** params, Geometry::CustomIrregularPolygon2D& outline,
+                                       const API_Coord& offset);
+    static bool GetZPointOnTriangles(const TypVektor<Geometry::Triangle3D>& triangles, double x, double y, double* z);
+    static void GetTrianglesFromTervaSurface(const API_Element* element, API_AddParType** params,
+                                             TypVektor<Geometry::Triangle3D>& triangles,
+                                             TypVektor<API_Coord3D>* ridgePoints);
+    static bool IsPointInTriangle(double x, double y, const Geometry::Triangle3D& triangle);
+    static void GetTrianglePolygon(const Geometry::Triangle3D& triangle, Geometry::CustomIrregularPolygon2D& polygon);
+    // Surface updates: until the surface area is in place these record their calls in
+    // surfaceServiceCalls and change nothing (TervalonSurfaceStandIns.cpp).
+    void UpdateTervaSurface(const API_Guid& surface);
+    void UpdateTervaSurface(const API_Guid& surface, API_AddParType** params);
+    bool TervaSurfaceNeedsFullUpdate(const API_Element& before, const API_Element& current,
+                                     const API_ElementMemo& beforeMemo, const API_ElementMemo& currentMemo);
+    void TransferArcSegmentationDistanceFromTSToFill(const API_Guid& surface);
+    static GS::Array<GS::UniString> surfaceServiceCalls;
 
     // ---- windows (in construction order) -----------------------------------------------------------
     ToolPalette toolPalette;

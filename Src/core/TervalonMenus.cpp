@@ -97,7 +97,8 @@ void Tervalon::RebuildMainPalette()
 {
     if (rollDownPalette.GetDialogType() != DialogTypeClosed) {
         rollDownPalette.Close();
-        rollDownPalette.InitTabPages(true);
+        rollDownPalette.InitTabPages();
+        LoadData();
         rollDownPalette.MakePaletteDialog(PaletteControlFlags, true, 100, 100, 3, 4, 0, 0);
     }
     teamworkPalette.EnableControls();

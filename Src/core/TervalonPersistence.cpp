@@ -114,12 +114,6 @@ void Tervalon::LoadData()
     LockOldElements();
 }
 
-bool Tervalon::HasStoredProjectContent()
-{
-    GS::Array<GS::UniString> names;
-    return ACAPI_ModulData_GetList(&names) == NoError && names.Contains(GS::UniString());
-}
-
 void Tervalon::LoadConfig()
 {
     IO::Location own;

@@ -218,8 +218,9 @@ GS::Array<API_Guid> AllTervalonElements(Tervalon& addon)
     return result;
 }
 
-// Alert text of a hand-over that failed at every attempt.
-constexpr int kGaveUpText = 97;
+// Alert text of a hand-over that failed at every attempt (a string of its own, after the texts of the list
+// that other alerts use).
+constexpr int kGaveUpText = 101;
 
 // The wait between two attempts; none after the last.
 void WaitBeforeNextAttempt(int attempt)

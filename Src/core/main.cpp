@@ -128,22 +128,28 @@ GSErrCode NotificationHandler(API_NotifyEventID notifID, Int32 /*param*/)
 {
     ACAPI_KeepInMemory(true);
     if (addOn == nullptr) return NoError;
+    // The project's member information (teamwork flag, own member id) is read again whenever the project in
+    // hand changes and before it is saved: the members' settings are filed under it.
     switch (static_cast<Int32>(notifID)) {
         case APINotify_New:
+            addOn->UpdateTeamWorkData();
             UpdateGDXGuarded();
             addOn->RebuildMainPalette();
             break;
         case APINotify_NewAndReset:
+            addOn->UpdateTeamWorkData();
             addOn->Reset();
             UpdateGDXGuarded();
             addOn->RebuildMainPalette();
             break;
         case APINotify_Open:
+            addOn->UpdateTeamWorkData();
             addOn->Init();
             addOn->UpdateGDX();
             addOn->RebuildMainPalette();
             break;
         case APINotify_PreSave:
+            addOn->UpdateTeamWorkData();
             addOn->SaveData();
             break;
         case APINotify_Close:

@@ -83,6 +83,8 @@ bool CDataRecorder::FlushCache()
         return true;
     const bool ok = hostFile->Write(cache.get(), static_cast<UInt32>(cachePos));
     cachePos = 0;
+    if (!ok)
+        bytesLost = true;
     return ok;
 }
 
@@ -96,8 +98,12 @@ bool CDataRecorder::SaveData(const void* source, UInt32 length)
         return false;
     switch (recordType) {
         case RecStdFileBinary:
-        case RecStdFileText:
-            return stdFile != nullptr && std::fwrite(source, 1, length, stdFile) == length;
+        case RecStdFileText: {
+            const bool ok = stdFile != nullptr && std::fwrite(source, 1, length, stdFile) == length;
+            if (!ok && writeMode)
+                bytesLost = true;
+            return ok;
+        }
         case RecMemoryBinary:
         case RecMemoryText: {
             if (memStart == nullptr)
@@ -121,7 +127,11 @@ bool CDataRecorder::SaveData(const void* source, UInt32 length)
             if (length > static_cast<UInt32>(cacheSize)) {
                 if (!FlushCache())
                     return false;
-                return hostFile->Write(source, length);
+                if (!hostFile->Write(source, length)) {
+                    bytesLost = true;
+                    return false;
+                }
+                return true;
             }
             if (static_cast<UInt64>(cachePos) + length >= static_cast<UInt64>(cacheSize)) {
                 if (!FlushCache())
@@ -276,6 +286,7 @@ int CDataRecorder::OpenArchiCADFile()
 
 int CDataRecorder::FileCreate(UInt32 /*creator*/, UInt32 /*type*/, int openMode)
 {
+    bytesLost = false;
     if (path == nullptr)
         return 1;
     switch (recordType) {
@@ -320,6 +331,9 @@ int CDataRecorder::FileClose()
         stdFile = nullptr;
         cache.reset();
     }
+    if (bytesLost)
+        result = 1;  // the file lacks bytes a failed write should have put there
+    bytesLost = false;
     writeMode = false;
     return result;
 }

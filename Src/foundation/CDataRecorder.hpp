@@ -68,7 +68,8 @@ public:
     int FileOpen();
     int OpenArchiCADFile();
     int FileCreate(UInt32 creator, UInt32 type, int openMode);
-    // Writes out cached bytes and closes; 1 when that final write or the close fails.
+    // Writes out cached bytes and closes; 1 when that final write or the close fails, or when any write
+    // to the file since it was created failed (the file then lacks those bytes).
     int FileClose();
     int FileDelete();
     bool FileExists();
@@ -186,6 +187,7 @@ private:
     Int32 cachePos = 0;
     Int32 cacheFill = 0;
     bool writeMode = false;
+    bool bytesLost = false;  // a write to the file being written failed
     unsigned char* memStart = nullptr;
     unsigned char* memCursor = nullptr;
     UInt32 limit = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/GEOM.hpp"
 #include "Geometry/Arcs.hpp"
@@ -233,7 +234,12 @@ Int32 PolygonCreator::AppendSideLine(const CutArcLine& side)
         else repeat = (same && std::fabs(e.arcAngle - side.arcAngle) < kEps) ||
                       (reverse && std::fabs(e.arcAngle + side.arcAngle) < kEps);
         if (repeat) {
-            if (side.lineType != CutLine) e.lineType = side.lineType;  // a boundary overrides a cut line on it
+            if (side.lineType != CutLine) {
+                // A boundary overrides a cut line lying on it, and the side then runs the boundary's way:
+                // boundary sides are walked forwards only.
+                if (e.lineType == CutLine && !same) ReverseSide(static_cast<Int32>(s));
+                sides[s].lineType = side.lineType;
+            }
             return 0;
         }
     }
@@ -242,6 +248,18 @@ Int32 PolygonCreator::AppendSideLine(const CutArcLine& side)
     AddXPoint(side.endC.x, side.endC.y, -s, side.GetAngle(true));
     AddXPoint(side.begC.x, side.begC.y, s, side.GetAngle(false));
     return s;
+}
+
+void PolygonCreator::ReverseSide(Int32 s)
+{
+    CutArcLine& side = sides[static_cast<UInt32>(s)];
+    std::swap(side.begC, side.endC);
+    side.arcAngle = -side.arcAngle;
+    // The entries keep their angles: each is the direction in which the side leaves its node.
+    for (UInt32 n = 0; n < nodes.GetSize(); ++n)
+        for (UInt32 k = 0; k < nodes[n].sides.GetSize(); ++k)
+            if (std::abs(nodes[n].sides[k].side) == s) nodes[n].sides[k].side = -nodes[n].sides[k].side;
+    std::swap(sideBegNode[static_cast<UInt32>(s)], sideEndNode[static_cast<UInt32>(s)]);
 }
 
 void PolygonCreator::AddXPoint(double x, double y, Int32 side, double angle)

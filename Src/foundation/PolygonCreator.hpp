@@ -143,6 +143,8 @@ private:
     void Cross(bool twoPasses);
     void BuildSides();
     void DropDanglingSides();
+    // Turns side s around: its ends and arc angle, and its entries at its two nodes.
+    void ReverseSide(Int32 s);
     void WalkFaces(bool holesOneWay, bool bothWays);
     bool WalkAllowed(Int32 signedSide, bool holesOneWay, bool bothWays) const;
     Int32 NodeAt(Int32 signedSide, bool atWalkEnd) const;

@@ -49,11 +49,11 @@ void ShowCategoriesInPopup(short dialId, short popupItem, const GS::Array<int>& 
 }
 
 CategoryPalette::CategoryPalette()
-    : CommandPaletteBase(ResourceId, "{B3DE9132-8894-4D51-9591-A6B8D6FB6615}", 8, CommandActions::NoButtons)
+    : CommandPaletteBase(ResourceId, "{B3DE9132-8894-4D51-9591-A6B8D6FB6615}", 8, CommandActions::CategoryButtons)
 {
 }
 
-void CategoryPalette::EnableControls() { DGEnableItem(dialogId, DG_ALL_ITEMS); }
+void CategoryPalette::EnableControls() { CommandActions::EnableButtons(dialogId, CommandActions::CategoryButtons, true); }
 
 void CategoryPalette::RefreshCategoryPopup()
 {
@@ -74,9 +74,12 @@ short CategoryTabPage::DialogHandler(short message, short /*dialId*/, short /*it
     if (message == DG_MSG_INIT) {
         DGEnableToolTips();
         RefreshCategoryPopup();
+        EnableControls();
     }
     return 0;
 }
+
+void CategoryTabPage::EnableControls() { CommandActions::EnableButtons(ResourceId, CommandActions::CategoryButtons, true); }
 
 void CategoryTabPage::RefreshCategoryPopup()
 {

@@ -30,6 +30,8 @@ public:
     static constexpr short PopupItem = 1;
     CategoryTabPage();
     short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    // The page's buttons that have a command (as the palette's).
+    void EnableControls() override;
     void DisableControls() override {}
     // The same for pop-up item 1 of the main palette's category page (nothing while it is not shown).
     static void RefreshCategoryPopup();

@@ -34,9 +34,15 @@ void RefreshTwin(bool onPage, bool icons)
 
 }  // namespace
 
-void SetItemsEnabled(short dialId, short first, short last, bool enable)
+void EnableButtons(short dialId, const ButtonGroup& group, bool enable)
 {
-    for (short item = first; item <= last; ++item) DGSetItemEnable(dialId, item, enable);
+    for (short item = 1; item <= group.lastItem; ++item) DGSetItemEnable(dialId, item, enable && group.Built(item));
+}
+
+void DisableUnbuilt(short dialId, const ButtonGroup& group)
+{
+    for (short item = 1; item <= group.lastItem; ++item)
+        if (!group.Built(item)) DGSetItemEnable(dialId, item, false);
 }
 
 bool SpotLevelTextsShown()
@@ -58,8 +64,8 @@ bool SpotLevelTextsShown()
 
 void SpotLevelEnable(short dialId)
 {
-    for (short item : {1, 2, 3, 4, 5, 6, 8, 10}) DGSetItemEnable(dialId, item, true);
-    DGSetItemEnable(dialId, 7, SpotLevelTextsShown());
+    for (short item : {1, 2, 3, 4, 5, 6, 8, 10}) DGSetItemEnable(dialId, item, SpotLevelButtons.Built(item));
+    DGSetItemEnable(dialId, 7, SpotLevelButtons.Built(7) && SpotLevelTextsShown());
     DGEnableToolTips();
 }
 
@@ -86,6 +92,11 @@ short SpotLevel(short item, short dialId, bool onPage)
 {
     if (addOn == nullptr) return 0;
     switch (item) {
+        case 1: addOn->PlaceSpotLevels(); break;
+        case 2: addOn->InterpolationPoints(2); break;
+        case 3: addOn->InterpolationPoints(3); break;
+        case 4: addOn->GradientInterpolation(); break;
+        case 5: addOn->ConstGradInterpolation(); break;
         case 7:
             addOn->placeTextInteractively = !addOn->placeTextInteractively;
             SpotLevelIcons(dialId);
@@ -112,7 +123,9 @@ short SpotLevel(short item, short dialId, bool onPage)
 
 short FallLine(short item)
 {
-    if (addOn != nullptr && item == 2) addOn->ChangeDefault(Tervalon::SubTypeFallLine);
+    if (addOn == nullptr) return 0;
+    if (item == 1) addOn->PlaceFallLine();
+    if (item == 2) addOn->ChangeDefault(Tervalon::SubTypeFallLine);
     return 0;
 }
 
@@ -133,6 +146,12 @@ short Dependency(short item)
     if (addOn == nullptr) return 0;
     if (item == 1) addOn->ShowParent(true);
     if (item == 2) addOn->ShowParent(false);
+    return 0;
+}
+
+short File(short item)
+{
+    if (addOn != nullptr && item == 3) addOn->SaveCVS();
     return 0;
 }
 

@@ -3,7 +3,7 @@
 #include "foundation/RARUrud.hpp"
 #include "core/Tervalon.hpp"
 
-using CommandActions::SetItemsEnabled;
+using CommandActions::EnableButtons;
 
 // ---- CommandPaletteBase ----------------------------------------------------------------------------
 
@@ -40,7 +40,7 @@ short CommandPaletteBase::DialogHandler(short message, short dialId, short item,
     }
 }
 
-void CommandPaletteBase::EnableControls() { SetItemsEnabled(dialogId, 1, buttons.lastItem, true); }
+void CommandPaletteBase::EnableControls() { EnableButtons(dialogId, buttons, true); }
 
 short CommandPaletteBase::ItemHandler(short /*message*/, short item)
 {
@@ -50,7 +50,7 @@ short CommandPaletteBase::ItemHandler(short /*message*/, short item)
 // ---- the palettes ----------------------------------------------------------------------------------
 
 SpotLevelPalette::SpotLevelPalette()
-    : CommandPaletteBase(ResourceId, "{D96DD746-CB2E-4064-8508-9AB1B6A9B116}", 1, CommandActions::NoButtons)
+    : CommandPaletteBase(ResourceId, "{D96DD746-CB2E-4064-8508-9AB1B6A9B116}", 1, CommandActions::SpotLevelButtons)
 {
 }
 
@@ -108,5 +108,5 @@ void TeamworkPalette::EnableControls()
 {
     API_ProjectInfo info;
     const bool teamwork = RARUrud::GetProjectInfo(&info, true) == NoError && info.teamwork;
-    SetItemsEnabled(dialogId, 1, CommandActions::TeamworkButtons.lastItem, teamwork);
+    EnableButtons(dialogId, CommandActions::TeamworkButtons, teamwork);
 }

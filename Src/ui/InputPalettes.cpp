@@ -1,5 +1,14 @@
 #include "ui/InputPalettes.hpp"
 
+#include "core/Tervalon.hpp"
+
+void InputPalette::PlaceOnOpening(short dialId, short x, short y)
+{
+    short left = 0, top = 0;
+    DGGetDialogClientPosition(dialId, &left, &top);
+    if (left == 0 || top == 0) DGSetDialogClientPosition(dialId, x, y);
+}
+
 // ---- LevelPalette --------------------------------------------------------------------------------------
 
 LevelPalette::LevelPalette() : InputPalette(ResourceId, "{76300FB1-C9DA-435B-9DA5-5025FD2B9868}") {}
@@ -8,6 +17,7 @@ short LevelPalette::DialogHandler(short message, short dialId, short item, long 
 {
     switch (message) {
         case DG_MSG_INIT:
+            PlaceOnOpening(dialId, positionX, positionY);
             DGSetItemValLong(dialId, AutoHeightItem, autoHeight ? 1 : 0);
             DGSetItemValLong(dialId, KeepFocusItem, keepFocus ? 1 : 0);
             Refresh();
@@ -51,6 +61,82 @@ FallPalette::FallPalette() : InputPalette(ResourceId, "{944E4412-2599-43E8-99E1-
 {
     posX = 100;
     posY = 100;
+}
+
+short FallPalette::DialogHandler(short message, short dialId, short item, long long /*messageData*/)
+{
+    switch (message) {
+        case DG_MSG_INIT:
+            PlaceOnOpening(dialId, positionX, positionY);
+            RefreshLayout();
+            SetInputField();
+            return 0;
+        case DG_MSG_CHANGE:
+            if (item == RiseItem || item == FallItem) SetActFall();
+            return 0;
+        case DG_MSG_CLICK:
+            return item == DG_CLOSEBOX ? 2 : 0;
+        default:
+            return 0;
+    }
+}
+
+namespace {
+
+Int32 FallInputMode() { return addOn != nullptr ? addOn->slopeInputMode : SlopePercent; }
+
+}  // namespace
+
+void FallPalette::RefreshLayout()
+{
+    if (GetDialogType() == DialogTypeClosed) return;
+    const Int32 mode = FallInputMode();
+    if (mode != SlopePercent && mode != SlopePerMille && mode != SlopeRatio) return;
+    const bool ratio = mode == SlopeRatio;
+    DGSetItemVisible(dialogId, RiseItem, ratio);
+    DGSetItemVisible(dialogId, RiseLabelItem, ratio);
+    switch (mode) {
+        case SlopePercent:
+            DGSetItemText(dialogId, CaptionItem, "Fall percentage");
+            DGSetItemText(dialogId, UnitItem, "%");
+            break;
+        case SlopePerMille:
+            DGSetItemText(dialogId, CaptionItem, "Fall permille");
+            DGSetItemText(dialogId, UnitItem, RSGetIndString(32572, 1, ACAPI_GetOwnResModule()));
+            break;
+        default:
+            DGSetItemText(dialogId, CaptionItem, "Fall ratio");
+            DGSetItemText(dialogId, UnitItem, GS::UniString());
+            break;
+    }
+}
+
+void FallPalette::SetInputField()
+{
+    if (GetDialogType() == DialogTypeClosed) return;
+    switch (FallInputMode()) {
+        case SlopePercent: DGSetItemValDouble(dialogId, FallItem, fallPercent); break;
+        case SlopePerMille: DGSetItemValDouble(dialogId, FallItem, fallPercent * 10.0); break;
+        case SlopeRatio:
+            DGSetItemValLong(dialogId, RiseItem, ratioRise);
+            DGSetItemValDouble(dialogId, FallItem, ratioRise * 100.0 / fallPercent);
+            break;
+        default: break;
+    }
+}
+
+void FallPalette::SetActFall()
+{
+    if (GetDialogType() == DialogTypeClosed) return;
+    switch (FallInputMode()) {
+        case SlopePercent: fallPercent = DGGetItemValDouble(dialogId, FallItem); break;
+        case SlopePerMille: fallPercent = DGGetItemValDouble(dialogId, FallItem) / 10.0; break;
+        case SlopeRatio:
+            ratioRise = DGGetItemValLong(dialogId, RiseItem);
+            fallPercent = static_cast<double>(ratioRise) / DGGetItemValDouble(dialogId, FallItem) * 100.0;
+            break;
+        default: break;
+    }
 }
 
 // ---- ContourPalette ------------------------------------------------------------------------------------

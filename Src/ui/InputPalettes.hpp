@@ -13,6 +13,11 @@ public:
     using ClosableWindow::ClosableWindow;
     void EnableControls() override {}
     void DisableControls() override {}
+
+protected:
+    // On opening: a palette the host has not placed yet (client x or y 0) moves to (x, y), the
+    // position the command chose beside the mouse.
+    static void PlaceOnOpening(short dialId, short x, short y);
 };
 
 class LevelPalette : public InputPalette {
@@ -37,7 +42,19 @@ public:
 class FallPalette : public InputPalette {
 public:
     static constexpr short ResourceId = 32410;
+    static constexpr short CaptionItem = 2;
+    static constexpr short RiseItem = 3;
+    static constexpr short RiseLabelItem = 4;
+    static constexpr short FallItem = 5;
+    static constexpr short UnitItem = 6;
     FallPalette();
+    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    // Caption, unit and the rise fields after the add-on's fall input mode.
+    void RefreshLayout();
+    // fallPercent into the fields, in the input mode's unit.
+    void SetInputField();
+    // The fields into fallPercent (and ratioRise).
+    void SetActFall();
 
     double fallPercent = 0.0;
     int ratioRise = 1;

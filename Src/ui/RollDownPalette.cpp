@@ -13,19 +13,10 @@ RollDownPalette::RollDownPalette() : CRollDownDialog()
     paletteGuid = GS::Guid("{341119F2-0078-41ED-8541-C75FC0D8489A}");
     // The page list exists from the start, so the open flags of the stored record read at start-up have
     // pages to go to.
-    BuildPageList();
+    RollDownPalette::InitTabPages();
 }
 
-void RollDownPalette::InitTabPages(bool reloadContent)
-{
-    BuildPageList();
-    // A project with content of its own keeps the content in hand when the palette merely opens: reloading
-    // it would drop every setting made since it was stored. Without such content the reload takes the
-    // preferences (and clears a pending migration) as it always did.
-    if (addOn != nullptr && (reloadContent || !Tervalon::HasStoredProjectContent())) addOn->LoadData();
-}
-
-void RollDownPalette::BuildPageList()
+void RollDownPalette::InitTabPages()
 {
     std::vector<std::pair<short, bool>> wasOpen;
     for (GS::UIndex i = 0; i < pages.GetSize(); ++i) wasOpen.emplace_back(pages[i].pageResId, pages[i].open);

@@ -15,21 +15,15 @@ public:
 
     RollDownPalette();
 
-    // Rebuilds the page list (titles from string list 32571); pages that were in the list keep their open
-    // flag. Run each time the palette opens; the add-on's project content is reloaded only when the project
-    // holds none of its own, so opening the palette loses no setting made since the content was stored.
-    void InitTabPages() override { InitTabPages(false); }
-    // The same; with reloadContent (the rebuild after a project was opened or created) the project content
-    // is always reloaded.
-    void InitTabPages(bool reloadContent);
+    // Rebuilds the page list (titles from string list 32571, the teamwork page in teamwork projects); pages
+    // that were in the list keep their open flag. Run each time the palette opens. The add-on's content is
+    // not read here: opening the palette loses no setting made since the content was stored, with or
+    // without content in the project. Project events read it.
+    void InitTabPages() override;
     // Minimum width 190 (widening a narrower palette), category pop-up, controls, spot-level page.
     void Init() override;
     short TabPageHandler(short message, short pageResId, short tabPageId, short item, long long messageData) override;
     void GrowTab(short, short) override {}
     void EnableControls() override;
     void DisableControls() override {}
-
-private:
-    // The pages of the list, those that were in it keeping their open flag.
-    void BuildPageList();
 };

@@ -25,12 +25,13 @@ short TabPageBase::DialogHandler(short message, short /*dialId*/, short item, lo
 void TabPageBase::InitMessage()
 {
     if (enableOnInit) EnableControls();
+    else CommandActions::DisableUnbuilt(GetResourceDialogID(), buttons);
 }
 
 // Pages address their items by their page resource id.
 void TabPageBase::EnableControls()
 {
-    CommandActions::SetItemsEnabled(GetResourceDialogID(), 1, buttons.lastItem, true);
+    CommandActions::EnableButtons(GetResourceDialogID(), buttons, true);
 }
 
 short TabPageBase::ItemHandler(short /*message*/, short item)
@@ -38,7 +39,7 @@ short TabPageBase::ItemHandler(short /*message*/, short item)
     return buttons.action != nullptr ? buttons.action(item) : 0;
 }
 
-SpotLevelTabPage::SpotLevelTabPage() : TabPageBase(ResourceId, true, CommandActions::NoButtons) {}
+SpotLevelTabPage::SpotLevelTabPage() : TabPageBase(ResourceId, true, CommandActions::SpotLevelButtons) {}
 
 void SpotLevelTabPage::EnableControls() { CommandActions::SpotLevelEnable(ResourceId); }
 

@@ -1,6 +1,7 @@
 #include "ui/ToolPalette.hpp"
 
 #include "ui/CategoryPalette.hpp"
+#include "ui/CommandActions.hpp"
 
 ToolPalette::ToolPalette() : CDialogBase(ResourceId) { paletteGuid = GS::Guid("{30184AE2-49B1-45E3-90B3-A41D4BA9BBBF}"); }
 
@@ -9,6 +10,7 @@ short ToolPalette::DialogHandler(short message, short dialId, short item, long l
     switch (message) {
         case DG_MSG_INIT:
             DialogStateChanged(dialId, true, false);
+            EnableControls();
             return 0;
         case DG_MSG_CLOSE:
             DialogStateChanged(dialId, false, true);
@@ -23,6 +25,8 @@ short ToolPalette::DialogHandler(short message, short dialId, short item, long l
             return 0;
     }
 }
+
+void ToolPalette::EnableControls() { CommandActions::EnableButtons(dialogId, CommandActions::ToolButtons, true); }
 
 void ToolPalette::SetCategoryPopup(const GS::Array<int>& indices)
 {

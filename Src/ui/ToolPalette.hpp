@@ -9,6 +9,8 @@ public:
     static constexpr short ResourceId = 32407;
     ToolPalette();
     short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    // Its buttons have no command wired yet: all stay disabled (see CommandActions::ToolButtons).
+    void EnableControls() override;
     void IconUpdate() {}
     // Shows the categories of the list in the category pop-up (item 38); nothing while closed.
     void SetCategoryPopup(const GS::Array<int>& indices);

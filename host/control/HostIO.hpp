@@ -8,7 +8,10 @@
 namespace HostIO {
 
 // The folder below which the special locations live (documents = special location 2, pictures =
-// special folder 13, temp = 1). Created on demand. Default: a folder in the system's temporary folder.
+// special folder 13, temp = 1), the special folders of "GSPF" and the folder that stands for an add-on
+// location without its extension. Created on demand. tervalon-host sets it to DIR/scratch of its work
+// folder before anything runs; without a call (unit tests) it is a folder of this process in the
+// system's temporary folder.
 void SetScratchRoot(const std::string& folder);
 std::string ScratchRoot();
 

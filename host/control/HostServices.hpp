@@ -199,6 +199,10 @@ GSErrCode InvokeMenu(short menuResID, short itemIndex);
 GS::UniString MenuItemText(short menuResID, short itemIndex);
 GSFlags MenuItemFlags(short menuResID, short itemIndex);
 bool IsMenuRegistered(short menuResID);
+// The number of items of a registered menu as the user sees it: one per string of its prompt list, or,
+// for a menu registered without prompts, one per string of its own string list; 0 for a menu the add-on
+// did not register.
+int MenuItemCount(short menuResID);
 
 // =================================================================================================
 // Module commands and the event loop
@@ -289,7 +293,8 @@ GSErrCode UserPaste(const HostWorld::Clipboard& clipboard, double dx, double dy,
 GSErrCode UserDragCopy(const std::vector<API_Guid>& guids, double dx, double dy, double dz = 0.0,
                        std::vector<API_Guid>* created = nullptr);
 // Undo and redo of the last step, then one batch of undo (11 undone creation, 12 undone change,
-// 13 undone deletion) or redo notifications (14, 15, 16) for the observed elements.
+// 13 undone deletion) or redo notifications (14, 15, 16) for the observed elements. The batch runs with
+// no step open: a handler's model changes are refused, and so is an undoable command of its own.
 GSErrCode UserUndo();
 GSErrCode UserRedo();
 // Any plain model operation as a user operation (see above).
@@ -341,7 +346,8 @@ std::vector<std::string> RecordedCalls();
 
 // "GPRF" kind 1: the project's reference levels.
 void SetReferenceLevels(double level1, double level2);
-// "GSPF": the folder of a special-folder number (default: a folder under the system's temporary folder).
+// "GSPF": the folder of a special-folder number (default: "special/<number>" in the scratch root of
+// HostIO, which the headless host puts in its work folder).
 void SetSpecialFolder(Int32 number, const std::string& path);
 // "GEIS": the ID text of an element (empty by default).
 void SetElementIDText(const API_Guid& guid, const std::string& text);
@@ -354,11 +360,14 @@ struct ObjectSettingsAnswer {
     bool ok = true;
     std::function<void(API_Element& element, API_AddParType**& params)> edit;
 };
-void QueueObjectSettingsAnswer(const ObjectSettingsAnswer& answer);
-// "ESPC": an optional follow-up action (e.g. a settings change) run when the dialog is "closed".
-void QueueSelectionSettingsAnswer(std::function<void()> action);
-// Queued "OBJS" and "ESPC" answers no dialog has used yet.
+// `label`: what the answer is called when it is left unused.
+void QueueObjectSettingsAnswer(const ObjectSettingsAnswer& answer, const std::string& label = {});
+// "ESPC": an optional follow-up action (e.g. a settings change) run when the dialog is "closed". Like
+// "OBJS", the dialog without a queued answer is a misuse (strict runs fail; otherwise it closes).
+void QueueSelectionSettingsAnswer(std::function<void()> action, const std::string& label = {});
+// Queued "OBJS" and "ESPC" answers no dialog has used yet: their number, and their labels.
 std::size_t PendingSettingsAnswers();
+std::vector<std::string> UnusedSettingsAnswers();
 
 // Model-view options of the option library part: a parameter's value; false when the set or the
 // parameter is missing.

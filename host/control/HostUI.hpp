@@ -45,6 +45,9 @@ const DialogResource* FindDialogResource(short resId);
 // Every dialog resource id and string list id found in the resource folder.
 std::vector<short> DialogResourceIds();
 std::vector<short> StringListIds();
+// The name of an item type as resource files write it ("button", "check", "real", ...); "type N" for
+// a type without one.
+std::string ItemTypeName(short type);
 // String `index` of list `listId`, UTF-8; nullopt when missing.
 std::optional<std::string> ResourceString(short listId, short index);
 
@@ -96,8 +99,12 @@ bool GetItemState(short dialId, short item, ItemState* state);
 bool HasFocus(short dialId, short item);
 
 // ---- user actions (each delivers the messages a real dialog would) -------------------------------------
+// Every action below is refused (std::runtime_error) as a user could not do it: on a window that is
+// closed or hidden (a tab page counts with the window holding it), and on any window other than the
+// modal dialog in front while one is open (the panels of a system file dialog, which shows in front,
+// excepted).
 // Clicks an item (DG_CLOSEBOX = the close box). A non-zero answer closes the window with that value.
-// Throws std::runtime_error for a closed window, a missing, hidden or disabled item.
+// Throws std::runtime_error for a missing, hidden or disabled item.
 void Click(short dialId, short item);
 // Clicks a list row at horizontal position x (the click message follows).
 void ClickListRow(short dialId, short item, short row, short x = 0);
@@ -155,8 +162,12 @@ struct AlertAnswer {
     std::optional<short> type;        // expected type (−1, −2, −3)
     std::optional<std::string> text;  // expected to be contained in the title or a text
 };
-void QueueAlertAnswer(const AlertAnswer& answer);
+// `label`: what the answer is called when it is left unused.
+void QueueAlertAnswer(const AlertAnswer& answer, const std::string& label = {});
 std::size_t PendingAlertAnswers();
+// The queued answers nothing has used yet: alert answers, inputs and file answers, in that order, each
+// by its label (or a description when it has none).
+std::vector<std::string> UnusedAnswers();
 void ClearAlertAnswers();
 // The checks of queued answers (an alert's expected type or text, a file dialog's expected title) that
 // failed since the last call, as messages; emptied by the call. In strict mode a failed check is also a
@@ -193,7 +204,7 @@ struct InputAction {
     Int32 neigId = 0;
     bool autoHit = false;
     std::function<void()> action;
-    std::string label;  // for messages
+    std::string label;  // for messages, and what the action is called when it is left unused
 };
 void QueueInput(const InputAction& action);
 std::size_t PendingInputs();
@@ -226,6 +237,7 @@ struct FileAnswer {
     // Panel actions to perform while the dialog is shown (pop-up selections, typed texts).
     std::function<void(short panelId)> panelActions;
     std::optional<std::string> expectTitle;
+    std::string label;  // what the answer is called when it is left unused
 };
 void QueueFileAnswer(const FileAnswer& answer);
 std::size_t PendingFileAnswers();

@@ -70,6 +70,9 @@ bool LoadLibrary(const std::string& path, std::string* error = nullptr);
 bool LoadBuiltInLibrary(std::string* error = nullptr);
 Int32 FindLibPart(const std::string& uniqueIdOrPrefix);  // by full unique id or its first 38 characters; 0 = none
 bool UnloadLibPart(Int32 libInd);        // the part disappears; elements keep their index
+// The unique id of a live element's library part, read from any database; "" for an element of no
+// library part, an unknown guid or a part no longer loaded.
+std::string ElementLibPartUnId(const API_Guid& guid);
 // Replaces a loaded part by the definition in `jsonPath` (a new revision, or a changed parameter layout).
 bool ReplaceLibPart(Int32 libInd, const std::string& jsonPath, std::string* error = nullptr);
 void RefuseGetParams(Int32 libInd, bool refuse);
@@ -79,7 +82,8 @@ void SetCategoryName(Int32 id, const std::u16string& name);
 
 // ---- strict mode checks and failure injection ------------------------------------------------------
 // The next `count` calls of `call` (e.g. "ACAPI_Element_Create", "ACAPI_LibPart_GetParams") answer `code`.
-// With elemType != 0 only calls concerning that element type count (Create).
+// With elemType != 0 only calls concerning that element type count (Create). A four-character call is
+// named by its dispatcher and code, e.g. "ACAPI_Goodies OPAR" (either byte order of the code is caught).
 void InjectFailure(const std::string& call, GSErrCode code, Int32 count = 1, API_ElemTypeID elemType = 0);
 void ClearInjectedFailures();
 

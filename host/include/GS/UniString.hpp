@@ -121,6 +121,11 @@ bool UniStringToValue(const UniString& text, Int32& value, Int32 conversionMode 
 bool UniStringToValue(const UniString& text, double& value, Int32 conversionMode = 1, Int32 whiteSpaceMode = 0);
 
 // UTF-8 helpers.
+// The UTF-8 sequence at text[i]: its length (1 to 4), with its code point in *codePoint; 0 when the
+// bytes there are not UTF-8 (a stray byte, a sequence cut short, an overlong form, a surrogate or a
+// value past U+10FFFF).
+size_t Utf8SequenceAt(const std::string& text, size_t i, UInt32* codePoint);
+bool IsValidUtf8(const std::string& text);
 std::u16string Utf8ToUtf16(const std::string& text);
 std::string Utf16ToUtf8(const std::u16string& text);
 

@@ -20,31 +20,50 @@ bool UniChar::IsWhiteSpace() const
     }
 }
 
+size_t Utf8SequenceAt(const std::string& text, size_t i, UInt32* codePoint)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    if (i >= n) return 0;
+    unsigned char c = s[i];
+    UInt32 cp = 0;
+    size_t len = 0;
+    if (c < 0x80) { cp = c; len = 1; }
+    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
+    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
+    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
+    if (len == 0 || i + len > n) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        if ((s[i + k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    static const UInt32 minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    *codePoint = cp;
+    return len;
+}
+
+bool IsValidUtf8(const std::string& text)
+{
+    UInt32 cp = 0;
+    for (size_t i = 0; i < text.size();) {
+        size_t len = Utf8SequenceAt(text, i, &cp);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
 std::u16string Utf8ToUtf16(const std::string& text)
 {
     std::u16string out;
     out.reserve(text.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     size_t n = text.size(), i = 0;
     while (i < n) {
-        unsigned char c = s[i];
         UInt32 cp = 0;
-        size_t len = 0;
-        if (c < 0x80) { cp = c; len = 1; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-        bool ok = len > 0 && i + len <= n;
-        for (size_t k = 1; ok && k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if (ok) {
-            static const UInt32 minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-            if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ok = false;
-        }
-        if (!ok) {  // an invalid byte stands for itself (one unit)
-            out.push_back(static_cast<char16_t>(c));
+        size_t len = Utf8SequenceAt(text, i, &cp);
+        if (len == 0) {  // an invalid byte stands for itself (one unit)
+            out.push_back(static_cast<char16_t>(static_cast<unsigned char>(text[i])));
             ++i;
             continue;
         }

@@ -245,6 +245,19 @@ GSFlags MenuItemFlags(short menuResID, short itemIndex)
 
 bool IsMenuRegistered(short menuResID) { return FindMenu(menuResID) != nullptr; }
 
+int MenuItemCount(short menuResID)
+{
+    const MenuEntry* m = FindMenu(menuResID);
+    if (m == nullptr) return 0;
+    for (short list : {m->promptResID, m->menuResID}) {
+        if (list == 0) continue;
+        int n = 0;
+        while (n < 32767 && HostUI::ResourceString(list, static_cast<short>(n + 1))) ++n;
+        if (n > 0) return n;
+    }
+    return 0;
+}
+
 }  // namespace HostServices
 
 // =================================================================================================

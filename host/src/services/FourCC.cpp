@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "HostEmu.hpp"
+#include "HostIO.hpp"
 #include "HostUI.hpp"
 #include "IO/Location.hpp"
 #include "Services.hpp"
@@ -41,8 +42,8 @@ struct FourCCState {
     std::vector<std::pair<API_Guid, World::ParamListPtr>> options;
     // Numeric switch values read from a project file, applied when the sets are first built.
     std::map<std::string, double> savedSwitches;
-    std::deque<HostServices::ObjectSettingsAnswer> objectSettingsAnswers;
-    std::deque<std::function<void()>> selectionSettingsAnswers;
+    std::deque<std::pair<HostServices::ObjectSettingsAnswer, std::string>> objectSettingsAnswers;  // answer, label
+    std::deque<std::pair<std::function<void()>, std::string>> selectionSettingsAnswers;  // action, label
 };
 
 FourCCState& St()
@@ -156,7 +157,7 @@ std::string SpecialFolder(Int32 number)
     auto it = St().specialFolders.find(number);
     std::string path;
     if (it != St().specialFolders.end()) path = it->second;
-    else path = (std::filesystem::temp_directory_path() / "tervalon_host_special" / std::to_string(number)).string();
+    else path = (std::filesystem::path(HostIO::ScratchRoot()) / "special" / std::to_string(number)).string();
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     return path;
@@ -324,11 +325,13 @@ struct Registration {
         HostUI::RegisterInterfaceCall(APIIo_EditSelectionSettingsID, [](void* p1, void*, void*) -> GSErrCode {
             Int32 command = p1 ? *static_cast<const Int32*>(p1) : 0;
             RecordCall("ESPC " + std::to_string(command));
-            if (!St().selectionSettingsAnswers.empty()) {
-                auto action = std::move(St().selectionSettingsAnswers.front());
-                St().selectionSettingsAnswers.pop_front();
-                if (action) action();
+            if (St().selectionSettingsAnswers.empty()) {
+                HostEmu::Violation("\"ESPC\": no scripted answer for the settings dialog of the selection");
+                return NoError;
             }
+            auto action = std::move(St().selectionSettingsAnswers.front().first);
+            St().selectionSettingsAnswers.pop_front();
+            if (action) action();
             return NoError;
         });
         HostUI::RegisterInterfaceCall(APIIo_ObjectSettingsID, [](void* p1, void*, void*) -> GSErrCode {
@@ -340,7 +343,7 @@ struct Registration {
                 HostEmu::Violation("\"OBJS\": no scripted answer for the object settings dialog");
                 return APIERR_CANCEL;
             }
-            HostServices::ObjectSettingsAnswer answer = std::move(St().objectSettingsAnswers.front());
+            HostServices::ObjectSettingsAnswer answer = std::move(St().objectSettingsAnswers.front().first);
             St().objectSettingsAnswers.pop_front();
             if (!answer.ok) return APIERR_CANCEL;
             // OK: the caller gets a new list (a copy of its own, as edited in the dialog).
@@ -432,11 +435,26 @@ void SetElementIDText(const API_Guid& guid, const std::string& text) { St().idTe
 
 void RefuseTextLineLength(int count) { St().refuseTextLength = count; }
 
-void QueueObjectSettingsAnswer(const ObjectSettingsAnswer& answer) { St().objectSettingsAnswers.push_back(answer); }
+void QueueObjectSettingsAnswer(const ObjectSettingsAnswer& answer, const std::string& label)
+{
+    St().objectSettingsAnswers.emplace_back(answer, label.empty() ? std::string("object settings answer ") + (answer.ok ? "ok" : "cancel")
+                                                                  : label);
+}
 
-void QueueSelectionSettingsAnswer(std::function<void()> action) { St().selectionSettingsAnswers.push_back(std::move(action)); }
+void QueueSelectionSettingsAnswer(std::function<void()> action, const std::string& label)
+{
+    St().selectionSettingsAnswers.emplace_back(std::move(action), label.empty() ? "selection settings answer" : label);
+}
 
 std::size_t PendingSettingsAnswers() { return St().objectSettingsAnswers.size() + St().selectionSettingsAnswers.size(); }
+
+std::vector<std::string> UnusedSettingsAnswers()
+{
+    std::vector<std::string> out;
+    for (const auto& a : St().objectSettingsAnswers) out.push_back(a.second);
+    for (const auto& a : St().selectionSettingsAnswers) out.push_back(a.second);
+    return out;
+}
 
 bool GetModelViewOption(const std::string& name, double* value)
 {

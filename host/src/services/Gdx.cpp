@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "HostIO.hpp"
 #include "HostWorld.hpp"
 #include "IO/Location.hpp"
 #include "Services.hpp"
@@ -29,7 +30,7 @@ using ListProc = void(std::vector<std::pair<Int32, std::string>>*);
 // Where ACAPI_GetOwnLocation points while the stand-in is hidden: a folder without the extension.
 std::string HiddenLocation()
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tervalon_host_no_extension";
+    std::filesystem::path dir = std::filesystem::path(HostIO::ScratchRoot()) / "no_extension";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     std::string name = TheAddOn().path.empty() ? std::string("Tervalon.so")

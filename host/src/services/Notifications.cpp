@@ -531,7 +531,13 @@ static GSErrCode UndoRedo(bool undo)
     add(sum.deleted, undo ? APINotifyElement_Undo_Created : APINotifyElement_Redo_Deleted);
     add(sum.changed, undo ? APINotifyElement_Undo_Modified : APINotifyElement_Redo_Modified);
     add(sum.created, undo ? APINotifyElement_Undo_Deleted : APINotifyElement_Redo_Created);
-    DeliverBatch(items);
+    {
+        struct UndoRedoBatch {
+            UndoRedoBatch() { World::SetUndoRedoBatch(true); }
+            ~UndoRedoBatch() { World::SetUndoRedoBatch(false); }
+        } batch;
+        DeliverBatch(items);
+    }
     EndBatchState();
     PruneSelection();
     DrainEventLoop();

@@ -105,6 +105,7 @@ bool OpenToolSettings(Int32 elemType)
         HostEmu::Log("tool settings dialog could not be opened");
         return false;
     }
+    DGShowModelessDialog(s.dialId);
     s.data = std::make_unique<ToolData>(elemType);
     s.tabControl = std::make_unique<DG::TabControl>(s.dialId, 1);
     for (const auto& r : regs) {

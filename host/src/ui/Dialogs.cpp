@@ -1,5 +1,6 @@
 // The emulated dialog manager: windows, their items and the messages they send.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -426,6 +427,36 @@ static bool IsRealEdit(short type)
 }
 static bool IsIntEdit(short type) { return type == DG_ITM_POSINTEDIT || type == DG_ITM_INTEDIT; }
 
+namespace HostUI::detail {
+
+bool IsNumberField(short type) { return IsRealEdit(type) || IsIntEdit(type); }
+
+std::string SetFieldText(Item& it, const std::string& text)
+{
+    if (!IsNumberField(it.type)) {
+        it.text = Uni(text);
+        return {};
+    }
+    std::string t = text;
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    if (!t.empty() && t.front() == '+') t.erase(t.begin());
+    double v = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v))
+        return "\"" + text + "\" is not a number";
+    if (IsRealEdit(it.type)) {
+        it.real = v;
+        return {};
+    }
+    if (v != std::floor(v) || std::fabs(v) > 2147483647.0) return "\"" + text + "\" is not an integer";
+    if (it.type == DG_ITM_POSINTEDIT && v < 0) return "\"" + text + "\" is negative";
+    it.value = static_cast<Int32>(v);
+    return {};
+}
+
+}  // namespace HostUI::detail
+
 static GS::UniString RealText(double v)
 {
     char buf[64];
@@ -441,7 +472,9 @@ void DGSetItemText(short dialId, short item, const GS::UniString& text)
 {
     Item* it = FindItem(dialId, item);
     if (!it) return;
-    it->text = text;
+    // A number field shows the number it holds: the text sets that number, as typing it would.
+    if (std::string why = SetFieldText(*it, text.ToUtf8()); !why.empty())
+        HostEmu::Violation("DGSetItemText: item " + std::to_string(item) + " of window " + std::to_string(dialId) + ": " + why);
 }
 
 GS::UniString DGGetItemText(short dialId, short item)

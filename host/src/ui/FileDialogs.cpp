@@ -62,6 +62,16 @@ std::string FolderOf(const std::string& path)
 
 void QueueFileAnswer(const FileAnswer& answer) { F().queue.push_back(answer); }
 std::size_t PendingFileAnswers() { return F().queue.size(); }
+
+namespace detail {
+std::vector<std::string> UnusedFileAnswers()
+{
+    std::vector<std::string> out;
+    for (const FileAnswer& a : F().queue)
+        out.push_back(!a.label.empty() ? a.label : a.cancel ? std::string("file cancel") : "file answer " + a.path);
+    return out;
+}
+}  // namespace detail
 const std::vector<FileDialogRecord>& FileDialogs() { return F().records; }
 
 namespace detail {

@@ -27,6 +27,7 @@ struct Records {
     std::vector<PaletteEntry> palettes;
     std::vector<API_Guid> openAtQuit;  // registered palettes open when the host last quit
     std::vector<AlertAnswer> alertQueue;
+    std::vector<std::string> alertLabels;  // one per queued answer
     std::vector<AlertRecord> alerts;
     std::vector<std::string> reports;
     std::vector<std::string> failedChecks;
@@ -48,11 +49,48 @@ std::string Name(const Dialog* d)
     return std::string(kind) + " " + std::to_string(d->resId);
 }
 
-// The live window and item a user action aims at; throws when the user could not do it.
-Dialog* Target(short dialId, short item, Item** out, bool needEnabled = true)
+// The modal dialog in front: the last one opened that has not closed yet (nullptr when none).
+const Dialog* FrontModal()
+{
+    for (auto o = S().order.rbegin(); o != S().order.rend(); ++o) {
+        const Dialog* d = Find(*o);
+        if (d && d->kind == DG_KIND_MODAL && !d->modalDone) return d;
+    }
+    return nullptr;
+}
+
+// The window a user sees of a dialog or tab page: the page's holding dialog, and so on up.
+const Dialog* Shown(const Dialog* d)
+{
+    while (d->kind == DG_KIND_TABPAGE && d->parent != 0) {
+        const Dialog* holder = Find(d->parent);
+        if (!holder) break;
+        if (!d->visible) return d;  // a hidden page
+        d = holder;
+    }
+    return d;
+}
+
+// A live window the user can act on; throws when the user could not reach it: it is hidden (or the
+// window holding it is), or a modal dialog is open in front of it.
+Dialog* UserWindow(short dialId)
 {
     Dialog* d = Find(dialId);
     if (!d) Fail("no open window " + std::to_string(dialId));
+    const Dialog* shown = Shown(d);
+    if (!shown->visible)
+        Fail(Name(d) + (shown == d ? std::string() : " (in " + Name(shown) + ")") + " is hidden: the user cannot reach it");
+    // A system dialog's panel (a page of no window of ours) shows in front while its dialog runs.
+    const bool systemPanel = shown->kind == DG_KIND_TABPAGE;
+    if (const Dialog* front = FrontModal(); front && shown != front && !systemPanel)
+        Fail(Name(d) + " cannot be used while " + Name(front) + " is open in front of it");
+    return d;
+}
+
+// The live window and item a user action aims at; throws when the user could not do it.
+Dialog* Target(short dialId, short item, Item** out, bool needEnabled = true)
+{
+    Dialog* d = UserWindow(dialId);
     if (item == DG_CLOSEBOX) {
         if (out) *out = nullptr;
         return d;
@@ -63,16 +101,6 @@ Dialog* Target(short dialId, short item, Item** out, bool needEnabled = true)
     if (needEnabled && !it->enabled) Fail("item " + std::to_string(item) + " of " + Name(d) + " is disabled");
     if (out) *out = it;
     return d;
-}
-
-bool ParseNumber(const std::string& text, double* v)
-{
-    std::string t = text;
-    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    if (!t.empty() && t.front() == '+') t.erase(t.begin());
-    auto r = std::from_chars(t.data(), t.data() + t.size(), *v);
-    return !t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(*v);
 }
 
 }  // namespace
@@ -235,27 +263,9 @@ void TypeText(short dialId, short item, const std::string& text)
     Item* it = nullptr;
     Dialog* d = Target(dialId, item, &it);
     short id = d->id;
-    switch (it->type) {
-        case DG_ITM_EDITTEXT: it->text = Uni(text); break;
-        case DG_ITM_REALEDIT:
-        case DG_ITM_LENGTHEDIT:
-        case DG_ITM_ANGLEEDIT: {
-            double v = 0;
-            if (!ParseNumber(text, &v)) Fail("\"" + text + "\" is not a number");
-            it->real = v;
-            break;
-        }
-        case DG_ITM_POSINTEDIT:
-        case DG_ITM_INTEDIT: {
-            double v = 0;
-            if (!ParseNumber(text, &v) || v != std::floor(v) || std::fabs(v) > 2147483647.0)
-                Fail("\"" + text + "\" is not an integer");
-            if (it->type == DG_ITM_POSINTEDIT && v < 0) Fail("\"" + text + "\" is negative");
-            it->value = static_cast<Int32>(v);
-            break;
-        }
-        default: Fail("item " + std::to_string(item) + " of " + Name(d) + " is not an edit field");
-    }
+    if (it->type != DG_ITM_EDITTEXT && !IsNumberField(it->type))
+        Fail("item " + std::to_string(item) + " of " + Name(d) + " is not an edit field");
+    if (std::string why = SetFieldText(*it, text); !why.empty()) Fail(why);
     d->focus = item;
     HostEmu::Log("type " + Name(d) + " item " + std::to_string(item) + " \"" + text + "\"");
     DeliverChange(id, item);
@@ -344,8 +354,7 @@ void SelectTab(short dialId, short item, short tab)
 
 void Resize(short dialId, short width, short height)
 {
-    Dialog* d = Find(dialId);
-    if (!d) Fail("no open window " + std::to_string(dialId));
+    Dialog* d = UserWindow(dialId);
     if (!d->growBox) Fail(Name(d) + " cannot be resized (no grow box)");
     short id = d->id;
     DGSetDialogClientSize(id, width, height);
@@ -357,8 +366,7 @@ void Resize(short dialId, short width, short height)
 
 void Move(short dialId, short left, short top)
 {
-    Dialog* d = Find(dialId);
-    if (!d) Fail("no open window " + std::to_string(dialId));
+    Dialog* d = UserWindow(dialId);
     d->left = left;
     d->top = top;
 }
@@ -367,13 +375,13 @@ void SetDocked(short dialId, bool docked)
 {
     Dialog* d = Find(dialId);
     if (!d || d->kind != DG_KIND_PALETTE) Fail("no open palette " + std::to_string(dialId));
+    UserWindow(d->id);
     d->docked = docked;
 }
 
 void RequestClose(short dialId)
 {
-    Dialog* d = Find(dialId);
-    if (!d) Fail("no open window " + std::to_string(dialId));
+    Dialog* d = UserWindow(dialId);
     // Only a modal dialog is asked; other windows close with their close box.
     if (d->kind != DG_KIND_MODAL) Fail(Name(d) + " is not a modal dialog: it closes with its close box");
     short id = d->id;
@@ -462,9 +470,25 @@ void OpenNotedPalettes()
 
 // ---- alerts ---------------------------------------------------------------------------------------------------------
 
-void QueueAlertAnswer(const AlertAnswer& answer) { Rec().alertQueue.push_back(answer); }
+void QueueAlertAnswer(const AlertAnswer& answer, const std::string& label)
+{
+    Rec().alertQueue.push_back(answer);
+    Rec().alertLabels.push_back(label.empty() ? "alert answer " + std::to_string(answer.button) : label);
+}
 std::size_t PendingAlertAnswers() { return Rec().alertQueue.size(); }
-void ClearAlertAnswers() { Rec().alertQueue.clear(); }
+
+std::vector<std::string> UnusedAnswers()
+{
+    std::vector<std::string> out = Rec().alertLabels;
+    for (std::string& input : UnusedInputs()) out.push_back(std::move(input));
+    for (std::string& file : UnusedFileAnswers()) out.push_back(std::move(file));
+    return out;
+}
+void ClearAlertAnswers()
+{
+    Rec().alertQueue.clear();
+    Rec().alertLabels.clear();
+}
 std::vector<std::string> TakeFailedAnswerChecks() { return std::exchange(Rec().failedChecks, {}); }
 const std::vector<AlertRecord>& Alerts() { return Rec().alerts; }
 const std::vector<std::string>& Reports() { return Rec().reports; }
@@ -472,7 +496,7 @@ const std::vector<std::string>& Reports() { return Rec().reports; }
 namespace detail {
 void ResetAlerts()
 {
-    Rec().alertQueue.clear();
+    ClearAlertAnswers();
     Rec().alerts.clear();
     Rec().reports.clear();
 }
@@ -529,10 +553,9 @@ short DGAlert(short alertType, const GS::UniString& title, const GS::UniString& 
     rec.button1 = button1.ToUtf8();
     rec.button2 = button2.ToUtf8();
     rec.button3 = button3.ToUtf8();
-    // Buttons offered: button 1 always; 2 and 3 when they have a text.
-    short offered = 1;
-    if (!rec.button2.empty()) offered = 2;
-    if (!rec.button3.empty()) offered = 3;
+    // Buttons offered: button 1 always (the host names it when the add-on does not); 2 and 3 when they
+    // have a text.
+    const bool offered[] = {true, !rec.button2.empty(), !rec.button3.empty()};
     std::string desc = "alert " + std::to_string(alertType) + " \"" + rec.title + "\": \"" + rec.largeText + "\"";
     if (!rec.smallText.empty()) desc += " \"" + rec.smallText + "\"";
     desc += " [" + rec.button1 + (rec.button2.empty() ? "" : "|" + rec.button2) +
@@ -548,7 +571,9 @@ short DGAlert(short alertType, const GS::UniString& title, const GS::UniString& 
         return 1;
     }
     AlertAnswer a = q.front();
+    const std::string label = Rec().alertLabels.front();
     q.erase(q.begin());
+    Rec().alertLabels.erase(Rec().alertLabels.begin());
     answer = a.button;
     rec.answer = answer;
     Rec().alerts.push_back(rec);
@@ -560,9 +585,9 @@ short DGAlert(short alertType, const GS::UniString& title, const GS::UniString& 
                      rec.smallText.find(t) != std::string::npos;
         if (!found) FailedAnswerCheck("expected an alert mentioning \"" + t + "\", got " + desc);
     }
-    if (answer < 1 || answer > offered) {
-        HostEmu::Violation("alert answer " + std::to_string(answer) + " but the alert offers " + std::to_string(offered) +
-                           " button(s): " + desc);
+    // A user cannot press a button the alert does not show.
+    if (answer < 1 || answer > 3 || !offered[answer - 1]) {
+        FailedAnswerCheck(label + ": the alert shows no button " + std::to_string(answer) + ": " + desc);
         answer = 1;
     }
     return answer;

@@ -315,6 +315,16 @@ GSErrCode DrawRubberLine(const API_RubberLineType* line)
 
 void QueueInput(const InputAction& action) { In().queue.push_back(action); }
 std::size_t PendingInputs() { return In().queue.size(); }
+
+namespace detail {
+std::vector<std::string> UnusedInputs()
+{
+    static const char* const kKinds[] = {"input click", "input move", "input cancel", "input action", "input polygon"};
+    std::vector<std::string> out;
+    for (const InputAction& a : In().queue) out.push_back(a.label.empty() ? kKinds[a.kind] : a.label);
+    return out;
+}
+}  // namespace detail
 void ClearInputs() { In().queue.clear(); }
 void SetHitTest(HitTest hitTest) { In().hitTest = std::move(hitTest); }
 void SetNeigOfElement(NeigOfElement fn) { In().neigOf = std::move(fn); }

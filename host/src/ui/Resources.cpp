@@ -1,6 +1,7 @@
 // Resources of the add-on's module: string lists and dialog layouts, read from JSON files.
 //
-//   strings/<id>.json:  {"id": 32550, "strings": ["first", "second", ...]}      (index 1 = first)
+//   strings/<id>.json:  {"id": 32550, "strings": ["first", "second", ...]}      (index 1 = first; a null
+//                       entry is a string missing from the list)
 //   dialogs/<id>.json:  {"id": 32420, "kind": "palette", "title": "...", "size": [w, h],
 //                        "items": [{"n": 1, "type": "button", "rect": [l, t, r, b], "text": "..."}, ...]}
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "HostEmu.hpp"
 #include "UIState.hpp"
@@ -24,7 +26,7 @@ namespace {
 struct ResourceTables {
     std::string folder = TERVALON_RESOURCE_DIR;
     std::map<short, DialogResource> dialogs;
-    std::map<short, std::vector<std::string>> strings;
+    std::map<short, std::vector<std::optional<std::string>>> strings;
     std::map<short, bool> dialogMissing;
     std::map<short, bool> stringsMissing;
 };
@@ -123,7 +125,7 @@ void RegisterDialogResource(const DialogResource& resource)
 
 void RegisterStringList(short listId, const std::vector<std::string>& strings)
 {
-    R().strings[listId] = strings;
+    R().strings[listId] = std::vector<std::optional<std::string>>(strings.begin(), strings.end());
     R().stringsMissing.erase(listId);
 }
 
@@ -159,16 +161,24 @@ const DialogResource* FindDialogResource(short resId)
                     [resId](const std::string& text) { return ParseDialog(text, resId); });
 }
 
-static const std::vector<std::string>* FindStrings(short listId)
+static const std::vector<std::optional<std::string>>* FindStrings(short listId)
 {
     auto& r = R();
     return LoadOnce(r.strings, r.stringsMissing, "strings", "string list", listId, [listId](const std::string& text) {
         nlohmann::json j = nlohmann::json::parse(text);
         if (j.at("id").get<int>() != listId) throw std::runtime_error("wrong id");
-        std::vector<std::string> v;
-        for (const auto& s : j.at("strings")) v.push_back(s.get<std::string>());
+        std::vector<std::optional<std::string>> v;
+        for (const auto& s : j.at("strings"))
+            v.push_back(s.is_null() ? std::nullopt : std::optional<std::string>(s.get<std::string>()));
         return v;
     });
+}
+
+std::string ItemTypeName(short type)
+{
+    for (const auto& [name, t] : TypeNames())
+        if (t == type) return name;
+    return "type " + std::to_string(type);
 }
 
 std::optional<std::string> ResourceString(short listId, short index)

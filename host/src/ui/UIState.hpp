@@ -126,6 +126,12 @@ void Close(short dialId, short closingItem);
 void Destroy(short dialId);
 // Delivers a user change of an item: the change message, or the item objects' observers.
 void DeliverChange(short dialId, short item);
+// Whether an item is an edit field of numbers (real, length, angle, integer).
+bool IsNumberField(short type);
+// Sets the text of an edit field as the field reads it ("C" locale: a number field keeps the number,
+// an integer field an integer in its range, from 0 for a positive-integer field). "" when done; the
+// reason when the text does not fit the field, which then stays as it was.
+std::string SetFieldText(Item& item, const std::string& text);
 // Throws std::runtime_error with a message naming the window and item.
 [[noreturn]] void Fail(const std::string& what);
 
@@ -141,6 +147,9 @@ void FailedAnswerCheck(const std::string& what);
 
 // Palette manager internals
 void ForgetPalettes();
+// Labels of the inputs and file answers still queued.
+std::vector<std::string> UnusedInputs();
+std::vector<std::string> UnusedFileAnswers();
 // Alerts / inputs / files reset
 void ResetAlerts();
 void ResetInputs();

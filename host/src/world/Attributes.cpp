@@ -250,7 +250,9 @@ GSErrCode Dispatch(Dispatcher d, const char* what, UInt32 code, void* p1, void* 
         return APIERR_BADPARS;
     }
     UInt32 canonical = it->first.second;
-    TraceCall(std::string(what) + " " + FourCCText(canonical));
+    std::string call = std::string(what) + " " + FourCCText(canonical);
+    TraceCall(call);
+    if (GSErrCode err = TakeInjectedFailure(call.c_str())) return err;
     return it->second(p1, p2, p3, p4);
 }
 
@@ -307,7 +309,7 @@ GSErrCode ACAPI_Attribute_Create(API_Attribute* attribute, void*)
     if (!attribute || !IsAttrType(attribute->header.typeID)) return APIERR_BADPARS;
     if (GSErrCode err = RequireStep("ACAPI_Attribute_Create")) return err;
     std::string name = AttrName(attribute->header);
-    if (name.empty()) return APIERR_BADNAME;
+    if (name.empty() || !GS::IsValidUtf8(name)) return APIERR_BADNAME;
     if (SearchAttr(attribute->header.typeID, name) != 0) return APIERR_ATTREXIST;
     attribute->header.guid = APINULLGuid;
     attribute->header.index = AddAttr(*attribute);
@@ -327,7 +329,7 @@ GSErrCode ACAPI_Attribute_Modify(API_Attribute* attribute, void*)
     if (index < 1 || static_cast<size_t>(index) >= v.size()) return APIERR_BADINDEX;
     if (!v[static_cast<size_t>(index)]) return APIERR_DELETED;
     std::string name = AttrName(attribute->header);
-    if (name.empty()) return APIERR_BADNAME;
+    if (name.empty() || !GS::IsValidUtf8(name)) return APIERR_BADNAME;
     API_AttributeIndex other = SearchAttr(type, name);
     if (other != 0 && other != index) return APIERR_ATTREXIST;
     TouchAttr(type, index);

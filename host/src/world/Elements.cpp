@@ -478,7 +478,8 @@ GSErrCode ACAPI_Element_Unlink(const API_Guid& from, const API_Guid& to)
     AddOnCallScope scope;
     TraceCall("ACAPI_Element_Unlink");
     if (GSErrCode err = RequireStep("ACAPI_Element_Unlink")) return err;
-    if (IsNullGuid(from) || IsNullGuid(to)) return APIERR_DELETED;
+    // An element is known while it lives, or while a user deletion's links are still readable.
+    if ((!Live(from) && !HasLinks(from)) || (!Live(to) && !HasLinks(to))) return APIERR_DELETED;
     return RemoveLink(from, to);
 }
 

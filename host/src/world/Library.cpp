@@ -520,6 +520,12 @@ bool UnloadLibPart(Int32 libInd)
     return true;
 }
 
+std::string ElementLibPartUnId(const API_Guid& guid)
+{
+    const ElementRecord* r = World::Find(guid);
+    return r ? World::LibPartUnId(*r) : std::string();
+}
+
 bool ReplaceLibPart(Int32 libInd, const std::string& jsonPath, std::string* error)
 {
     LibPart* p = GetLibPart(libInd);

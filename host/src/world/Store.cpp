@@ -433,6 +433,8 @@ void EndHostStep(bool keep) { CloseStep(keep); }
 
 bool StepOpen() { return S().open.has_value(); }
 
+void SetUndoRedoBatch(bool delivering) { S().undoRedoBatch = delivering; }
+
 void DropPendingLinks()
 {
     State& s = S();
@@ -522,6 +524,10 @@ GSErrCode ACAPI_CallUndoableCommand(const GS::UniString& undoString, const std::
         }
         --s.nested;
         return err;
+    }
+    if (s.undoRedoBatch) {
+        HostEmu::Violation("undoable command \"" + undoString.ToUtf8() + "\" while undo or redo notifications are delivered");
+        return APIERR_REFUSEDCMD;
     }
     OpenStep(undoString.ToUtf8(), false);
     GSErrCode err = NoError;

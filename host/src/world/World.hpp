@@ -176,6 +176,10 @@ void EndHostStep(bool keep = true);
 void DropPendingLinks();
 bool StepOpen();
 
+// While the notifications of an undo or redo are delivered the history stays as it is: no step is open,
+// so the handlers' model changes are refused, and so is an undoable command of theirs.
+void SetUndoRedoBatch(bool delivering);
+
 using EditPermissionHook = std::function<GSErrCode(const API_Guid&)>;
 void SetEditPermissionHook(EditPermissionHook hook);
 

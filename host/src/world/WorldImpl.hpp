@@ -127,6 +127,7 @@ struct State {
     std::vector<Step> history;
     size_t undoPos = 0;
     StepSummary lastUndoRedo;
+    bool undoRedoBatch = false;  // the notifications of an undo or redo are being delivered
     // hooks
     ChangeHook before, after;
     std::function<void(const StepSummary&)> commandEnd;

@@ -134,6 +134,18 @@ protected:
         if (newProject) HostServices::NewProject();
     }
 
+    // A teamwork project, as the member opens it in a new session: the add-on learns of the member from
+    // the opening alone.
+    void OpenTeamworkProject(short member)
+    {
+        HostServices::SetTeamwork(true, member);
+        const std::string file = (scratch / "teamwork.tvp").string();
+        ASSERT_TRUE(HostServices::SaveProject(file));
+        HostServices::Quit();
+        LoadAddOn(false);
+        ASSERT_TRUE(HostServices::OpenProject(file));
+    }
+
     // Creates an object of a library part (unique id or main guid) on a layer, inside a command.
     static API_Guid CreateObject(const char* libPart, double x, double y, API_AttributeIndex layer = 1,
                                  double level = 0.0)

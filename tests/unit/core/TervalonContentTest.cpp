@@ -398,8 +398,7 @@ bool ContentOf(const std::vector<char>& stream, TervalonContent& c)
 TEST_F(Content, MergeTakesTheContentToMergeWithTheCurrentMembersEntry)
 {
     LoadAddOn();
-    HostServices::SetTeamwork(true, 2);
-    addOn->UpdateTeamWorkData();
+    OpenTeamworkProject(2);
     addOn->slopeInputMode = SlopeRatio;
     addOn->autoFallLineInfo = true;
     const std::vector<char> toMerge = ModuleStream(ContentBytes(11, 3));  // members 1, 2, 3
@@ -433,8 +432,7 @@ TEST_F(Content, MergeTakesTheContentToMergeWithTheCurrentMembersEntry)
 TEST_F(Content, MergeWithoutReadableContentPassesTheDataOnUnchanged)
 {
     LoadAddOn();
-    HostServices::SetTeamwork(true, 1);
-    addOn->UpdateTeamWorkData();
+    OpenTeamworkProject(1);
     for (const std::vector<char>& data : {std::vector<char>{'a', 'b', 'c'}, ModuleStream({1, 2, 3})}) {
         std::vector<char> dest;
         bool written = false;

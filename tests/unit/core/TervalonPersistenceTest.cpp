@@ -1,5 +1,9 @@
 // Preferences and project content through the host: save, close, quit and reopen, with the stored
 // defaults and the entries of several teamwork members.
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "CoreFixture.hpp"
 
 using namespace CoreTest;
@@ -40,8 +44,7 @@ TEST_F(Session, ProjectContentSurvivesSaveAndReopenPerMember)
 {
     LoadAddOn();
     HostServices::NewProject(true);  // stored defaults from the library
-    HostServices::SetTeamwork(true, 2);
-    addOn->UpdateTeamWorkData();
+    HostServices::SetTeamwork(true, 2);  // shared: the save files the settings under member 2
     addOn->migrationPending = false;
     addOn->defaultElem[Tervalon::SubTypeSurface].object.level = 4.5;
     addOn->autoFallLineInfo = true;
@@ -58,7 +61,6 @@ TEST_F(Session, ProjectContentSurvivesSaveAndReopenPerMember)
     LoadAddOn(false);
     ASSERT_TRUE(HostServices::OpenProject(file));
     HostServices::SetTeamwork(true, 3);
-    addOn->UpdateTeamWorkData();
     EXPECT_FALSE(addOn->migrationPending);
     EXPECT_DOUBLE_EQ(addOn->defaultElem[Tervalon::SubTypeSurface].object.level, 4.5);
     EXPECT_NE(addOn->defaultPars[Tervalon::SubTypeSurface], nullptr);
@@ -79,15 +81,40 @@ TEST_F(Session, ProjectContentSurvivesSaveAndReopenPerMember)
     EXPECT_DOUBLE_EQ(addOn->userSettings[1].defaultElem[Tervalon::SubTypeSurface].object.level, 4.5);
 }
 
+// The options in hand are filed under the member of the project in hand: a single-user project that follows
+// a teamwork one files them under no member, and the teamwork member's entry keeps that member's options.
+TEST_F(Session, ANewProjectFilesTheOptionsUnderItsOwnMember)
+{
+    auto modeOf = [](short member) -> std::optional<Int32> {
+        for (UInt32 i = 0; i < addOn->userSettings.GetSize(); ++i)
+            if (addOn->userSettings[i].userId == member) return addOn->userSettings[i].slopeInputMode;
+        return std::nullopt;
+    };
+    LoadAddOn();
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "new and reset" : "new");
+        addOn->slopeInputMode = SlopeRatio;
+        OpenTeamworkProject(2);
+        ASSERT_EQ(modeOf(2), std::optional<Int32>(SlopeRatio));
+        HostServices::NewProject(reset);
+        addOn->slopeInputMode = SlopePerMille;
+        HostServices::CloseProject();  // the preferences are saved, and the options filed with them
+        EXPECT_EQ(modeOf(2), std::optional<Int32>(SlopeRatio));
+        EXPECT_EQ(modeOf(0), std::optional<Int32>(SlopePerMille));
+    }
+}
+
 TEST_F(Session, AProjectWithoutContentReadsThePreferences)
 {
     LoadAddOn();
+    HostServices::InvokeMenu(32500, 1);
     addOn->lastImportFolder = "/from/preferences";
     addOn->SavePref();
     addOn->lastImportFolder = "/changed";
     addOn->separator = 7;
-    // Opened in a project without content of its own, the main palette's pages reload the project content.
-    HostServices::InvokeMenu(32500, 1);
+    // A new project, without content of its own: the open main palette is rebuilt and the project content
+    // read, which takes the preferences.
+    HostServices::NewProject();
     EXPECT_EQ(addOn->lastImportFolder.ToUtf8(), "/from/preferences");
     EXPECT_EQ(addOn->separator, 7) << "project content members keep their values";
     EXPECT_FALSE(addOn->migrationPending);
@@ -97,6 +124,54 @@ TEST_F(Session, AProjectWithoutContentReadsThePreferences)
     addOn->separator = 8;
     addOn->LoadData();
     EXPECT_EQ(addOn->separator, 8);
+}
+
+// However the main palette opens again (the menu, the palette manager's open message, the reset on a change
+// of window), it reads no project content, whether the project holds content of its own or falls back to
+// the preferences; its pages keep their open flags.
+TEST_F(Session, ReopeningTheMainPaletteNeverReadsTheContent)
+{
+    LoadAddOn();
+    addOn->lastImportFolder = "/from/preferences";
+    addOn->SavePref();
+    struct Way {
+        const char* what;
+        std::function<void()> close, open;
+    };
+    const Way ways[] = {
+        {"menu", [] { HostServices::InvokeMenu(32500, 1); }, [] { HostServices::InvokeMenu(32500, 1); }},
+        {"palette manager", [] { HostUI::SendPaletteMessage(32465, APIPalMsg_ClosePalette); },
+         [] { HostUI::SendPaletteMessage(32465, APIPalMsg_OpenPalette); }},
+        {"change of window", [] { HostUI::SendPaletteMessage(32465, APIPalMsg_ClosePalette); },
+         [] { HostServices::ChangeWindow(); }},
+    };
+    for (const bool stored : {false, true}) {
+        HostServices::NewProject();
+        if (stored) {
+            ASSERT_TRUE(HostServices::SaveProject((scratch / "site.tvp").string()));
+        }
+        HostServices::InvokeMenu(32500, 1);
+        if (!addOn->rollDownPalette.IsPageOpen(32437))
+            HostUI::ToggleRollDown(HostUI::FindWindow(32465), 5);  // the third page's header
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(way.what) + (stored ? ", content stored" : ", no content stored"));
+            // Settings made since the content was stored (or the preferences read).
+            addOn->lastImportFolder = "/in hand";
+            addOn->migrationPending = true;
+            addOn->autoFallLineInfo = !addOn->autoFallLineInfo;
+            const bool autoInfo = addOn->autoFallLineInfo;
+            way.close();
+            ASSERT_EQ(HostUI::FindWindow(32465), 0);
+            way.open();
+            ASSERT_NE(HostUI::FindWindow(32465), 0);
+            EXPECT_EQ(addOn->lastImportFolder.ToUtf8(), "/in hand");
+            EXPECT_TRUE(addOn->migrationPending);
+            EXPECT_EQ(addOn->autoFallLineInfo, autoInfo);
+            EXPECT_TRUE(addOn->rollDownPalette.IsPageOpen(32437));
+            EXPECT_FALSE(addOn->rollDownPalette.IsPageOpen(32435));
+        }
+        HostServices::InvokeMenu(32500, 1);
+    }
 }
 
 TEST_F(Session, OpeningTheMainPaletteKeepsTheContentInHand)

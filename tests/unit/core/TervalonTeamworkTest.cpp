@@ -107,7 +107,6 @@ protected:
         HostServices::SetTeamwork(true, me);
         HostServices::AddMember(1, "One", "one");
         HostServices::AddMember(2, "Two", "two");
-        addOn->UpdateTeamWorkData();
     }
 
     void Own(const std::vector<API_Guid>& guids, short member)
@@ -301,6 +300,8 @@ TEST_F(Teamwork, ReleasingOneElementReleasesTheGroup)
     ExpectOwners(s.All(), 0);
 }
 
+// The user reserves the "CATEGORIES" object, which nobody held: the host reports it, and the report, which
+// would hand a group of elements to the user, passes the object over.
 TEST_F(Teamwork, TheCategoriesObjectAlonePostsNoHandOver)
 {
     const Site s = BuildSite();
@@ -308,10 +309,12 @@ TEST_F(Teamwork, TheCategoriesObjectAlonePostsNoHandOver)
     addOn->categories.SaveToAddOnObject();
     const auto objects = HostServices::AddOnObjects();
     ASSERT_EQ(objects.size(), 1u);
+    HostServices::SetOwner(objects[0].guid, 0);
+    toGrantElements.Push(s.s4);  // left from an earlier hand-over: a report empties the list
     const std::size_t runs = GrantRuns();
     HostServices::MemberReserves(1, {objects[0].guid});
+    EXPECT_TRUE(toGrantElements.IsEmpty()) << "the report reached the add-on";
     EXPECT_EQ(GrantRuns(), runs);
-    EXPECT_TRUE(toGrantElements.IsEmpty());
     EXPECT_EQ(HostServices::OwnerOf(objects[0].guid), 1);
     ExpectOwners(s.All(), 0);
 }
@@ -397,6 +400,9 @@ TEST_F(Teamwork, RefusedReservationIsRetriedUpToTheLimitThenReported)
     const std::int64_t clock = HostEmu::Now();
     HostServices::MemberReserves(1, {s.s1});
     EXPECT_EQ(waits.size(), 49u) << "50 attempts, a wait between two";
+    // The report has a text of its own: string 97 of the list is the category dialog's.
+    ASSERT_FALSE(HostUI::Alerts().empty());
+    EXPECT_NE(HostUI::Alerts().back().largeText, HostUI::ResourceString(Tervalon::AlertStringList, 97).value_or(""));
     EXPECT_EQ(HostServices::OwnerOf(s.t), 0);
     EXPECT_FALSE(toGrantElements.IsEmpty()) << "the pending list stays until the next reservation change";
     EXPECT_EQ(HostEmu::Now(), clock) << "the counting sleeper replaced the clock's";

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/CDataRecorder.hpp"
+#include "HostIO.hpp"
 
 namespace {
 
@@ -622,6 +624,57 @@ TEST(DataRecorder, AFailedFinalWriteIsReported)
     const bool wrote = direct.SaveData(big.data(), static_cast<UInt32>(big.size()));
     const int closed = direct.FileClose();
     EXPECT_TRUE(!wrote || closed == 1);
+}
+
+// The host's file writes fail where the cache goes to the file: while writing, when the file is closed,
+// and in the closing itself. Each failure shows in the result of the call that met it, and a file that
+// lost bytes is never reported closed in good order.
+TEST(DataRecorder, FailedFlushesOfAHostFileAreReported)
+{
+    const std::string path = TempPath("hostfile-faults.bin");
+    // A binary host file created for writing through a cache of the given size; faults cleared.
+    auto create = [&](CDataRecorder& w, int cacheSize) {
+        HostIO::ClearFaults();
+        w.SetRecordType(RecFileBinary);
+        w.SetCacheSize(cacheSize);
+        w.SetFileName(path.c_str());
+        return w.FileCreate(FourCC("????"), FourCC("BINA"), 2) == 0;
+    };
+    struct Case {
+        const char* what;
+        std::optional<HostIO::Fault> fault;
+        int values;        // int32 values written through a 16-byte cache
+        int failingValue;  // the value whose write reports the failure, -1 for none
+        int closed;        // the result of closing the file
+    };
+    const Case cases[] = {
+        {"the cache fills while writing", HostIO::Fault::FileWrite, 6, 3, 1},  // the fourth value flushes 12 bytes
+        {"the last bytes go out when the file closes", HostIO::Fault::FileWrite, 3, -1, 1},
+        {"the file does not close", HostIO::Fault::FileClose, 3, -1, 1},
+        {"no fault", std::nullopt, 6, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDataRecorder w;
+        ASSERT_TRUE(create(w, 16));
+        if (c.fault) HostIO::InjectFault(*c.fault);
+        for (int i = 0; i < c.values; ++i) EXPECT_EQ(static_cast<bool>(w << i), i != c.failingValue) << "value " << i;
+        EXPECT_EQ(w.FileClose(), c.closed);
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), 24u);
+
+    // A value longer than the cache goes to the file at once: the flush before it, or its own write.
+    for (int skip : {0, 1}) {
+        SCOPED_TRACE(skip == 0 ? "the flush before it fails" : "its own write fails");
+        CDataRecorder w;
+        ASSERT_TRUE(create(w, 8));
+        ASSERT_TRUE(w << 7);
+        HostIO::InjectFault(HostIO::Fault::FileWrite, skip);
+        const std::string big(64, 'x');
+        EXPECT_FALSE(w.SaveData(big.data(), static_cast<UInt32>(big.size())));
+        EXPECT_EQ(w.FileClose(), 1);
+    }
+    HostIO::ClearFaults();
 }
 
 TEST(DataRecorder, UnknownKindIsANoOp)

@@ -56,6 +56,7 @@ protected:
         HostUI::RegisterDialogResource(res);
         dialog = DGModelessInit(ACAPI_GetOwnResModule(), ResizeDialog, ACAPI_GetOwnResModule(), nullptr, 0);
         ASSERT_NE(dialog, 0);
+        DGShowModelessDialog(dialog);  // the user resizes a window that shows
     }
 };
 

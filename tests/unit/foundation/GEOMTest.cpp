@@ -180,6 +180,28 @@ TEST(GeomPlane, CoincidentPointsAreDegenerate)
     ExpectNear3(q.normal, 0, 0, 1, 0);
 }
 
+// Three points that are not in line but so close together that the cross product of their differences
+// is shorter than the tolerance: the normal cannot be made a unit vector, so the plane is degenerate and
+// keeps its normal. A little larger, the same triangle spans a plane with a unit normal.
+TEST(GeomPlane, ATriangleTooSmallToNormaliseIsDegenerate)
+{
+    struct Case {
+        double leg;  // the legs of a right triangle; their cross product is leg * leg
+        bool degenerate;
+    };
+    for (const Case& c : {Case{0.003, true}, Case{0.004, false}}) {
+        SCOPED_TRACE(c.leg);
+        Plane p(Vector3D(0, 0, 1), Vector3D(5, 5, 5));
+        p.Set(Vector3D(1, 1, 2), Vector3D(1 + c.leg, 1, 2), Vector3D(1 + c.leg, 1 + c.leg, 2));
+        EXPECT_EQ(p.degenerate, c.degenerate);
+        ExpectNear3(p.point, 1, 1, 2, 0);
+        if (c.degenerate)
+            ExpectNear3(p.normal, 0, 0, 1, 0);
+        else
+            EXPECT_NEAR(p.normal.GetLength(), 1.0, 1e-12);
+    }
+}
+
 TEST(GeomPlane, NormalAndPoint)
 {
     const Plane p(Vector3D(0, 0, 5), Vector3D(1, 2, 3));

@@ -155,10 +155,10 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
 
-    static std::string LibraryJson()
+    // The part of kTestPart as the library first holds it (tests that replace it put it back with this).
+    static std::string TestPartJson()
     {
-        return R"({"parts": [
- {"name": "Param Test", "mainGuid": "{7A1C0E10-0000-4000-8000-000000000001}",
+        return R"({"name": "Param Test", "mainGuid": "{7A1C0E10-0000-4000-8000-000000000001}",
   "revisionGuid": "{7A1C0E10-0000-4000-8000-0000000000A1}", "type": "object",
   "parameters": [
    {"name": "A", "type": "length", "value": 10.0, "description": "Width"},
@@ -167,7 +167,13 @@ protected:
    {"name": "label", "type": "text", "value": "x"},
    {"name": "pList", "type": "real", "dims": [2, 3], "values": [1, 2, 3, 4, 5, 6]},
    {"name": "flat", "type": "real", "dims": [3, 0], "values": [7, 8, 9]},
-   {"name": "tList", "type": "text", "dims": [2, 2], "values": ["a", "b", "c", "d"]}]},
+   {"name": "tList", "type": "text", "dims": [2, 2], "values": ["a", "b", "c", "d"]}]})";
+    }
+
+    static std::string LibraryJson()
+    {
+        return R"({"parts": [
+ )" + TestPartJson() + R"(,
  {"name": "Script Test", "mainGuid": "{7A1C0E10-0000-4000-8000-000000000002}",
   "revisionGuid": "{7A1C0E10-0000-4000-8000-0000000000A2}", "type": "object", "script": "category",
   "parameters": [

@@ -332,6 +332,23 @@ TEST(PolygonCreatorBoundaries, CutLinesEndAtTheBoundary)
     EXPECT_EQ(pc.pieces[6].endC.x, 30.0);
 }
 
+// A boundary laid over a cut line that lies on it takes the side over, in the boundary's own direction:
+// a rectangle of cut lines below a boundary square, its top side on the square's bottom edge and drawn
+// either way, stays outside; the square is the one face.
+TEST(PolygonCreatorBoundaries, ABoundaryOverACutLineTakesItsSide)
+{
+    for (bool sameWay : {true, false}) {
+        SCOPED_TRACE(sameWay ? "the shared side drawn as the boundary runs" : "the shared side drawn against it");
+        Pts below = Rect(0, -5, 10, 0);  // counter-clockwise: its top side runs from (10, 0) to (0, 0)
+        if (sameWay) std::reverse(below.begin(), below.end());
+        PolygonCreator pc;
+        AddOutline(pc, below);
+        pc.AddBoundaryPolygon(DataOf({Rect(0, 0, 10, 10)}));
+        pc.GeneratePolygons(true, false, false, false);
+        ExpectAreas(pc, {100});
+    }
+}
+
 TEST(PolygonCreatorBoundaries, UnifyTwoSquaresIntoOneFace)
 {
     PolygonCreator pc;

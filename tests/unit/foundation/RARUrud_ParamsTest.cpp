@@ -1,5 +1,7 @@
 // Parameter utilities: lookups, array values, copies and comparisons, lists brought up to a changed
 // library part, and the parameter script run through the object tool's default.
+#include <map>
+
 #include "HostFixture.hpp"
 #include "foundation/RARUrud.hpp"
 
@@ -308,16 +310,7 @@ TEST_F(Params, StoredListsFollowAChangedLibraryPart)
    {"name": "pList", "type": "real", "dims": [2, 3], "values": [0, 0, 0, 0, 0, 0]},
    {"name": "flat", "type": "real", "dims": [1, 0], "values": [0]},
    {"name": "tList", "type": "text", "dims": [2, 3], "values": []}]})");
-    const std::string original = WriteFile("original.json", R"({"name": "Param Test",
-  "mainGuid": "{7A1C0E10-0000-4000-8000-000000000001}", "revisionGuid": "{7A1C0E10-0000-4000-8000-0000000000A1}",
-  "type": "object", "parameters": [
-   {"name": "A", "type": "length", "value": 10.0, "description": "Width"},
-   {"name": "B", "type": "length", "value": 4.0},
-   {"name": "count", "type": "integer", "value": 5},
-   {"name": "label", "type": "text", "value": "x"},
-   {"name": "pList", "type": "real", "dims": [2, 3], "values": [1, 2, 3, 4, 5, 6]},
-   {"name": "flat", "type": "real", "dims": [3, 0], "values": [7, 8, 9]},
-   {"name": "tList", "type": "text", "dims": [2, 2], "values": ["a", "b", "c", "d"]}]})");
+    const std::string original = WriteFile("original.json", TestPartJson());
     std::string error;
     ASSERT_TRUE(HostWorld::ReplaceLibPart(testPart, changed, &error)) << error;
     API_AddParType** kept = nullptr;
@@ -349,6 +342,67 @@ TEST_F(Params, StoredListsFollowAChangedLibraryPart)
     ASSERT_TRUE(HostWorld::ReplaceLibPart(testPart, original, &error)) << error;
     ACAPI_DisposeAddParHdl(&stored);
     ACAPI_DisposeAddParHdl(&kept);
+}
+
+// A library part that loses a parameter, wherever it stood and whatever order the others then take: every
+// stored value whose parameter is left comes over; nothing falls back to the library's default.
+TEST_F(Params, StoredValuesSurviveALibraryPartThatLostAParameter)
+{
+    // The library's own list (A 10, B 4, count 5, label "x", pList 1..6, flat 7 8 9, tList a b c d) is the
+    // stored one; the changed part declares every parameter it keeps with an empty default.
+    const std::map<std::string, std::string> empty = {
+        {"A", R"({"name": "A", "type": "length", "value": 0})"},
+        {"B", R"({"name": "B", "type": "length", "value": 0})"},
+        {"count", R"({"name": "count", "type": "integer", "value": 0})"},
+        {"label", R"({"name": "label", "type": "text", "value": ""})"},
+        {"pList", R"({"name": "pList", "type": "real", "dims": [1, 3], "values": [0, 0, 0]})"},
+        {"flat", R"({"name": "flat", "type": "real", "dims": [1, 0], "values": [0]})"},
+        {"tList", R"({"name": "tList", "type": "text", "dims": [1, 2], "values": []})"},
+    };
+    const std::vector<std::vector<std::string>> layouts = {
+        {"B", "count", "label", "pList", "flat", "tList"},  // the first one lost
+        {"A", "B", "label", "pList", "flat", "tList"},      // one in the middle
+        {"A", "B", "count", "label", "pList", "flat"},      // the last one
+        {"flat", "A", "B", "label", "pList", "tList"},      // one in the middle, and a later one moved first
+        {"tList", "flat", "pList", "label", "B", "A"},      // one lost, the others reversed
+    };
+    const std::string original = WriteFile("original.json", TestPartJson());
+    double a = 0, b = 0;
+    Int32 n = 0;
+    API_AddParType** stored = nullptr;
+    ASSERT_EQ(ACAPI_LibPart_GetParams(testPart, &a, &b, &n, &stored), NoError);
+    for (const std::vector<std::string>& layout : layouts) {
+        std::string json = R"({"name": "Param Test", "mainGuid": "{7A1C0E10-0000-4000-8000-000000000001}",
+  "revisionGuid": "{7A1C0E10-0000-4000-8000-0000000000C1}", "type": "object", "parameters": [)";
+        std::string names;
+        for (std::size_t k = 0; k < layout.size(); ++k) {
+            json += (k > 0 ? ", " : "") + empty.at(layout[k]);
+            names += layout[k] + " ";
+        }
+        SCOPED_TRACE(names);
+        std::string error;
+        ASSERT_TRUE(HostWorld::ReplaceLibPart(testPart, WriteFile("changed.json", json + "]}"), &error)) << error;
+        API_AddParType** list = nullptr;
+        ASSERT_EQ(RARUrud::BMAddParHandleToAddParHandle(stored, &list), NoError);
+        ASSERT_TRUE(RARUrud::UpdateParamsToActualLibrary(testPart, &list, false));
+        ASSERT_EQ(Count(list), static_cast<Int32>(layout.size()));
+        for (std::size_t k = 0; k < layout.size(); ++k) {
+            const API_AddParType& p = (*list)[k];
+            const std::string& name = layout[k];
+            EXPECT_EQ(std::string(p.name), name);
+            if (name == "A") { EXPECT_EQ(p.value.real, 10.0); }
+            if (name == "B") { EXPECT_EQ(p.value.real, 4.0); }
+            if (name == "count") { EXPECT_EQ(p.value.real, 5.0); }
+            if (name == "label") { EXPECT_EQ(std::u16string(p.value.uStr), u"x"); }
+            if (name == "pList") { EXPECT_EQ(Reals(p), (std::vector<double>{1, 2, 3, 4, 5, 6})); }
+            if (name == "flat") { EXPECT_EQ(Reals(p), (std::vector<double>{7, 8, 9})); }
+            if (name == "tList") { EXPECT_EQ(Texts(p.value.array), (std::vector<std::u16string>{u"a", u"b", u"c", u"d"})); }
+        }
+        ACAPI_DisposeAddParHdl(&list);
+    }
+    std::string error;
+    ASSERT_TRUE(HostWorld::ReplaceLibPart(testPart, original, &error)) << error;
+    ACAPI_DisposeAddParHdl(&stored);
 }
 
 TEST_F(Params, LibraryPartIdentity)

@@ -168,6 +168,35 @@ TEST_F(PolygonUtilities, AreasOfMemoPolygons)
     // A half disc of radius 1: the half circle from (1, 0) to (-1, 0) over the top, then back.
     const Memo halfDisc{{{0, 0}, {1, 0}, {-1, 0}, {1, 0}}, {0, 3}, {{1, 2, kPi}}};
     EXPECT_NEAR(area(halfDisc, RARUrud::PolyCalcOuter, 1, true), kPi / 2, 1e-12);
+
+    // Arcs on contours whose straight edges enclose an area too: a 4 x 2 rectangle, its edges of two
+    // lengths so that an arc taken for the wrong edge shows. Worked out by hand: a circular segment of
+    // angle a on a chord c has radius c / (2 sin(a / 2)) and area r^2 (a - sin a) / 2.
+    struct ArcCase {
+        const char* what;
+        Memo memo;
+        RARUrud::PolyCalc mode;
+        double expected;
+    };
+    const API_Coord o{0, 0};
+    const ArcCase arcCases[] = {
+        {"half disc bulging out of the short edge", {{o, {0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}}, {0, 5}, {{2, 3, kPi}}},
+         RARUrud::PolyCalcOuter, 8 + kPi / 2},
+        {"half disc cut into the short edge", {{o, {0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}}, {0, 5}, {{2, 3, -kPi}}},
+         RARUrud::PolyCalcOuter, 8 - kPi / 2},
+        {"clockwise, bulging out of the closing edge", {{o, {0, 0}, {0, 2}, {4, 2}, {4, 0}, {0, 0}}, {0, 5}, {{4, 5, -kPi}}},
+         RARUrud::PolyCalcOuter, 8 + 2 * kPi},
+        {"quarter arc out of the long edge", {{o, {0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}}, {0, 5}, {{1, 2, kPi / 2}}},
+         RARUrud::PolyCalcOuter, 8 + 2 * kPi - 4},
+        {"round hole of two half circles, net",
+         {{o, {0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {1, 2}, {3, 2}, {1, 2}}, {0, 5, 8}, {{6, 7, kPi}, {7, 8, kPi}}},
+         RARUrud::PolyCalcNet, 16 - kPi},
+        {"round hole of two half circles, holes",
+         {{o, {0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {1, 2}, {3, 2}, {1, 2}}, {0, 5, 8}, {{6, 7, kPi}, {7, 8, kPi}}},
+         RARUrud::PolyCalcHoles, kPi},
+    };
+    for (const ArcCase& c : arcCases)
+        EXPECT_NEAR(area(c.memo, c.mode, static_cast<Int32>(c.memo.arcs.size()), true), c.expected, 1e-9) << c.what;
 }
 
 TEST_F(PolygonUtilities, MemoConversionsAndMeasures)

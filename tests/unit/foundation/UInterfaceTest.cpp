@@ -11,6 +11,8 @@ using namespace DialogsTest;
 namespace {
 
 constexpr short ListDialog = 31031;
+// Strings 1, 2, 4 and 5: the third is missing.
+constexpr short GappedStringList = 31051;
 
 std::vector<std::string> PopupTexts(short dialId, short item)
 {
@@ -114,6 +116,9 @@ TEST_F(Interface, FillPopUpStopsAtTheFirstMissingString)
 
     UInterface::FillPopUpFromResource(d, 1, StringList, 2, ACAPI_GetOwnResModule());
     EXPECT_EQ(PopupTexts(d, 1), (std::vector<std::string>{"OK", "Cancel"}));
+    // A list with a gap: the strings after the missing one are not taken.
+    UInterface::FillPopUpFromResource(d, 1, GappedStringList, 5, ACAPI_GetOwnResModule());
+    EXPECT_EQ(PopupTexts(d, 1), (std::vector<std::string>{"North", "East"}));
     UInterface::FillPopUpFromResource(d, 1, 30998, 5, ACAPI_GetOwnResModule());  // no such list
     EXPECT_TRUE(PopupTexts(d, 1).empty());
 }

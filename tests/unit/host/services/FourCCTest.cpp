@@ -9,6 +9,7 @@
 
 #include "HostApi.hpp"
 #include "HostEmu.hpp"
+#include "HostIO.hpp"
 #include "HostServices.hpp"
 #include "HostWorld.hpp"
 #include "IO/Location.hpp"
@@ -140,13 +141,18 @@ TEST_F(FourCCTest, ModelViewOptionsReadChangeAndFree)
 
 TEST_F(FourCCTest, RecordOnlyCallsAndSpecialFolders)
 {
+    // "ESPC" takes its answers from a queue as "OBJS" does: without one strict mode reports the missing answer.
+    Int32 command = 797;
+    EXPECT_THROW(ACAPI_Interface(APIIo_EditSelectionSettingsID, &command), HostEmu::StrictViolation);
+    EXPECT_EQ(HostServices::PendingSettingsAnswers(), 0u);
+    HostServices::QueueSelectionSettingsAnswer(nullptr);
     API_Box box{1, 2, 3, 4};
     ASSERT_EQ(ACAPI_Automate(APIDo_ZoomID, &box), NoError);
     ASSERT_EQ(ACAPI_Automate(APIDo_RebuildID), NoError);
     bool f = false;
     ASSERT_EQ(ACAPI_Interface(APIIo_TeamworkSyncID, &f, &f), NoError);
-    Int32 command = 797;
     ASSERT_EQ(ACAPI_Interface(APIIo_EditSelectionSettingsID, &command), NoError);
+    EXPECT_EQ(HostServices::PendingSettingsAnswers(), 0u);
     auto rec = HostServices::RecordedCalls();
     ASSERT_GE(rec.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(rec.end() - 4, rec.end()),
@@ -155,7 +161,8 @@ TEST_F(FourCCTest, RecordOnlyCallsAndSpecialFolders)
     Int32 folder = 13;
     IO::Location loc;
     ASSERT_EQ(ACAPI_Environment(APIEnv_GetSpecFolderID, &folder, &loc), NoError);
-    EXPECT_FALSE(loc.IsEmpty());
+    // Special folders lie in the host's scratch folder (a run's own work folder), never in a shared one.
+    EXPECT_EQ(loc.ToStdPath().rfind(HostIO::ScratchRoot() + "/", 0), 0u) << loc.ToStdPath();
 
     // "OBJS" takes its answers from a queue; without one strict mode reports the missing answer.
     API_Element elem;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "HostApi.hpp"
 #include "HostEmu.hpp"
@@ -21,6 +23,8 @@ struct Seen {
     API_ActTranPars tran;
     API_Guid follower{};         // moved by the handler at the batch end
     GSErrCode followerErr = -1;
+    bool writeOnUndoRedo = false;           // the handler tries to change what undo and redo notify
+    std::vector<GSErrCode> undoRedoWrites;  // what those attempts answered
 };
 Seen g_seen;
 
@@ -39,6 +43,19 @@ GSErrCode Handler(const API_NotifyElementType* n)
         ACAPI_DisposeElemMemoHdls(&memo);
         if (ud.dataHdl) BMKillHandle(&ud.dataHdl);
         ACAPI_Notify_GetTranParams(&g_seen.tran);
+    }
+    if (g_seen.writeOnUndoRedo && n->notifID >= APINotifyElement_Undo_Created && n->notifID <= APINotifyElement_Redo_Deleted) {
+        auto move = [&]() -> GSErrCode {
+            API_Element e;
+            e.header.guid = n->elemHead.guid;
+            if (GSErrCode err = ACAPI_Element_Get(&e)) return err;
+            API_Element mask;
+            ACAPI_ELEMENT_MASK_SET(mask, API_PolyLineType, linePen);
+            e.polyLine.linePen = 7;
+            return ACAPI_Element_Change(&e, &mask, nullptr, 0, true);
+        };
+        g_seen.undoRedoWrites.push_back(move());
+        g_seen.undoRedoWrites.push_back(ACAPI_CallUndoableCommand("Handler", move));
     }
     if (n->notifID == APINotifyElement_EndEvents && !IsNullGuid(g_seen.follower)) {
         // The add-on's own change at the batch end: allowed, and part of the user's step.
@@ -142,6 +159,39 @@ TEST_F(NotifyTest, BeforeStateWithMemoAndUserDataAndHandlerChangesJoinTheStep)
     ASSERT_EQ(ACAPI_Element_Get(&h), NoError);
     EXPECT_EQ(h.hotspot.pos.x, 0.0);
     EXPECT_EQ(HostWorld::UndoStepNames().back(), "Create Hotspot");
+}
+
+// Undo and redo are the host's own: their notifications come with no step open, so a handler's change
+// is refused, an undoable command of its own as well (it would cut the redo list), and both restore the
+// whole project exactly.
+TEST_F(NotifyTest, HandlerWritesDuringUndoAndRedoBatchesAreRefused)
+{
+    API_Guid line = CreatePolyline(1.0, 4.0);
+    g_seen.follower = CreateHotspot();
+    auto path = (std::filesystem::temp_directory_path() / ("tervalon_undo_" + std::to_string(::getpid()) + ".tvp")).string();
+    auto project = [&] {
+        EXPECT_TRUE(HostServices::SaveProject(path));
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = project();
+    ASSERT_EQ(HostServices::UserMove({line}, 2.0, 0.0), NoError);  // the handler moves the hotspot too
+    const std::string moved = project();
+    ASSERT_FALSE(before == moved);
+
+    g_seen.follower = APINULLGuid;
+    g_seen.writeOnUndoRedo = true;
+    const bool wasStrict = HostEmu::IsStrict();
+    HostEmu::SetStrict(false);  // a strict run fails on the attempt; here its answers show
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    EXPECT_TRUE(project() == before) << "undo left the project otherwise than before the move";
+    EXPECT_EQ(HostWorld::RedoStepNames().size(), 1u);
+    ASSERT_EQ(HostServices::UserRedo(), NoError);
+    EXPECT_TRUE(project() == moved) << "redo left the project otherwise than after the move";
+    HostEmu::SetStrict(wasStrict);
+    std::filesystem::remove(path);
+    EXPECT_EQ(g_seen.undoRedoWrites,
+              (std::vector<GSErrCode>{APIERR_NEEDSUNDOSCOPE, APIERR_REFUSEDCMD, APIERR_NEEDSUNDOSCOPE, APIERR_REFUSEDCMD}));
 }
 
 TEST_F(NotifyTest, RotationAndMirrorTransformations)

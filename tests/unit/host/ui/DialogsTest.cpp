@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,9 @@ protected:
     short OpenPalette()
     {
         GS::Guid guid("{11111111-2222-3333-4444-555555555555}");
-        return DGCreateDockablePalette(1, 30001, 1, Recorder, 7, guid);
+        short id = DGCreateDockablePalette(1, 30001, 1, Recorder, 7, guid);
+        DGShowModelessDialog(id);  // a palette is shown before the user can use it
+        return id;
     }
 };
 
@@ -99,12 +102,12 @@ TEST_F(Dialogs, ChangeComesOnlyFromUserEditsNeverFromCode)
     g_msgs.clear();
     DGSetItemValDouble(id, 2, 12.5);
     DGSetItemValLong(id, 3, 1);
-    DGSetItemText(id, 2, GS::UniString("x"));
+    DGSetItemText(id, 2, GS::UniString("7.5"));
     DGPopUpInsertItem(id, 4, DG_POPUP_BOTTOM);
     DGPopUpInsertItem(id, 4, DG_POPUP_BOTTOM);
     DGPopUpSelectItem(id, 4, 2);
     EXPECT_EQ(Count(DG_MSG_CHANGE), 0);
-    EXPECT_DOUBLE_EQ(DGGetItemValDouble(id, 2), 12.5);
+    EXPECT_DOUBLE_EQ(DGGetItemValDouble(id, 2), 7.5);
 
     HostUI::TypeText(id, 2, "3.25");
     ASSERT_EQ(Count(DG_MSG_CHANGE), 1);
@@ -145,6 +148,102 @@ TEST_F(Dialogs, DisabledOrHiddenItemsCannotBeUsed)
     DGHideItem(id, 2);
     EXPECT_THROW(HostUI::TypeText(id, 2, "1"), std::runtime_error);
     EXPECT_THROW(HostUI::Click(id, 99), std::runtime_error);
+}
+
+TEST_F(Dialogs, UserActionsReachOnlyShownWindowsAndTheModalDialogInFront)
+{
+    short palette = OpenPalette();
+    short tab = DGAppendDialogItem(palette, DG_ITM_TABCONTROL, 1, 0, 999, 999, 100, 22);
+    short page = DGCreateTabPage(palette, tab, 1, 1, 30002);
+    short hidden = DGModelessInit(1, 30001, 1, Recorder, 0);  // made, never shown
+    ASSERT_NE(page, 0);
+    ASSERT_NE(hidden, 0);
+    // Every kind of user action on a window the user cannot reach is refused, and delivers nothing.
+    auto refusedEverywhere = [&](short id, const char* why) {
+        g_msgs.clear();
+        const std::vector<std::function<void()>> actions = {
+            [&] { HostUI::Click(id, 1); },           [&] { HostUI::Click(id, DG_CLOSEBOX); },
+            [&] { HostUI::TypeText(id, 2, "1"); },   [&] { HostUI::Resize(id, 300, 150); },
+            [&] { HostUI::Move(id, 5, 5); },
+        };
+        for (std::size_t i = 0; i < actions.size(); ++i) {
+            try {
+                actions[i]();
+                ADD_FAILURE() << why << ": action " << i << " was not refused";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_TRUE(g_msgs.empty()) << why;
+    };
+    refusedEverywhere(hidden, "is hidden");
+    DGHideModelessDialog(palette);
+    refusedEverywhere(page, "is hidden");  // a page hides with its window
+    DGShowModelessDialog(palette);
+    HostUI::Click(page, 1);
+
+    // While a modal dialog is open, only it (and its pages) take the user's actions; a second modal
+    // dialog opened from it takes them until it closes.
+    std::vector<std::string> log;
+    HostUI::SetModalHandler([&](short dialId, short) {
+        const bool outer = HostUI::ModalDepth() == 1;
+        try {
+            HostUI::Click(palette, 1);
+            log.push_back("palette clicked");
+        } catch (const std::runtime_error& e) {
+            log.push_back(e.what());
+        }
+        if (outer) {
+            short modalTab = DGAppendDialogItem(dialId, DG_ITM_TABCONTROL, 1, 0, 999, 999, 100, 22);
+            HostUI::Click(DGCreateTabPage(dialId, modalTab, 1, 1, 30002), 1);
+            DGModalDialog(1, 30001, 1, Recorder, 0);
+        } else {
+            short outerId = HostUI::Windows().front().id;  // any window but this one
+            for (const auto& w : HostUI::Windows())
+                if (w.kind == DG_KIND_MODAL && w.id != dialId) outerId = w.id;
+            try {
+                HostUI::Click(outerId, 1);
+                log.push_back("outer dialog clicked");
+            } catch (const std::runtime_error& e) {
+                log.push_back(e.what());
+            }
+        }
+        g_clickAnswer = 1;
+        HostUI::Click(dialId, 1);
+        g_clickAnswer = 0;
+    });
+    EXPECT_EQ(DGModalDialog(1, 30001, 1, Recorder, 0), 1);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], "palette 30001 cannot be used while dialog 30001 is open in front of it");
+    EXPECT_EQ(log[1], "palette 30001 cannot be used while dialog 30001 is open in front of it");
+    EXPECT_EQ(log[2], "dialog 30001 cannot be used while dialog 30001 is open in front of it");
+    HostUI::Click(palette, 1);  // the modal dialogs have closed
+}
+
+TEST_F(Dialogs, TextSetOnANumberFieldIsTheValueReadBack)
+{
+    short id = OpenPalette();
+    HostUI::DialogResource r = *HostUI::FindDialogResource(30001);
+    r.id = 30003;
+    HostUI::ItemResource integer = r.items[1];
+    integer.number = 8;
+    integer.type = DG_ITM_INTEDIT;
+    r.items.push_back(integer);
+    HostUI::RegisterDialogResource(r);
+    short other = DGModelessInit(1, 30003, 1, Recorder, 0);
+    DGSetItemText(id, 2, GS::UniString("2.5"));
+    EXPECT_DOUBLE_EQ(DGGetItemValDouble(id, 2), 2.5);
+    EXPECT_EQ(DGGetItemText(id, 2).ToUtf8(), "2.5");
+    DGSetItemText(other, 8, GS::UniString("-12"));
+    EXPECT_EQ(DGGetItemValLong(other, 8), -12);
+    EXPECT_EQ(DGGetItemText(other, 8).ToUtf8(), "-12");
+    // A text that is no number of the field's kind is a misuse; the value stays.
+    for (const char* bad : {"abc", "1.5", "nan", ""}) {
+        EXPECT_THROW(DGSetItemText(other, 8, GS::UniString(bad)), HostEmu::StrictViolation) << bad;
+        EXPECT_EQ(DGGetItemValLong(other, 8), -12) << bad;
+    }
+    EXPECT_THROW(DGSetItemText(id, 2, GS::UniString("2,5")), HostEmu::StrictViolation);
+    EXPECT_DOUBLE_EQ(DGGetItemValDouble(id, 2), 2.5);
 }
 
 TEST_F(Dialogs, RadioGroupsKeepOneChecked)
@@ -419,6 +518,38 @@ TEST_F(Dialogs, AlertsAreAnsweredFromTheQueueAndCheckedAgainstExpectations)
     HostUI::QueueAlertAnswer({3, std::nullopt, std::nullopt});
     EXPECT_THROW(DGAlert(DG_ERROR, GS::UniString("t"), GS::UniString("x"), GS::UniString(), GS::UniString("OK")),
                  HostEmu::StrictViolation);
+    // A button without a text is not shown, even when a later one is: the answer is refused in any mode.
+    HostEmu::SetStrict(false);
+    HostUI::TakeFailedAnswerChecks();
+    HostUI::QueueAlertAnswer({2, std::nullopt, std::nullopt}, "alert answer 2 (t.tvs:4)");
+    EXPECT_EQ(DGAlert(DG_WARNING, GS::UniString("t"), GS::UniString("x"), GS::UniString(), GS::UniString("Yes"),
+                      GS::UniString(), GS::UniString("No")),
+              1);
+    auto failed = HostUI::TakeFailedAnswerChecks();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].rfind("alert answer 2 (t.tvs:4): the alert shows no button 2", 0), 0u) << failed[0];
+    HostEmu::SetStrict(true);
+}
+
+TEST_F(Dialogs, AnswersLeftUnusedAreListedByTheirLabels)
+{
+    HostUI::QueueAlertAnswer({1, std::nullopt, std::nullopt}, "alert answer 1 (a.tvs:1)");
+    HostUI::QueueAlertAnswer({2, std::nullopt, std::nullopt});
+    HostUI::InputAction click;
+    click.label = "input click 1 2 (a.tvs:3)";
+    HostUI::QueueInput(click);
+    HostUI::InputAction cancel;
+    cancel.kind = HostUI::InputAction::Cancel;
+    HostUI::QueueInput(cancel);
+    HostUI::FileAnswer file;
+    file.path = "/w/out.csv";
+    HostUI::QueueFileAnswer(file);
+    EXPECT_EQ(HostUI::UnusedAnswers(), (std::vector<std::string>{"alert answer 1 (a.tvs:1)", "alert answer 2",
+                                                                  "input click 1 2 (a.tvs:3)", "input cancel",
+                                                                  "file answer /w/out.csv"}));
+    HostUI::QueueAlertAnswer({1, std::nullopt, std::nullopt}, "");
+    EXPECT_EQ(DGAlert(DG_ERROR, GS::UniString("t"), GS::UniString("x"), GS::UniString()), 1);
+    EXPECT_EQ(HostUI::UnusedAnswers().front(), "alert answer 2") << "the used answer leaves the list with its label";
 }
 
 TEST_F(Dialogs, EmptyAlertQueueFailsATestRunAndPressesButtonOneOtherwise)

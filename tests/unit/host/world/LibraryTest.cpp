@@ -127,6 +127,38 @@ TEST_F(ElementWorld, ParameterEditingRunsTheScriptOnTheToolDefault)
     EXPECT_EQ(ACAPI_Goodies(APIAny_GetActParametersID, &got), APIERR_REFUSEDCMD);  // closed
 }
 
+TEST_F(ElementWorld, ParameterEditingCallsRefuseWhenAFailureIsInjected)
+{
+    API_ParamOwnerType owner{};
+    owner.libInd = HostWorld::FindLibPart(kSpotLevel);
+    owner.typeID = API_ObjectID;
+    API_GetParamsType got{};
+    // A refused opening opens nothing; the byte-swapped code is the same call.
+    HostWorld::InjectFailure("ACAPI_Goodies OPAR", APIERR_REFUSEDCMD, 2);
+    EXPECT_EQ(ACAPI_Goodies(APIAny_OpenParametersID, &owner), APIERR_REFUSEDCMD);
+    EXPECT_EQ(ACAPI_Goodies(__builtin_bswap32(APIAny_OpenParametersID), &owner), APIERR_REFUSEDCMD);
+    EXPECT_EQ(ACAPI_Goodies(APIAny_GetActParametersID, &got), APIERR_REFUSEDCMD);
+    ASSERT_EQ(ACAPI_Goodies(APIAny_OpenParametersID, &owner), NoError);
+
+    // A refused change leaves the edited list as it was; a refused read hands out no list.
+    HostWorld::InjectFailure("ACAPI_Goodies CHGP", APIERR_BADPARS);
+    API_ChangeParamType chg{};
+    std::strcpy(chg.name, "iCategory");
+    chg.realValue = 7;
+    EXPECT_EQ(ACAPI_Goodies(APIAny_ChangeAParameterID, &chg), APIERR_BADPARS);
+    HostWorld::InjectFailure("ACAPI_Goodies GPAR", APIERR_MEMFULL);
+    EXPECT_EQ(ACAPI_Goodies(APIAny_GetActParametersID, &got), APIERR_MEMFULL);
+    EXPECT_EQ(got.params, nullptr);
+    ASSERT_EQ(ACAPI_Goodies(APIAny_GetActParametersID, &got), NoError);
+    EXPECT_NE((*got.params)[ParamIndex(got.params, "iCategory")].value.real, 7.0);
+    ACAPI_DisposeAddParHdl(&got.params);
+    ASSERT_EQ(ACAPI_Goodies(APIAny_ChangeAParameterID, &chg), NoError);  // the failure was used up
+    ASSERT_EQ(ACAPI_Goodies(APIAny_GetActParametersID, &got), NoError);
+    EXPECT_EQ((*got.params)[ParamIndex(got.params, "iCategory")].value.real, 7.0);
+    ACAPI_DisposeAddParHdl(&got.params);
+    EXPECT_EQ(ACAPI_Goodies(APIAny_CloseParametersID), NoError);
+}
+
 TEST_F(ElementWorld, ParameterScriptPublishesCategoryNames)
 {
     HostWorld::SetCategoryName(0, u"Default");

@@ -64,6 +64,16 @@ TEST_F(ElementWorld, LinksKeepInsertionOrderOnePerPairAndTheirFlag)
     EXPECT_EQ(Links(a), (std::vector<API_Guid>{d, c}));
     GS::Array<API_Guid> to;
     EXPECT_EQ(ACAPI_Element_GetLinks(b, &to), APIERR_DELETED);
+    // unknown and deleted elements answer the unknown-element code on either end, not "no such link"
+    EXPECT_EQ(ACAPI_CallUndoableCommand("unlink unknown", [&]() -> GSErrCode {
+                  EXPECT_EQ(ACAPI_Element_Unlink(a, b), APIERR_DELETED);
+                  EXPECT_EQ(ACAPI_Element_Unlink(b, a), APIERR_DELETED);
+                  EXPECT_EQ(ACAPI_Element_Unlink(a, APINewGuid()), APIERR_DELETED);
+                  EXPECT_EQ(ACAPI_Element_Unlink(APINULLGuid, a), APIERR_DELETED);
+                  EXPECT_EQ(ACAPI_Element_Unlink(c, a), APIERR_LINKNOTEXIST);
+                  return APIERR_CANCEL;  // no step of its own: the undo below takes back the deletion
+              }),
+              APIERR_CANCEL);
     // undo restores the element and its links in their places
     ASSERT_EQ(HostWorld::Undo(), NoError);
     EXPECT_EQ(Links(a), (std::vector<API_Guid>{b, d, c}));

@@ -1,15 +1,17 @@
 // A small add-on for the host-services tests, loaded with dlopen like the real one. It registers and
 // installs everything the real add-on does and writes what it receives into the host log as
-// "stub: ..." lines, which the tests read back. Its menu 32503 item 2 ticks itself and item 3 requests
-// the "CATEGORIES" add-on object from the member holding it.
+// "stub: ..." lines, which the tests read back. Its menu 32503 item 2 ticks itself, item 3 requests
+// the "CATEGORIES" add-on object from the member holding it, items 4 and 5 leak memory.
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "HostApi.hpp"
 #include "HostEmu.hpp"
+#include "IO/Folder.hpp"
 #include "IO/Location.hpp"
 
 namespace {
@@ -43,6 +45,12 @@ GSErrCode MenuHandler(const API_MenuParams* params)
         ACAPI_Interface(APIIo_GetMenuItemFlagsID, &ref, &flags);
         flags ^= API_MenuItemChecked;
         ACAPI_Interface(APIIo_SetMenuItemFlagsID, &ref, &flags);
+    }
+    // Items 4 and 5 misuse memory: a handle kept past FreeData, and one written past its end as well.
+    if (menu == 32503 && (item == 4 || item == 5)) {
+        static std::vector<GSHandle> kept;
+        kept.push_back(BMAllocateHandle(4));
+        if (item == 5) std::memset(*kept.back(), 0, 5);
     }
     if (menu == 32503 && item == 3) {
         API_Guid guid;
@@ -232,6 +240,9 @@ extern "C" __attribute__((visibility("default"))) GSErrCode RegisterInterface()
 extern "C" __attribute__((visibility("default"))) GSErrCode Initialize()
 {
     Say("Initialize");
+    IO::Location documents;
+    if (IO::FileSystem::GetSpecialLocation(IO::FileSystem::UserDocuments, &documents) == NoError)
+        HostEmu::Log("stub start-up: documents at " + documents.ToStdPath());  // not among the protocol's "stub:" lines
     ACAPI_KeepInMemory(true);
     g_initialized = true;
     for (short menu : {32500, 32502, 32503}) ACAPI_Install_MenuHandler(menu, MenuHandler);

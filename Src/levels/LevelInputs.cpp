@@ -1,0 +1,93 @@
+#include "levels/LevelInputs.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/FloorPlanScope.hpp"
+#include "core/Tervalon.hpp"
+#include "foundation/RARUrud.hpp"
+
+namespace LevelInputs {
+
+namespace {
+
+constexpr short UndoNameList = 32555;
+constexpr double Coincidence = 0.00001;
+
+}  // namespace
+
+GS::UniString AlertString(short index)
+{
+    return RSGetIndString(Tervalon::AlertStringList, index, ACAPI_GetOwnResModule());
+}
+
+GS::UniString UndoName(short index) { return RSGetIndString(UndoNameList, index, ACAPI_GetOwnResModule()); }
+
+void LayerHiddenAlert(short textIndex)
+{
+    DGAlert(DG_ERROR, AlertString(3), AlertString(textIndex), GS::UniString(), AlertString(1));
+}
+
+bool ReadElement(const API_Guid& guid, API_Element& element)
+{
+    element = API_Element();
+    element.header.guid = guid;
+    return ACAPI_Element_Get(&element, APIElemMask_FromFloorplan) == NoError;
+}
+
+double AbsoluteHeight(const API_Element& element)
+{
+    return element.object.level + RARUrud::GetFloorHeight(element.header.floorInd);
+}
+
+bool IsSpotLevel(const API_Guid& guid)
+{
+    return addOn != nullptr && addOn->IsSameLib(guid, Tervalon::SubTypeSpotLevel, true);
+}
+
+GS::Array<API_Guid> SelectedSpotLevels()
+{
+    GS::Array<API_Guid> spotLevels;
+    for (const API_Neig& neig : Tervalon::SelectedNeigs())
+        if (RARUrud::Neig_To_ElemID(neig.neigID) == API_ObjectID && IsSpotLevel(neig.guid)) spotLevels.Push(neig.guid);
+    return spotLevels;
+}
+
+bool PointInput(const GS::UniString& prompt, API_GetPointType& point, RubberLineInfoProc rubber)
+{
+    point = API_GetPointType();
+    point.prompt = prompt;
+    return ACAPI_Interface(APIIo_GetPointID, &point, reinterpret_cast<void*>(rubber)) == NoError;
+}
+
+void SetNumber(API_AddParType** params, const char* name, double value)
+{
+    const Int32 i = RARUrud::GetParamIndex(name, params);
+    if (i >= 0 && (*params)[i].typeMod != API_ParArray) (*params)[i].value.real = value;
+}
+
+bool SamePlanPosition(const API_Coord& a, const API_Coord& b)
+{
+    return std::fabs(a.x - b.x) < Coincidence && std::fabs(a.y - b.y) < Coincidence;
+}
+
+void LinkToParents(const API_Guid& element, const GS::Array<API_Guid>& parents)
+{
+    const GS::UIndex firstPair = parents.GetSize() < 2 ? parents.GetSize() : 2;
+    for (GS::UIndex i = 0; i < firstPair; ++i) ACAPI_Element_Link(element, parents[i], LinkParent);
+    for (GS::UIndex i = 0; i < firstPair; ++i) ACAPI_Element_Link(parents[i], element, LinkChild);
+    for (GS::UIndex i = firstPair; i < parents.GetSize(); ++i) {
+        ACAPI_Element_Link(element, parents[i], LinkParent);
+        ACAPI_Element_Link(parents[i], element, LinkChild);
+    }
+}
+
+API_ElementMemo MemoWithParameters(API_AddParType** params)
+{
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    RARUrud::BMAddParHandleToAddParHandle(params, &memo.params);
+    return memo;
+}
+
+}  // namespace LevelInputs

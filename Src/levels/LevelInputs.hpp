@@ -1,0 +1,47 @@
+// What the spot-level, interpolation and fall-line commands share: their texts, the hidden-layer alert,
+// the spot levels of the selection, clicked spot levels, absolute heights, parameter writes and the
+// links of a dependent element.
+#pragma once
+
+#include "HostApi.hpp"
+#include "core/LinkFlag.hpp"
+
+namespace LevelInputs {
+
+// String `index` of the add-on's alert and prompt list.
+GS::UniString AlertString(short index);
+// String `index` of the add-on's list of undo-step names of the spot-level commands.
+GS::UniString UndoName(short index);
+
+// The error alert "layer hidden" with the given text of the alert list.
+void LayerHiddenAlert(short textIndex);
+
+// Reads an element of the floor plan; false when it cannot be read.
+bool ReadElement(const API_Guid& guid, API_Element& element);
+// Level plus the elevation of the element's own story.
+double AbsoluteHeight(const API_Element& element);
+
+// Whether the element is a spot level (an object of the spot-level library part).
+bool IsSpotLevel(const API_Guid& guid);
+// The spot levels among the selected elements (all of them, not only editable ones), in selection order.
+GS::Array<API_Guid> SelectedSpotLevels();
+
+// Runs one point input with the prompt; false when the user cancels. `point` receives the click and
+// the element under it.
+bool PointInput(const GS::UniString& prompt, API_GetPointType& point, RubberLineInfoProc rubber = nullptr);
+
+// Sets a number parameter of the list (nothing when the list lacks it or it is an array).
+void SetNumber(API_AddParType** params, const char* name, double value);
+
+// Plan points closer than the coincidence tolerance in both x and y.
+bool SamePlanPosition(const API_Coord& a, const API_Coord& b);
+
+// Links a new dependent element to its parents: new -> parent (LinkParent) and parent -> new
+// (LinkChild), the pairs of the first two parents first (new -> A, new -> B, A -> new, B -> new), then
+// those of each further parent.
+void LinkToParents(const API_Guid& element, const GS::Array<API_Guid>& parents);
+
+// Copy of the stored default parameter list into a fresh memo (the caller disposes it).
+API_ElementMemo MemoWithParameters(API_AddParType** params);
+
+}  // namespace LevelInputs

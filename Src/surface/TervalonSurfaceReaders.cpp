@@ -1,0 +1,204 @@
+// What other areas read of a terrain surface: its triangles in absolute coordinates, its outline, the
+// height on a triangle list and the terrain height at a plan point over the surfaces of the input
+// snapshot. Stored x and y are relative to the object's position, stored z to its base height (level
+// plus story elevation).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Geometry/Sectors.hpp"
+#include "core/Tervalon.hpp"
+#include "foundation/RARUrud.hpp"
+
+namespace {
+
+constexpr double Coincidence = 0.00001;
+constexpr Int32 TriangleValues = 9;
+
+const API_AddParType* FindArray(API_AddParType** params, const char* name)
+{
+    const Int32 i = RARUrud::GetParamIndex(name, params);
+    if (i < 0 || (*params)[i].typeMod != API_ParArray) return nullptr;
+    return &(*params)[i];
+}
+
+Int32 Columns(const API_AddParType& p) { return p.dim2 > 0 ? p.dim2 : 1; }
+
+// Value number `k` of an array read as a flat list.
+double Flat(const API_AddParType& p, Int64 k)
+{
+    if (k < 0) return 0.0;
+    const Int32 columns = Columns(p);
+    return RARUrud::GetDimReal(p, static_cast<Int32>(k / columns), static_cast<Int32>(k % columns));
+}
+
+// Number of values the array holds.
+Int64 FlatCount(const API_AddParType& p)
+{
+    if (p.value.array == nullptr) return 0;
+    return BMGetHandleSize(p.value.array) / static_cast<Int64>(sizeof(double));
+}
+
+// A closed plan polygon through the (x, y) of the array's rows, moved by the offset; empty when the
+// array is missing or holds no valid contour.
+Geometry::CustomIrregularPolygon2D RowPolygon(const API_AddParType* p, const API_Coord& offset)
+{
+    GS::Array<Geometry::Coord> points;
+    if (p != nullptr && Columns(*p) >= 2)
+        for (Int32 r = 0; r < p->dim1; ++r)
+            points.Push(Geometry::Coord(RARUrud::GetDimReal(*p, r, 0) + offset.x, RARUrud::GetDimReal(*p, r, 1) + offset.y));
+    return Geometry::CustomIrregularPolygon2D(points);
+}
+
+// The hole of one row of "pArrayHolePoints": its x, y pairs up to and including the first later pair
+// that repeats the first one (the whole row when none does).
+Geometry::CustomIrregularPolygon2D HoleOfRow(const API_AddParType& holes, Int32 row, const API_Coord& offset)
+{
+    GS::Array<Geometry::Coord> points;
+    const Int32 pairs = Columns(holes) / 2;
+    for (Int32 k = 0; k < pairs; ++k) {
+        const Geometry::Coord c(RARUrud::GetDimReal(holes, row, 2 * k) + offset.x,
+                                RARUrud::GetDimReal(holes, row, 2 * k + 1) + offset.y);
+        points.Push(c);
+        if (k > 0 && std::fabs(c.x - points[0].x) < Coincidence && std::fabs(c.y - points[0].y) < Coincidence) break;
+    }
+    return Geometry::CustomIrregularPolygon2D(points);
+}
+
+double PlanCross(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
+
+}  // namespace
+
+void Tervalon::GetTrianglesFromTervaSurface(const API_Element* element, API_AddParType** params,
+                                            TypVektor<Geometry::Triangle3D>& triangles, TypVektor<API_Coord3D>* ridgePoints)
+{
+    triangles.Clear();
+    API_Coord3D offset;
+    if (element != nullptr) {
+        offset.x = element->object.pos.x;
+        offset.y = element->object.pos.y;
+        offset.z = element->object.level + RARUrud::GetFloorHeight(element->header.floorInd);
+    }
+    auto vertex = [&offset](double x, double y, double z) { return API_Coord3D{x + offset.x, y + offset.y, z + offset.z}; };
+
+    // A row holds x, y, z of three corners; a part that declares fewer columns holds no triangles.
+    if (const API_AddParType* rows = FindArray(params, "pArrayTriangles"); rows != nullptr && Columns(*rows) >= TriangleValues) {
+        for (Int32 r = 0; r < rows->dim1; ++r) {
+            double v[TriangleValues];
+            for (Int32 c = 0; c < TriangleValues; ++c) v[c] = RARUrud::GetDimReal(*rows, r, c);
+            triangles.Append(Geometry::Triangle3D(vertex(v[0], v[1], v[2]), vertex(v[3], v[4], v[5]), vertex(v[6], v[7], v[8])));
+        }
+    }
+
+    if (ridgePoints == nullptr) return;
+    ridgePoints->Clear();
+    const API_AddParType* flags = FindArray(params, "pRidgeEdges");
+    const API_AddParType* edges = FindArray(params, "pRealEdges");
+    const API_AddParType* points = FindArray(params, "pRealPoints");
+    if (flags == nullptr || edges == nullptr || points == nullptr) return;
+    const Int64 pointCount = FlatCount(*points) / 3;
+    for (Int32 k = 0; k < flags->dim1; ++k) {
+        if (std::trunc(RARUrud::GetDimReal(*flags, k, 0)) == 0.0) continue;
+        const Int64 a = static_cast<Int64>(std::trunc(Flat(*edges, 2 * Int64(k))));
+        const Int64 b = static_cast<Int64>(std::trunc(Flat(*edges, 2 * Int64(k) + 1)));
+        // An edge naming a point the list does not hold is left out.
+        if (a < 1 || b < 1 || a > pointCount || b > pointCount) continue;
+        for (const Int64 n : {a, b})
+            ridgePoints->Append(vertex(Flat(*points, 3 * n - 3), Flat(*points, 3 * n - 2), Flat(*points, 3 * n - 1)));
+    }
+}
+
+void Tervalon::GetTervaSurfacePolygon(API_AddParType** params, Geometry::CustomIrregularPolygon2D& outline,
+                                      const API_Coord& offset)
+{
+    if (RARUrud::GetParamIndex("pArraySectPoints", params) < 0) return;
+    const Geometry::CustomIrregularPolygon2D hull = RowPolygon(FindArray(params, "pArrayEdgePoints"), offset);
+    Geometry::CustomIrregularPolygon2D boundary = RowPolygon(FindArray(params, "pArrayPolyPoints"), offset);
+
+    const API_AddParType* holes = FindArray(params, "pArrayHolePoints");
+    if (holes != nullptr && holes->dim1 >= 1 && Columns(*holes) >= 5) {
+        for (Int32 r = 0; r < holes->dim1; ++r) {
+            const Geometry::CustomIrregularPolygon2D hole = HoleOfRow(*holes, r, offset);
+            if (hole.IsEmpty()) continue;
+            const Geometry::CustomMultiIrregularPolygon2D rest = boundary.Substract(hole, Geometry::BoundaryInside);
+            if (!rest.IsEmpty()) boundary = rest[0];
+        }
+    }
+
+    const Geometry::CustomMultiIrregularPolygon2D common = hull.Intersect(boundary, Geometry::BoundaryInside);
+    if (!common.IsEmpty()) outline = common[0];
+}
+
+bool Tervalon::GetZPointOnTriangles(const TypVektor<Geometry::Triangle3D>& triangles, double x, double y, double* z)
+{
+    for (GS::UIndex i = 0; i < triangles.GetSize(); ++i) {
+        const Geometry::Triangle3D& t = triangles[i];
+        const API_Coord3D& a = t[0];
+        const API_Coord3D& b = t[1];
+        const API_Coord3D& c = t[2];
+        const double c1 = PlanCross(x - a.x, y - a.y, b.x - a.x, b.y - a.y) * PlanCross(x - a.x, y - a.y, c.x - a.x, c.y - a.y);
+        const double c2 = PlanCross(x - b.x, y - b.y, a.x - b.x, a.y - b.y) * PlanCross(x - b.x, y - b.y, c.x - b.x, c.y - b.y);
+        // The angles at A and B alone also take in the whole line through A and B; the angle at C
+        // keeps out the points on that line beyond the triangle.
+        const double c3 = PlanCross(x - c.x, y - c.y, a.x - c.x, a.y - c.y) * PlanCross(x - c.x, y - c.y, b.x - c.x, b.y - c.y);
+        if (!((c1 <= Coincidence && c2 <= Coincidence && c3 <= Coincidence) || IsPointInTriangle(x, y, t))) continue;
+        // The first triangle that holds the point decides; a vertical one gives no height.
+        const Geometry::Sector3D vertical{Geometry::Coord3D(x, y, 0.0), Geometry::Coord3D(x, y, 1.0)};
+        Geometry::Coord3D hit;
+        if (!Geometry::XSectorPlane(vertical, t, &hit)) return false;
+        *z = hit.z;
+        return true;
+    }
+    return false;
+}
+
+bool Tervalon::IsPointInTriangle(double x, double y, const Geometry::Triangle3D& triangle)
+{
+    Geometry::CustomIrregularPolygon2D polygon;
+    GetTrianglePolygon(triangle, polygon);
+    return polygon.GetPosition(Geometry::Coord(x, y), Geometry::BoundaryInside) != Geometry::PositionOutside;
+}
+
+void Tervalon::GetTrianglePolygon(const Geometry::Triangle3D& triangle, Geometry::CustomIrregularPolygon2D& polygon)
+{
+    polygon = Geometry::CustomIrregularPolygon2D(Geometry::Coord(triangle[0].x, triangle[0].y),
+                                                 Geometry::Coord(triangle[1].x, triangle[1].y),
+                                                 Geometry::Coord(triangle[2].x, triangle[2].y));
+}
+
+bool Tervalon::GetTervaSurfaceZ(double x, double y, double* z)
+{
+    API_Coord location;
+    ACAPI_Database(APIDb_GetOffsetID, &location);
+    bool found = false;
+    double highest = 0.0;
+    const GS::UIndex n = std::min(tervaGuids.GetSize(), tervaSurfacesTriangles.GetSize());
+    for (GS::UIndex i = 0; i < n; ++i) {
+        API_Element surface;
+        surface.header.guid = tervaGuids[i];
+        if (ACAPI_Element_Get(&surface, APIElemMask_FromFloorplan) != NoError) continue;
+        if (IsLayerHidden(surface.header.layer)) continue;
+        API_ElementMemo memo;
+        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+        if (ACAPI_Element_GetMemo(surface.header.guid, &memo, APIMemoMask_AddPars) != NoError) continue;
+        Geometry::CustomIrregularPolygon2D outline;
+        GetTervaSurfacePolygon(memo.params, outline, surface.object.pos);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        if (outline.IsEmpty()) continue;
+
+        const API_Coord pos = surface.object.pos;
+        const Geometry::Coord tests[3] = {Geometry::Coord(x, y), Geometry::Coord(x - pos.x, y - pos.y),
+                                          Geometry::Coord(x - pos.x + location.x, y - pos.y + location.y)};
+        const bool qualifies = std::any_of(std::begin(tests), std::end(tests), [&outline](const Geometry::Coord& p) {
+            return outline.GetPosition(p, Geometry::BoundaryInside) != Geometry::PositionOutside;
+        });
+        if (!qualifies) continue;
+        // Only heights actually found count: a surface that holds no triangle under the point adds nothing.
+        double height = 0.0;
+        if (!GetZPointOnTriangles(tervaSurfacesTriangles[i], x, y, &height)) continue;
+        highest = found ? std::max(highest, height) : height;
+        found = true;
+    }
+    if (found) *z = highest;
+    return found;
+}

@@ -1,0 +1,259 @@
+// Reading a terrain surface back: its triangles in absolute coordinates, its break-line points, its
+// outline, and the terrain height at a plan point over the surfaces of the input snapshot.
+#include <cstring>
+
+#include "../core/CoreFixture.hpp"
+#include "foundation/RARUrud.hpp"
+
+using namespace CoreTest;
+
+namespace {
+
+using Rows = std::vector<std::vector<double>>;
+
+// The surface part's own parameter list (the caller's).
+API_AddParType** SurfaceParams()
+{
+    double a = 0, b = 0;
+    Int32 n = 0;
+    API_AddParType** params = nullptr;
+    EXPECT_EQ(ACAPI_LibPart_GetParams(HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeSurface]), &a, &b, &n, &params),
+              NoError);
+    return params;
+}
+
+// Replaces an array parameter by the rows (every row as wide as `columns`, missing cells 0).
+void SetArray(API_AddParType** params, const char* name, const Rows& rows, Int32 columns)
+{
+    const Int32 i = RARUrud::GetParamIndex(name, params);
+    ASSERT_GE(i, 0) << name;
+    API_AddParType& p = (*params)[i];
+    if (p.value.array != nullptr) BMKillHandle(&p.value.array);
+    p.value.array = BMAllocateHandle(static_cast<GSSize>(rows.size() * static_cast<std::size_t>(columns) * sizeof(double)));
+    auto* cells = reinterpret_cast<double*>(*p.value.array);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (Int32 c = 0; c < columns; ++c)
+            cells[r * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c)] =
+                static_cast<std::size_t>(c) < rows[r].size() ? rows[r][static_cast<std::size_t>(c)] : 0.0;
+    p.dim1 = static_cast<Int32>(rows.size());
+    p.dim2 = columns;
+}
+
+// Drops a parameter from the list.
+void Remove(API_AddParType** params, const char* name)
+{
+    const Int32 i = RARUrud::GetParamIndex(name, params);
+    ASSERT_GE(i, 0);
+    const Int32 n = BMGetHandleSize(reinterpret_cast<GSHandle>(params)) / static_cast<Int32>(sizeof(API_AddParType));
+    if ((*params)[i].value.array != nullptr && (*params)[i].typeMod == API_ParArray) BMKillHandle(&(*params)[i].value.array);
+    std::memmove(&(*params)[i], &(*params)[i + 1], static_cast<std::size_t>(n - i - 1) * sizeof(API_AddParType));
+    BMReallocHandle(reinterpret_cast<GSHandle>(params), static_cast<GSSize>((n - 1) * static_cast<Int32>(sizeof(API_AddParType))), 0, 0);
+}
+
+// A square outline (relative to the object) from (x0, y0) to (x1, y1), as hull, boundary and outline rows.
+void SquareOutline(API_AddParType** params, double x0, double y0, double x1, double y1)
+{
+    const Rows square = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    SetArray(params, "pArrayEdgePoints", square, 3);
+    SetArray(params, "pArrayPolyPoints", square, 2);
+    SetArray(params, "pArraySectPoints", square, 2);
+}
+
+// Two flat triangles covering the square at relative height z.
+void FlatTriangles(API_AddParType** params, double x0, double y0, double x1, double y1, double z)
+{
+    SetArray(params, "pArrayTriangles", {{x0, y0, z, x1, y0, z, x1, y1, z}, {x0, y0, z, x1, y1, z, x0, y1, z}}, 9);
+}
+
+class SurfaceReaders : public CoreFixture {
+protected:
+    void SetUp() override
+    {
+        CoreFixture::SetUp();
+        LoadAddOn();
+    }
+
+    // A surface object at (x, y) carrying the parameter list (which it takes over).
+    static API_Guid Surface(double x, double y, API_AddParType** params, API_AttributeIndex layer = 1)
+    {
+        API_Guid guid{};
+        EXPECT_EQ(ACAPI_CallUndoableCommand("Surface", [&]() -> GSErrCode {
+                      API_Element e;
+                      e.header.typeID = API_ObjectID;
+                      ACAPI_Element_GetDefaults(&e, nullptr);
+                      e.header.layer = layer;
+                      e.object.libInd = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeSurface]);
+                      e.object.pos = {x, y};
+                      API_ElementMemo memo{};
+                      memo.params = params;
+                      const GSErrCode err = ACAPI_Element_Create(&e, &memo);
+                      ACAPI_DisposeElemMemoHdls(&memo);
+                      guid = e.header.guid;
+                      return err;
+                  }),
+                  NoError);
+        return guid;
+    }
+
+    // A surface flat at height z over the square, its triangles where its outline is.
+    static API_Guid FlatSurface(double x, double y, double size, double z, API_AttributeIndex layer = 1)
+    {
+        API_AddParType** params = SurfaceParams();
+        SquareOutline(params, 0, 0, size, size);
+        FlatTriangles(params, 0, 0, size, size, z);
+        return Surface(x, y, params, layer);
+    }
+
+    static bool HeightAt(double x, double y, double* z)
+    {
+        Tervalon::GatherSpotLevelsAndTervaSurfaces(false);
+        return Tervalon::GetTervaSurfaceZ(x, y, z);
+    }
+};
+
+}  // namespace
+
+TEST_F(SurfaceReaders, TrianglesMoveByPositionLevelAndStory)
+{
+    HostWorld::SetStories(0, {{0.0, "Ground"}, {3.0, "First"}}, 1);
+    API_AddParType** params = SurfaceParams();
+    // Ten columns: the tenth is not read, and the second row starts after it.
+    SetArray(params, "pArrayTriangles", {{0, 0, 1, 4, 0, 1, 0, 4, 2, 99}, {4, 0, 1, 4, 4, 3, 0, 4, 2, 99}}, 10);
+    API_Element e;
+    e.header.floorInd = 1;
+    e.object.pos = {10, 20};
+    e.object.level = 0.5;
+
+    TypVektor<Geometry::Triangle3D> triangles;
+    Tervalon::GetTrianglesFromTervaSurface(&e, params, triangles, nullptr);
+    ASSERT_EQ(triangles.GetSize(), 2u);
+    EXPECT_EQ(triangles[0], Geometry::Triangle3D({10, 20, 4.5}, {14, 20, 4.5}, {10, 24, 5.5}));
+    EXPECT_EQ(triangles[1], Geometry::Triangle3D({14, 20, 4.5}, {14, 24, 6.5}, {10, 24, 5.5}));
+
+    Tervalon::GetTrianglesFromTervaSurface(nullptr, params, triangles, nullptr);
+    EXPECT_EQ(triangles[0], Geometry::Triangle3D({0, 0, 1}, {4, 0, 1}, {0, 4, 2}));
+    ACAPI_DisposeAddParHdl(&params);
+}
+
+TEST_F(SurfaceReaders, BreakLinePointsComeAsPairs)
+{
+    API_AddParType** params = SurfaceParams();
+    SetArray(params, "pRealPoints", {{0}, {0}, {1}, {4}, {0}, {1}, {0}, {4}, {2}}, 1);
+    SetArray(params, "pRealEdges", {{1}, {2}, {2}, {3}, {3}, {1}}, 1);
+    SetArray(params, "pRidgeEdges", {{0}, {1}, {0}}, 1);
+    API_Element e;
+    e.object.pos = {1, 1};
+
+    TypVektor<Geometry::Triangle3D> triangles;
+    TypVektor<API_Coord3D> ridge;
+    ridge.Append(API_Coord3D{7, 7, 7});  // emptied first
+    Tervalon::GetTrianglesFromTervaSurface(&e, params, triangles, &ridge);
+    ASSERT_EQ(ridge.GetSize(), 2u);
+    EXPECT_DOUBLE_EQ(ridge[0].x, 5.0);
+    EXPECT_DOUBLE_EQ(ridge[0].z, 1.0);
+    EXPECT_DOUBLE_EQ(ridge[1].y, 5.0);
+    EXPECT_DOUBLE_EQ(ridge[1].z, 2.0);
+
+    SetArray(params, "pRidgeEdges", {{0}, {0}, {0}}, 1);
+    Tervalon::GetTrianglesFromTervaSurface(&e, params, triangles, &ridge);
+    EXPECT_TRUE(ridge.IsEmpty());
+    ACAPI_DisposeAddParHdl(&params);
+}
+
+TEST_F(SurfaceReaders, HeightOnTriangles)
+{
+    TypVektor<Geometry::Triangle3D> triangles;
+    double z = 7.0;
+    EXPECT_FALSE(Tervalon::GetZPointOnTriangles(triangles, 0, 0, &z));
+    EXPECT_EQ(z, 7.0);
+    // Two triangles sharing the edge from (0, 0) to (4, 4): a point on it takes the first one's height.
+    triangles.Append(Geometry::Triangle3D({0, 0, 0}, {4, 0, 4}, {4, 4, 4}));
+    triangles.Append(Geometry::Triangle3D({0, 0, 10}, {4, 4, 10}, {0, 4, 10}));
+    ASSERT_TRUE(Tervalon::GetZPointOnTriangles(triangles, 2, 2, &z));
+    EXPECT_NEAR(z, 2.0, 1e-12);
+    ASSERT_TRUE(Tervalon::GetZPointOnTriangles(triangles, 1, 3, &z));
+    EXPECT_NEAR(z, 10.0, 1e-12);
+    // A point on the line of that edge, beyond both triangles, lies in neither.
+    z = 7.0;
+    EXPECT_FALSE(Tervalon::GetZPointOnTriangles(triangles, 5, 5, &z));
+    EXPECT_EQ(z, 7.0);
+}
+
+// Only heights actually found count: a surface whose outline holds the point only through a shifted
+// test point, and whose triangles lie elsewhere, neither decides the result nor lets the caller's value
+// pass as a terrain height.
+TEST_F(SurfaceReaders, OnlyHeightsFoundCount)
+{
+    for (const bool shiftedFirst : {true, false}) {
+        SetUp();
+        auto shifted = [] {
+            // At (100, 100): its outline, moved by its position, holds (5, 5) minus that position.
+            API_AddParType** params = SurfaceParams();
+            SquareOutline(params, -200, -200, -190, -190);
+            FlatTriangles(params, -200, -200, -190, -190, 300);
+            return Surface(100, 100, params);
+        };
+        if (shiftedFirst) shifted();
+        FlatSurface(0, 0, 10, 50);
+        if (!shiftedFirst) shifted();
+        double z = 120.0;
+        EXPECT_TRUE(HeightAt(5, 5, &z)) << shiftedFirst;
+        EXPECT_DOUBLE_EQ(z, 50.0) << shiftedFirst;
+        TearDown();
+    }
+    SetUp();
+    API_AddParType** params = SurfaceParams();
+    SquareOutline(params, -200, -200, -190, -190);
+    FlatTriangles(params, -200, -200, -190, -190, 300);
+    Surface(100, 100, params);
+    double z = 120.0;
+    EXPECT_FALSE(HeightAt(5, 5, &z));
+    EXPECT_EQ(z, 120.0);
+}
+
+TEST_F(SurfaceReaders, HighestOfOverlappingVisibleSurfaces)
+{
+    HostWorld::SetStories(0, {{0.0, "Ground"}, {3.0, "First"}}, 0);
+    FlatSurface(0, 0, 10, 50);
+    FlatSurface(2, 2, 10, 40);  // relative 40 on the ground floor
+    double z = 0;
+    ASSERT_TRUE(HeightAt(5, 5, &z));
+    EXPECT_DOUBLE_EQ(z, 50.0);
+
+    // A surface on a hidden layer gives nothing.
+    const API_AttributeIndex layer = HostWorld::CreateLayer("upper");
+    FlatSurface(0, 0, 10, 70, layer);
+    ASSERT_TRUE(HeightAt(5, 5, &z));
+    EXPECT_DOUBLE_EQ(z, 70.0);
+    Tervalon::GatherSpotLevelsAndTervaSurfaces(false);
+    ASSERT_TRUE(HostWorld::SetLayerFlags(layer, APILay_Hidden));
+    ASSERT_TRUE(Tervalon::GetTervaSurfaceZ(5, 5, &z));
+    EXPECT_DOUBLE_EQ(z, 50.0);
+}
+
+TEST_F(SurfaceReaders, NoOutlineParameterNoHeight)
+{
+    API_AddParType** params = SurfaceParams();
+    SquareOutline(params, 0, 0, 10, 10);
+    FlatTriangles(params, 0, 0, 10, 10, 50);
+    Remove(params, "pArraySectPoints");
+    Surface(0, 0, params);
+    double z = 1.0;
+    EXPECT_FALSE(HeightAt(5, 5, &z));
+    EXPECT_EQ(z, 1.0);
+}
+
+TEST_F(SurfaceReaders, OutlineLeavesOutItsHoles)
+{
+    API_AddParType** params = SurfaceParams();
+    SquareOutline(params, 0, 0, 10, 10);
+    // A hole written closed and followed by zeros; a second row in the empty form adds nothing.
+    SetArray(params, "pArrayHolePoints", {{2, 2, 4, 2, 4, 4, 2, 4, 2, 2, 0, 0, 0, 0}, {0, 0}}, 14);
+    Geometry::CustomIrregularPolygon2D outline;
+    Tervalon::GetTervaSurfacePolygon(params, outline, API_Coord{1000, 2000});
+    ASSERT_FALSE(outline.IsEmpty());
+    EXPECT_NEAR(outline.CalcArea(), 96.0, 1e-9);
+    EXPECT_EQ(outline.GetPosition(Geometry::Coord(1003, 2003)), Geometry::PositionOutside);
+    EXPECT_EQ(outline.GetPosition(Geometry::Coord(1008, 2008)), Geometry::PositionInside);
+    ACAPI_DisposeAddParHdl(&params);
+}
