@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostEmu.hpp"
@@ -53,6 +54,38 @@ std::vector<uint8_t> Written(F write, UInt32 storageTag = 0)
     Attach(stream, bytes);
     Check(write(stream));
     return bytes;
+}
+
+// Reads the bytes (in the byte order the sign selects) into a new record: a refused read leaves what the
+// record writes as it was; an accepted one passes `accepted`, and what it writes reads back into
+// another new record that writes the same.
+template <class Record, class Read, class Write, class Accepted>
+void ReadAllOrNothing(std::vector<uint8_t> bytes, std::uint8_t sign, Read read, Write write, Accepted accepted)
+{
+    auto bytesOf = [&](Record& r) { return Written([&](CDataRecorder& s) { return write(r, s); }); };
+    Record record;
+    const std::vector<uint8_t> before = bytesOf(record);
+    CDataRecorder stream;
+    Attach(stream, bytes, sign);
+    if (!read(record, stream)) {
+        Check(bytesOf(record) == before);
+        return;
+    }
+    accepted(record);
+    std::vector<uint8_t> written = bytesOf(record);
+    Check(!written.empty());
+    const std::vector<uint8_t> copy = written;
+    Record again;
+    CDataRecorder back;
+    Attach(back, written);
+    Check(read(again, back));
+    Check(bytesOf(again) == copy);
+}
+
+template <class Record, class Read, class Write>
+void ReadAllOrNothing(std::vector<uint8_t> bytes, std::uint8_t sign, Read read, Write write)
+{
+    ReadAllOrNothing<Record>(std::move(bytes), sign, read, write, [](Record&) {});
 }
 
 // A file of this process holding the bytes (the same path on every call with that name).

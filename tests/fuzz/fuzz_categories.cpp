@@ -4,18 +4,11 @@
 // lookup of it stays in bounds.
 #include "FuzzSupport.hpp"
 
-#include <cstring>
 #include <set>
 
 #include "core/SpotLevelCategories.hpp"
-#include "foundation/CDataStorage.hpp"
 
 namespace {
-
-std::vector<uint8_t> Bytes(SpotLevelCategories& model)
-{
-    return Fuzz::Written([&](CDataRecorder& s) { return model.Save(s); });
-}
 
 void Exercise(SpotLevelCategories& model)
 {
@@ -42,30 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     Fuzz::Quiet();
     const Int32 handles = HostEmu::LiveHandleCount();
-    {
-        GSHandle content = BMAllocateHandle(static_cast<GSSize>(size));
-        if (size > 0) std::memcpy(*content, data, size);
-        SpotLevelCategories model;
-        const std::vector<uint8_t> before = Bytes(model);
-        if (!CDataStorage::LoadFromHandle(content, model)) {
-            Fuzz::Check(Bytes(model) == before);
-        } else {
+    Fuzz::ReadAllOrNothing<SpotLevelCategories>(
+        std::vector<uint8_t>(data, data + size), 0, [](SpotLevelCategories& m, CDataRecorder& s) { return m.Load(s); },
+        [](SpotLevelCategories& m, CDataRecorder& s) { return m.Save(s); },
+        [](SpotLevelCategories& model) {
             const Int32 n = model.GetCategoryCount();
             Fuzz::Check(n >= 1 && n <= model.maxId + 1);
             Fuzz::Check(model.actIndex >= 1 && model.actIndex <= model.maxId + 1);
             std::set<Int32> ids;
             for (Int32 id : model.ids) Fuzz::Check(id >= 0 && id <= model.maxId && ids.insert(id).second);
-            std::vector<uint8_t> written = Bytes(model);
-            const std::vector<uint8_t> copy = written;
-            SpotLevelCategories again;
-            CDataRecorder back;
-            Fuzz::Attach(back, written);
-            Fuzz::Check(again.Load(back));
-            Fuzz::Check(Bytes(again) == copy);
             Exercise(model);
-        }
-        BMKillHandle(&content);
-    }
+        });
     Fuzz::Check(HostEmu::LiveHandleCount() == handles);
     return 0;
 }

@@ -10,29 +10,10 @@ namespace {
 constexpr UInt32 kPrefTag = FourCC("PREF");
 
 template <class Window>
-std::vector<uint8_t> Bytes(Window& window)
+void ReadRecord(const std::vector<uint8_t>& bytes, std::uint8_t sign)
 {
-    return Fuzz::Written([&](CDataRecorder& s) { return window.SaveData(s); });
-}
-
-template <class Window>
-void ReadRecord(std::vector<uint8_t> bytes, std::uint8_t sign)
-{
-    Window window;
-    const std::vector<uint8_t> before = Bytes(window);
-    CDataRecorder stream;
-    Fuzz::Attach(stream, bytes, sign);
-    if (!window.LoadData(stream)) {
-        Fuzz::Check(Bytes(window) == before);
-        return;
-    }
-    std::vector<uint8_t> written = Bytes(window);
-    const std::vector<uint8_t> copy = written;
-    Window again;
-    CDataRecorder back;
-    Fuzz::Attach(back, written);
-    Fuzz::Check(again.LoadData(back));
-    Fuzz::Check(Bytes(again) == copy);
+    Fuzz::ReadAllOrNothing<Window>(
+        bytes, sign, [](Window& w, CDataRecorder& s) { return w.LoadData(s); }, [](Window& w, CDataRecorder& s) { return w.SaveData(s); });
 }
 
 std::vector<uint8_t> PreferenceBytes()

@@ -8,31 +8,6 @@
 
 namespace {
 
-std::vector<uint8_t> ContentBytes(TervalonContent& content)
-{
-    return Fuzz::Written([&](CDataRecorder& s) { return content.SaveProjectContent(s); });
-}
-
-void ReadContent(std::vector<uint8_t> bytes, std::uint8_t sign)
-{
-    TervalonContent content;
-    const std::vector<uint8_t> before = ContentBytes(content);
-    CDataRecorder stream;
-    Fuzz::Attach(stream, bytes, sign);
-    if (!content.LoadProjectContent(stream)) {
-        Fuzz::Check(ContentBytes(content) == before);
-        return;
-    }
-    const std::vector<uint8_t> written = ContentBytes(content);
-    Fuzz::Check(!written.empty());
-    TervalonContent again;
-    std::vector<uint8_t> copy = written;
-    CDataRecorder back;
-    Fuzz::Attach(back, copy);
-    Fuzz::Check(again.LoadProjectContent(back));
-    Fuzz::Check(ContentBytes(again) == written);
-}
-
 void Receive(const std::vector<uint8_t>& bytes, bool merge)
 {
     HostServices::ReceivedChanges changes;
@@ -55,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     Fuzz::Quiet();
     const std::vector<uint8_t> bytes(data, data + size);
     const Int32 handles = HostEmu::LiveHandleCount();
-    ReadContent(bytes, size > 0 ? data[0] : 0);
+    Fuzz::ReadAllOrNothing<TervalonContent>(
+        bytes, size > 0 ? data[0] : 0, [](TervalonContent& c, CDataRecorder& s) { return c.LoadProjectContent(s); },
+        [](TervalonContent& c, CDataRecorder& s) { return c.SaveProjectContent(s); });
     Fuzz::Check(HostEmu::LiveHandleCount() == handles);
     // The same bytes as module data of the project (in its module framing or not), received as they
     // are and merged with the project's, into a reset project. The content they bring holds handles of

@@ -13,29 +13,18 @@
 namespace {
 
 template <class Record>
-std::vector<uint8_t> Bytes(Record& record, int version)
+void Read(const std::vector<uint8_t>& bytes, int version, std::uint8_t sign, int writeVersion)
 {
-    return Fuzz::Written([&](CDataRecorder& s) { return record.SaveToUserData(version, s); });
-}
-
-template <class Record>
-void Read(std::vector<uint8_t> bytes, int version, std::uint8_t sign, int writeVersion)
-{
-    Record record;
-    const std::vector<uint8_t> before = Bytes(record, writeVersion);
-    CDataRecorder stream;
-    Fuzz::Attach(stream, bytes, sign);
-    if (!record.LoadFromUserData(version, stream)) {
-        Fuzz::Check(Bytes(record, writeVersion) == before);
-        return;
-    }
-    std::vector<uint8_t> written = Bytes(record, writeVersion);
-    const std::vector<uint8_t> copy = written;
-    Record again;
-    CDataRecorder back;
-    Fuzz::Attach(back, written);
-    Fuzz::Check(again.LoadFromUserData(writeVersion, back));
-    Fuzz::Check(Bytes(again, writeVersion) == copy);
+    // Read with the stored version, written (and read back) with the version every writer stores.
+    bool first = true;
+    Fuzz::ReadAllOrNothing<Record>(
+        bytes, sign,
+        [&](Record& r, CDataRecorder& s) {
+            const int v = first ? version : writeVersion;
+            first = false;
+            return r.LoadFromUserData(v, s);
+        },
+        [&](Record& r, CDataRecorder& s) { return r.SaveToUserData(writeVersion, s); });
 }
 
 // The same bytes as the user data of an element, read as the add-on reads its records.
