@@ -147,8 +147,10 @@ bool SpotLevelCategories::Load(CDataRecorder& stream)
         for (Int32 k = 0; k < slotCount; ++k) slotRead[slotList[k]] = true;
 
         int n = 0;
-        // At least one category, and no more than the ids 0 to maxId can tell apart.
-        if (!(stream >> n) || n < 1 || n > maxId + 1) return false;
+        // No more categories than the model holds. A category file may leave the model with no
+        // category, or with ids outside 0 to maxId or twice (the import takes the file as the truth):
+        // such a model is stored and must read back as it was, so ids are taken as written.
+        if (!(stream >> n) || n < 0 || n > maxId + 1) return false;
         // Every entry holds at least a name length, an id and its slots.
         const UInt64 minEntry = 4u + 4u + 4u * static_cast<UInt64>(slotCount);
         if (static_cast<UInt64>(n) * minEntry > stream.GetBytesLeft()) return false;
@@ -156,7 +158,6 @@ bool SpotLevelCategories::Load(CDataRecorder& stream)
             GS::UniString name;
             int id = 0;
             if (!(stream >> name) || !(stream >> id)) return false;
-            if (id < 0 || id > maxId || newIds.Contains(id)) return false;
             CategoryLayers row;
             for (Int32 k = 0; k < slotCount; ++k) {
                 int value = 0;

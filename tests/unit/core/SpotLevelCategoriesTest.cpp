@@ -286,16 +286,11 @@ TEST_F(CategoryModel, StreamThatDoesNotFitIsRefusedAndChangesNothing)
         {"name longer than the data", shortName},
         {"v2 with two names", Bytes().Int(2).Int(1).Text(u"a").Text(u"b").data},
         // what the model could not have written
-        {"no category", Bytes().Int(6).Int(1).Int(0).data},
         {"52 categories", [] {
              Bytes b = Bytes().Int(6).Int(1).Int(52);
              for (int i = 0; i < 52; ++i) b.Text(u"c").Int(i).Slots(1, 1, 1, 1, 1, 1);
              return b.data;
          }()},
-        {"an id twice", Bytes().Int(6).Int(1).Int(2).Text(u"a").Int(5).Slots(1, 1, 1, 1, 1, 1).Text(u"b").Int(5).Slots(1, 1, 1, 1, 1, 1).data},
-        {"an id beyond maxId", Bytes().Int(6).Int(1).Int(1).Text(u"a").Int(51).Slots(1, 1, 1, 1, 1, 1).data},
-        {"an id at the integer limit", Bytes().Int(6).Int(1).Int(1).Text(u"a").Int(2147483647).Slots(1, 1, 1, 1, 1, 1).data},
-        {"a negative id", Bytes().Int(3).Int(1).Int(1).Text(u"a").Int(-1).data},
         {"active index 0", Bytes().Int(6).Int(0).Int(1).Text(u"a").Int(0).Slots(1, 1, 1, 1, 1, 1).data},
         {"active index beyond maxId + 1", Bytes().Int(6).Int(52).Int(1).Text(u"a").Int(0).Slots(1, 1, 1, 1, 1, 1).data},
         {"later version with a negative active index", Bytes().Int(7).Int(-5).data},
@@ -309,6 +304,30 @@ TEST_F(CategoryModel, StreamThatDoesNotFitIsRefusedAndChangesNothing)
         EXPECT_FALSE(LoadFrom(m, c.bytes));
         EXPECT_EQ(StateOf(m), before);
     }
+}
+
+// A category file can leave the model with no category, or with ids outside 0 to maxId or twice: the
+// stored model reads back as it was, so a project saved after such an import reopens with it.
+TEST_F(CategoryModel, ModelsACategoryFileCanMakeReadBackAsTheyWere)
+{
+    const std::vector<char> v6 = Bytes().Int(6).Int(1).Int(3).Text(u"a").Int(5).Slots(1, 1, 1, 1, 1, 1)
+                                     .Text(u"b").Int(5).Slots(1, 1, 1, 1, 1, 1).Text(u"c").Int(2147483647).Slots(1, 1, 1, 1, 1, 1).data;
+    const std::vector<char> cases[] = {
+        Bytes().Int(6).Int(1).Int(0).data,                    // no category
+        v6,                                                   // an id twice, an id at the integer limit
+        Bytes().Int(3).Int(1).Int(1).Text(u"a").Int(-1).data,  // a negative id
+        Bytes().Int(6).Int(1).Int(1).Text(u"a").Int(51).Slots(1, 1, 1, 1, 1, 1).data,  // beyond maxId
+    };
+    for (const auto& bytes : cases) {
+        SpotLevelCategories read;
+        ASSERT_TRUE(LoadFrom(read, bytes));
+        SpotLevelCategories again;
+        ASSERT_TRUE(LoadFrom(again, SaveOf(read)));
+        EXPECT_EQ(StateOf(again), StateOf(read));
+    }
+    SpotLevelCategories twice;
+    ASSERT_TRUE(LoadFrom(twice, v6));
+    EXPECT_EQ(twice.GetCategoryCount(), 3);
 }
 
 // ---- the add-on object -------------------------------------------------------------------------------------
