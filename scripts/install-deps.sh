@@ -11,7 +11,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     cmake ninja-build g++ make pkg-config \
     libgtest-dev libgmock-dev libbenchmark-dev \
     libxerces-c-dev libcgal-dev libgmp-dev libmpfr-dev libboost-dev \
-    libpolyclipping-dev libpng-dev libjpeg-dev libstb-dev zlib1g-dev \
+    libgeos-dev libpng-dev libjpeg-dev libstb-dev zlib1g-dev \
     nlohmann-json3-dev locales librsvg2-bin >/dev/null
 # A locale with a decimal comma, so the tests can show that number parsing ignores the process locale.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then

@@ -26,6 +26,7 @@ short FallLine(short item);
 short RidgeLine(short item);
 short TervaSurface(short item);
 short Dependency(short item);
+short File(short item);
 short Teamwork(short item);
 
 // A set of item numbers (1 to 63), one bit per item.
@@ -47,15 +48,16 @@ struct ButtonGroup {
 
 // The commands in place today: placing and interpolating spot levels, their options and default
 // settings, placing fall lines, creating surfaces, the default settings of fall lines, ridge lines and
-// surfaces, showing parents and children, and the teamwork reservations. The point slope, ridge lines,
-// the other surface commands, decoupling, files, the settings dialog and the category commands come with
-// their subsystems.
+// surfaces, showing parents and children, decoupling the selected spot levels and ridge lines, the
+// spot-level CSV export (file button 3) and the teamwork reservations. The point slope, ridge lines, the
+// other surface commands, the imports, the settings dialog and the category commands come with their
+// subsystems.
 inline constexpr ButtonGroup SpotLevelButtons{10, nullptr, Items({1, 2, 3, 4, 5, 7, 8, 9, 10})};
 inline constexpr ButtonGroup FallLineButtons{2, FallLine, Items({1, 2})};
 inline constexpr ButtonGroup RidgeLineButtons{7, RidgeLine, Items({7})};
 inline constexpr ButtonGroup TervaSurfaceButtons{10, TervaSurface, Items({1, 10})};
-inline constexpr ButtonGroup DependencyButtons{3, Dependency, Items({1, 2})};
-inline constexpr ButtonGroup FileButtons{3, nullptr, Items({})};
+inline constexpr ButtonGroup DependencyButtons{3, Dependency, Items({1, 2, 3})};
+inline constexpr ButtonGroup FileButtons{3, File, Items({3})};
 inline constexpr ButtonGroup SettingsButtons{1, nullptr, Items({})};
 inline constexpr ButtonGroup TeamworkButtons{4, Teamwork, Items({1, 2, 3, 4})};
 // The category palette and page: the pop-up (choosing files the selection under a category) and the

@@ -127,26 +127,6 @@ inline int InCircle(const Pt& a, const Pt& b, const Pt& c, const Pt& d)
     return Sign(exact);
 }
 
-// Convex hull, counter-clockwise, strictly convex (no vertex on the line of its neighbours), not closed.
-inline std::vector<Pt> ConvexHull(std::vector<Pt> p)
-{
-    std::sort(p.begin(), p.end(), [](const Pt& a, const Pt& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    p.erase(std::unique(p.begin(), p.end(), [](const Pt& a, const Pt& b) { return a.x == b.x && a.y == b.y; }), p.end());
-    if (p.size() < 3) return p;
-    std::vector<Pt> h(2 * p.size());
-    size_t k = 0;
-    for (size_t i = 0; i < p.size(); ++i) {
-        while (k >= 2 && Orientation(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-        h[k++] = p[i];
-    }
-    for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && Orientation(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
-        h[k++] = p[i - 1];
-    }
-    h.resize(k - 1);
-    return h;
-}
-
 // ---- checks -------------------------------------------------------------------------------------------------
 
 // The triangles tile the region bounded by the rings (the outer ring counter-clockwise, holes clockwise):

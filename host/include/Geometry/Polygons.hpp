@@ -8,17 +8,31 @@
 //
 // Tolerances: "on the boundary" means within Eps (0.00001 m) of a contour. Boolean operations work on
 // the polygons with arcs replaced by chords that lie at most 0.000001 m from the arcs (at most 4096 chords
-// per arc), in integer coordinates of 1e-8 m (input vertices come back exactly); coordinates beyond
-// +-4e10 m give an empty result. Pieces thinner than 0.000001 m on average (2 * area / perimeter) are
-// dropped as slivers.
+// per arc) and enclose exactly the arcs' areas. Input points closer than Eps are one (the first of them in
+// the input names it). The operations compute in floating point, input vertices coming back exactly; should
+// that fail, they compute once more with snap rounding on a grid of 1e-8 m (input vertices still come back
+// exactly). Coordinates beyond +-4e10 m are refused. Pieces thinner than 0.000001 m on average
+// (2 * area / perimeter) are dropped as slivers.
 //
-// Boolean results are lists of pieces, each an outer contour with the holes inside it (an island inside a
-// hole is a piece of its own; parts that meet only at a point are separate pieces, and no contour runs
-// straight on through a vertex). Pieces come in decreasing area (outer area minus holes); equal areas (within
+// The region a polygon covers in a Boolean operation is its outer contour's area minus its holes: a contour
+// that crosses or touches itself counts with all its loops, and holes are taken away wherever they lie.
+//
+// Boolean results are lists of pieces, the connected parts of the result's inside: each an outer contour with
+// the holes inside it (an island inside a hole is a piece of its own; parts that meet only at points are
+// separate pieces). A hole may touch the outer contour or another hole at single points where the inside
+// stays in one piece; no contour touches itself, and none runs straight on through a vertex (unless another
+// contour touches it there). Pieces pass CheckValidity, except where a part of one is narrower than Eps (its
+// sides then count as touching). Pieces come in decreasing area (outer area minus holes); equal areas (within
 // 1e-12 relative) are ordered by their lowest-left vertex (smallest x, then smallest y). Within a piece, the
-// outer contour runs counter-clockwise and holes clockwise, each starting at its lowest-left vertex; holes
-// are ordered by their lowest-left vertex. Pieces of zero area (a touching edge or point) are not returned.
-// Results have no arcs.
+// outer contour runs counter-clockwise and holes clockwise, each starting at its lowest-left vertex; holes are
+// ordered by their lowest-left vertex (holes touching there by their next one). Pieces of zero area (a
+// touching edge or point) are not returned. Results have no arcs.
+// The union of a list whose polygons only share whole edges (the triangles of a surface, the faces of an
+// arrangement) is found by cancelling the shared edges, and checked to be exact; other lists go through the
+// general union.
+// A failed operation (a coordinate out of range, a failure of the geometry library, memory running out)
+// returns an empty list whose GetError() names the error, and writes a line to the host's log; an empty list
+// with GetError() == NoError means the result has no area.
 #pragma once
 #include <vector>
 
@@ -123,8 +137,8 @@ public:
     CustomMultiIrregularPolygon2D Intersect(const CustomIrregularPolygon2D& other, Int32 boundaryMode = BoundaryInside) const;
     CustomMultiIrregularPolygon2D Substract(const CustomIrregularPolygon2D& other, Int32 boundaryMode = BoundaryInside) const;
     CustomMultiIrregularPolygon2D Unify(const CustomIrregularPolygon2D& other, Int32 boundaryMode = BoundaryInside) const;
-    // The polygon as simple pieces (self-crossings resolved, holes outside the outer contour dropped,
-    // overlapping parts merged, non-zero winding).
+    // The region the polygon covers (see the file comment) as valid pieces: self-crossings resolved, every loop
+    // of a contour counted, holes taken away wherever they lie.
     CustomMultiIrregularPolygon2D Regularize() const;
 
     // The pieces of the segment that lie inside the polygon (boundary inside in mode 1 and 2, outside in
@@ -140,8 +154,10 @@ public:
     void CopyPolygonData(GS::Array<API_Coord>& coords, GS::Array<Int32>& contourEnds, GS::Array<API_PolyArc>& arcs,
                          UInt32 flags = PolyFlags_ElementPolygon) const;
 
-    // Checks the rules of a valid element polygon: every contour simple (no self-crossing, touching only at
-    // shared vertices is refused too), contours apart from each other, every hole inside the outer contour.
+    // Checks the rules of a valid element polygon: every contour simple (it neither crosses nor touches itself,
+    // within Eps), contours apart from each other except for single touching points at a vertex of one of them,
+    // every hole inside the outer contour and outside the other holes, the inside in one piece (contours that
+    // touch each other around a part of the inside cut it off). Arcs are checked as their chords.
     GSErrCode CheckValidity(const char** reason = nullptr) const;
 
     bool operator==(const CustomIrregularPolygon2D& o) const;
@@ -165,6 +181,13 @@ public:
     CustomMultiIrregularPolygon2D Unify(Int32 boundaryMode = BoundaryInside) const;
     // Sum of the pieces' areas (CalcArea).
     double CalcArea() const;
+
+    // NoError, or the error of the Boolean operation that made the list (the list is then empty).
+    GSErrCode GetError() const { return error_; }
+    void SetError(GSErrCode error) { error_ = error; }
+
+private:
+    GSErrCode error_ = NoError;
 };
 
 CustomMultiIrregularPolygon2D Unify(const CustomMultiIrregularPolygon2D& polygons, Int32 boundaryMode = BoundaryInside);
@@ -198,7 +221,8 @@ GSErrCode GetPolygon2DDataBoundBox(Polygon2DData& data);
 // Polygon2DData_Oriented; ErrParam for inconsistent data.
 GSErrCode OrientPolygon2DData(Polygon2DData& data);
 // Splits the polygon into valid simple pieces (ordered as Boolean results) appended to result, each with
-// its bounding box computed and oriented.
+// its bounding box computed and oriented. ErrParam for inconsistent data; the error of the Boolean operation
+// when it failed (nothing appended).
 //   keepArcs: when the polygon is already valid, it is returned as it is, arcs kept; otherwise (or when
 //             keepArcs is false) the pieces are rebuilt from the chord approximation.
 //   holeHandling: 0 or 2 = holes stay with the pieces that contain them, 1 = holes are dropped.

@@ -28,7 +28,8 @@ bool XSectors(const Sector& s1, const Sector& s2, Int32 boundaries, Coord* resul
 // every end point of one that lies on the other (within eps1) is reported, in the order s1.c1, s1.c2,
 // s2.c1, s2.c2 and without repeating a point (within eps1): so T-junctions and shared ends split both
 // pieces. Collinear overlaps can yield two such points; the second is written only to *result2.
-// Returns the number of points written (0, 1 or 2).
+// Returns the number of points written (0, 1 or 2); without result (null) the number of points found, so
+// the call still answers whether the segments meet.
 Int32 XSectorsEps(const Sector& s1, const Sector& s2, Int32 boundaryMode, double eps1, double eps2, Coord* result,
                   Coord* result2 = nullptr);
 

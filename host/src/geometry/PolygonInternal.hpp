@@ -10,7 +10,9 @@ namespace Geometry::Internal {
 constexpr double ChordSagitta = 0.000001;
 constexpr int MaxChordsPerArc = 4096;
 
-// The points of one contour with every arc replaced by chords (no closing repeat).
+// The points of one contour with every arc replaced by chords (no closing repeat). The inner chord points of an
+// arc lie on a circle slightly larger than the arc's, so that the chords enclose exactly the arc's area; no
+// chord strays farther than ChordSagitta from its arc (unless the arc needs more than MaxChordsPerArc chords).
 std::vector<Coord> ApproximateContour(const std::vector<CustomIrregularPolygon2D::Vertex>& contour);
 
 // Signed area (counter-clockwise positive) of a contour, arcs included.
@@ -31,5 +33,11 @@ bool CleanContour(std::vector<CustomIrregularPolygon2D::Vertex>& contour);
 
 // Bounding box of one contour, arcs included.
 Box2DData ContourBox(const std::vector<CustomIrregularPolygon2D::Vertex>& contour);
+
+// The exact part of the validity check (no tolerance), on the contours as chord rings (no closing repeat; the
+// first is the outer contour): no contour crosses or touches itself, contours meet at most at single points,
+// the holes lie inside the outer contour and outside each other, and the inside stays in one piece.
+// NoError, or ErrParam with *reason set when given.
+GSErrCode CheckRingsExactly(const std::vector<std::vector<Coord>>& rings, const char** reason);
 
 }  // namespace Geometry::Internal

@@ -24,6 +24,31 @@ GenArc EdgeArc(const Contour& contour, size_t i)
     return GenArc::CreateCircleArc(a.c, b.c, a.arcAngle);
 }
 
+namespace {
+
+// The inner points of the chords that replace an arc. With n chords of the sweep step t, the inner points lie
+// at x times the radius, x solving (n - 2) x^2 + 2 x = n t / sin t: the fan of the chords around the centre then
+// has exactly the sector's area, so the chord polygon keeps the arc polygon's area. The points lie outside the
+// arc by about r t^2 / 12 (r t^2 / 6 for two chords), the chords' middles inside by about r t^2 / 24: the step
+// t = sqrt(6 d / r) keeps both within the tolerance d.
+void AppendChordPoints(const GenArc& arc, std::vector<Coord>& pts)
+{
+    const double r = arc.GetMainAxisLength();
+    const double sweep = arc.GetArcAngle();
+    const double step = std::min(std::sqrt(6.0 * ChordSagitta / r), Pi / 4.0);
+    const int n = static_cast<int>(std::clamp(std::ceil(std::fabs(sweep) / step), 2.0, double(MaxChordsPerArc)));
+    const double t = std::fabs(sweep) / n;
+    const double k = n * t / std::sin(t);
+    const double x = k / (1.0 + std::sqrt(1.0 + (n - 2) * k));
+    const Coord& o = arc.GetOrigo();
+    for (int j = 1; j < n; ++j) {
+        const Coord p = arc.GetPointAtAngle(sweep * j / n);
+        pts.push_back(Coord(o.x + (p.x - o.x) * x, o.y + (p.y - o.y) * x));
+    }
+}
+
+}  // namespace
+
 std::vector<Coord> ApproximateContour(const Contour& contour)
 {
     std::vector<Coord> pts;
@@ -32,18 +57,7 @@ std::vector<Coord> ApproximateContour(const Contour& contour)
         pts.push_back(contour[i].c);
         if (contour[i].arcAngle == 0.0) continue;
         GenArc arc = EdgeArc(contour, i);
-        if (arc.IsDegenerate()) continue;
-        double r = arc.GetMainAxisLength();
-        double a = std::fabs(arc.GetArcAngle());
-        int n = 1;
-        if (r > ChordSagitta) {
-            double step = 2.0 * std::acos(1.0 - ChordSagitta / r);
-            if (step > 0.0) n = static_cast<int>(std::ceil(a / step));
-        } else {
-            n = 1;
-        }
-        n = std::clamp(n, 1, MaxChordsPerArc);
-        for (int k = 1; k < n; ++k) pts.push_back(arc.GetPointAtAngle(arc.GetArcAngle() * k / n));
+        if (!arc.IsDegenerate()) AppendChordPoints(arc, pts);
     }
     return pts;
 }
@@ -512,8 +526,9 @@ RelativePosition CustomIrregularPolygon2D::GetPosition(const CustomIrregularPoly
     });
     if (touch) {
         if (boundaryMode == BoundaryInside) return PositionInside;
-        double common = Intersect(other).CalcArea();
-        if (common > 0.0) return PositionInside;
+        CustomMultiIrregularPolygon2D common = Intersect(other);
+        // When the intersection cannot be computed (it is logged), touching edges count as overlap.
+        if (common.GetError() != NoError || common.CalcArea() > 0.0) return PositionInside;
         return boundaryMode == BoundaryReported ? PositionOnBoundary : PositionOutside;
     }
     // Apart edges: one lies inside the other or they are apart.
@@ -635,14 +650,26 @@ GSErrCode CustomIrregularPolygon2D::CheckValidity(const char** reason) const
     if (contours_.empty()) return NoError;
     std::vector<std::vector<Coord>> rings = Rings(contours_);
     std::vector<Seg> segs = MakeSegs(rings, 0);
+    // Places where two contours touch (within Eps): the contours and the point.
+    struct Touch {
+        int a, b;
+        Coord p;
+    };
+    std::vector<Touch> touches;
     const char* problem = nullptr;
     AnyClosePair(segs, [&](const Seg& s, const Seg& t) {
         Coord p1, p2;
         Int32 n = XSectorsEps(s.s, t.s, 1, Eps, Eps, &p1, &p2);
         if (n == 0) return false;
         if (s.contour != t.contour) {
-            problem = "two contours touch or cross";
-            return true;
+            // Two contours may touch at a single point at a vertex of one of them, no more.
+            const bool atVertex = IsNear(p1, s.s.c1) || IsNear(p1, s.s.c2) || IsNear(p1, t.s.c1) || IsNear(p1, t.s.c2);
+            if (n != 1 || !atVertex) {
+                problem = "two contours cross or share an edge";
+                return true;
+            }
+            touches.push_back({std::min(s.contour, t.contour), std::max(s.contour, t.contour), p1});
+            return false;
         }
         const int ringSize = static_cast<int>(rings[s.contour].size());
         const bool adjacent = (s.index + 1) % ringSize == t.index || (t.index + 1) % ringSize == s.index;
@@ -662,20 +689,34 @@ GSErrCode CustomIrregularPolygon2D::CheckValidity(const char** reason) const
         return false;
     });
     if (problem != nullptr) return Fail(reason, problem);
-    CustomIrregularPolygon2D outer;
-    outer.contours_.push_back(contours_[0]);
-    for (size_t h = 1; h < contours_.size(); ++h) {
-        if (outer.GetPosition(contours_[h][0].c, BoundaryOutside) != PositionInside)
-            return Fail(reason, "a hole lies outside the outer contour");
-        for (size_t g = 1; g < contours_.size(); ++g) {
-            if (g == h) continue;
-            CustomIrregularPolygon2D other;
-            other.contours_.push_back(contours_[g]);
-            if (other.GetPosition(contours_[h][0].c, BoundaryOutside) == PositionInside)
-                return Fail(reason, "a hole lies inside another hole");
+    // Touching points link contours; a closed chain of links (two contours touching twice, or a ring of
+    // contours each touching the next) walls off a part of the inside.
+    if (!touches.empty()) {
+        const int nContours = static_cast<int>(rings.size());
+        std::vector<Coord> points;  // distinct touching points (within Eps)
+        std::vector<std::pair<int, int>> links;  // (point, contour)
+        for (const Touch& t : touches) {
+            int id = 0;
+            while (id < static_cast<int>(points.size()) && !IsNear(points[id], t.p)) ++id;
+            if (id == static_cast<int>(points.size())) points.push_back(t.p);
+            links.push_back({id, t.a});
+            links.push_back({id, t.b});
+        }
+        std::sort(links.begin(), links.end());
+        links.erase(std::unique(links.begin(), links.end()), links.end());
+        std::vector<int> parent(static_cast<size_t>(nContours) + points.size());
+        for (size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<int>(i);
+        auto root = [&](int i) {
+            while (parent[i] != i) i = parent[i] = parent[parent[i]];
+            return i;
+        };
+        for (const auto& [point, contour] : links) {
+            int a = root(nContours + point), b = root(contour);
+            if (a == b) return Fail(reason, "touching contours cut the inside into pieces");
+            parent[a] = b;
         }
     }
-    return NoError;
+    return Internal::CheckRingsExactly(rings, reason);
 }
 
 double CustomMultiIrregularPolygon2D::CalcArea() const
@@ -768,6 +809,7 @@ GSErrCode RegularizePolygon2DData(const Polygon2DData& data, bool keepArcs, Int3
         pieces.Push(oriented);
     } else {
         pieces = poly.Regularize();
+        if (pieces.GetError() != NoError) return pieces.GetError();
     }
     for (auto& p : pieces) {
         if (holeHandling == 1) p.RemoveHoles();

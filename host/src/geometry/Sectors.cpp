@@ -173,7 +173,7 @@ Int32 XSectorsEps(const Sector& s1, const Sector& s2, Int32 boundaryMode, double
     if (rel.kind == Relation::Point) {
         if (!closed && (NearEnd(s1, rel.point, eps1) || NearEnd(s2, rel.point, eps1))) return 0;
         if (result != nullptr) *result = rel.point;
-        return result != nullptr ? 1 : 0;
+        return 1;
     }
     if (!closed) return 0;
     // Collinear: every end point of one lying on the other, without repeats.
@@ -187,16 +187,12 @@ Int32 XSectorsEps(const Sector& s1, const Sector& s2, Int32 boundaryMode, double
         for (Int32 k = 0; k < n; ++k) repeat = repeat || Dist(found[k], *ends[i]) <= eps1;
         if (!repeat) found[n++] = *ends[i];
     }
-    Int32 written = 0;
-    if (n >= 1 && result != nullptr) {
-        *result = found[0];
-        ++written;
-    }
-    if (n >= 2 && result2 != nullptr) {
-        *result2 = found[1];
-        ++written;
-    }
-    return written;
+    // Without any result pointer the answer is how many points there are; with result alone, a second point
+    // is neither written nor counted.
+    if (result == nullptr) return n;
+    if (n >= 1) *result = found[0];
+    if (n >= 2 && result2 != nullptr) *result2 = found[1];
+    return result2 != nullptr ? n : std::min<Int32>(n, 1);
 }
 
 bool XSector3DPlane(const Sector3D& s, const Plane& plane, Coord3D* result, double eps)

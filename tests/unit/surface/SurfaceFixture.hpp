@@ -16,6 +16,27 @@ namespace SurfaceTest {
 using namespace LevelsTest;
 using Ring = std::vector<API_Coord>;
 
+// The convex hull of plan points, counter-clockwise, strictly convex (exact turns), not closed.
+inline std::vector<TriCheck::Pt> ConvexHull(std::vector<TriCheck::Pt> p)
+{
+    std::sort(p.begin(), p.end(), [](const TriCheck::Pt& a, const TriCheck::Pt& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    p.erase(std::unique(p.begin(), p.end(), [](const TriCheck::Pt& a, const TriCheck::Pt& b) { return a.x == b.x && a.y == b.y; }),
+            p.end());
+    if (p.size() < 3) return p;
+    std::vector<TriCheck::Pt> h(2 * p.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && TriCheck::Orientation(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+        h[k++] = p[i];
+    }
+    for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && TriCheck::Orientation(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
+        h[k++] = p[i - 1];
+    }
+    h.resize(k - 1);
+    return h;
+}
+
 // A closed polygon's signed area (shoelace; the ring is not closed by a repeat).
 inline double RingArea(const Ring& ring)
 {

@@ -3,12 +3,11 @@
 // points with their heights; its break lines are chains of edges; its contour lines lie at their level on
 // triangles spanning it), on a small site and on a real survey; and the creation command with its
 // confirmation.
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <random>
-#include <sstream>
 
+#include "../host/geometry/SurveyData.hpp"
 #include "SurfaceFixture.hpp"
 
 using namespace SurfaceTest;
@@ -52,7 +51,7 @@ protected:
         for (const API_Coord3D& s : spots) all.push_back({s.x, s.y});
         for (const auto& r : ridges)
             for (const API_Coord3D& v : r) all.push_back({v.x, v.y});
-        const std::vector<TriCheck::Pt> hull = TriCheck::ConvexHull(all);
+        const std::vector<TriCheck::Pt> hull = ConvexHull(all);
         EXPECT_TRUE(TriCheck::Tiles(points, tris, {hull}));
 
         // Clipped to the boundary less its holes they cover exactly that region.
@@ -181,19 +180,11 @@ TEST_F(SurfaceCreation, ASiteKeepsEveryInvariant)
 // hull and b come from exact predicates in the test, the tiling is checked exactly.
 TEST_F(SurfaceCreation, ARealSurveyAgreesWithItsHull)
 {
-    std::ifstream in(std::string(TERVALON_TESTDATA_DIR) + "/bezitopo_topo0.asc");
-    ASSERT_TRUE(in.good());
     std::map<int, API_Coord3D> byNumber;
     std::vector<API_Coord3D> spots;
-    for (std::string line; std::getline(in, line);) {
-        std::stringstream fields(line);
-        std::string number, north, east, elevation;
-        if (!std::getline(fields, number, ',') || !std::getline(fields, north, ',') || !std::getline(fields, east, ',') ||
-            !std::getline(fields, elevation, ','))
-            continue;
-        const API_Coord3D p{std::stod(east), std::stod(north), std::stod(elevation)};
-        byNumber[std::stoi(number)] = p;
-        spots.push_back(p);
+    for (const GeoTest::SurveyPoint& p : GeoTest::ReadAsc("bezitopo_topo0.asc")) {
+        byNumber[p.number] = API_Coord3D{p.x, p.y, p.z};
+        spots.push_back(byNumber[p.number]);
     }
     ASSERT_EQ(spots.size(), 1311u);
     std::vector<API_Guid> members;
@@ -212,12 +203,10 @@ TEST_F(SurfaceCreation, ARealSurveyAgreesWithItsHull)
                   return NoError;
               }),
               NoError);
-    std::ifstream breaks(std::string(TERVALON_TESTDATA_DIR) + "/bezitopo_topo0.brk");
     std::vector<std::vector<API_Coord3D>> ridges;
-    for (std::string line; std::getline(breaks, line);) {
+    for (const std::vector<int>& numbers : GeoTest::ReadBrk("bezitopo_topo0.brk")) {
         std::vector<API_Coord3D> vertices;
-        std::stringstream numbers(line);
-        for (std::string n; std::getline(numbers, n, '-');) vertices.push_back(byNumber.at(std::stoi(n)));
+        for (const int n : numbers) vertices.push_back(byNumber.at(n));
         ridges.push_back(vertices);
         members.push_back(Ridge(vertices));
     }
@@ -225,7 +214,7 @@ TEST_F(SurfaceCreation, ARealSurveyAgreesWithItsHull)
 
     std::vector<TriCheck::Pt> all;
     for (const API_Coord3D& s : spots) all.push_back({s.x, s.y});
-    const std::vector<TriCheck::Pt> hull = TriCheck::ConvexHull(all);
+    const std::vector<TriCheck::Pt> hull = ConvexHull(all);
     Ring ring;
     for (const TriCheck::Pt& p : hull) ring.push_back({p.x, p.y});
     const API_Guid surface = Create(members, Fill({ring}));

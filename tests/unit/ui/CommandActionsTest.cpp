@@ -75,12 +75,12 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
         {32437, 7, {7}},
         {32470, 10, {1, 10}},
         {32438, 10, {1, 10}},
-        // Dependencies: show parents and children; decoupling comes later.
-        {32471, 3, {1, 2}},
-        {32439, 3, {1, 2}},
-        // Files, settings, categories: none yet.
-        {32472, 3, {}},
-        {32440, 3, {}},
+        // Dependencies: show parents and children, decouple the selection.
+        {32471, 3, {1, 2, 3}},
+        {32439, 3, {1, 2, 3}},
+        // Files: the spot-level export; the imports come later. Settings, categories: none yet.
+        {32472, 3, {3}},
+        {32440, 3, {3}},
         {32473, 1, {}},
         {32441, 1, {}},
         {32474, 5, {}},

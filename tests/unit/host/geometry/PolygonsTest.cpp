@@ -364,6 +364,42 @@ TEST(PolygonValidity, ElementRules)
     EXPECT_NEAR(parts[0].CalcArea() + parts[1].CalcArea(), 2.0, 1e-9);
 }
 
+TEST(PolygonValidity, ContoursMayTouchAtSinglePoints)
+{
+    // A 10 x 10 square (counter-clockwise) with holes given clockwise.
+    auto withHoles = [](std::vector<std::vector<Coord>> holes) {
+        std::vector<std::vector<CustomIrregularPolygon2D::Vertex>> contours{{{{0, 0}}, {{10, 0}}, {{10, 10}}, {{0, 10}}}};
+        for (const auto& h : holes) {
+            contours.emplace_back();
+            for (const Coord& c : h) contours.back().push_back({c});
+        }
+        CustomIrregularPolygon2D p;
+        EXPECT_EQ(p.SetContours(contours), NoError);
+        return p;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Coord>> holes;
+        GSErrCode expected;
+    } cases[] = {
+        {"hole touching the outline at a vertex", {{{5, 0}, {4, 2}, {6, 2}}}, NoError},
+        {"hole's vertex on an outline edge, within the tolerance", {{{5, 0.000005}, {4, 2}, {6, 2}}}, NoError},
+        {"hole touching the outline twice", {{{2, 0}, {5, 3}, {8, 0}, {5, 1}}}, ErrParam},
+        {"holes touching each other", {{{2, 2}, {4, 4}, {4, 2}}, {{4, 4}, {6, 6}, {6, 4}}}, NoError},
+        {"holes touching each other twice", {{{2, 2}, {2, 6}, {6, 6}, {6, 2}}, {{6, 2}, {9, 4}, {6, 6}, {7, 4}}}, ErrParam},
+        {"a chain of touching holes across the square", {{{0, 5}, {2, 7}, {4, 5}}, {{4, 5}, {7, 3}, {10, 5}}}, ErrParam},
+        {"hole inside another, touching it", {{{2, 2}, {2, 8}, {8, 8}, {8, 2}}, {{2, 2}, {3, 4}, {4, 3}}}, ErrParam},
+        {"hole over the outline", {{{8, 4}, {12, 4}, {12, 6}, {8, 6}}}, ErrParam},
+    };
+    for (const auto& c : cases) {
+        const char* reason = nullptr;
+        EXPECT_EQ(withHoles(c.holes).CheckValidity(&reason), c.expected) << c.name;
+        if (c.expected != NoError) {
+            EXPECT_NE(reason, nullptr) << c.name;
+        }
+    }
+}
+
 TEST(PolygonTriangles, ConcaveContourIsCoveredExactly)
 {
     // A comb: concave, with collinear vertices, given closed.

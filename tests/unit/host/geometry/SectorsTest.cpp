@@ -86,6 +86,30 @@ TEST(Sectors, XSectorsEpsForTheFaceBuilder)
     EXPECT_NEAR(p1.x, 2.0, 1e-12);
 }
 
+TEST(Sectors, XSectorsEpsWithoutAResultStillAnswers)
+{
+    struct Case {
+        const char* name;
+        Sector a, b;
+        Int32 mode;
+        Int32 points;
+    } cases[] = {
+        {"crossing", S(0, 0, 4, 4), S(0, 4, 4, 0), 1, 1},
+        {"crossing, open ends", S(0, 0, 4, 4), S(0, 4, 4, 0), 0, 1},
+        {"shared end", S(0, 0, 2, 0), S(2, 0, 3, 3), 1, 1},
+        {"shared end, open ends", S(0, 0, 2, 0), S(2, 0, 3, 3), 0, 0},
+        {"collinear overlap", S(0, 0, 10, 0), S(5, 0, 15, 0), 1, 2},
+        {"apart", S(0, 0, 1, 0), S(1.00002, 0, 2, 1), 1, 0},
+        {"parallel", S(0, 0, 1, 0), S(0, 1, 1, 1), 1, 0},
+    };
+    for (const auto& c : cases) {
+        Coord p1, p2;
+        EXPECT_EQ(XSectorsEps(c.a, c.b, c.mode, Eps, Eps, nullptr), c.points) << c.name;
+        EXPECT_EQ(XSectorsEps(c.a, c.b, c.mode, Eps, Eps, nullptr, &p2), c.points) << c.name;
+        EXPECT_EQ(XSectorsEps(c.a, c.b, c.mode, Eps, Eps, &p1, &p2), c.points) << c.name;
+    }
+}
+
 TEST(Sectors, PointsProjectionsAndPlanes)
 {
     Sector s = S(0, 0, 10, 0);
