@@ -318,6 +318,12 @@ public:
                                       bool pointSlopes);
     void UnlinkUnusedSpotLevelsAndRidgeLines(const API_Guid& surface, API_AddParType** params,
                                              const TypVektor<API_Guid>& keep);
+    // What follows a rebuilt surface: its point slopes (link 11) and ridge slopes (link 10) are
+    // recomputed; the volumetrics surfaces built on it (link 15) go into `volumetrics`, each once, for the
+    // caller to rebuild after all its surfaces, or without a list are rebuilt at once.
+    void FollowTervaSurface(const API_Guid& surface, GS::Array<API_Guid>* volumetrics = nullptr);
+    // The rebuild (one-argument update) and what follows it.
+    void RebuildTervaSurface(const API_Guid& surface, GS::Array<API_Guid>* volumetrics = nullptr);
     bool TervaSurfaceNeedsFullUpdate(const API_Element& before, const API_Element& current,
                                      const API_ElementMemo& beforeMemo, const API_ElementMemo& currentMemo);
     void TransferArcSegmentationDistanceFromTSToFill(const API_Guid& surface);

@@ -223,12 +223,8 @@ void Tervalon::UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParT
         SurfaceElements::ForgetLinks();
     }
 
-    TypVektor<API_Guid> slopes;
-    for (const auto& [target, flag] : LinksOf(surface)) {
-        if (flag != LinkPointSlope && flag != LinkExcludedSpotLevel && flag != LinkExcludedRidgeLine) continue;
-        exclusions.AppendOnce(target);
-        if (pointSlopes && flag == LinkPointSlope) slopes.Append(target);
-    }
+    for (const auto& [target, flag] : LinksOf(surface))
+        if (flag == LinkPointSlope || flag == LinkExcludedSpotLevel || flag == LinkExcludedRidgeLine) exclusions.AppendOnce(target);
 
     UpdateTrianglesPolyInTervaSurface(element, candidates, params, exclusions);
 
@@ -246,8 +242,31 @@ void Tervalon::UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParT
                      fillHeader);
     UnlinkUnusedSpotLevelsAndRidgeLines(surface, params, keep);
 
-    if (fromPalette) RARUrud::ForceChangeParameters(surface, &memo, APIMemoMask_AddPars, false);
-    (void)slopes;  // point slopes follow their surface once the slopes are in place
+    if (!fromPalette) return;
+    RARUrud::ForceChangeParameters(surface, &memo, APIMemoMask_AddPars, false);
+    // The host tells no one of the add-on's own writes: the slopes and volumetrics on the surface follow
+    // here (its point slopes among them when asked for).
+    if (pointSlopes) FollowTervaSurface(surface);
+}
+
+void Tervalon::FollowTervaSurface(const API_Guid& surface, GS::Array<API_Guid>* volumetrics)
+{
+    GS::Array<API_Guid> own;
+    for (const auto& [target, flag] : LinksOf(surface)) {
+        if (flag == LinkPointSlope) UpdatePointSlope(target);
+        if (flag == LinkRidgeSlope) UpdateRidgeSlope(target);
+        if (flag == LinkVolumetrics) {
+            GS::Array<API_Guid>& list = volumetrics != nullptr ? *volumetrics : own;
+            if (!list.Contains(target)) list.Push(target);
+        }
+    }
+    for (const API_Guid& v : own) UpdateTervaSurface(v);
+}
+
+void Tervalon::RebuildTervaSurface(const API_Guid& surface, GS::Array<API_Guid>* volumetrics)
+{
+    UpdateTervaSurface(surface);
+    FollowTervaSurface(surface, volumetrics);
 }
 
 void Tervalon::UnlinkUnusedSpotLevelsAndRidgeLines(const API_Guid& surface, API_AddParType** params,
@@ -289,11 +308,7 @@ bool Tervalon::TervaSurfaceNeedsFullUpdate(const API_Element& before, const API_
     for (const char* name : {"pLevelStart", "pLevelEnd", "pLevelDist"})
         if (differs(SurfaceElements::Number(beforeMemo.params, name, 0.0), SurfaceElements::Number(currentMemo.params, name, 0.0)))
             return true;
-    auto rows = [](API_AddParType** params) {
-        const API_AddParType* p = SurfaceElements::Array(params, "pArrayTriangles");
-        return p != nullptr ? p->dim1 : -1;
-    };
-    return rows(beforeMemo.params) != rows(currentMemo.params);
+    return GetTriangleCount(beforeMemo.params) != GetTriangleCount(currentMemo.params);
 }
 
 void Tervalon::TransferArcSegmentationDistanceFromTSToFill(const API_Guid& surface)

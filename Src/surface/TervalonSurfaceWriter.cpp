@@ -50,11 +50,9 @@ std::vector<API_Coord> ContourPoints(const API_ElementMemo& memo, Int32 from, In
                                                                           Geometry::Coord(coords[arc.endIndex].x, coords[arc.endIndex].y),
                                                                           arc.arcAngle);
         if (circle.IsDegenerate()) continue;  // taken as its chord
-        const double r = circle.GetMainAxisLength();
-        if (!(r > d + Coincidence)) continue;
-        double step = 2.0 * std::acos((r - d) / r);
+        double step = Tervalon::CalculateRotateAngle(d, circle.GetMainAxisLength());
         const double sweep = std::fabs(arc.arcAngle);
-        if (!(sweep > step)) continue;
+        if (!(step > 0.0) || !(sweep > step)) continue;
         double n = std::floor(sweep / step);
         double first = (sweep - n * step) / 2.0;
         if (n + 1 > MaxChordPoints) {
@@ -63,13 +61,11 @@ std::vector<API_Coord> ContourPoints(const API_ElementMemo& memo, Int32 from, In
             step = sweep / (n + 1);
             first = step / 2.0;
         }
-        const Geometry::Coord centre = circle.GetOrigo();
-        const double sense = arc.arcAngle < 0.0 ? -1.0 : 1.0;
-        const double bx = coords[arc.begIndex].x - centre.x, by = coords[arc.begIndex].y - centre.y;
+        const Geometry::Point2<double> begin(coords[arc.begIndex].x, coords[arc.begIndex].y);
+        const Geometry::Point2<double> centre(circle.GetOrigo().x, circle.GetOrigo().y);
         for (int k = 0; k <= static_cast<int>(n); ++k) {
-            const double turn = sense * (first + k * step);
-            const double c = std::cos(turn), s = std::sin(turn);
-            points.push_back(API_Coord{centre.x + bx * c - by * s, centre.y + bx * s + by * c});
+            const Geometry::Point2<double> p = Tervalon::RotateCoordAlongArc(begin, centre, first + k * step, arc.arcAngle < 0.0);
+            points.push_back(API_Coord{p.x, p.y});
         }
     }
     return points;
