@@ -261,3 +261,34 @@ TEST_F(SurfaceUpdate, ArcToleranceGoesToTheFill)
         EXPECT_EQ(distance(), 0.05) << bad;
     }
 }
+
+// After a confirmation the point slopes and ridge slopes lying on the surface follow it: the host tells
+// no one of the add-on's own writes.
+TEST_F(SurfaceUpdate, SlopesFollowAConfirmation)
+{
+    const API_Guid pointSlope = Spot(30, 30, 1);
+    const API_Guid ridgeSlope = Ridge({{40, 40, 1}, {45, 40, 1}});
+    Link(surface, pointSlope, LinkPointSlope);
+    Link(surface, ridgeSlope, LinkRidgeSlope);
+    Spot(5, 5, 4);
+    Update();
+    ASSERT_TRUE(PaletteOpen());
+    Tervalon::slopeServiceCalls.Clear();
+    Click(TervaSurfacePetPalette::ConfirmItem);
+    std::vector<std::string> calls;
+    for (const GS::UniString& c : Tervalon::slopeServiceCalls) calls.push_back(c.ToUtf8());
+    EXPECT_EQ(calls, (std::vector<std::string>{"UpdatePointSlope " + APIGuidToString(pointSlope).ToUtf8(),
+                                               "UpdateRidgeSlope " + APIGuidToString(ridgeSlope).ToUtf8()}));
+}
+
+// A user's edit of a boundary fill rebuilds every surface the fill bounds, in the same undo step.
+TEST_F(SurfaceUpdate, AnEditedFillRebuildsEverySurfaceItBounds)
+{
+    const API_Guid second = Create(corners, fill);
+    const double first = Values(surface, "pArrayPolyPoints")[0], other = Values(second, "pArrayPolyPoints")[0];
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    ASSERT_EQ(HostServices::UserMove({fill}, 0.5, 0), NoError);
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps + 1);
+    EXPECT_DOUBLE_EQ(Values(surface, "pArrayPolyPoints")[0], first + 0.5);
+    EXPECT_DOUBLE_EQ(Values(second, "pArrayPolyPoints")[0], other + 0.5);
+}
