@@ -10,43 +10,6 @@
 
 namespace SurfaceElements {
 
-bool HiddenLayers::Hidden(API_AttributeIndex layer)
-{
-    const auto found = known_.find(layer);
-    if (found != known_.end()) return found->second;
-    const bool hidden = Tervalon::IsLayerHidden(static_cast<short>(layer));
-    known_[layer] = hidden;
-    return hidden;
-}
-
-void AppendDependants(const API_Guid& from, std::vector<API_Guid>& list, std::unordered_set<API_Guid>& listed,
-                      HiddenLayers& layers)
-{
-    struct Frame {
-        std::vector<std::pair<API_Guid, GSFlags>> links;
-        std::size_t next = 0;
-    };
-    std::vector<Frame> stack;
-    stack.push_back(Frame{LinksOf(from), 0});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next >= top.links.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const auto [target, flag] = top.links[top.next++];
-        if (flag != LinkChild && flag != LinkSurfaceSpotLevel && flag != LinkSurfaceRidgeLine && flag != LinkContourSibling)
-            continue;
-        if (listed.count(target) != 0) continue;
-        API_Elem_Head header{};
-        header.guid = target;
-        if (ACAPI_Element_GetHeader(&header) != NoError || layers.Hidden(header.layer)) continue;
-        list.push_back(target);
-        listed.insert(target);
-        stack.push_back(Frame{LinksOf(target), 0});
-    }
-}
-
 int Kinds::OfIndex(Int32 libInd)
 {
     if (libInd < 1) return -1;

@@ -56,20 +56,6 @@ public:
     static void ReleaseAtClose(void (*release)());
 };
 
-// Whether a layer is hidden, read once per layer.
-class HiddenLayers {
-public:
-    bool Hidden(API_AttributeIndex layer);
-
-private:
-    std::map<API_AttributeIndex, bool> known_;
-};
-
-// Appends the dependants of `from` that are not listed yet: the targets of its links 1, 2, 4 and 5 on
-// visible layers, each followed at once by its own dependants (depth first).
-void AppendDependants(const API_Guid& from, std::vector<API_Guid>& list, std::unordered_set<API_Guid>& listed,
-                      HiddenLayers& layers);
-
 // Story elevations, read once per story.
 class StoryHeights {
 public:

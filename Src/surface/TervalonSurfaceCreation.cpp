@@ -112,13 +112,10 @@ void Tervalon::CreateTervaSurface()
 
     if (!IsNullGuid(surface)) {
         // Re-created from its dependants, on its own fill unless another boundary is selected.
-        FloorPlanScope floorPlan;
-        std::unordered_set<API_Guid> listed{surface};
-        for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) listed.insert(candidates[i]);
-        std::vector<API_Guid> dependants;
-        SurfaceElements::HiddenLayers layers;
-        SurfaceElements::AppendDependants(surface, dependants, listed, layers);
-        for (const API_Guid& d : dependants) candidates.Append(d);
+        DependencyList list;
+        for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) list.Append(candidates[i], 0);
+        AddChildsOnce(surface, 1, list);
+        candidates = list.elements;
         if (IsNullGuid(boundary)) {
             boundary = GetFillGuidForTervaSurface(surface);
             if (!IsNullGuid(boundary)) fillCount = 1;

@@ -286,13 +286,14 @@ void Tervalon::GetTrianglesFromElems(const TypVektor<API_Guid>& candidates, TypV
     // The candidates in order, each followed by its dependants; then the excluded ones are taken out.
     std::vector<API_Guid> gathered;
     {
-        std::unordered_set<API_Guid> listed;
-        SurfaceElements::HiddenLayers layers;
+        DependencyList list;
         for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) {
-            if (!listed.insert(candidates[i]).second) continue;
-            gathered.push_back(candidates[i]);
-            SurfaceElements::AppendDependants(candidates[i], gathered, listed, layers);
+            if (list.Contains(candidates[i])) continue;
+            list.Append(candidates[i], 0);
+            AddChildsOnce(candidates[i], 1, list);
         }
+        gathered.reserve(list.elements.GetSize());
+        for (GS::UIndex i = 0; i < list.elements.GetSize(); ++i) gathered.push_back(list.elements[i]);
         std::unordered_set<API_Guid> out;
         for (GS::UIndex i = 0; i < excluded.GetSize(); ++i) out.insert(excluded[i]);
         gathered.erase(std::remove_if(gathered.begin(), gathered.end(), [&out](const API_Guid& g) { return out.count(g) != 0; }),
