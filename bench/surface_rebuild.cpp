@@ -87,7 +87,8 @@ bool Prepare(Site& s, std::string* error)
         f.hatch.poly.nSubPolys = 1;
         API_ElementMemo memo{};
         memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(6 * sizeof(API_Coord)));
-        const API_Coord c[6] = {{0, 0}, {1, 1}, {side - 1, 1}, {side - 1, side - 1}, {1, side - 1}, {1, 1}};
+        // The site's boundary around every surveyed point.
+        const API_Coord c[6] = {{0, 0}, {-1, -1}, {side + 1, -1}, {side + 1, side + 1}, {-1, side + 1}, {-1, -1}};
         for (int i = 0; i < 6; ++i) (*memo.coords)[i] = c[i];
         memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
         (*memo.pends)[0] = 0;

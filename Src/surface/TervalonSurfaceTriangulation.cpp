@@ -148,6 +148,22 @@ struct KeptInput {
 };
 KeptInput kept;
 
+// The last gathering of members while element reads are kept, with the lists it was made of.
+struct KeptGathering {
+    bool valid = false;
+    unsigned generation = 0;
+    std::vector<API_Guid> candidates, excluded, gathered;
+};
+KeptGathering keptGathering;
+
+std::vector<API_Guid> AsVector(const TypVektor<API_Guid>& list)
+{
+    std::vector<API_Guid> v;
+    v.reserve(list.GetSize());
+    for (GS::UIndex i = 0; i < list.GetSize(); ++i) v.push_back(list[i]);
+    return v;
+}
+
 // What one triangulation of members gives.
 struct Triangulation {
     TypVektor<Geometry::Triangle3D> triangles;
@@ -284,21 +300,29 @@ void Tervalon::GetTrianglesFromElems(const TypVektor<API_Guid>& candidates, TypV
 
     FloorPlanScope floorPlan;
     // The candidates in order, each followed by its dependants; then the excluded ones are taken out.
-    std::vector<API_Guid> gathered;
-    {
+    const bool keep = SurfaceElements::ReadScope::Open();
+    std::vector<API_Guid> in = AsVector(candidates), out = AsVector(excluded);
+    KeptGathering& k = keptGathering;
+    if (!keep || !k.valid || k.generation != SurfaceElements::ReadScope::Generation() || k.candidates != in || k.excluded != out) {
         DependencyList list;
-        for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) {
-            if (list.Contains(candidates[i])) continue;
-            list.Append(candidates[i], 0);
-            AddChildsOnce(candidates[i], 1, list);
+        for (const API_Guid& c : in) {
+            if (list.Contains(c)) continue;
+            list.Append(c, 0);
+            AddChildsOnce(c, 1, list);
         }
-        gathered.reserve(list.elements.GetSize());
-        for (GS::UIndex i = 0; i < list.elements.GetSize(); ++i) gathered.push_back(list.elements[i]);
-        std::unordered_set<API_Guid> out;
-        for (GS::UIndex i = 0; i < excluded.GetSize(); ++i) out.insert(excluded[i]);
-        gathered.erase(std::remove_if(gathered.begin(), gathered.end(), [&out](const API_Guid& g) { return out.count(g) != 0; }),
-                       gathered.end());
+        const std::unordered_set<API_Guid> left(out.begin(), out.end());
+        k.gathered.clear();
+        k.gathered.reserve(list.elements.GetSize());
+        for (GS::UIndex i = 0; i < list.elements.GetSize(); ++i)
+            if (left.count(list.elements[i]) == 0) k.gathered.push_back(list.elements[i]);
+        k.valid = keep;
+        k.generation = SurfaceElements::ReadScope::Generation();
+        k.candidates = std::move(in);
+        k.excluded = std::move(out);
+        if (keep) SurfaceElements::ReadScope::ReleaseAtClose([] { keptGathering = KeptGathering(); });
     }
+    const std::vector<API_Guid> gathered = k.gathered;
+    if (!keep) k = KeptGathering();
     Triangulation result;
     Triangulate(gathered, spotLib, ridgeLib, breakLines != nullptr, result);
     triangles = std::move(result.triangles);
