@@ -54,7 +54,8 @@ public:
         const double grow = 4 * Coincidence;
         x0_ = box.xMin - grow, y0_ = box.yMin - grow;
         const double w = box.xMax - box.xMin + 2 * grow, h = box.yMax - box.yMin + 2 * grow;
-        const int side = std::clamp(static_cast<int>(std::sqrt(double(segmentsExpected))), 8, 1024);
+        // About sixteen triangles to a cell: few cells to place, few segments left to the host's cut.
+        const int side = std::clamp(static_cast<int>(std::sqrt(double(segmentsExpected)) / 4), 8, 512);
         cell_ = std::max({w, h, 1e-6}) / side;
         nx_ = std::max(1, static_cast<int>(std::ceil(w / cell_)));
         ny_ = std::max(1, static_cast<int>(std::ceil(h / cell_)));
@@ -252,7 +253,7 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
                 if (h > top) continue;
                 Geometry::Coord p1, p2;
                 if (!CutTriangle(t, h, p1, p2)) continue;
-                const double length = std::hypot(p2.x - p1.x, p2.y - p1.y);
+                const double length = std::sqrt((p2.x - p1.x) * (p2.x - p1.x) + (p2.y - p1.y) * (p2.y - p1.y));
                 const double vx = -(p2.y - p1.y) / length, vy = (p2.x - p1.x) / length;
                 const bool flag = Uphill(index, (p1.x + p2.x) / 2, (p1.y + p2.y) / 2, vx, vy, h, false);
                 const double z = h - baseHeight;

@@ -70,10 +70,12 @@ void Tervalon::GetTrianglesFromTervaSurface(const API_Element* element, API_AddP
     // A row holds x, y, z of three corners; a part that declares fewer columns holds no triangles.
     if (const API_AddParType* rows = SurfaceElements::Array(params, "pArrayTriangles"); rows != nullptr && Columns(*rows) >= TriangleValues) {
         // Rows the value block does not hold are not read.
-        const Int64 held = SurfaceElements::ValueCount(*rows) / Columns(*rows);
-        for (Int32 r = 0; r < rows->dim1 && r < held; ++r) {
+        const Int64 columns = Columns(*rows);
+        const Int64 held = SurfaceElements::ValueCount(*rows) / columns;
+        const double* cells = held > 0 ? reinterpret_cast<const double*>(*rows->value.array) : nullptr;
+        for (Int64 r = 0; r < rows->dim1 && r < held; ++r) {
             double v[TriangleValues];
-            for (Int32 c = 0; c < TriangleValues; ++c) v[c] = RARUrud::GetDimReal(*rows, r, c);
+            std::memcpy(v, cells + r * columns, sizeof v);
             triangles.Append(Geometry::Triangle3D(vertex(v[0], v[1], v[2]), vertex(v[3], v[4], v[5]), vertex(v[6], v[7], v[8])));
         }
     }
