@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "EngineFixture.hpp"
+#include "SurfaceBuilders.hpp"
 
 using namespace CoreTest;
 
@@ -44,63 +45,22 @@ protected:
         ACAPI_DisposeElemMemoHdls(&memo);
         return out;
     }
-    // A fill over the box from (x0, y0) to (x1, y1), observed.
     static API_Guid Fill(double x0, double y0, double x1, double y1)
     {
-        API_Guid fill{};
-        EXPECT_EQ(ACAPI_CallUndoableCommand("Fill", [&]() -> GSErrCode {
-                      API_Element e;
-                      e.header.typeID = API_HatchID;
-                      ACAPI_Element_GetDefaults(&e, nullptr);
-                      e.header.layer = 1;
-                      e.hatch.poly = API_Polygon{5, 1, 0};
-                      API_ElementMemo memo{};
-                      memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(6 * sizeof(API_Coord)));
-                      const API_Coord corners[6] = {{-1, 0}, {x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-                      for (int i = 0; i < 6; ++i) (*memo.coords)[i] = corners[i];
-                      memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
-                      (*memo.pends)[0] = 0;
-                      (*memo.pends)[1] = 5;
-                      const GSErrCode err = ACAPI_Element_Create(&e, &memo);
-                      ACAPI_DisposeElemMemoHdls(&memo);
-                      fill = e.header.guid;
-                      return err;
-                  }),
-                  NoError);
-        ACAPI_Element_AttachObserver(fill, 0);
-        return fill;
+        return TestSupport::MakeFill({{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}});
     }
-    // A terrain surface the add-on makes of the members on the fill.
     static API_Guid Surface(const std::vector<API_Guid>& members, const API_Guid& fill)
     {
-        TypVektor<API_Guid> list, none;
-        for (const API_Guid& g : members) list.Append(g);
-        API_Guid surface = APINULLGuid;
-        EXPECT_TRUE(addOn->UpdateDefaultElem(Tervalon::SubTypeSurface));
-        EXPECT_EQ(ACAPI_CallUndoableCommand("Surface", [&]() -> GSErrCode {
-                      API_ElementMemo memo{};
-                      ACAPI_Element_GetMemo(fill, &memo, APIMemoMask_Polygon);
-                      API_Guid f = fill;
-                      addOn->CreateTervaSurface(list, &f, memo.coords, memo.parcs, memo.pends, none, &surface);
-                      ACAPI_DisposeElemMemoHdls(&memo);
-                      return IsNullGuid(surface) ? APIERR_GENERAL : NoError;
-                  }),
-                  NoError);
+        const API_Guid surface = TestSupport::MakeSurface(members, fill);
         HostServices::DrainEventLoop();
         return surface;
     }
     // Whether the surface's stored triangles have a corner at (x, y).
     static bool HasCorner(const API_Guid& surface, double x, double y)
     {
-        API_Element e = Element(surface);
-        API_ElementMemo memo{};
-        EXPECT_EQ(ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars), NoError);
-        TypVektor<Geometry::Triangle3D> triangles;
-        Tervalon::GetTrianglesFromTervaSurface(&e, memo.params, triangles, nullptr);
-        ACAPI_DisposeElemMemoHdls(&memo);
-        for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
+        for (const Geometry::Triangle3D& t : TestSupport::SurfaceTriangles(surface))
             for (int k = 0; k < 3; ++k)
-                if (std::fabs(triangles[i][k].x - x) < 1e-9 && std::fabs(triangles[i][k].y - y) < 1e-9) return true;
+                if (std::fabs(t[k].x - x) < 1e-9 && std::fabs(t[k].y - y) < 1e-9) return true;
         return false;
     }
     static bool SameVertices(const std::vector<API_Coord>& a, const std::vector<API_Coord>& b)
