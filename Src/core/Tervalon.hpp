@@ -178,7 +178,9 @@ public:
     void CloseUndoableSession();
 
     // ---- categories and teamwork data ----------------------------------------------------------
-    int GetCategoryIndexForElement(const API_Guid& guid);
+    // The element's "iCategory" (-1 without one), read from the floor plan (switchToFloorPlan false: the
+    // caller has made the floor plan current).
+    int GetCategoryIndexForElement(const API_Guid& guid, bool switchToFloorPlan = true);
     GS::UniString GetCategoryNameForElement(const API_Guid& guid, bool previous);
     void SetCategoryForElement(const API_Guid& guid, int index, bool parametersOnly);
     void UpdateTeamWorkData();

@@ -57,9 +57,9 @@ void SpotLevelCategories::ModifyCategory(const GS::UniString& oldName, const GS:
 
 // ---- an element's category ----------------------------------------------------------------------------------
 
-int Tervalon::GetCategoryIndexForElement(const API_Guid& guid)
+int Tervalon::GetCategoryIndexForElement(const API_Guid& guid, bool switchToFloorPlan)
 {
-    FloorPlanScope floorPlan;
+    FloorPlanScope floorPlan(switchToFloorPlan);
     API_ElementMemo memo;
     if (!ReadParameters(guid, memo)) return -1;
     int index = -1;

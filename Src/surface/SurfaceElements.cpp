@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "foundation/CDataStorage.hpp"
 #include "foundation/RARUrud.hpp"
@@ -37,8 +36,10 @@ namespace {
 struct ScopeState {
     int depth = 0;
     unsigned generation = 0;
-    std::unordered_map<API_Guid, Record> records;
-    std::unordered_map<API_Guid, std::vector<std::pair<API_Guid, GSFlags>>> links;
+    GuidIndex recorded;  // numbers into `records`
+    std::vector<Record> records;
+    GuidIndex linked;  // numbers into `links`
+    std::vector<std::vector<std::pair<API_Guid, GSFlags>>> links;
     std::vector<void (*)()> releases;
     Kinds kinds;
 };
@@ -71,11 +72,10 @@ Record Read(const API_Guid& guid)
         Kinds kinds;
         return ReadFromHost(guid, kinds);
     }
-    const auto found = scope.records.find(guid);
-    if (found != scope.records.end()) return found->second;
-    const Record r = ReadFromHost(guid, scope.kinds);
-    scope.records.emplace(guid, r);
-    return r;
+    const auto [number, added] = scope.recorded.Insert(guid, static_cast<int>(scope.records.size()));
+    if (!added) return scope.records[static_cast<std::size_t>(number)];
+    scope.records.push_back(ReadFromHost(guid, scope.kinds));
+    return scope.records.back();
 }
 
 ReadScope::ReadScope()
@@ -88,8 +88,9 @@ ReadScope::~ReadScope()
     if (--scope.depth == 0) {
         for (void (*release)() : scope.releases) release();
         scope.releases.clear();
-        scope.records.clear();
-        scope.links.clear();
+        scope.recorded = GuidIndex();
+        scope.records = std::vector<Record>();
+        ForgetLinks();
         scope.kinds = Kinds();
     }
 }
@@ -116,8 +117,8 @@ double StoryHeights::Of(short story)
 std::vector<std::pair<API_Guid, GSFlags>> LinksOf(const API_Guid& from)
 {
     if (scope.depth > 0) {
-        const auto found = scope.links.find(from);
-        if (found != scope.links.end()) return found->second;
+        const int number = scope.linked.Find(from);
+        if (number >= 0) return scope.links[static_cast<std::size_t>(number)];
     }
     std::vector<std::pair<API_Guid, GSFlags>> links;
     GS::Array<API_Guid> targets;
@@ -128,11 +129,15 @@ std::vector<std::pair<API_Guid, GSFlags>> LinksOf(const API_Guid& from)
             if (ACAPI_Element_GetLinkFlags(from, to, &flags) == NoError) links.emplace_back(to, flags);
         }
     }
-    if (scope.depth > 0) scope.links.emplace(from, links);
+    if (scope.depth > 0 && scope.linked.Insert(from, static_cast<int>(scope.links.size())).second) scope.links.push_back(links);
     return links;
 }
 
-void ForgetLinks() { scope.links.clear(); }
+void ForgetLinks()
+{
+    scope.linked = GuidIndex();
+    scope.links = std::vector<std::vector<std::pair<API_Guid, GSFlags>>>();
+}
 
 double Number(API_AddParType** params, const char* name, double otherwise)
 {

@@ -14,6 +14,9 @@
 
 namespace SurfaceElements {
 
+// Guids found again in constant time, each with a number.
+using GuidIndex = SurfaceGeometry::FlatIndex<API_Guid, SurfaceGeometry::BitsHash>;
+
 // The add-on kind of library-part objects by their library-part index, the part read once per index.
 class Kinds {
 public:

@@ -144,20 +144,6 @@ int64_t CellOf(double v)
 
 }  // namespace
 
-namespace {
-
-uint64_t Mix(uint64_t k)
-{
-    // splitmix64's finaliser
-    k ^= k >> 30;
-    k *= 0xbf58476d1ce4e5b9ull;
-    k ^= k >> 27;
-    k *= 0x94d049bb133111ebull;
-    return k ^ (k >> 31);
-}
-
-}  // namespace
-
 uint64_t PointIndex::KeyOf(int64_t i, int64_t j)
 {
     return (static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull) ^ static_cast<uint64_t>(j);
@@ -176,7 +162,7 @@ PointIndex::PointIndex(bool withLevel, std::size_t expected) : withLevel_(withLe
 std::size_t PointIndex::Slot(uint64_t key) const
 {
     const std::size_t mask = keys_.size() - 1;
-    std::size_t s = static_cast<std::size_t>(Mix(key)) & mask;
+    std::size_t s = static_cast<std::size_t>(MixBits(key)) & mask;
     while (heads_[s] >= 0 && keys_[s] != key) s = (s + 1) & mask;
     return s;
 }
@@ -251,21 +237,22 @@ std::vector<int> PointIndex::FindAll(double x, double y, double z) const
     return all;
 }
 
+int PointIndex::AddDistinct(double x, double y, double z)
+{
+    const std::size_t s = Slot(KeyOf(CellOf(x), CellOf(y)));
+    for (int k = heads_[s]; k >= 0; k = next_[static_cast<std::size_t>(k)]) {
+        const API_Coord3D& p = points_[static_cast<std::size_t>(k)];
+        if (p.x == x && p.y == y && (!withLevel_ || p.z == z)) return k;
+    }
+    return Add(x, y, z);
+}
+
 PointIndex PlanVertices(const TypVektor<Geometry::Triangle3D>& triangles)
 {
     // Corners shared by triangles are the same values: each is added once.
-    struct Hash {
-        std::size_t operator()(const std::pair<double, double>& p) const
-        {
-            return std::hash<double>()(p.first) * 0x9E3779B97F4A7C15ull ^ std::hash<double>()(p.second);
-        }
-    };
-    std::unordered_set<std::pair<double, double>, Hash> seen;
-    seen.reserve(triangles.GetSize());
-    PointIndex index(false, triangles.GetSize());
+    PointIndex index(false, triangles.GetSize() / 2 + 3);
     for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
-        for (int k = 0; k < 3; ++k)
-            if (seen.emplace(triangles[i][k].x, triangles[i][k].y).second) index.Add(triangles[i][k].x, triangles[i][k].y);
+        for (int k = 0; k < 3; ++k) index.AddDistinct(triangles[i][k].x, triangles[i][k].y);
     return index;
 }
 
@@ -357,6 +344,104 @@ bool TriangleIndex::Height(double x, double y, double* z) const
 {
     const int t = Find(x, y);
     return t >= 0 && HeightOnTriangle(triangles_[static_cast<GS::UIndex>(t)], x, y, z);
+}
+
+// ---- PolygonCells -----------------------------------------------------------------------------------------
+
+PolygonCells::PolygonCells(const Geometry::CustomIrregularPolygon2D& polygon, std::size_t expected) : polygon_(polygon)
+{
+    if (polygon.IsEmpty()) return;
+    const Geometry::Box2DData box = polygon.GetBoundBox();
+    const double grow = 4 * Coincidence;
+    x0_ = box.xMin - grow, y0_ = box.yMin - grow;
+    const double w = box.xMax - box.xMin + 2 * grow, h = box.yMax - box.yMin + 2 * grow;
+    const int side = std::clamp(static_cast<int>(std::sqrt(double(expected)) / 4), 8, 512);
+    cell_ = std::max({w, h, 1e-6}) / side;
+    nx_ = std::max(1, static_cast<int>(std::ceil(w / cell_)));
+    ny_ = std::max(1, static_cast<int>(std::ceil(h / cell_)));
+    state_.assign(static_cast<std::size_t>(nx_) * ny_, Unknown);
+    for (const auto& contour : polygon.GetContours())
+        for (std::size_t i = 0; i < contour.size(); ++i) {
+            if (contour[i].arcAngle != 0.0) {
+                nx_ = ny_ = 0;  // arcs: every test is the host's
+                return;
+            }
+            MarkEdge(contour[i].c, contour[(i + 1) % contour.size()].c);
+        }
+}
+
+int PolygonCells::Cell(double v, double origin) const { return static_cast<int>(std::floor((v - origin) / cell_)); }
+
+int PolygonCells::State(int i, int j)
+{
+    int& st = state_[static_cast<std::size_t>(j) * nx_ + i];
+    if (st == Unknown) {
+        const Geometry::Coord centre(x0_ + (i + 0.5) * cell_, y0_ + (j + 0.5) * cell_);
+        st = polygon_.GetPosition(centre, Geometry::BoundaryInside) == Geometry::PositionOutside ? Outside : Inside;
+    }
+    return st;
+}
+
+// Marks every cell the edge passes within twice the tolerance of, row by row.
+void PolygonCells::MarkEdge(const Geometry::Coord& a, const Geometry::Coord& b)
+{
+    const double reach = 2 * Coincidence;
+    const int j0 = std::max(0, Cell(std::min(a.y, b.y) - reach, y0_));
+    const int j1 = std::min(ny_ - 1, Cell(std::max(a.y, b.y) + reach, y0_));
+    for (int j = j0; j <= j1; ++j) {
+        const double ylo = y0_ + j * cell_ - reach, yhi = y0_ + (j + 1) * cell_ + reach;
+        double t0 = 0.0, t1 = 1.0;
+        const double dy = b.y - a.y;
+        if (std::fabs(dy) > 1e-300) {
+            double ta = (ylo - a.y) / dy, tb = (yhi - a.y) / dy;
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta), t1 = std::min(t1, tb);
+        }
+        if (t0 > t1) continue;
+        const double xa = a.x + (b.x - a.x) * t0, xb = a.x + (b.x - a.x) * t1;
+        const int i0 = std::max(0, Cell(std::min(xa, xb) - reach, x0_));
+        const int i1 = std::min(nx_ - 1, Cell(std::max(xa, xb) + reach, x0_));
+        for (int i = i0; i <= i1; ++i) state_[static_cast<std::size_t>(j) * nx_ + i] = Edge;
+    }
+}
+
+bool PolygonCells::Holds(double x, double y)
+{
+    if (nx_ > 0 && std::isfinite(x) && std::isfinite(y)) {
+        const int i = Cell(x, x0_), j = Cell(y, y0_);
+        if (i < 0 || j < 0 || i >= nx_ || j >= ny_) return false;  // away from the polygon
+        const int st = State(i, j);
+        if (st != Edge) return st == Inside;
+    }
+    return polygon_.GetPosition(Geometry::Coord(x, y), Geometry::BoundaryInside) != Geometry::PositionOutside;
+}
+
+GS::Array<Geometry::Sector> PolygonCells::Cut(const Geometry::Sector& s)
+{
+    if (nx_ > 0 && s.GetLength() >= Coincidence) {
+        const double lx = std::min(s.c1.x, s.c2.x), hx = std::max(s.c1.x, s.c2.x);
+        const double ly = std::min(s.c1.y, s.c2.y), hy = std::max(s.c1.y, s.c2.y);
+        const int i0 = Cell(lx - Coincidence, x0_), i1 = Cell(hx + Coincidence, x0_);
+        const int j0 = Cell(ly - Coincidence, y0_), j1 = Cell(hy + Coincidence, y0_);
+        if (i1 < 0 || j1 < 0 || i0 >= nx_ || j0 >= ny_) return {};  // away from the polygon
+        if (i0 >= 0 && j0 >= 0 && i1 < nx_ && j1 < ny_) {
+            int seen = Unknown;
+            bool plain = true;
+            for (int j = j0; j <= j1 && plain; ++j)
+                for (int i = i0; i <= i1 && plain; ++i) {
+                    const int st = State(i, j);
+                    plain = st != Edge && (seen == Unknown || st == seen);
+                    seen = st;
+                }
+            if (plain && seen == Outside) return {};
+            if (plain && seen == Inside) {
+                GS::Array<Geometry::Sector> whole;
+                whole.Push(s);
+                return whole;
+            }
+        }
+    }
+    return polygon_.CutElem(s, Geometry::BoundaryInside);
 }
 
 }  // namespace SurfaceGeometry

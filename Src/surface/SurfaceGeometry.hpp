@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "HostApi.hpp"
+#include "Geometry/Polygons.hpp"
 #include "Geometry/Vectors.hpp"
 #include "foundation/TypVektor.hpp"
 
@@ -33,6 +36,93 @@ std::vector<CPPoint> convex_hull(std::vector<CPPoint> points);
 int chainHull_2D(const GS::PagedArray<API_Coord3D, 8u>& points, int n, API_Coord3D* hull);
 
 namespace SurfaceGeometry {
+
+// splitmix64's finaliser: every bit of the key moves about half the bits of the result.
+inline uint64_t MixBits(uint64_t k)
+{
+    k ^= k >> 30;
+    k *= 0xbf58476d1ce4e5b9ull;
+    k ^= k >> 27;
+    k *= 0x94d049bb133111ebull;
+    return k ^ (k >> 31);
+}
+
+// Keys found again in constant time, each with a number: an open-addressed table (linear probing) in two
+// flat arrays, without an allocation per key. `Hash` gives a well-mixed 64-bit value, `Equal` says
+// whether two keys are one.
+template <class Key, class Hash, class Equal = std::equal_to<Key>>
+class FlatIndex {
+public:
+    explicit FlatIndex(std::size_t expected = 0)
+    {
+        std::size_t slots = 16;
+        while (slots < 2 * expected) slots *= 2;
+        keys_.resize(slots);
+        numbers_.assign(slots, -1);
+    }
+    // The number of the key; when it is new it is added with `number` (second: whether it was added).
+    std::pair<int, bool> Insert(const Key& key, int number)
+    {
+        std::size_t s = Slot(key);
+        if (numbers_[s] >= 0) return {numbers_[s], false};
+        if (2 * (static_cast<std::size_t>(size_) + 1) > keys_.size()) {
+            Grow();
+            s = Slot(key);
+        }
+        keys_[s] = key;
+        numbers_[s] = number;
+        ++size_;
+        return {number, true};
+    }
+    // Adds the key numbered by its order of addition; false when it was there already.
+    bool Add(const Key& key) { return Insert(key, size_).second; }
+    // The key's number; -1 when it is not there.
+    int Find(const Key& key) const { return numbers_[Slot(key)]; }
+    bool Contains(const Key& key) const { return Find(key) >= 0; }
+    int Size() const { return size_; }
+
+private:
+    std::size_t Slot(const Key& key) const
+    {
+        const std::size_t mask = keys_.size() - 1;
+        std::size_t s = static_cast<std::size_t>(Hash()(key)) & mask;
+        while (numbers_[s] >= 0 && !Equal()(keys_[s], key)) s = (s + 1) & mask;
+        return s;
+    }
+    void Grow()
+    {
+        std::vector<Key> keys(keys_.size() * 2);
+        std::vector<int> numbers(numbers_.size() * 2, -1);
+        keys.swap(keys_);
+        numbers.swap(numbers_);
+        for (std::size_t s = 0; s < keys.size(); ++s) {
+            if (numbers[s] < 0) continue;
+            const std::size_t t = Slot(keys[s]);
+            keys_[t] = keys[s];
+            numbers_[t] = numbers[s];
+        }
+    }
+
+    std::vector<Key> keys_;
+    std::vector<int> numbers_;  // -1: an empty slot
+    int size_ = 0;
+};
+
+// The bits of plain values (guids, coordinates) mixed into one word.
+struct BitsHash {
+    template <class T>
+    uint64_t operator()(const T& value) const
+    {
+        static_assert(sizeof(T) % 8 == 0, "whole words");
+        uint64_t h = 0;
+        for (std::size_t i = 0; i < sizeof(T); i += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, reinterpret_cast<const char*>(&value) + i, 8);
+            h = MixBits(h ^ word);
+        }
+        return h;
+    }
+};
 
 constexpr double Coincidence = 0.00001;
 // Points closer than this in x and in y are one point of the triangulation.
@@ -70,6 +160,8 @@ public:
     int Find(double x, double y, double z = 0.0) const;
     // Every point equal to the query, in number order.
     std::vector<int> FindAll(double x, double y, double z = 0.0) const;
+    // Adds the point unless one with exactly its values (==) is there; the number of either.
+    int AddDistinct(double x, double y, double z = 0.0);
     int Size() const { return static_cast<int>(points_.size()); }
 
 private:
@@ -94,6 +186,31 @@ private:
 
 // The distinct plan positions of the triangles' corners.
 PointIndex PlanVertices(const TypVektor<Geometry::Triangle3D>& triangles);
+
+// Where a polygon's edges are: cells of a grid over its box that no edge comes near lie wholly inside or
+// wholly outside it, so a point or a segment within such cells needs none of the host's tests (a polygon
+// with arcs is left to the host throughout).
+class PolygonCells {
+public:
+    // About `expected` / 16 cells (at least 8 and at most 512 to a side).
+    PolygonCells(const Geometry::CustomIrregularPolygon2D& polygon, std::size_t expected);
+    // Whether the point lies inside the polygon or on its boundary (the host's test with the boundary
+    // inside).
+    bool Holds(double x, double y);
+    // The pieces of the segment inside the polygon, boundary included.
+    GS::Array<Geometry::Sector> Cut(const Geometry::Sector& s);
+
+private:
+    enum { Unknown = 0, Edge = 1, Inside = 2, Outside = 3 };
+    int Cell(double v, double origin) const;
+    int State(int i, int j);
+    void MarkEdge(const Geometry::Coord& a, const Geometry::Coord& b);
+
+    const Geometry::CustomIrregularPolygon2D& polygon_;
+    double x0_ = 0, y0_ = 0, cell_ = 1;
+    int nx_ = 0, ny_ = 0;
+    std::vector<int> state_;
+};
 
 // The triangles of a list around plan points: the first triangle in list order that holds a point
 // (TriangleHolds), found among the few whose box lies near it.

@@ -43,105 +43,6 @@ Info Reversed(const Info& s)
     return r;
 }
 
-// Where the outline's edges are: cells of a grid over its box that no edge comes near are wholly inside
-// or wholly outside, so a segment lying in such cells needs no cut.
-class OutlineCells {
-public:
-    OutlineCells(const Geometry::CustomIrregularPolygon2D& outline, std::size_t segmentsExpected) : outline_(outline)
-    {
-        if (outline.IsEmpty()) return;
-        const Geometry::Box2DData box = outline.GetBoundBox();
-        const double grow = 4 * Coincidence;
-        x0_ = box.xMin - grow, y0_ = box.yMin - grow;
-        const double w = box.xMax - box.xMin + 2 * grow, h = box.yMax - box.yMin + 2 * grow;
-        // About sixteen triangles to a cell: few cells to place, few segments left to the host's cut.
-        const int side = std::clamp(static_cast<int>(std::sqrt(double(segmentsExpected)) / 4), 8, 512);
-        cell_ = std::max({w, h, 1e-6}) / side;
-        nx_ = std::max(1, static_cast<int>(std::ceil(w / cell_)));
-        ny_ = std::max(1, static_cast<int>(std::ceil(h / cell_)));
-        state_.assign(static_cast<std::size_t>(nx_) * ny_, Unknown);
-        for (const auto& contour : outline.GetContours())
-            for (std::size_t i = 0; i < contour.size(); ++i) {
-                if (contour[i].arcAngle != 0.0) {
-                    Disable();  // arcs: every segment is cut by the host
-                    return;
-                }
-                MarkEdge(contour[i].c, contour[(i + 1) % contour.size()].c);
-            }
-    }
-
-    // The pieces of the segment inside the outline, boundary included.
-    GS::Array<Geometry::Sector> Cut(const Geometry::Sector& s)
-    {
-        if (nx_ > 0 && s.GetLength() >= Coincidence) {
-            const double lx = std::min(s.c1.x, s.c2.x), hx = std::max(s.c1.x, s.c2.x);
-            const double ly = std::min(s.c1.y, s.c2.y), hy = std::max(s.c1.y, s.c2.y);
-            const int i0 = Cell(lx - Coincidence, x0_), i1 = Cell(hx + Coincidence, x0_);
-            const int j0 = Cell(ly - Coincidence, y0_), j1 = Cell(hy + Coincidence, y0_);
-            if (i1 < 0 || j1 < 0 || i0 >= nx_ || j0 >= ny_) return {};  // away from the outline
-            if (i0 >= 0 && j0 >= 0 && i1 < nx_ && j1 < ny_) {
-                int seen = Unknown;
-                bool plain = true;
-                for (int j = j0; j <= j1 && plain; ++j)
-                    for (int i = i0; i <= i1 && plain; ++i) {
-                        const int st = State(i, j);
-                        plain = st != Edge && (seen == Unknown || st == seen);
-                        seen = st;
-                    }
-                if (plain && seen == Outside) return {};
-                if (plain && seen == Inside) {
-                    GS::Array<Geometry::Sector> whole;
-                    whole.Push(s);
-                    return whole;
-                }
-            }
-        }
-        return outline_.CutElem(s, Geometry::BoundaryInside);
-    }
-
-private:
-    enum { Unknown = 0, Edge = 1, Inside = 2, Outside = 3 };
-
-    void Disable() { nx_ = ny_ = 0; }
-    int Cell(double v, double origin) const { return static_cast<int>(std::floor((v - origin) / cell_)); }
-    int State(int i, int j)
-    {
-        int& st = state_[static_cast<std::size_t>(j) * nx_ + i];
-        if (st == Unknown) {
-            const Geometry::Coord centre(x0_ + (i + 0.5) * cell_, y0_ + (j + 0.5) * cell_);
-            st = outline_.GetPosition(centre, Geometry::BoundaryInside) == Geometry::PositionOutside ? Outside : Inside;
-        }
-        return st;
-    }
-    // Marks every cell the edge passes within twice the tolerance of, row by row.
-    void MarkEdge(const Geometry::Coord& a, const Geometry::Coord& b)
-    {
-        const double reach = 2 * Coincidence;
-        const int j0 = std::max(0, Cell(std::min(a.y, b.y) - reach, y0_));
-        const int j1 = std::min(ny_ - 1, Cell(std::max(a.y, b.y) + reach, y0_));
-        for (int j = j0; j <= j1; ++j) {
-            const double ylo = y0_ + j * cell_ - reach, yhi = y0_ + (j + 1) * cell_ + reach;
-            double t0 = 0.0, t1 = 1.0;
-            const double dy = b.y - a.y;
-            if (std::fabs(dy) > 1e-300) {
-                double ta = (ylo - a.y) / dy, tb = (yhi - a.y) / dy;
-                if (ta > tb) std::swap(ta, tb);
-                t0 = std::max(t0, ta), t1 = std::min(t1, tb);
-            }
-            if (t0 > t1) continue;
-            const double xa = a.x + (b.x - a.x) * t0, xb = a.x + (b.x - a.x) * t1;
-            const int i0 = std::max(0, Cell(std::min(xa, xb) - reach, x0_));
-            const int i1 = std::min(nx_ - 1, Cell(std::max(xa, xb) + reach, x0_));
-            for (int i = i0; i <= i1; ++i) state_[static_cast<std::size_t>(j) * nx_ + i] = Edge;
-        }
-    }
-
-    const Geometry::CustomIrregularPolygon2D& outline_;
-    double x0_ = 0, y0_ = 0, cell_ = 1;
-    int nx_ = 0, ny_ = 0;
-    std::vector<int> state_;
-};
-
 // The uphill flag of a piece: the terrain at 0.0001 left of its middle (direction v) is above h, or else
 // the terrain as far to the right is not; `otherwise` when neither probe lies on a triangle.
 bool Uphill(const SurfaceGeometry::TriangleIndex& index, double mx, double my, double vx, double vy, double h, bool otherwise)
@@ -234,7 +135,7 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
         }
 
         const SurfaceGeometry::TriangleIndex index(triangles);
-        OutlineCells cells(outline, triangles.GetSize());
+        SurfaceGeometry::PolygonCells cells(outline, triangles.GetSize());
         const bool clip = !outline.IsEmpty();
         for (GS::UIndex i = 0; i < triangles.GetSize(); ++i) {
             const Geometry::Triangle3D& t = triangles[i];

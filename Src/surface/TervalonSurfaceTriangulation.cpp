@@ -148,11 +148,13 @@ struct KeptInput {
 };
 KeptInput kept;
 
-// The last gathering of members while element reads are kept, with the lists it was made of.
+// The last gathering of members while element reads are kept, with the lists it was made of and the walk
+// of dependants it took (a longer list that starts with the same candidates goes on from there).
 struct KeptGathering {
     bool valid = false;
     unsigned generation = 0;
     std::vector<API_Guid> candidates, excluded, gathered;
+    Tervalon::DependencyList walk;
 };
 KeptGathering keptGathering;
 
@@ -303,28 +305,36 @@ void Tervalon::GetTrianglesFromElems(const TypVektor<API_Guid>& candidates, TypV
     const bool keep = SurfaceElements::ReadScope::Open();
     std::vector<API_Guid> in = AsVector(candidates), out = AsVector(excluded);
     KeptGathering& k = keptGathering;
-    if (!keep || !k.valid || k.generation != SurfaceElements::ReadScope::Generation() || k.candidates != in || k.excluded != out) {
-        DependencyList list;
-        for (const API_Guid& c : in) {
+    const bool same = keep && k.valid && k.generation == SurfaceElements::ReadScope::Generation() && k.excluded == out;
+    const bool again = same && k.candidates == in;
+    const bool goesOn = same && in.size() > k.candidates.size() && std::equal(k.candidates.begin(), k.candidates.end(), in.begin());
+    if (!again && !goesOn) {
+        k.walk = DependencyList();
+        k.candidates.clear();
+    }
+    if (!again) {
+        DependencyList& list = k.walk;
+        for (std::size_t i = k.candidates.size(); i < in.size(); ++i) {
+            const API_Guid& c = in[i];
             if (list.Contains(c)) continue;
             list.Append(c, 0);
             AddChildsOnce(c, 1, list);
         }
-        const std::unordered_set<API_Guid> left(out.begin(), out.end());
+        SurfaceElements::GuidIndex left(out.size());
+        for (const API_Guid& g : out) left.Add(g);
         k.gathered.clear();
         k.gathered.reserve(list.elements.GetSize());
         for (GS::UIndex i = 0; i < list.elements.GetSize(); ++i)
-            if (left.count(list.elements[i]) == 0) k.gathered.push_back(list.elements[i]);
+            if (!left.Contains(list.elements[i])) k.gathered.push_back(list.elements[i]);
         k.valid = keep;
         k.generation = SurfaceElements::ReadScope::Generation();
         k.candidates = std::move(in);
         k.excluded = std::move(out);
         if (keep) SurfaceElements::ReadScope::ReleaseAtClose([] { keptGathering = KeptGathering(); });
     }
-    const std::vector<API_Guid> gathered = k.gathered;
-    if (!keep) k = KeptGathering();
     Triangulation result;
-    Triangulate(gathered, spotLib, ridgeLib, breakLines != nullptr, result);
+    Triangulate(k.gathered, spotLib, ridgeLib, breakLines != nullptr, result);
+    if (!keep) k = KeptGathering();
     triangles = std::move(result.triangles);
     ridgeLines = std::move(result.ridgeLines);
     if (hull != nullptr) *hull = std::move(result.hull);
@@ -334,9 +344,10 @@ void Tervalon::GetTrianglesFromElems(const TypVektor<API_Guid>& candidates, TypV
 
 void Tervalon::FilterElemListAccordingToCategory(TypVektor<API_Guid>& elements, int categoryIndex)
 {
+    FloorPlanScope floorPlan;
     TypVektor<API_Guid> kept;
     for (GS::UIndex i = 0; i < elements.GetSize(); ++i)
-        if (GetCategoryIndexForElement(elements[i]) == categoryIndex) kept.Append(elements[i]);
+        if (GetCategoryIndexForElement(elements[i], false) == categoryIndex) kept.Append(elements[i]);
     elements = std::move(kept);
 }
 

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "core/FloorPlanScope.hpp"
 #include "core/Tervalon.hpp"
@@ -18,14 +16,8 @@
 
 namespace {
 
+using SurfaceElements::GuidIndex;
 using SurfaceElements::LinksOf;
-
-bool Contains(const TypVektor<API_Guid>& list, const API_Guid& guid)
-{
-    for (GS::UIndex i = 0; i < list.GetSize(); ++i)
-        if (list[i] == guid) return true;
-    return false;
-}
 
 // The triangles the polygon overlaps (boundary included): a corner on or in the polygon settles it, a
 // box away from the polygon's box rules it out, the host's test decides the rest.
@@ -36,24 +28,11 @@ TypVektor<Geometry::Triangle3D> Overlapping(const TypVektor<Geometry::Triangle3D
     if (polygon.IsEmpty()) return kept;
     const Geometry::Box2DData box = polygon.GetBoundBox();
     const double eps = SurfaceGeometry::Coincidence;
-    // Corners are shared by several triangles: each is placed once.
-    struct Hash {
-        std::size_t operator()(const std::pair<double, double>& p) const
-        {
-            return std::hash<double>()(p.first) * 0x9E3779B97F4A7C15ull ^ std::hash<double>()(p.second);
-        }
-    };
-    std::unordered_map<std::pair<double, double>, bool, Hash> inside;
-    inside.reserve(triangles.GetSize());
-    auto cornerInside = [&](const API_Coord3D& c) {
-        const auto [at, added] = inside.try_emplace({c.x, c.y}, false);
-        if (added) at->second = polygon.GetPosition(Geometry::Coord(c.x, c.y), Geometry::BoundaryInside) != Geometry::PositionOutside;
-        return at->second;
-    };
+    SurfaceGeometry::PolygonCells cells(polygon, triangles.GetSize());
     for (GS::UIndex i = 0; i < triangles.GetSize(); ++i) {
         const Geometry::Triangle3D& t = triangles[i];
         bool overlaps = false;
-        for (int k = 0; k < 3 && !overlaps; ++k) overlaps = cornerInside(t[k]);
+        for (int k = 0; k < 3 && !overlaps; ++k) overlaps = cells.Holds(t[k].x, t[k].y);
         if (!overlaps) {
             if (std::max({t[0].x, t[1].x, t[2].x}) < box.xMin - eps || std::min({t[0].x, t[1].x, t[2].x}) > box.xMax + eps ||
                 std::max({t[0].y, t[1].y, t[2].y}) < box.yMin - eps || std::min({t[0].y, t[1].y, t[2].y}) > box.yMax + eps)
@@ -114,22 +93,21 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
 
     // Candidates: the spot levels and ridge lines on visible layers of the surface's own story, and the
     // members wherever they are.
-    std::unordered_set<API_Guid> out;
-    for (GS::UIndex i = 0; i < excluded.GetSize(); ++i) out.insert(excluded[i]);
+    GuidIndex out(excluded.GetSize());
+    for (GS::UIndex i = 0; i < excluded.GetSize(); ++i) out.Add(excluded[i]);
     TypVektor<API_Guid> candidates;
-    std::unordered_set<API_Guid> listed;
     {
         GS::Array<API_Guid> objects;
         ACAPI_Element_GetElemList(API_ObjectID, &objects, APIFilt_OnVisLayer | APIFilt_FromFloorplan);
+        GuidIndex listed(objects.GetSize() + members.GetSize());
         for (const API_Guid& guid : objects) {
-            if (out.count(guid) != 0) continue;
+            if (out.Contains(guid)) continue;
             const SurfaceElements::Record e = SurfaceElements::Read(guid);
-            if ((e.kind == SubTypeSpotLevel || e.kind == SubTypeRidgeLine) && e.story == element.header.floorInd &&
-                listed.insert(guid).second)
+            if ((e.kind == SubTypeSpotLevel || e.kind == SubTypeRidgeLine) && e.story == element.header.floorInd && listed.Add(guid))
                 candidates.Append(guid);
         }
         for (GS::UIndex i = 0; i < members.GetSize(); ++i)
-            if (out.count(members[i]) == 0 && listed.insert(members[i]).second) candidates.Append(members[i]);
+            if (!out.Contains(members[i]) && listed.Add(members[i])) candidates.Append(members[i]);
     }
     const int category = GetCategoryIndexForElement(surface);
     FilterElemListAccordingToCategory(candidates, category);
@@ -145,23 +123,23 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
     FilterUnusedSpotLevelsAndRidgeLinesAccordingToTriangulation(inside, candidates, nullptr);
 
     // Members of other categories stay candidates.
-    std::unordered_set<API_Guid> linked;
+    GuidIndex linked(links.size());
     {
-        std::unordered_set<API_Guid> inList;
-        for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) inList.insert(candidates[i]);
+        GuidIndex inList(candidates.GetSize());
+        for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) inList.Add(candidates[i]);
         for (const auto& [target, flag] : links) {
-            linked.insert(target);
-            if (flag == LinkSurfaceFill || inList.count(target) != 0) continue;
+            linked.Add(target);
+            if (flag == LinkSurfaceFill || inList.Contains(target)) continue;
             const int kind = SurfaceElements::Read(target).kind;
             if (kind != SubTypeSpotLevel && kind != SubTypeRidgeLine) continue;
-            if (GetCategoryIndexForElement(target) == category) continue;
+            if (GetCategoryIndexForElement(target, false) == category) continue;
             candidates.Append(target);
-            inList.insert(target);
+            inList.Add(target);
         }
     }
     TypVektor<API_Guid> newElements;
     for (GS::UIndex i = 0; i < candidates.GetSize(); ++i)
-        if (linked.count(candidates[i]) == 0) newElements.Append(candidates[i]);
+        if (!linked.Contains(candidates[i])) newElements.Append(candidates[i]);
 
     if (newElements.IsEmpty()) {
         UpdateTervaSurfaceSecondHalf(surface, params, candidates, fill, false, newElements, false);
@@ -171,7 +149,7 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
     // Proposed: the new elements, selected (a ridge line through its 2D line), in the palette.
     TypVektor<API_Guid> kept;
     for (GS::UIndex i = 0; i < candidates.GetSize(); ++i)
-        if (linked.count(candidates[i]) != 0) kept.Append(candidates[i]);
+        if (linked.Contains(candidates[i])) kept.Append(candidates[i]);
     candidates = std::move(kept);
     SurfaceElements::SelectProposed(*this, newElements);
     const DGMousePosData mouse = DGGetMousePosition();
@@ -198,20 +176,28 @@ void Tervalon::UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParT
         petPalette.Close();
         // Confirmed: the proposed elements the user left selected (a ridge line through its 2D line).
         const TypVektor<API_Guid> selected = SurfaceElements::SelectedMembers(*this);
+        GuidIndex chosen(selected.GetSize());
+        for (GS::UIndex i = 0; i < selected.GetSize(); ++i) chosen.Add(selected[i]);
         TypVektor<API_Guid> confirmed;
+        GuidIndex confirmedIndex;
         for (GS::UIndex i = 0; i < newElements.GetSize(); ++i)
-            if (Contains(selected, newElements[i])) confirmed.Append(newElements[i]);
+            if (chosen.Contains(newElements[i])) {
+                confirmed.Append(newElements[i]);
+                confirmedIndex.Add(newElements[i]);
+            }
+        GuidIndex listed(candidates.GetSize() + confirmed.GetSize());
+        for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) listed.Add(candidates[i]);
         for (GS::UIndex i = 0; i < confirmed.GetSize(); ++i) {
             const API_Guid& g = confirmed[i];
             const bool spot = IsSameLib(g, SubTypeSpotLevel, true);
             LinkElements(surface, g, spot ? LinkSurfaceSpotLevel : LinkSurfaceRidgeLine);
             LinkElements(g, surface, LinkMemberSurface);
             keep.Append(g);
-            candidates.AppendOnce(g);
+            if (listed.Add(g)) candidates.Append(g);
         }
         for (GS::UIndex i = 0; i < newElements.GetSize(); ++i) {
             const API_Guid& g = newElements[i];
-            if (Contains(confirmed, g)) continue;
+            if (confirmedIndex.Contains(g)) continue;
             if (IsSameLib(g, SubTypeSpotLevel, true))
                 LinkElements(surface, g, LinkExcludedSpotLevel);
             else if (IsSameLib(g, SubTypeRidgeLine, true))
@@ -223,8 +209,13 @@ void Tervalon::UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParT
         SurfaceElements::ForgetLinks();
     }
 
-    for (const auto& [target, flag] : LinksOf(surface))
-        if (flag == LinkPointSlope || flag == LinkExcludedSpotLevel || flag == LinkExcludedRidgeLine) exclusions.AppendOnce(target);
+    {
+        GuidIndex listed(exclusions.GetSize());
+        for (GS::UIndex i = 0; i < exclusions.GetSize(); ++i) listed.Add(exclusions[i]);
+        for (const auto& [target, flag] : LinksOf(surface))
+            if ((flag == LinkPointSlope || flag == LinkExcludedSpotLevel || flag == LinkExcludedRidgeLine) && listed.Add(target))
+                exclusions.Append(target);
+    }
 
     UpdateTrianglesPolyInTervaSurface(element, candidates, params, exclusions);
 
@@ -280,10 +271,11 @@ void Tervalon::UnlinkUnusedSpotLevelsAndRidgeLines(const API_Guid& surface, API_
     GetTrianglesFromTervaSurface(&element, params, triangles, nullptr);
     const SurfaceGeometry::PointIndex vertices = SurfaceGeometry::PlanVertices(triangles);
 
-    std::unordered_set<API_Guid> spared;
-    for (GS::UIndex i = 0; i < keep.GetSize(); ++i) spared.insert(keep[i]);
-    for (const auto& [target, flag] : LinksOf(surface)) {
-        if (!spared.insert(target).second) continue;  // kept, or looked at already
+    const auto links = LinksOf(surface);
+    GuidIndex spared(keep.GetSize() + links.size());
+    for (GS::UIndex i = 0; i < keep.GetSize(); ++i) spared.Add(keep[i]);
+    for (const auto& [target, flag] : links) {
+        if (!spared.Add(target)) continue;  // kept, or looked at already
         const SurfaceElements::Record e = SurfaceElements::Read(target);
         bool used = true;
         if (e.kind == SubTypeSpotLevel && flag != LinkPointSlope && flag != LinkExcludedSpotLevel)

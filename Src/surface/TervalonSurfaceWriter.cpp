@@ -3,7 +3,6 @@
 // replaced by chords. Stored x and y are relative to the object's position, z to its base height.
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "Geometry/Arcs.hpp"
@@ -100,32 +99,19 @@ void Tervalon::UpdateTrianglesPolyInTervaSurface(const API_Element& surface, con
     SurfaceGeometry::PointIndex recorded(true, static_cast<std::size_t>(n) / 2 + 3);
     // A corner met again has the same values: found at once; only a new one is looked for within the
     // tolerance (recorded points lie farther apart than it, so an exact repeat names the only match).
-    struct Hash {
-        std::size_t operator()(const API_Coord3D& c) const
-        {
-            uint64_t h = 0;
-            for (const double v : {c.x, c.y, c.z}) {
-                uint64_t bits = 0;
-                std::memcpy(&bits, &v, sizeof bits);
-                h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
-                h ^= h >> 29;
-            }
-            return static_cast<std::size_t>(h);
-        }
-    };
     struct Same {
         bool operator()(const API_Coord3D& a, const API_Coord3D& b) const { return a.x == b.x && a.y == b.y && a.z == b.z; }
     };
-    std::unordered_map<API_Coord3D, int, Hash, Same> exact;
-    exact.reserve(static_cast<std::size_t>(n) / 2 + 3);
+    SurfaceGeometry::FlatIndex<API_Coord3D, SurfaceGeometry::BitsHash, Same> exact(static_cast<std::size_t>(n) / 2 + 3);
     std::vector<API_Coord3D> points;
     std::vector<double> pointFlags, edgeEnds, edgeFlags, polyEdges;
-    std::unordered_map<uint64_t, int> edgeNumbers;  // (smaller, larger point number) -> edge number
-    edgeNumbers.reserve(static_cast<std::size_t>(n) * 3 / 2 + 3);
+    // (smaller, larger point number) -> edge number
+    SurfaceGeometry::FlatIndex<uint64_t, SurfaceGeometry::BitsHash> edgeNumbers(static_cast<std::size_t>(n) * 3 / 2 + 3);
     points.reserve(static_cast<std::size_t>(n) / 2 + 3);
     polyEdges.reserve(static_cast<std::size_t>(n) * 3);
 
     auto onBreakLine = [&](int a, int b) {
+        if (breakPoints.Size() == 0) return false;
         const API_Coord3D& p = points[static_cast<std::size_t>(a - 1)];
         const API_Coord3D& q = points[static_cast<std::size_t>(b - 1)];
         for (const int e : breakPoints.FindAll(p.x, p.y, p.z)) {
@@ -139,31 +125,29 @@ void Tervalon::UpdateTrianglesPolyInTervaSurface(const API_Element& surface, con
         int number[3];
         for (int k = 0; k < 3; ++k) {
             const API_Coord3D& v = triangles[i][k];
-            const auto [at, added] = exact.try_emplace(v, -1);
-            if (added) {
-                at->second = recorded.Find(v.x, v.y, v.z);
-                if (at->second < 0) {
-                    at->second = recorded.Add(v.x, v.y, v.z);
+            int known = exact.Find(v);
+            if (known < 0) {
+                known = recorded.Find(v.x, v.y, v.z);
+                if (known < 0) {
+                    known = recorded.Add(v.x, v.y, v.z);
                     points.push_back(v);
                     pointFlags.push_back(breakPoints.Size() > 0 && breakPoints.Find(v.x, v.y, v.z) >= 0 ? 1.0 : 0.0);
                 }
+                exact.Insert(v, known);
             }
-            number[k] = at->second + 1;
+            number[k] = known + 1;
         }
         for (int k = 0; k < 3; ++k) {
             const int a = number[k], b = number[(k + 1) % 3];
             const uint64_t key = (static_cast<uint64_t>(std::min(a, b)) << 32) | static_cast<uint32_t>(std::max(a, b));
-            const auto known = edgeNumbers.find(key);
-            if (known != edgeNumbers.end()) {
-                const int e = known->second;
+            const auto [e, added] = edgeNumbers.Insert(key, static_cast<int>(edgeFlags.size()) + 1);
+            if (!added) {
                 polyEdges.push_back(edgeEnds[static_cast<std::size_t>(2 * (e - 1))] == a ? e : -e);
                 continue;
             }
             edgeEnds.push_back(a);
             edgeEnds.push_back(b);
             edgeFlags.push_back(onBreakLine(a, b) ? 1.0 : 0.0);
-            const int e = static_cast<int>(edgeFlags.size());
-            edgeNumbers.emplace(key, e);
             polyEdges.push_back(e);
         }
     }
