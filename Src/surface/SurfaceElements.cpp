@@ -174,10 +174,14 @@ bool WriteRows(API_AddParType& p, const std::vector<double>& values, Int32 perRo
     GSHandle block = BMAllocateHandle(static_cast<GSSize>(cells * sizeof(double)));
     if (block == nullptr) return false;
     double* target = reinterpret_cast<double*>(*block);
-    std::memset(target, 0, cells * sizeof(double));
-    for (std::size_t r = 0; r < rows; ++r)
-        std::memcpy(target + r * static_cast<std::size_t>(columns), values.data() + r * static_cast<std::size_t>(perRow),
-                    static_cast<std::size_t>(perRow) * sizeof(double));
+    if (rows > 0 && perRow == columns) {
+        std::memcpy(target, values.data(), cells * sizeof(double));  // the rows fill the block
+    } else {
+        std::memset(target, 0, cells * sizeof(double));
+        for (std::size_t r = 0; r < rows; ++r)
+            std::memcpy(target + r * static_cast<std::size_t>(columns), values.data() + r * static_cast<std::size_t>(perRow),
+                        static_cast<std::size_t>(perRow) * sizeof(double));
+    }
     if (p.value.array != nullptr) BMKillHandle(&p.value.array);
     p.value.array = block;
     p.dim1 = static_cast<Int32>(rows);

@@ -99,6 +99,13 @@ bool RidgeVertices(API_AddParType** params, const API_Coord3D& offset, std::vect
 // Whether some row of the ridge line's "pCoordinates" (plus its position) is one of the plan points.
 bool RidgeTouches(const API_Guid& ridge, const API_Coord& position, const SurfaceGeometry::PointIndex& points);
 
+// What a surface's stored coordinates are relative to: its position and its base height (level plus the
+// elevation of its story).
+API_Coord3D StoredOffset(const API_Element& surface);
+// The stored triangles ("pArrayTriangles", rows of nine values) moved by the offset; rows the value block
+// does not hold are left out.
+std::vector<Geometry::Triangle3D> StoredTriangles(API_AddParType** params, const API_Coord3D& offset);
+
 // Guids as a list.
 TypVektor<API_Guid> ToList(const GS::Array<API_Guid>& guids);
 

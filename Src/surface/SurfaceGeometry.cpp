@@ -107,6 +107,8 @@ bool TriangleHolds(const Geometry::Triangle3D& t, double x, double y)
         const double ex = q.x - p.x, ey = q.y - p.y;
         const double scaled = side * (ex * (y - p.y) - ey * (x - p.x));  // the distance times the edge's length
         if (scaled >= 0.0) continue;  // on the inner side: no nearer than 0
+        // Far beyond the edge line (the length is at most |ex| + |ey|): neither tolerance takes it in.
+        if (scaled < -3.0 * Coincidence * (std::fabs(ex) + std::fabs(ey))) return false;
         const double inward = scaled / std::sqrt(ex * ex + ey * ey);
         nearest = std::min(nearest, inward);
     }
@@ -247,14 +249,23 @@ int PointIndex::AddDistinct(double x, double y, double z)
     return Add(x, y, z);
 }
 
-PointIndex PlanVertices(const TypVektor<Geometry::Triangle3D>& triangles)
+namespace {
+
+template <class List>
+PointIndex PlanVerticesOf(const List& triangles, std::size_t n)
 {
     // Corners shared by triangles are the same values: each is added once.
-    PointIndex index(false, triangles.GetSize() / 2 + 3);
-    for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
+    PointIndex index(false, n / 2 + 3);
+    for (std::size_t i = 0; i < n; ++i)
         for (int k = 0; k < 3; ++k) index.AddDistinct(triangles[i][k].x, triangles[i][k].y);
     return index;
 }
+
+}  // namespace
+
+PointIndex PlanVertices(const TypVektor<Geometry::Triangle3D>& triangles) { return PlanVerticesOf(triangles, triangles.GetSize()); }
+
+PointIndex PlanVertices(const std::vector<Geometry::Triangle3D>& triangles) { return PlanVerticesOf(triangles, triangles.size()); }
 
 // ---- TriangleIndex ----------------------------------------------------------------------------------------
 
@@ -272,13 +283,23 @@ bool FiniteTriangle(const Geometry::Triangle3D& t)
 
 }  // namespace
 
-TriangleIndex::TriangleIndex(const TypVektor<Geometry::Triangle3D>& triangles) : triangles_(triangles)
+TriangleIndex::TriangleIndex(const TypVektor<Geometry::Triangle3D>& triangles)
 {
-    const int n = static_cast<int>(triangles.GetSize());
+    triangles_.reserve(triangles.GetSize());
+    for (GS::UIndex i = 0; i < triangles.GetSize(); ++i) triangles_.push_back(triangles[i]);
+    Build();
+}
+
+TriangleIndex::TriangleIndex(std::vector<Geometry::Triangle3D> triangles) : triangles_(std::move(triangles)) { Build(); }
+
+void TriangleIndex::Build()
+{
+    const std::vector<Geometry::Triangle3D>& triangles = triangles_;
+    const int n = static_cast<int>(triangles.size());
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     bool any = false;
     for (int i = 0; i < n; ++i) {
-        const Geometry::Triangle3D& t = triangles[static_cast<GS::UIndex>(i)];
+        const Geometry::Triangle3D& t = triangles[static_cast<std::size_t>(i)];
         if (!FiniteTriangle(t)) continue;
         for (int k = 0; k < 3; ++k) {
             if (!any) {
@@ -301,28 +322,43 @@ TriangleIndex::TriangleIndex(const TypVektor<Geometry::Triangle3D>& triangles) :
     nx_ = std::max(nx_, 1);
     ny_ = std::max(ny_, 1);
     cell_ = std::max(w / nx_, h / ny_);
+}
 
-    // Calls f(cell, triangle) for every cell each triangle's grown box covers, in triangle order.
-    auto eachCell = [&](auto f) {
-        for (int i = 0; i < n; ++i) {
-            const Geometry::Triangle3D& t = triangles[static_cast<GS::UIndex>(i)];
-            if (!FiniteTriangle(t)) continue;
-            const double lx = std::min({t[0].x, t[1].x, t[2].x}) - Reach, hx = std::max({t[0].x, t[1].x, t[2].x}) + Reach;
-            const double ly = std::min({t[0].y, t[1].y, t[2].y}) - Reach, hy = std::max({t[0].y, t[1].y, t[2].y}) + Reach;
-            const int i0 = std::clamp(static_cast<int>((lx - x0_) / cell_), 0, nx_ - 1);
-            const int i1 = std::clamp(static_cast<int>((hx - x0_) / cell_), 0, nx_ - 1);
-            const int j0 = std::clamp(static_cast<int>((ly - y0_) / cell_), 0, ny_ - 1);
-            const int j1 = std::clamp(static_cast<int>((hy - y0_) / cell_), 0, ny_ - 1);
-            for (int j = j0; j <= j1; ++j)
-                for (int c = i0; c <= i1; ++c) f(static_cast<std::size_t>(j) * nx_ + c, i);
-        }
-    };
+bool TriangleIndex::SpanOf(std::size_t i, Span& sp) const
+{
+    const Geometry::Triangle3D& t = triangles_[i];
+    if (!FiniteTriangle(t)) return false;
+    const double lx = std::min({t[0].x, t[1].x, t[2].x}) - Reach, hx = std::max({t[0].x, t[1].x, t[2].x}) + Reach;
+    const double ly = std::min({t[0].y, t[1].y, t[2].y}) - Reach, hy = std::max({t[0].y, t[1].y, t[2].y}) + Reach;
+    sp.i0 = std::clamp(static_cast<int>((lx - x0_) / cell_), 0, nx_ - 1);
+    sp.i1 = std::clamp(static_cast<int>((hx - x0_) / cell_), 0, nx_ - 1);
+    sp.j0 = std::clamp(static_cast<int>((ly - y0_) / cell_), 0, ny_ - 1);
+    sp.j1 = std::clamp(static_cast<int>((hy - y0_) / cell_), 0, ny_ - 1);
+    return true;
+}
+
+void TriangleIndex::ListCells() const
+{
+    const std::size_t n = triangles_.size();
+    std::vector<Span> spans(n, Span{0, -1, 0, -1});
     std::vector<int> count(static_cast<std::size_t>(nx_) * ny_ + 1, 0);
-    eachCell([&](std::size_t cell, int) { ++count[cell + 1]; });
+    for (std::size_t i = 0; i < n; ++i) {
+        Span& sp = spans[i];
+        if (!SpanOf(i, sp)) continue;
+        for (int j = sp.j0; j <= sp.j1; ++j)
+            for (int c = sp.i0; c <= sp.i1; ++c) ++count[static_cast<std::size_t>(j) * nx_ + c + 1];
+    }
     for (std::size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
     start_ = count;
     members_.assign(static_cast<std::size_t>(count.back()), 0);
-    eachCell([&](std::size_t cell, int t) { members_[static_cast<std::size_t>(count[cell]++)] = t; });
+    // In triangle order: each cell lists its triangles in list order.
+    for (std::size_t i = 0; i < n; ++i) {
+        const Span& sp = spans[i];
+        for (int j = sp.j0; j <= sp.j1; ++j)
+            for (int c = sp.i0; c <= sp.i1; ++c)
+                members_[static_cast<std::size_t>(count[static_cast<std::size_t>(j) * nx_ + c]++)] = static_cast<int>(i);
+    }
+    listed_ = true;
 }
 
 int TriangleIndex::Find(double x, double y) const
@@ -331,11 +367,20 @@ int TriangleIndex::Find(double x, double y) const
     const double fx = (x - x0_) / cell_, fy = (y - y0_) / cell_;
     if (fx < 0 || fy < 0 || fx >= nx_ + 1e-9 || fy >= ny_ + 1e-9) return -1;
     const int i = std::min(static_cast<int>(fx), nx_ - 1), j = std::min(static_cast<int>(fy), ny_ - 1);
+    // The first few searches go through the list; later ones through the triangles each cell lists.
+    if (!listed_ && ++searches_ <= ScansBeforeListing) {
+        Span sp{};
+        for (std::size_t t = 0; t < triangles_.size(); ++t)
+            if (SpanOf(t, sp) && sp.i0 <= i && i <= sp.i1 && sp.j0 <= j && j <= sp.j1 && TriangleHolds(triangles_[t], x, y))
+                return static_cast<int>(t);
+        return -1;
+    }
+    if (!listed_) ListCells();
     const std::size_t cell = static_cast<std::size_t>(j) * nx_ + i;
     // The triangles of a cell are listed in list order: the first that holds the point is the list's first.
     for (int k = start_[cell]; k < start_[cell + 1]; ++k) {
         const int t = members_[static_cast<std::size_t>(k)];
-        if (TriangleHolds(triangles_[static_cast<GS::UIndex>(t)], x, y)) return t;
+        if (TriangleHolds(triangles_[static_cast<std::size_t>(t)], x, y)) return t;
     }
     return -1;
 }
@@ -343,7 +388,7 @@ int TriangleIndex::Find(double x, double y) const
 bool TriangleIndex::Height(double x, double y, double* z) const
 {
     const int t = Find(x, y);
-    return t >= 0 && HeightOnTriangle(triangles_[static_cast<GS::UIndex>(t)], x, y, z);
+    return t >= 0 && HeightOnTriangle(triangles_[static_cast<std::size_t>(t)], x, y, z);
 }
 
 // ---- PolygonCells -----------------------------------------------------------------------------------------
@@ -355,7 +400,7 @@ PolygonCells::PolygonCells(const Geometry::CustomIrregularPolygon2D& polygon, st
     const double grow = 4 * Coincidence;
     x0_ = box.xMin - grow, y0_ = box.yMin - grow;
     const double w = box.xMax - box.xMin + 2 * grow, h = box.yMax - box.yMin + 2 * grow;
-    const int side = std::clamp(static_cast<int>(std::sqrt(double(expected)) / 4), 8, 512);
+    const int side = std::clamp(static_cast<int>(std::sqrt(double(expected))), 8, 1024);
     cell_ = std::max({w, h, 1e-6}) / side;
     nx_ = std::max(1, static_cast<int>(std::ceil(w / cell_)));
     ny_ = std::max(1, static_cast<int>(std::ceil(h / cell_)));
@@ -368,19 +413,10 @@ PolygonCells::PolygonCells(const Geometry::CustomIrregularPolygon2D& polygon, st
             }
             MarkEdge(contour[i].c, contour[(i + 1) % contour.size()].c);
         }
+    Fill();
 }
 
 int PolygonCells::Cell(double v, double origin) const { return static_cast<int>(std::floor((v - origin) / cell_)); }
-
-int PolygonCells::State(int i, int j)
-{
-    int& st = state_[static_cast<std::size_t>(j) * nx_ + i];
-    if (st == Unknown) {
-        const Geometry::Coord centre(x0_ + (i + 0.5) * cell_, y0_ + (j + 0.5) * cell_);
-        st = polygon_.GetPosition(centre, Geometry::BoundaryInside) == Geometry::PositionOutside ? Outside : Inside;
-    }
-    return st;
-}
 
 // Marks every cell the edge passes within twice the tolerance of, row by row.
 void PolygonCells::MarkEdge(const Geometry::Coord& a, const Geometry::Coord& b)
@@ -405,43 +441,61 @@ void PolygonCells::MarkEdge(const Geometry::Coord& a, const Geometry::Coord& b)
     }
 }
 
-bool PolygonCells::Holds(double x, double y)
+void PolygonCells::Fill()
+{
+    // Neighbouring cells away from the edges lie on one side: no edge passes between their centres. The
+    // host places the centre of one cell of each such region; the region takes its side.
+    std::vector<std::size_t> stack;
+    for (std::size_t first = 0; first < state_.size(); ++first) {
+        if (state_[first] != Unknown) continue;
+        const int i = static_cast<int>(first % static_cast<std::size_t>(nx_)), j = static_cast<int>(first / static_cast<std::size_t>(nx_));
+        const Geometry::Coord centre(x0_ + (i + 0.5) * cell_, y0_ + (j + 0.5) * cell_);
+        const int side = polygon_.GetPosition(centre, Geometry::BoundaryInside) == Geometry::PositionOutside ? Outside : Inside;
+        state_[first] = side;
+        stack.push_back(first);
+        while (!stack.empty()) {
+            const std::size_t c = stack.back();
+            stack.pop_back();
+            const std::size_t ci = c % static_cast<std::size_t>(nx_);
+            auto visit = [&](std::size_t n) {
+                if (state_[n] != Unknown) return;
+                state_[n] = side;
+                stack.push_back(n);
+            };
+            if (ci > 0) visit(c - 1);
+            if (ci + 1 < static_cast<std::size_t>(nx_)) visit(c + 1);
+            if (c >= static_cast<std::size_t>(nx_)) visit(c - static_cast<std::size_t>(nx_));
+            if (c + static_cast<std::size_t>(nx_) < state_.size()) visit(c + static_cast<std::size_t>(nx_));
+        }
+    }
+}
+
+bool PolygonCells::Holds(double x, double y) const
 {
     if (nx_ > 0 && std::isfinite(x) && std::isfinite(y)) {
         const int i = Cell(x, x0_), j = Cell(y, y0_);
         if (i < 0 || j < 0 || i >= nx_ || j >= ny_) return false;  // away from the polygon
-        const int st = State(i, j);
+        const int st = state_[static_cast<std::size_t>(j) * nx_ + i];
         if (st != Edge) return st == Inside;
     }
     return polygon_.GetPosition(Geometry::Coord(x, y), Geometry::BoundaryInside) != Geometry::PositionOutside;
 }
 
-GS::Array<Geometry::Sector> PolygonCells::Cut(const Geometry::Sector& s)
+PolygonCells::Lying PolygonCells::Lies(const Geometry::Sector& s) const
 {
-    if (nx_ > 0 && s.GetLength() >= Coincidence) {
-        const double lx = std::min(s.c1.x, s.c2.x), hx = std::max(s.c1.x, s.c2.x);
-        const double ly = std::min(s.c1.y, s.c2.y), hy = std::max(s.c1.y, s.c2.y);
-        const int i0 = Cell(lx - Coincidence, x0_), i1 = Cell(hx + Coincidence, x0_);
-        const int j0 = Cell(ly - Coincidence, y0_), j1 = Cell(hy + Coincidence, y0_);
-        if (i1 < 0 || j1 < 0 || i0 >= nx_ || j0 >= ny_) return {};  // away from the polygon
-        if (i0 >= 0 && j0 >= 0 && i1 < nx_ && j1 < ny_) {
-            int seen = Unknown;
-            bool plain = true;
-            for (int j = j0; j <= j1 && plain; ++j)
-                for (int i = i0; i <= i1 && plain; ++i) {
-                    const int st = State(i, j);
-                    plain = st != Edge && (seen == Unknown || st == seen);
-                    seen = st;
-                }
-            if (plain && seen == Outside) return {};
-            if (plain && seen == Inside) {
-                GS::Array<Geometry::Sector> whole;
-                whole.Push(s);
-                return whole;
-            }
-        }
-    }
-    return polygon_.CutElem(s, Geometry::BoundaryInside);
+    if (nx_ == 0 || !(s.GetLength() >= Coincidence)) return Across;
+    const double lx = std::min(s.c1.x, s.c2.x), hx = std::max(s.c1.x, s.c2.x);
+    const double ly = std::min(s.c1.y, s.c2.y), hy = std::max(s.c1.y, s.c2.y);
+    const int i0 = Cell(lx - Coincidence, x0_), i1 = Cell(hx + Coincidence, x0_);
+    const int j0 = Cell(ly - Coincidence, y0_), j1 = Cell(hy + Coincidence, y0_);
+    if (i1 < 0 || j1 < 0 || i0 >= nx_ || j0 >= ny_) return Outside;  // away from the polygon
+    if (i0 < 0 || j0 < 0 || i1 >= nx_ || j1 >= ny_) return Across;
+    const int seen = state_[static_cast<std::size_t>(j0) * nx_ + i0];
+    if (seen == Edge) return Across;
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i)
+            if (state_[static_cast<std::size_t>(j) * nx_ + i] != seen) return Across;
+    return seen == Inside ? Inside : Outside;
 }
 
 }  // namespace SurfaceGeometry

@@ -186,25 +186,30 @@ private:
 
 // The distinct plan positions of the triangles' corners.
 PointIndex PlanVertices(const TypVektor<Geometry::Triangle3D>& triangles);
+PointIndex PlanVertices(const std::vector<Geometry::Triangle3D>& triangles);
 
 // Where a polygon's edges are: cells of a grid over its box that no edge comes near lie wholly inside or
 // wholly outside it, so a point or a segment within such cells needs none of the host's tests (a polygon
 // with arcs is left to the host throughout).
 class PolygonCells {
 public:
-    // About `expected` / 16 cells (at least 8 and at most 512 to a side).
+    enum Lying { Across = 0, Inside = 2, Outside = 3 };
+
+    // About `expected` cells (at least 8 and at most 1024 to a side).
     PolygonCells(const Geometry::CustomIrregularPolygon2D& polygon, std::size_t expected);
     // Whether the point lies inside the polygon or on its boundary (the host's test with the boundary
     // inside).
-    bool Holds(double x, double y);
-    // The pieces of the segment inside the polygon, boundary included.
-    GS::Array<Geometry::Sector> Cut(const Geometry::Sector& s);
+    bool Holds(double x, double y) const;
+    // Whether the segment lies wholly inside the polygon (boundary included), wholly outside it, or is
+    // left to the host's cut (Across).
+    Lying Lies(const Geometry::Sector& s) const;
 
 private:
-    enum { Unknown = 0, Edge = 1, Inside = 2, Outside = 3 };
+    enum { Unknown = 0, Edge = 1 };
     int Cell(double v, double origin) const;
-    int State(int i, int j);
     void MarkEdge(const Geometry::Coord& a, const Geometry::Coord& b);
+    // Gives every cell away from the edges the side of the polygon it lies on.
+    void Fill();
 
     const Geometry::CustomIrregularPolygon2D& polygon_;
     double x0_ = 0, y0_ = 0, cell_ = 1;
@@ -213,22 +218,37 @@ private:
 };
 
 // The triangles of a list around plan points: the first triangle in list order that holds a point
-// (TriangleHolds), found among the few whose box lies near it.
+// (TriangleHolds), found among the few whose box lies near it (the triangles of a grid cell, listed when
+// more than a few points are searched).
 class TriangleIndex {
 public:
     explicit TriangleIndex(const TypVektor<Geometry::Triangle3D>& triangles);
+    explicit TriangleIndex(std::vector<Geometry::Triangle3D> triangles);
     // The number of the first triangle that holds the point; -1 when none.
     int Find(double x, double y) const;
     // The height at the point on the first triangle that holds it (the vertical line through the point cut
     // with the triangle's plane); false when no triangle holds it or that triangle stands vertical.
     bool Height(double x, double y, double* z) const;
+    // The triangles, in list order.
+    const std::vector<Geometry::Triangle3D>& Triangles() const { return triangles_; }
 
 private:
-    const TypVektor<Geometry::Triangle3D>& triangles_;
+    // The cells a triangle's box, grown by twice the tolerance, covers.
+    struct Span {
+        int i0, i1, j0, j1;
+    };
+    static constexpr int ScansBeforeListing = 16;
+    void Build();
+    bool SpanOf(std::size_t triangle, Span& span) const;
+    void ListCells() const;
+
+    std::vector<Geometry::Triangle3D> triangles_;
     double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
     int nx_ = 0, ny_ = 0;
-    std::vector<int> start_;  // per cell, the first entry of its triangles in members_
-    std::vector<int> members_;
+    mutable int searches_ = 0;
+    mutable bool listed_ = false;
+    mutable std::vector<int> start_;  // per cell, the first entry of its triangles in members_
+    mutable std::vector<int> members_;
 };
 
 // The height on the triangle's plane at the plan point (the host's line-plane cut); false for a vertical

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/Tervalon.hpp"
@@ -42,6 +44,8 @@ Info Reversed(const Info& s)
     r.uphill = !s.uphill;
     return r;
 }
+
+void Organize(std::vector<Info>& list, const std::function<bool(std::size_t)>& uphillOf);
 
 // The uphill flag of a piece: the terrain at 0.0001 left of its middle (direction v) is above h, or else
 // the terrain as far to the right is not; `otherwise` when neither probe lies on a triangle.
@@ -91,15 +95,14 @@ bool CutTriangle(const Geometry::Triangle3D& t, double h, Geometry::Coord& p1, G
 void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double end, double interval, double baseHeight,
                                 const API_Elem_Head& fillHeader)
 {
-    TypVektor<Geometry::Triangle3D> triangles;
-    GetTrianglesFromTervaSurface(nullptr, params, triangles, nullptr);
+    std::vector<Geometry::Triangle3D> triangles = SurfaceElements::StoredTriangles(params, API_Coord3D{0.0, 0.0, 0.0});
     API_AddParType* levelLine = SurfaceElements::Array(params, "level_line");
     auto writeRows = [&](const std::vector<double>& rows) {
         if (levelLine != nullptr) SurfaceElements::WriteRows(*levelLine, rows, 4);
         SurfaceElements::SetNumber(params, "int_level_line", static_cast<double>(rows.size() / 4));
     };
     // A surface without triangles shows no contour lines.
-    if (triangles.IsEmpty()) return writeRows({});
+    if (triangles.empty()) return writeRows({});
 
     Geometry::CustomIrregularPolygon2D outline;
     if (API_AddParType* sect = SurfaceElements::Array(params, "pArraySectPoints")) {
@@ -115,17 +118,22 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
         }
     }
 
-    for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
-        for (int k = 0; k < 3; ++k) triangles[i][k].z += baseHeight;
+    for (Geometry::Triangle3D& t : triangles)
+        for (int k = 0; k < 3; ++k) t[k].z += baseHeight;
     const double top = end + Coincidence;
 
-    TypVektor<ContourInfo> segments;
+    std::vector<ContourInfo> segments;
+    // The uphill flag decides only which way the chain runs: it is found for the piece that decides it,
+    // from the level of each piece and, for the pieces of a segment the outline cut, the whole segment.
+    std::vector<double> heights;
+    std::vector<std::pair<std::size_t, Geometry::Sector>> wholes;  // (piece, its segment), in piece order
+    std::unique_ptr<SurfaceGeometry::TriangleIndex> index;
     // An interval that is not a positive number draws nothing.
     if (std::isfinite(interval) && interval > 0.0 && std::isfinite(start) && !std::isnan(top)) {
         // The levels the surface spans, at most MaxLevels of them from the lowest.
         double low = triangles[0][0].z, high = low;
-        for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
-            for (int k = 0; k < 3; ++k) low = std::min(low, triangles[i][k].z), high = std::max(high, triangles[i][k].z);
+        for (const Geometry::Triangle3D& t : triangles)
+            for (int k = 0; k < 3; ++k) low = std::min(low, t[k].z), high = std::max(high, t[k].z);
         // (one level more on either side: an edge is cut a little beyond its ends)
         const double kLow = std::max(0.0, std::floor((low - start) / interval) - 1.0);
         double kHigh = std::min(std::floor((top - start) / interval), std::ceil((high - start) / interval) + 1.0);
@@ -134,54 +142,86 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
             ACAPI_WriteReport("The terrain surface spans more contour levels than are drawn; only the lowest 10000 are drawn.", false);
         }
 
-        const SurfaceGeometry::TriangleIndex index(triangles);
-        SurfaceGeometry::PolygonCells cells(outline, triangles.GetSize());
-        const bool clip = !outline.IsEmpty();
-        for (GS::UIndex i = 0; i < triangles.GetSize(); ++i) {
-            const Geometry::Triangle3D& t = triangles[i];
+        // Each triangle gives a piece per level it spans at most (a cut by the outline may split one).
+        auto levels = [&](const Geometry::Triangle3D& t, double& first, double& last) {
             double zmin = t[0].z, zmax = t[0].z;
             for (int k = 1; k < 3; ++k) {
                 if (t[k].z < zmin - Coincidence) zmin = t[k].z;
                 if (t[k].z > zmax + Coincidence) zmax = t[k].z;
             }
-            if (zmax - zmin < Coincidence) continue;
+            if (zmax - zmin < Coincidence) return false;
             const double n = std::trunc((zmax - zmin) / interval + 1.0);
-            if (!(n >= 0.0)) continue;
+            if (!(n >= 0.0)) return false;
             const double g = std::trunc((zmin - start) / interval);
-            const double first = std::max(g, kLow), last = std::min(g + n, kHigh);
+            first = std::max(g, kLow), last = std::min(g + n, kHigh);
+            return true;
+        };
+        double expected = 0.0;
+        for (const Geometry::Triangle3D& t : triangles) {
+            double first = 0.0, last = 0.0;
+            if (levels(t, first, last) && last >= first) expected += last - first + 1.0;
+        }
+        segments.reserve(static_cast<std::size_t>(std::min(expected, 1e8)));
+        heights.reserve(segments.capacity());
+
+        index = std::make_unique<SurfaceGeometry::TriangleIndex>(std::move(triangles));
+        const SurfaceGeometry::PolygonCells cells(outline, index->Triangles().size());
+        const bool clip = !outline.IsEmpty();
+        for (const Geometry::Triangle3D& t : index->Triangles()) {
+            double first = 0.0, last = 0.0;
+            if (!levels(t, first, last)) continue;
             for (double k = first; k <= last; k += 1.0) {
                 const double h = start + k * interval;
                 if (h > top) continue;
                 Geometry::Coord p1, p2;
                 if (!CutTriangle(t, h, p1, p2)) continue;
-                const double length = std::sqrt((p2.x - p1.x) * (p2.x - p1.x) + (p2.y - p1.y) * (p2.y - p1.y));
-                const double vx = -(p2.y - p1.y) / length, vy = (p2.x - p1.x) / length;
-                const bool flag = Uphill(index, (p1.x + p2.x) / 2, (p1.y + p2.y) / 2, vx, vy, h, false);
                 const double z = h - baseHeight;
-                if (!clip) {
-                    segments.Append(ContourInfo{p1.x, p1.y, z, p2.x, p2.y, z, flag});
+                const Geometry::Sector whole(p1, p2);
+                const SurfaceGeometry::PolygonCells::Lying lies = clip ? cells.Lies(whole) : SurfaceGeometry::PolygonCells::Inside;
+                if (lies == SurfaceGeometry::PolygonCells::Outside) continue;
+                if (lies == SurfaceGeometry::PolygonCells::Inside) {
+                    segments.push_back(ContourInfo{p1.x, p1.y, z, p2.x, p2.y, z, false});
+                    heights.push_back(h);
                     continue;
                 }
-                const GS::Array<Geometry::Sector> pieces = cells.Cut(Geometry::Sector(p1, p2));
-                for (const Geometry::Sector& piece : pieces) {
-                    const bool same = piece.c1 == p1 && piece.c2 == p2;
-                    const bool pieceFlag =
-                        same ? flag : Uphill(index, (piece.c1.x + piece.c2.x) / 2, (piece.c1.y + piece.c2.y) / 2, vx, vy, h, flag);
-                    segments.Append(ContourInfo{piece.c1.x, piece.c1.y, z, piece.c2.x, piece.c2.y, z, pieceFlag});
+                for (const Geometry::Sector& piece : outline.CutElem(whole, Geometry::BoundaryInside)) {
+                    wholes.emplace_back(segments.size(), whole);
+                    segments.push_back(ContourInfo{piece.c1.x, piece.c1.y, z, piece.c2.x, piece.c2.y, z, false});
+                    heights.push_back(h);
                 }
             }
         }
     }
-    OrganizeContours(segments);
+    // The uphill flag of a piece: that of its segment, found at the segment's middle, unless the piece is
+    // a part of it, whose own middle is tried first.
+    auto uphillOf = [&](std::size_t s) {
+        const ContourInfo& piece = segments[s];
+        Geometry::Coord p1(piece.startX, piece.startY), p2(piece.endX, piece.endY);
+        const auto of = std::lower_bound(wholes.begin(), wholes.end(), s, [](const auto& w, std::size_t v) { return w.first < v; });
+        const bool part = of != wholes.end() && of->first == s;
+        if (part) p1 = of->second.c1, p2 = of->second.c2;
+        const double length = std::sqrt((p2.x - p1.x) * (p2.x - p1.x) + (p2.y - p1.y) * (p2.y - p1.y));
+        const double vx = -(p2.y - p1.y) / length, vy = (p2.x - p1.x) / length;
+        const double h = heights[s];
+        const bool flag = Uphill(*index, (p1.x + p2.x) / 2, (p1.y + p2.y) / 2, vx, vy, h, false);
+        if (!part || (piece.startX == p1.x && piece.startY == p1.y && piece.endX == p2.x && piece.endY == p2.y)) return flag;
+        return Uphill(*index, (piece.startX + piece.endX) / 2, (piece.startY + piece.endY) / 2, vx, vy, h, flag);
+    };
+    Organize(segments, uphillOf);
 
     PolyLineData record;
     CDataStorage::LoadFromElement(fillHeader, record);
     const double angleLimit = record.angleLimit;
     std::vector<double> rows;
-    const GS::UIndex m = segments.GetSize();
-    rows.reserve(static_cast<std::size_t>(m) * 8);
-    auto row = [&rows](double x, double y, double z, bool starts) { rows.insert(rows.end(), {x, y, z + RowLift, starts ? 1.0 : 0.0}); };
-    for (GS::UIndex i = 0; i < m; ++i) {
+    const std::size_t m = segments.size();
+    rows.reserve(m * 8);
+    auto row = [&rows](double x, double y, double z, bool starts) {
+        rows.push_back(x);
+        rows.push_back(y);
+        rows.push_back(z + RowLift);
+        rows.push_back(starts ? 1.0 : 0.0);
+    };
+    for (std::size_t i = 0; i < m; ++i) {
         const ContourInfo& s = segments[i];
         if (i == 0) {
             row(s.startX, s.startY, s.startZ, true);
@@ -200,20 +240,91 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
     writeRows(rows);
 }
 
-void Tervalon::OrganizeContours(TypVektor<ContourInfo>& list)
+namespace {
+
+// The ends of a list of segments (end 2k the start of segment k, 2k + 1 its end), found again within the
+// tolerance on every axis. Ends are grouped by height into bands; a band goes into the search index when
+// a search first reaches it, so a chain along one level looks at that level's ends only.
+class SegmentEnds {
+public:
+    explicit SegmentEnds(const std::vector<Info>& list) : list_(list), points_(true)
+    {
+        const std::size_t ends = 2 * list.size();
+        std::vector<int> bandOfEnd(ends, -1);
+        int64_t lastKey = 0;
+        int lastBand = -1;
+        for (std::size_t e = 0; e < ends; ++e) {
+            const double z = Z(e);
+            if (!std::isfinite(z)) continue;  // no height is within the tolerance of it
+            const int64_t key = BandKey(z);
+            // (ends come in runs of one height)
+            if (lastBand < 0 || key != lastKey) lastBand = bands_.Insert(key, bands_.Size()).first, lastKey = key;
+            bandOfEnd[e] = lastBand;
+        }
+        // The ends by band, in end order.
+        first_.assign(static_cast<std::size_t>(bands_.Size()) + 1, 0);
+        for (const int b : bandOfEnd)
+            if (b >= 0) ++first_[static_cast<std::size_t>(b) + 1];
+        for (std::size_t b = 1; b < first_.size(); ++b) first_[b] += first_[b - 1];
+        byBand_.resize(static_cast<std::size_t>(first_.back()));
+        std::vector<int> next(first_.begin(), first_.end() - 1);
+        for (std::size_t e = 0; e < ends; ++e)
+            if (bandOfEnd[e] >= 0) byBand_[static_cast<std::size_t>(next[static_cast<std::size_t>(bandOfEnd[e])]++)] = static_cast<int>(e);
+        indexed_.assign(static_cast<std::size_t>(bands_.Size()), false);
+    }
+
+    // Every end within the tolerance of the point, in end order.
+    std::vector<int> FindAll(double x, double y, double z)
+    {
+        std::vector<int> all;
+        if (!std::isfinite(z)) return all;
+        for (int64_t key = BandKey(z - 2 * Coincidence), last = BandKey(z + 2 * Coincidence); key <= last; ++key) {
+            const int b = bands_.Find(key);
+            if (b < 0 || indexed_[static_cast<std::size_t>(b)]) continue;
+            indexed_[static_cast<std::size_t>(b)] = true;
+            for (int k = first_[static_cast<std::size_t>(b)]; k < first_[static_cast<std::size_t>(b) + 1]; ++k) {
+                const int e = byBand_[static_cast<std::size_t>(k)];
+                points_.Add(X(e), Y(e), Z(e));
+                endOf_.push_back(e);
+            }
+        }
+        for (const int p : points_.FindAll(x, y, z)) all.push_back(endOf_[static_cast<std::size_t>(p)]);
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+
+private:
+    // Bands eight tolerances high: a search, two tolerances either way, reaches two at most.
+    static int64_t BandKey(double z)
+    {
+        const double k = std::floor(z / (8 * Coincidence));
+        return static_cast<int64_t>(std::clamp(k, -1e15, 1e15));
+    }
+    double X(std::size_t e) const { return e % 2 == 0 ? list_[e / 2].startX : list_[e / 2].endX; }
+    double Y(std::size_t e) const { return e % 2 == 0 ? list_[e / 2].startY : list_[e / 2].endY; }
+    double Z(std::size_t e) const { return e % 2 == 0 ? list_[e / 2].startZ : list_[e / 2].endZ; }
+
+    const std::vector<Info>& list_;
+    SurfaceGeometry::FlatIndex<int64_t, SurfaceGeometry::BitsHash> bands_;
+    std::vector<int> first_, byBand_;
+    std::vector<bool> indexed_;
+    SurfaceGeometry::PointIndex points_;
+    std::vector<int> endOf_;  // the end of each indexed point
+};
+
+// Joins one chain from the first segment (see OrganizeContours); the uphill flag of a segment of the list
+// is asked for when it decides which way the chain runs.
+void Organize(std::vector<Info>& list, const std::function<bool(std::size_t)>& uphillOf)
 {
-    const std::size_t n = list.GetSize();
+    const std::size_t n = list.size();
     if (n == 0) return;
     // Every segment end, found again within the tolerance.
-    SurfaceGeometry::PointIndex ends(true, 2 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const ContourInfo& s = list[static_cast<GS::UIndex>(i)];
-        ends.Add(s.startX, s.startY, s.startZ);
-        ends.Add(s.endX, s.endY, s.endZ);
-    }
+    SegmentEnds ends(list);
     std::vector<bool> taken(n, false);
-    const ContourInfo reference = list[0];
-    std::deque<ContourInfo> chain{reference};
+    const Info reference = list[0];
+    std::deque<Info> chain{reference};
+    // Each segment of the chain: its number in the list, and whether it runs the other way.
+    std::deque<std::pair<std::size_t, bool>> from{{0, false}};
 
     // The first segment still in the list that joins the chain (or repeats the reference), with the way it
     // joins: 1 repeat, 2 reversed to the front, 3 to the front, 4 reversed to the end, 5 to the end.
@@ -225,15 +336,15 @@ void Tervalon::OrganizeContours(TypVektor<ContourInfo>& list)
                 if (s < best && !taken[s]) best = s;
             }
         };
-        const ContourInfo& front = chain.front();
-        const ContourInfo& back = chain.back();
+        const Info& front = chain.front();
+        const Info& back = chain.back();
         consider(front.startX, front.startY, front.startZ);
         consider(back.endX, back.endY, back.endZ);
         // Repeats of the reference lie among the segments at its start.
         for (const int e : ends.FindAll(reference.startX, reference.startY, reference.startZ)) {
             const std::size_t s = static_cast<std::size_t>(e / 2);
             if (s >= best || taken[s]) continue;
-            const ContourInfo& c = list[static_cast<GS::UIndex>(s)];
+            const Info& c = list[s];
             const bool repeat = (StartsAt(c, reference.startX, reference.startY, reference.startZ) &&
                                  EndsAt(c, reference.endX, reference.endY, reference.endZ)) ||
                                 (StartsAt(c, reference.endX, reference.endY, reference.endZ) &&
@@ -241,7 +352,7 @@ void Tervalon::OrganizeContours(TypVektor<ContourInfo>& list)
             if (repeat) best = s;
         }
         if (best == n) return best;
-        const ContourInfo& c = list[static_cast<GS::UIndex>(best)];
+        const Info& c = list[best];
         if ((StartsAt(c, reference.startX, reference.startY, reference.startZ) && EndsAt(c, reference.endX, reference.endY, reference.endZ)) ||
             (StartsAt(c, reference.endX, reference.endY, reference.endZ) && EndsAt(c, reference.startX, reference.startY, reference.startZ)))
             how = 1;
@@ -260,36 +371,50 @@ void Tervalon::OrganizeContours(TypVektor<ContourInfo>& list)
         const std::size_t s = next(how);
         if (s == n) break;
         taken[s] = true;
-        const ContourInfo& c = list[static_cast<GS::UIndex>(s)];
+        const Info& c = list[s];
         switch (how) {
-            case 2: chain.push_front(Reversed(c)); break;
-            case 3: chain.push_front(c); break;
-            case 4: chain.push_back(Reversed(c)); break;
-            case 5: chain.push_back(c); break;
+            case 2: chain.push_front(Reversed(c)), from.emplace_front(s, true); break;
+            case 3: chain.push_front(c), from.emplace_front(s, false); break;
+            case 4: chain.push_back(Reversed(c)), from.emplace_back(s, true); break;
+            case 5: chain.push_back(c), from.emplace_back(s, false); break;
             default: break;  // a repeat of the reference
         }
     }
 
     // The rest keeps its order; the chain goes before the first segment starting higher than the chain,
     // with the higher terrain on its right at its middle segment.
-    std::vector<ContourInfo> rest;
-    for (std::size_t i = 0; i < n; ++i)
-        if (!taken[i]) rest.push_back(list[static_cast<GS::UIndex>(i)]);
-    std::size_t position = rest.size();
-    for (std::size_t i = 0; i < rest.size(); ++i)
-        if (rest[i].startZ > chain.front().startZ + Coincidence) {
-            position = i;
-            break;
-        }
     const std::size_t c = chain.size();
-    const ContourInfo& deciding = chain[std::min((c + 1) / 2, c - 1)];
-    std::vector<ContourInfo> joined;
-    if (deciding.uphill)
-        for (std::size_t i = c; i-- > 0;) joined.push_back(Reversed(chain[i]));
-    else
-        joined.assign(chain.begin(), chain.end());
-    rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(position), joined.begin(), joined.end());
+    const std::pair<std::size_t, bool>& deciding = from[std::min((c + 1) / 2, c - 1)];
+    const bool turned = uphillOf(deciding.first) != deciding.second;
+    const double above = chain.front().startZ + Coincidence;
+    std::vector<Info> result;
+    result.reserve(n - static_cast<std::size_t>(std::count(taken.begin(), taken.end(), true)) + c);
+    bool placed = false;
+    auto place = [&] {
+        if (turned)
+            for (std::size_t i = c; i-- > 0;) result.push_back(Reversed(chain[i]));
+        else
+            result.insert(result.end(), chain.begin(), chain.end());
+        placed = true;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (taken[i]) continue;
+        if (!placed && list[i].startZ > above) place();
+        result.push_back(list[i]);
+    }
+    if (!placed) place();
+    list = std::move(result);
+}
+
+}  // namespace
+
+void Tervalon::OrganizeContours(TypVektor<ContourInfo>& list)
+{
+    std::vector<ContourInfo> segments;
+    segments.reserve(list.GetSize());
+    for (GS::UIndex i = 0; i < list.GetSize(); ++i) segments.push_back(list[i]);
+    Organize(segments, [&segments](std::size_t s) { return segments[s].uphill; });
     TypVektor<ContourInfo> result;
-    for (const ContourInfo& s : rest) result.Append(s);
+    for (const ContourInfo& s : segments) result.Append(s);
     list = std::move(result);
 }

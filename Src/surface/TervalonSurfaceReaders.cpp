@@ -55,30 +55,39 @@ Geometry::CustomIrregularPolygon2D HoleOfRow(const API_AddParType& holes, Int32 
 
 }  // namespace
 
-void Tervalon::GetTrianglesFromTervaSurface(const API_Element* element, API_AddParType** params,
-                                            TypVektor<Geometry::Triangle3D>& triangles, TypVektor<API_Coord3D>* ridgePoints)
+API_Coord3D SurfaceElements::StoredOffset(const API_Element& surface)
 {
-    triangles.Clear();
-    API_Coord3D offset;
-    if (element != nullptr) {
-        offset.x = element->object.pos.x;
-        offset.y = element->object.pos.y;
-        offset.z = element->object.level + RARUrud::GetFloorHeight(element->header.floorInd);
-    }
-    auto vertex = [&offset](double x, double y, double z) { return API_Coord3D{x + offset.x, y + offset.y, z + offset.z}; };
+    return API_Coord3D{surface.object.pos.x, surface.object.pos.y,
+                       surface.object.level + RARUrud::GetFloorHeight(surface.header.floorInd)};
+}
 
+std::vector<Geometry::Triangle3D> SurfaceElements::StoredTriangles(API_AddParType** params, const API_Coord3D& offset)
+{
+    std::vector<Geometry::Triangle3D> triangles;
+    auto vertex = [&offset](double x, double y, double z) { return API_Coord3D{x + offset.x, y + offset.y, z + offset.z}; };
     // A row holds x, y, z of three corners; a part that declares fewer columns holds no triangles.
     if (const API_AddParType* rows = SurfaceElements::Array(params, "pArrayTriangles"); rows != nullptr && Columns(*rows) >= TriangleValues) {
         // Rows the value block does not hold are not read.
         const Int64 columns = Columns(*rows);
         const Int64 held = SurfaceElements::ValueCount(*rows) / columns;
         const double* cells = held > 0 ? reinterpret_cast<const double*>(*rows->value.array) : nullptr;
+        triangles.reserve(static_cast<std::size_t>(std::max<Int64>(0, std::min<Int64>(rows->dim1, held))));
         for (Int64 r = 0; r < rows->dim1 && r < held; ++r) {
             double v[TriangleValues];
             std::memcpy(v, cells + r * columns, sizeof v);
-            triangles.Append(Geometry::Triangle3D(vertex(v[0], v[1], v[2]), vertex(v[3], v[4], v[5]), vertex(v[6], v[7], v[8])));
+            triangles.emplace_back(vertex(v[0], v[1], v[2]), vertex(v[3], v[4], v[5]), vertex(v[6], v[7], v[8]));
         }
     }
+    return triangles;
+}
+
+void Tervalon::GetTrianglesFromTervaSurface(const API_Element* element, API_AddParType** params,
+                                            TypVektor<Geometry::Triangle3D>& triangles, TypVektor<API_Coord3D>* ridgePoints)
+{
+    triangles.Clear();
+    const API_Coord3D offset = element != nullptr ? SurfaceElements::StoredOffset(*element) : API_Coord3D{};
+    auto vertex = [&offset](double x, double y, double z) { return API_Coord3D{x + offset.x, y + offset.y, z + offset.z}; };
+    for (const Geometry::Triangle3D& t : SurfaceElements::StoredTriangles(params, offset)) triangles.Append(t);
 
     if (ridgePoints == nullptr) return;
     ridgePoints->Clear();

@@ -4,7 +4,6 @@
 // constrained Delaunay triangulation.
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <vector>
 
 #include "Geometry/Triangulation.hpp"
@@ -45,19 +44,14 @@ void SplitBreakLines(const TypVektor<Geometry::Triangle3D>& triangles, TypVektor
     // The triangle vertices in the order the triangle list meets them (exact repeats once).
     std::vector<API_Coord3D> vertices;
     {
-        struct Hash {
-            std::size_t operator()(const API_Coord3D& c) const
-            {
-                return std::hash<double>()(c.x) * 31 + std::hash<double>()(c.y) * 17 + std::hash<double>()(c.z);
-            }
-        };
-        struct Same {
-            bool operator()(const API_Coord3D& a, const API_Coord3D& b) const { return a.x == b.x && a.y == b.y && a.z == b.z; }
-        };
-        std::unordered_set<API_Coord3D, Hash, Same> seen;
+        SurfaceGeometry::PointIndex seen(true, triangles.GetSize() / 2 + 3);
         for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
-            for (int k = 0; k < 3; ++k)
-                if (seen.insert(triangles[i][k]).second) vertices.push_back(triangles[i][k]);
+            for (int k = 0; k < 3; ++k) {
+                const API_Coord3D& v = triangles[i][k];
+                const int known = seen.Size();
+                seen.AddDistinct(v.x, v.y, v.z);
+                if (seen.Size() > known) vertices.push_back(v);
+            }
     }
     // A grid of the vertices, about two to a cell.
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
@@ -357,11 +351,11 @@ void Tervalon::FilterUnusedSpotLevelsAndRidgeLinesAccordingToTriangulation(const
 {
     const SurfaceGeometry::PointIndex vertices = SurfaceGeometry::PlanVertices(triangles);
     FloorPlanScope floorPlan;
-    std::unordered_set<API_Guid> seen;
+    SurfaceElements::GuidIndex seen(candidates.GetSize());
     TypVektor<API_Guid> spots, ridges;
     for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) {
         const API_Guid& guid = candidates[i];
-        if (!seen.insert(guid).second) continue;
+        if (!seen.Add(guid)) continue;
         const SurfaceElements::Record e = SurfaceElements::Read(guid);
         if (e.kind == SubTypeSpotLevel) {
             if (vertices.Find(e.pos.x, e.pos.y) >= 0) spots.Append(guid);

@@ -267,9 +267,8 @@ void Tervalon::UnlinkUnusedSpotLevelsAndRidgeLines(const API_Guid& surface, API_
     API_Element element;
     element.header.guid = surface;
     if (ACAPI_Element_Get(&element) != NoError) return;
-    TypVektor<Geometry::Triangle3D> triangles;
-    GetTrianglesFromTervaSurface(&element, params, triangles, nullptr);
-    const SurfaceGeometry::PointIndex vertices = SurfaceGeometry::PlanVertices(triangles);
+    const SurfaceGeometry::PointIndex vertices =
+        SurfaceGeometry::PlanVertices(SurfaceElements::StoredTriangles(params, SurfaceElements::StoredOffset(element)));
 
     const auto links = LinksOf(surface);
     GuidIndex spared(keep.GetSize() + links.size());
