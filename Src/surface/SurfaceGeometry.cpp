@@ -483,7 +483,11 @@ bool PolygonCells::Holds(double x, double y) const
 
 PolygonCells::Lying PolygonCells::Lies(const Geometry::Sector& s) const
 {
-    if (nx_ == 0 || !(s.GetLength() >= Coincidence)) return Across;
+    if (nx_ == 0) return Across;
+    // (a segment as long as the tolerance on either axis is as long in the plane)
+    const double dx = std::fabs(s.c2.x - s.c1.x), dy = std::fabs(s.c2.y - s.c1.y);
+    if (!(std::isfinite(dx) && std::isfinite(dy) && (dx >= Coincidence || dy >= Coincidence)) && !(s.GetLength() >= Coincidence))
+        return Across;
     const double lx = std::min(s.c1.x, s.c2.x), hx = std::max(s.c1.x, s.c2.x);
     const double ly = std::min(s.c1.y, s.c2.y), hy = std::max(s.c1.y, s.c2.y);
     const int i0 = Cell(lx - Coincidence, x0_), i1 = Cell(hx + Coincidence, x0_);

@@ -45,7 +45,27 @@ Info Reversed(const Info& s)
     return r;
 }
 
-void Organize(std::vector<Info>& list, const std::function<bool(std::size_t)>& uphillOf);
+// The order of a list of segments with one chain joined: the segments not in the chain in list order, the
+// chain (running its way) before the one numbered `before` (the list's size: after the last).
+struct Order {
+    std::vector<bool> taken;
+    std::vector<Info> chain;
+    std::size_t before = 0;
+
+    template <class F>
+    void Each(const std::vector<Info>& list, F f) const
+    {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i == before)
+                for (const Info& c : chain) f(c);
+            if (!taken[i]) f(list[i]);
+        }
+        if (before >= list.size())
+            for (const Info& c : chain) f(c);
+    }
+};
+
+Order Organize(const std::vector<Info>& list, const std::function<bool(std::size_t)>& uphillOf);
 
 // The uphill flag of a piece: the terrain at 0.0001 left of its middle (direction v) is above h, or else
 // the terrain as far to the right is not; `otherwise` when neither probe lies on a triangle.
@@ -207,36 +227,33 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
         if (!part || (piece.startX == p1.x && piece.startY == p1.y && piece.endX == p2.x && piece.endY == p2.y)) return flag;
         return Uphill(*index, (piece.startX + piece.endX) / 2, (piece.startY + piece.endY) / 2, vx, vy, h, flag);
     };
-    Organize(segments, uphillOf);
+    const Order order = Organize(segments, uphillOf);
 
     PolyLineData record;
     CDataStorage::LoadFromElement(fillHeader, record);
     const double angleLimit = record.angleLimit;
     std::vector<double> rows;
-    const std::size_t m = segments.size();
-    rows.reserve(m * 8);
+    rows.reserve(segments.size() * 8);
     auto row = [&rows](double x, double y, double z, bool starts) {
         rows.push_back(x);
         rows.push_back(y);
         rows.push_back(z + RowLift);
         rows.push_back(starts ? 1.0 : 0.0);
     };
-    for (std::size_t i = 0; i < m; ++i) {
-        const ContourInfo& s = segments[i];
-        if (i == 0) {
-            row(s.startX, s.startY, s.startZ, true);
-            continue;
-        }
-        const ContourInfo& p = segments[i - 1];
-        const GEOM::Vector2D before(p.endX - p.startX, p.endY - p.startY), after(s.endX - s.startX, s.endY - s.startY);
-        if (StartsAt(s, p.endX, p.endY, p.endZ) && before.GetAngle(after) <= angleLimit) {
+    const ContourInfo* previous = nullptr;
+    order.Each(segments, [&](const ContourInfo& s) {
+        const ContourInfo* p = previous;
+        previous = &s;
+        if (p == nullptr) return row(s.startX, s.startY, s.startZ, true);
+        const GEOM::Vector2D before(p->endX - p->startX, p->endY - p->startY), after(s.endX - s.startX, s.endY - s.startY);
+        if (StartsAt(s, p->endX, p->endY, p->endZ) && before.GetAngle(after) <= angleLimit) {
             row(s.startX, s.startY, s.startZ, false);
         } else {
-            row(p.endX, p.endY, p.endZ, false);
+            row(p->endX, p->endY, p->endZ, false);
             row(s.startX, s.startY, s.startZ, true);
         }
-    }
-    if (m > 0) row(segments[m - 1].endX, segments[m - 1].endY, segments[m - 1].endZ, false);
+    });
+    if (previous != nullptr) row(previous->endX, previous->endY, previous->endZ, false);
     writeRows(rows);
 }
 
@@ -314,10 +331,11 @@ private:
 
 // Joins one chain from the first segment (see OrganizeContours); the uphill flag of a segment of the list
 // is asked for when it decides which way the chain runs.
-void Organize(std::vector<Info>& list, const std::function<bool(std::size_t)>& uphillOf)
+Order Organize(const std::vector<Info>& list, const std::function<bool(std::size_t)>& uphillOf)
 {
     const std::size_t n = list.size();
-    if (n == 0) return;
+    Order order;
+    if (n == 0) return order;
     // Every segment end, found again within the tolerance.
     SegmentEnds ends(list);
     std::vector<bool> taken(n, false);
@@ -387,23 +405,19 @@ void Organize(std::vector<Info>& list, const std::function<bool(std::size_t)>& u
     const std::pair<std::size_t, bool>& deciding = from[std::min((c + 1) / 2, c - 1)];
     const bool turned = uphillOf(deciding.first) != deciding.second;
     const double above = chain.front().startZ + Coincidence;
-    std::vector<Info> result;
-    result.reserve(n - static_cast<std::size_t>(std::count(taken.begin(), taken.end(), true)) + c);
-    bool placed = false;
-    auto place = [&] {
-        if (turned)
-            for (std::size_t i = c; i-- > 0;) result.push_back(Reversed(chain[i]));
-        else
-            result.insert(result.end(), chain.begin(), chain.end());
-        placed = true;
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        if (taken[i]) continue;
-        if (!placed && list[i].startZ > above) place();
-        result.push_back(list[i]);
-    }
-    if (!placed) place();
-    list = std::move(result);
+    order.before = n;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!taken[i] && list[i].startZ > above) {
+            order.before = i;
+            break;
+        }
+    order.chain.reserve(c);
+    if (turned)
+        for (std::size_t i = c; i-- > 0;) order.chain.push_back(Reversed(chain[i]));
+    else
+        order.chain.assign(chain.begin(), chain.end());
+    order.taken = std::move(taken);
+    return order;
 }
 
 }  // namespace
@@ -413,8 +427,8 @@ void Tervalon::OrganizeContours(TypVektor<ContourInfo>& list)
     std::vector<ContourInfo> segments;
     segments.reserve(list.GetSize());
     for (GS::UIndex i = 0; i < list.GetSize(); ++i) segments.push_back(list[i]);
-    Organize(segments, [&segments](std::size_t s) { return segments[s].uphill; });
+    const Order order = Organize(segments, [&segments](std::size_t s) { return segments[s].uphill; });
     TypVektor<ContourInfo> result;
-    for (const ContourInfo& s : segments) result.Append(s);
+    order.Each(segments, [&result](const ContourInfo& s) { result.Append(s); });
     list = std::move(result);
 }
