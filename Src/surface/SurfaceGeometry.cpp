@@ -69,9 +69,19 @@ namespace SurfaceGeometry {
 std::vector<MemberPoint> SortAndMerge(const std::vector<MemberPoint>& points)
 {
     std::vector<std::size_t> order(points.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
     // Two points change places only when the later one lies strictly left of the earlier one.
-    std::stable_sort(order.begin(), order.end(), [&points](std::size_t a, std::size_t b) { return points[a].x < points[b].x; });
+    if (std::none_of(points.begin(), points.end(), [](const MemberPoint& p) { return std::isnan(p.x); })) {
+        // x then list order is one total order: an unstable sort of the pairs gives the stable order.
+        std::vector<std::pair<double, std::size_t>> keyed(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) keyed[i] = {points[i].x, i};
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
+        });
+        for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
+    } else {
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&points](std::size_t a, std::size_t b) { return points[a].x < points[b].x; });
+    }
     std::vector<std::size_t> kept;
     kept.reserve(points.size());
     for (const std::size_t q : order) {
@@ -157,30 +167,23 @@ PointIndex::PointIndex(bool withLevel, std::size_t expected) : withLevel_(withLe
     next_.reserve(expected);
     std::size_t slots = 16;
     while (slots < 2 * expected) slots *= 2;
-    keys_.assign(slots, 0);
-    heads_.assign(slots, -1);
+    cellSlots_.assign(slots, CellSlot{});
 }
 
 std::size_t PointIndex::Slot(uint64_t key) const
 {
-    const std::size_t mask = keys_.size() - 1;
+    const std::size_t mask = cellSlots_.size() - 1;
     std::size_t s = static_cast<std::size_t>(MixBits(key)) & mask;
-    while (heads_[s] >= 0 && keys_[s] != key) s = (s + 1) & mask;
+    while (cellSlots_[s].head >= 0 && cellSlots_[s].key != key) s = (s + 1) & mask;
     return s;
 }
 
 void PointIndex::Grow()
 {
-    std::vector<uint64_t> keys(keys_.size() * 2, 0);
-    std::vector<int> heads(heads_.size() * 2, -1);
-    keys.swap(keys_);
-    heads.swap(heads_);
-    for (std::size_t s = 0; s < keys.size(); ++s) {
-        if (heads[s] < 0) continue;
-        const std::size_t t = Slot(keys[s]);
-        keys_[t] = keys[s];
-        heads_[t] = heads[s];
-    }
+    std::vector<CellSlot> old(cellSlots_.size() * 2, CellSlot{});
+    old.swap(cellSlots_);
+    for (const CellSlot& c : old)
+        if (c.head >= 0) cellSlots_[Slot(c.key)] = c;
 }
 
 bool PointIndex::Equal(int i, double x, double y, double z) const
@@ -198,7 +201,7 @@ void PointIndex::Visit(double x, double y, double z, F f) const
     for (int64_t i = i0; i <= i1; ++i)
         for (int64_t j = j0; j <= j1; ++j) {
             const std::size_t s = Slot(KeyOf(i, j));
-            for (int k = heads_[s]; k >= 0; k = next_[static_cast<std::size_t>(k)])
+            for (int k = cellSlots_[s].head; k >= 0; k = next_[static_cast<std::size_t>(k)])
                 if (Equal(k, x, y, z)) f(k);
         }
 }
@@ -209,16 +212,16 @@ int PointIndex::Add(double x, double y, double z)
     points_.push_back(API_Coord3D{x, y, z});
     const uint64_t key = KeyOf(CellOf(x), CellOf(y));
     std::size_t s = Slot(key);
-    if (heads_[s] < 0) {
-        if (2 * (cells_ + 1) > keys_.size()) {
+    if (cellSlots_[s].head < 0) {
+        if (2 * (cells_ + 1) > cellSlots_.size()) {
             Grow();
             s = Slot(key);
         }
         ++cells_;
-        keys_[s] = key;
+        cellSlots_[s].key = key;
     }
-    next_.push_back(heads_[s]);
-    heads_[s] = number;
+    next_.push_back(cellSlots_[s].head);
+    cellSlots_[s].head = number;
     return number;
 }
 
@@ -242,7 +245,7 @@ std::vector<int> PointIndex::FindAll(double x, double y, double z) const
 int PointIndex::AddDistinct(double x, double y, double z)
 {
     const std::size_t s = Slot(KeyOf(CellOf(x), CellOf(y)));
-    for (int k = heads_[s]; k >= 0; k = next_[static_cast<std::size_t>(k)]) {
+    for (int k = cellSlots_[s].head; k >= 0; k = next_[static_cast<std::size_t>(k)]) {
         const API_Coord3D& p = points_[static_cast<std::size_t>(k)];
         if (p.x == x && p.y == y && (!withLevel_ || p.z == z)) return k;
     }

@@ -57,54 +57,49 @@ public:
     {
         std::size_t slots = 16;
         while (slots < 2 * expected) slots *= 2;
-        keys_.resize(slots);
-        numbers_.assign(slots, -1);
+        slots_.assign(slots, Entry{});
     }
     // The number of the key; when it is new it is added with `number` (second: whether it was added).
     std::pair<int, bool> Insert(const Key& key, int number)
     {
         std::size_t s = Slot(key);
-        if (numbers_[s] >= 0) return {numbers_[s], false};
-        if (2 * (static_cast<std::size_t>(size_) + 1) > keys_.size()) {
+        if (slots_[s].number >= 0) return {slots_[s].number, false};
+        if (2 * (static_cast<std::size_t>(size_) + 1) > slots_.size()) {
             Grow();
             s = Slot(key);
         }
-        keys_[s] = key;
-        numbers_[s] = number;
+        slots_[s] = Entry{key, number};
         ++size_;
         return {number, true};
     }
     // Adds the key numbered by its order of addition; false when it was there already.
     bool Add(const Key& key) { return Insert(key, size_).second; }
     // The key's number; -1 when it is not there.
-    int Find(const Key& key) const { return numbers_[Slot(key)]; }
+    int Find(const Key& key) const { return slots_[Slot(key)].number; }
     bool Contains(const Key& key) const { return Find(key) >= 0; }
     int Size() const { return size_; }
 
 private:
+    struct Entry {
+        Key key{};
+        int number = -1;  // -1: an empty slot
+    };
     std::size_t Slot(const Key& key) const
     {
-        const std::size_t mask = keys_.size() - 1;
+        const std::size_t mask = slots_.size() - 1;
         std::size_t s = static_cast<std::size_t>(Hash()(key)) & mask;
-        while (numbers_[s] >= 0 && !Equal()(keys_[s], key)) s = (s + 1) & mask;
+        while (slots_[s].number >= 0 && !Equal()(slots_[s].key, key)) s = (s + 1) & mask;
         return s;
     }
     void Grow()
     {
-        std::vector<Key> keys(keys_.size() * 2);
-        std::vector<int> numbers(numbers_.size() * 2, -1);
-        keys.swap(keys_);
-        numbers.swap(numbers_);
-        for (std::size_t s = 0; s < keys.size(); ++s) {
-            if (numbers[s] < 0) continue;
-            const std::size_t t = Slot(keys[s]);
-            keys_[t] = keys[s];
-            numbers_[t] = numbers[s];
-        }
+        std::vector<Entry> old(slots_.size() * 2, Entry{});
+        old.swap(slots_);
+        for (const Entry& e : old)
+            if (e.number >= 0) slots_[Slot(e.key)] = e;
     }
 
-    std::vector<Key> keys_;
-    std::vector<int> numbers_;  // -1: an empty slot
+    std::vector<Entry> slots_;
     int size_ = 0;
 };
 
@@ -179,8 +174,11 @@ private:
     bool withLevel_;
     std::vector<API_Coord3D> points_;
     std::vector<int> next_;  // the next point of the same cell (-1: none), newest first
-    std::vector<uint64_t> keys_;
-    std::vector<int> heads_;  // -1: an empty slot
+    struct CellSlot {
+        uint64_t key = 0;
+        int head = -1;  // the cell's newest point; -1: an empty slot
+    };
+    std::vector<CellSlot> cellSlots_;
     std::size_t cells_ = 0;
 };
 
