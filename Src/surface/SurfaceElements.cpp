@@ -164,6 +164,26 @@ Int64 ValueCount(const API_AddParType& p)
     return p.value.array != nullptr ? BMGetHandleSize(p.value.array) / static_cast<Int64>(sizeof(double)) : 0;
 }
 
+namespace {
+
+// A block for `cells` values of the array: its own when that has the size already, else a new one.
+GSHandle Block(const API_AddParType& p, std::size_t cells)
+{
+    const GSSize bytes = static_cast<GSSize>(cells * sizeof(double));
+    if (p.value.array != nullptr && BMGetHandleSize(p.value.array) == bytes) return p.value.array;
+    return BMAllocateHandle(bytes);
+}
+
+// The array takes the block (giving up the one it had).
+void Keep(API_AddParType& p, GSHandle block)
+{
+    if (block == p.value.array) return;
+    if (p.value.array != nullptr) BMKillHandle(&p.value.array);
+    p.value.array = block;
+}
+
+}  // namespace
+
 bool WriteRows(API_AddParType& p, const std::vector<double>& values, Int32 perRow)
 {
     const Int32 columns = p.dim2 > 0 ? p.dim2 : 1;
@@ -171,7 +191,7 @@ bool WriteRows(API_AddParType& p, const std::vector<double>& values, Int32 perRo
     const std::size_t rows = values.size() / static_cast<std::size_t>(perRow);
     // An empty array still holds one row's worth of zeros, as every array of the host does.
     const std::size_t cells = std::max<std::size_t>(rows, 1) * static_cast<std::size_t>(columns);
-    GSHandle block = BMAllocateHandle(static_cast<GSSize>(cells * sizeof(double)));
+    GSHandle block = Block(p, cells);
     if (block == nullptr) return false;
     double* target = reinterpret_cast<double*>(*block);
     if (rows > 0 && perRow == columns) {
@@ -182,8 +202,7 @@ bool WriteRows(API_AddParType& p, const std::vector<double>& values, Int32 perRo
             std::memcpy(target + r * static_cast<std::size_t>(columns), values.data() + r * static_cast<std::size_t>(perRow),
                         static_cast<std::size_t>(perRow) * sizeof(double));
     }
-    if (p.value.array != nullptr) BMKillHandle(&p.value.array);
-    p.value.array = block;
+    Keep(p, block);
     p.dim1 = static_cast<Int32>(rows);
     return true;
 }
@@ -194,12 +213,13 @@ void WriteFlat(API_AddParType& p, const std::vector<double>& values)
     // zeros for none), the rows the values fill.
     const Int32 columns = p.dim2 > 0 ? p.dim2 : 1;
     const std::size_t cells = values.empty() ? static_cast<std::size_t>(columns) : values.size();
-    GSHandle block = BMAllocateHandle(static_cast<GSSize>(cells * sizeof(double)));
+    GSHandle block = Block(p, cells);
     if (block == nullptr) return;
-    std::memset(*block, 0, cells * sizeof(double));
-    if (!values.empty()) std::memcpy(*block, values.data(), values.size() * sizeof(double));
-    if (p.value.array != nullptr) BMKillHandle(&p.value.array);
-    p.value.array = block;
+    if (values.empty())
+        std::memset(*block, 0, cells * sizeof(double));
+    else
+        std::memcpy(*block, values.data(), values.size() * sizeof(double));
+    Keep(p, block);
     p.dim1 = static_cast<Int32>(values.size() / static_cast<std::size_t>(columns));
 }
 

@@ -106,6 +106,28 @@ API_Coord3D StoredOffset(const API_Element& surface);
 // does not hold are left out.
 std::vector<Geometry::Triangle3D> StoredTriangles(API_AddParType** params, const API_Coord3D& offset);
 
+// The triangulation of a surface's members: the triangles with, for each corner, the number of the input
+// point it is (one number per point handed to the host: the sorted points and ridge-line vertices, then
+// the hull), the hull, the break lines split where vertices lie on them, and the ridge lines among the
+// members.
+struct MemberTriangulation {
+    std::vector<Geometry::Triangle3D> triangles;
+    std::vector<int> corners;  // three per triangle
+    TypVektor<API_Coord3D> hull, breakLines;
+    TypVektor<API_Guid> ridgeLines;
+};
+// What a triangulation of members came to: no surface library part (nothing done), a list that is not
+// triangulated here (two surfaces, or no spot-level or ridge-line part), or the triangulation.
+enum class MembersTriangulated { NoSurfacePart, Nothing, Done };
+// The candidates in order, each followed by its dependants, less the excluded ones, triangulated (see
+// Tervalon::GetTrianglesFromElems) into an empty result; break lines only when asked for.
+MembersTriangulated TriangulateMembers(Tervalon& addon, const TypVektor<API_Guid>& candidates, const TypVektor<API_Guid>& excluded,
+                                       bool withBreakLines, MemberTriangulation& result);
+
+// Keeps the candidates a triangulation uses: the spot levels at one of its vertices, then the ridge lines
+// with a vertex at one (RidgeTouches), each once.
+void KeepUsedMembers(const SurfaceGeometry::PointIndex& vertices, TypVektor<API_Guid>& candidates);
+
 // Guids as a list.
 TypVektor<API_Guid> ToList(const GS::Array<API_Guid>& guids);
 

@@ -35,7 +35,7 @@ void Normalize(double& x, double& y)
 // Splits each break-line segment (entries 2k, 2k + 1) where triangle vertices lie on it, in the order
 // along the segment; a vertex found again within 0.00001 of the segment parameter is taken once, the one
 // first met in the triangle list.
-void SplitBreakLines(const TypVektor<Geometry::Triangle3D>& triangles, TypVektor<API_Coord3D>& segments)
+void SplitBreakLines(const std::vector<Geometry::Triangle3D>& triangles, TypVektor<API_Coord3D>& segments)
 {
     if (segments.GetSize() < 2) {
         segments.Clear();
@@ -44,10 +44,10 @@ void SplitBreakLines(const TypVektor<Geometry::Triangle3D>& triangles, TypVektor
     // The triangle vertices in the order the triangle list meets them (exact repeats once).
     std::vector<API_Coord3D> vertices;
     {
-        SurfaceGeometry::PointIndex seen(true, triangles.GetSize() / 2 + 3);
-        for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
+        SurfaceGeometry::PointIndex seen(true, triangles.size() / 2 + 3);
+        for (const Geometry::Triangle3D& t : triangles)
             for (int k = 0; k < 3; ++k) {
-                const API_Coord3D& v = triangles[i][k];
+                const API_Coord3D& v = t[k];
                 const int known = seen.Size();
                 seen.AddDistinct(v.x, v.y, v.z);
                 if (seen.Size() > known) vertices.push_back(v);
@@ -160,16 +160,11 @@ std::vector<API_Guid> AsVector(const TypVektor<API_Guid>& list)
     return v;
 }
 
-// What one triangulation of members gives.
-struct Triangulation {
-    TypVektor<Geometry::Triangle3D> triangles;
-    TypVektor<API_Coord3D> hull, breakLines;
-    TypVektor<API_Guid> ridgeLines;
-};
+using SurfaceElements::MemberTriangulation;
 
 // The triangulation of the gathered members (spot levels of the part `spotLib`, ridge lines of
 // `ridgeLib`); break lines only when asked for.
-void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 ridgeLib, bool withBreakLines, Triangulation& out)
+void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 ridgeLib, bool withBreakLines, MemberTriangulation& out)
 {
     // Spot levels are points; the vertices of ridge lines are points and, line by line, break lines.
     SurfaceElements::StoryHeights stories;
@@ -253,15 +248,19 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
         if (keep) SurfaceElements::ReadScope::ReleaseAtClose([] { kept = KeptInput(); });
     }
     const GS::Array<Geometry::TDTri>& result = kept.result;
+    out.triangles.reserve(result.GetSize());
+    out.corners.reserve(3 * static_cast<std::size_t>(result.GetSize()));
     for (const Geometry::TDTri& t : result) {
         API_Coord3D v[3];
         for (int k = 0; k < 3; ++k) {
             const std::size_t i = static_cast<std::size_t>(t[k].index);
-            v[k] = t[k].source == Geometry::TDSourcePoints ? API_Coord3D{px[i], py[i], pz[i]} : API_Coord3D{hx[i], hy[i], hz[i]};
+            const bool point = t[k].source == Geometry::TDSourcePoints;
+            v[k] = point ? API_Coord3D{px[i], py[i], pz[i]} : API_Coord3D{hx[i], hy[i], hz[i]};
+            out.corners.push_back(static_cast<int>(point ? i : px.size() + i));
         }
-        out.triangles.Append(Geometry::Triangle3D(v[0], v[1], v[2]));
+        out.triangles.emplace_back(v[0], v[1], v[2]);
     }
-    if (out.triangles.IsEmpty() || !withBreakLines) return;
+    if (out.triangles.empty() || !withBreakLines) return;
 
     // The break lines of the member ridge lines: the segments between their consecutive vertices.
     for (const auto& line : lines)
@@ -274,25 +273,19 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
 
 }  // namespace
 
-void Tervalon::GetTrianglesFromElems(const TypVektor<API_Guid>& candidates, TypVektor<Geometry::Triangle3D>& triangles,
-                                     TypVektor<API_Coord3D>* hull, TypVektor<API_Coord3D>* breakLines,
-                                     TypVektor<API_Guid>& ridgeLines, const TypVektor<API_Guid>& excluded)
+SurfaceElements::MembersTriangulated SurfaceElements::TriangulateMembers(Tervalon& addon, const TypVektor<API_Guid>& candidates,
+                                                                         const TypVektor<API_Guid>& excluded, bool withBreakLines,
+                                                                         MemberTriangulation& result)
 {
-    if (SearchLibPart(SubTypeSurface) < 1) return;
+    if (Tervalon::SearchLibPart(Tervalon::SubTypeSurface) < 1) return MembersTriangulated::NoSurfacePart;
     // Two surfaces compared by a volumetrics surface have a triangulation of their own, which is not
     // in place: such a list gives nothing.
-    if (candidates.GetSize() == 2 && IsSameLib(candidates[0], SubTypeSurface, true) &&
-        IsSameLib(candidates[1], SubTypeSurface, true)) {
-        triangles.Clear();
-        if (hull != nullptr) hull->Clear();
-        return;
-    }
-    triangles.Clear();
-    if (hull != nullptr) hull->Clear();
-    const Int32 spotLib = SearchLibPart(SubTypeSpotLevel);
-    const Int32 ridgeLib = SearchLibPart(SubTypeRidgeLine);
-    if (spotLib < 1 || ridgeLib < 1) return;
-    ridgeLines.Clear();
+    if (candidates.GetSize() == 2 && addon.IsSameLib(candidates[0], Tervalon::SubTypeSurface, true) &&
+        addon.IsSameLib(candidates[1], Tervalon::SubTypeSurface, true))
+        return MembersTriangulated::Nothing;
+    const Int32 spotLib = Tervalon::SearchLibPart(Tervalon::SubTypeSpotLevel);
+    const Int32 ridgeLib = Tervalon::SearchLibPart(Tervalon::SubTypeRidgeLine);
+    if (spotLib < 1 || ridgeLib < 1) return MembersTriangulated::Nothing;
 
     FloorPlanScope floorPlan;
     // The candidates in order, each followed by its dependants; then the excluded ones are taken out.
@@ -303,16 +296,16 @@ void Tervalon::GetTrianglesFromElems(const TypVektor<API_Guid>& candidates, TypV
     const bool again = same && k.candidates == in;
     const bool goesOn = same && in.size() > k.candidates.size() && std::equal(k.candidates.begin(), k.candidates.end(), in.begin());
     if (!again && !goesOn) {
-        k.walk = DependencyList();
+        k.walk = Tervalon::DependencyList();
         k.candidates.clear();
     }
     if (!again) {
-        DependencyList& list = k.walk;
+        Tervalon::DependencyList& list = k.walk;
         for (std::size_t i = k.candidates.size(); i < in.size(); ++i) {
             const API_Guid& c = in[i];
             if (list.Contains(c)) continue;
             list.Append(c, 0);
-            AddChildsOnce(c, 1, list);
+            addon.AddChildsOnce(c, 1, list);
         }
         SurfaceElements::GuidIndex left(out.size());
         for (const API_Guid& g : out) left.Add(g);
@@ -326,15 +319,30 @@ void Tervalon::GetTrianglesFromElems(const TypVektor<API_Guid>& candidates, TypV
         k.excluded = std::move(out);
         if (keep) SurfaceElements::ReadScope::ReleaseAtClose([] { keptGathering = KeptGathering(); });
     }
-    Triangulation result;
-    Triangulate(k.gathered, spotLib, ridgeLib, breakLines != nullptr, result);
+    Triangulate(k.gathered, spotLib, ridgeLib, withBreakLines, result);
     if (!keep) k = KeptGathering();
-    triangles = std::move(result.triangles);
+    // Nothing is kept beyond the rebuild that made it.
+    if (!SurfaceElements::ReadScope::Open()) kept = KeptInput();
+    return MembersTriangulated::Done;
+}
+
+void Tervalon::GetTrianglesFromElems(const TypVektor<API_Guid>& candidates, TypVektor<Geometry::Triangle3D>& triangles,
+                                     TypVektor<API_Coord3D>* hull, TypVektor<API_Coord3D>* breakLines,
+                                     TypVektor<API_Guid>& ridgeLines, const TypVektor<API_Guid>& excluded)
+{
+    using SurfaceElements::MembersTriangulated;
+    SurfaceElements::MemberTriangulation result;
+    const MembersTriangulated outcome = SurfaceElements::TriangulateMembers(*this, candidates, excluded, breakLines != nullptr, result);
+    if (outcome == MembersTriangulated::NoSurfacePart) return;
+    triangles.Clear();
+    if (hull != nullptr) hull->Clear();
+    if (outcome != MembersTriangulated::Done) return;
+    for (const Geometry::Triangle3D& t : result.triangles) triangles.Append(t);
     ridgeLines = std::move(result.ridgeLines);
     if (hull != nullptr) *hull = std::move(result.hull);
     if (breakLines != nullptr) *breakLines = std::move(result.breakLines);
-    // Nothing is kept beyond the rebuild that made it.
-    if (!SurfaceElements::ReadScope::Open()) kept = KeptInput();}
+}
+
 
 void Tervalon::FilterElemListAccordingToCategory(TypVektor<API_Guid>& elements, int categoryIndex)
 {
@@ -345,24 +353,28 @@ void Tervalon::FilterElemListAccordingToCategory(TypVektor<API_Guid>& elements, 
     elements = std::move(kept);
 }
 
-void Tervalon::FilterUnusedSpotLevelsAndRidgeLinesAccordingToTriangulation(const TypVektor<Geometry::Triangle3D>& triangles,
-                                                                         TypVektor<API_Guid>& candidates,
-                                                                         const Geometry::CustomIrregularPolygon2D* /*unused*/)
+void SurfaceElements::KeepUsedMembers(const SurfaceGeometry::PointIndex& vertices, TypVektor<API_Guid>& candidates)
 {
-    const SurfaceGeometry::PointIndex vertices = SurfaceGeometry::PlanVertices(triangles);
     FloorPlanScope floorPlan;
-    SurfaceElements::GuidIndex seen(candidates.GetSize());
+    GuidIndex seen(candidates.GetSize());
     TypVektor<API_Guid> spots, ridges;
     for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) {
         const API_Guid& guid = candidates[i];
         if (!seen.Add(guid)) continue;
-        const SurfaceElements::Record e = SurfaceElements::Read(guid);
-        if (e.kind == SubTypeSpotLevel) {
+        const Record e = Read(guid);
+        if (e.kind == Tervalon::SubTypeSpotLevel) {
             if (vertices.Find(e.pos.x, e.pos.y) >= 0) spots.Append(guid);
-        } else if (e.kind == SubTypeRidgeLine) {
-            if (SurfaceElements::RidgeTouches(guid, e.pos, vertices)) ridges.Append(guid);
+        } else if (e.kind == Tervalon::SubTypeRidgeLine) {
+            if (RidgeTouches(guid, e.pos, vertices)) ridges.Append(guid);
         }
     }
     candidates = std::move(spots);
     for (GS::UIndex i = 0; i < ridges.GetSize(); ++i) candidates.Append(ridges[i]);
+}
+
+void Tervalon::FilterUnusedSpotLevelsAndRidgeLinesAccordingToTriangulation(const TypVektor<Geometry::Triangle3D>& triangles,
+                                                                         TypVektor<API_Guid>& candidates,
+                                                                         const Geometry::CustomIrregularPolygon2D* /*unused*/)
+{
+    SurfaceElements::KeepUsedMembers(SurfaceGeometry::PlanVertices(triangles), candidates);
 }

@@ -21,16 +21,15 @@ using SurfaceElements::LinksOf;
 
 // The triangles the polygon overlaps (boundary included): a corner on or in the polygon settles it, a
 // box away from the polygon's box rules it out, the host's test decides the rest.
-TypVektor<Geometry::Triangle3D> Overlapping(const TypVektor<Geometry::Triangle3D>& triangles,
-                                            const Geometry::CustomIrregularPolygon2D& polygon)
+std::vector<Geometry::Triangle3D> Overlapping(const std::vector<Geometry::Triangle3D>& triangles,
+                                              const Geometry::CustomIrregularPolygon2D& polygon)
 {
-    TypVektor<Geometry::Triangle3D> kept;
+    std::vector<Geometry::Triangle3D> kept;
     if (polygon.IsEmpty()) return kept;
     const Geometry::Box2DData box = polygon.GetBoundBox();
     const double eps = SurfaceGeometry::Coincidence;
-    SurfaceGeometry::PolygonCells cells(polygon, triangles.GetSize());
-    for (GS::UIndex i = 0; i < triangles.GetSize(); ++i) {
-        const Geometry::Triangle3D& t = triangles[i];
+    const SurfaceGeometry::PolygonCells cells(polygon, triangles.size());
+    for (const Geometry::Triangle3D& t : triangles) {
         bool overlaps = false;
         for (int k = 0; k < 3 && !overlaps; ++k) overlaps = cells.Holds(t[k].x, t[k].y);
         if (!overlaps) {
@@ -41,7 +40,7 @@ TypVektor<Geometry::Triangle3D> Overlapping(const TypVektor<Geometry::Triangle3D
             Tervalon::GetTrianglePolygon(t, plan);
             overlaps = polygon.GetPosition(plan, Geometry::BoundaryInside) != Geometry::PositionOutside;
         }
-        if (overlaps) kept.Append(t);
+        if (overlaps) kept.push_back(t);
     }
     return kept;
 }
@@ -113,14 +112,11 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
     FilterElemListAccordingToCategory(candidates, category);
 
     // The candidates a triangulation inside the boundary fill uses.
-    TypVektor<Geometry::Triangle3D> preview;
-    TypVektor<API_Coord3D> hull, breakLines;
-    TypVektor<API_Guid> ridgeLines;
-    GetTrianglesFromElems(candidates, preview, &hull, &breakLines, ridgeLines, excluded);
+    SurfaceElements::MemberTriangulation preview;
+    SurfaceElements::TriangulateMembers(*this, candidates, excluded, false, preview);
     const Geometry::CustomIrregularPolygon2D boundary =
         IsNullGuid(fill) ? Geometry::CustomIrregularPolygon2D() : SurfaceElements::ElementPolygon(fill);
-    const TypVektor<Geometry::Triangle3D> inside = Overlapping(preview, boundary);
-    FilterUnusedSpotLevelsAndRidgeLinesAccordingToTriangulation(inside, candidates, nullptr);
+    SurfaceElements::KeepUsedMembers(SurfaceGeometry::PlanVertices(Overlapping(preview.triangles, boundary)), candidates);
 
     // Members of other categories stay candidates.
     GuidIndex linked(links.size());

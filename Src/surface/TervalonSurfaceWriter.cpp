@@ -78,16 +78,21 @@ void Tervalon::UpdateTrianglesPolyInTervaSurface(const API_Element& surface, con
     const double px = surface.object.pos.x, py = surface.object.pos.y;
     const double base = surface.object.level + RARUrud::GetFloorHeight(surface.header.floorInd);
 
-    TypVektor<Geometry::Triangle3D> triangles;
-    TypVektor<API_Coord3D> hull, breakLines;
-    TypVektor<API_Guid> ridgeLines;
-    GetTrianglesFromElems(candidates, triangles, &hull, &breakLines, ridgeLines, excluded);
+    SurfaceElements::MemberTriangulation members;
+    SurfaceElements::TriangulateMembers(*this, candidates, excluded, true, members);
+    const std::vector<Geometry::Triangle3D>& triangles = members.triangles;
+    const TypVektor<API_Coord3D>& hull = members.hull;
+    const TypVektor<API_Coord3D>& breakLines = members.breakLines;
 
-    const GS::UIndex n = triangles.GetSize();
+    const std::size_t n = triangles.size();
     std::vector<double> rows;
-    rows.reserve(static_cast<std::size_t>(n) * 9);
-    for (GS::UIndex i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k) rows.insert(rows.end(), {triangles[i][k].x - px, triangles[i][k].y - py, triangles[i][k].z - base});
+    rows.reserve(n * 9);
+    for (const Geometry::Triangle3D& t : triangles)
+        for (int k = 0; k < 3; ++k) {
+            rows.push_back(t[k].x - px);
+            rows.push_back(t[k].y - py);
+            rows.push_back(t[k].z - base);
+        }
     Write(params, "pArrayTriangles", rows, 9);
     rows.clear();
     for (GS::UIndex i = 0; i < hull.GetSize(); ++i) rows.insert(rows.end(), {hull[i].x - px, hull[i].y - py, hull[i].z - base});
@@ -96,19 +101,23 @@ void Tervalon::UpdateTrianglesPolyInTervaSurface(const API_Element& surface, con
     // Distinct points and edges in order of first use; a point or edge on a break line is flagged.
     SurfaceGeometry::PointIndex breakPoints(true);
     for (GS::UIndex i = 0; i < breakLines.GetSize(); ++i) breakPoints.Add(breakLines[i].x, breakLines[i].y, breakLines[i].z);
-    SurfaceGeometry::PointIndex recorded(true, static_cast<std::size_t>(n) / 2 + 3);
-    // A corner met again has the same values: found at once; only a new one is looked for within the
-    // tolerance (recorded points lie farther apart than it, so an exact repeat names the only match).
-    struct Same {
-        bool operator()(const API_Coord3D& a, const API_Coord3D& b) const { return a.x == b.x && a.y == b.y && a.z == b.z; }
-    };
-    SurfaceGeometry::FlatIndex<API_Coord3D, SurfaceGeometry::BitsHash, Same> exact(static_cast<std::size_t>(n) / 2 + 3);
+    SurfaceGeometry::PointIndex recorded(true, n / 2 + 3);
+    // The corners of one input point have its values: the point is looked for within the tolerance the
+    // first time only (recorded points lie farther apart than it, so the first match stays the match).
+    std::vector<int> numberOfInput;
+    for (const int c : members.corners) numberOfInput.resize(std::max(numberOfInput.size(), static_cast<std::size_t>(c) + 1), -1);
     std::vector<API_Coord3D> points;
     std::vector<double> pointFlags, edgeEnds, edgeFlags, polyEdges;
-    // (smaller, larger point number) -> edge number
-    SurfaceGeometry::FlatIndex<uint64_t, SurfaceGeometry::BitsHash> edgeNumbers(static_cast<std::size_t>(n) * 3 / 2 + 3);
-    points.reserve(static_cast<std::size_t>(n) / 2 + 3);
-    polyEdges.reserve(static_cast<std::size_t>(n) * 3);
+    // The edges from each point to points numbered higher: (other end, edge number), listed per point.
+    struct EdgeLink {
+        int other, edge, next;
+    };
+    std::vector<int> firstLink;
+    std::vector<EdgeLink> links;
+    links.reserve(n * 3 / 2 + 3);
+    points.reserve(n / 2 + 3);
+    firstLink.reserve(n / 2 + 3);
+    polyEdges.reserve(n * 3);
 
     auto onBreakLine = [&](int a, int b) {
         if (breakPoints.Size() == 0) return false;
@@ -121,33 +130,41 @@ void Tervalon::UpdateTrianglesPolyInTervaSurface(const API_Element& surface, con
         }
         return false;
     };
-    for (GS::UIndex i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         int number[3];
         for (int k = 0; k < 3; ++k) {
             const API_Coord3D& v = triangles[i][k];
-            int known = exact.Find(v);
+            int& known = numberOfInput[static_cast<std::size_t>(members.corners[3 * i + static_cast<std::size_t>(k)])];
             if (known < 0) {
                 known = recorded.Find(v.x, v.y, v.z);
                 if (known < 0) {
                     known = recorded.Add(v.x, v.y, v.z);
                     points.push_back(v);
                     pointFlags.push_back(breakPoints.Size() > 0 && breakPoints.Find(v.x, v.y, v.z) >= 0 ? 1.0 : 0.0);
+                    firstLink.push_back(-1);
                 }
-                exact.Insert(v, known);
             }
             number[k] = known + 1;
         }
         for (int k = 0; k < 3; ++k) {
             const int a = number[k], b = number[(k + 1) % 3];
-            const uint64_t key = (static_cast<uint64_t>(std::min(a, b)) << 32) | static_cast<uint32_t>(std::max(a, b));
-            const auto [e, added] = edgeNumbers.Insert(key, static_cast<int>(edgeFlags.size()) + 1);
-            if (!added) {
+            const int low = std::min(a, b), high = std::max(a, b);
+            int e = 0;
+            for (int l = firstLink[static_cast<std::size_t>(low - 1)]; l >= 0; l = links[static_cast<std::size_t>(l)].next)
+                if (links[static_cast<std::size_t>(l)].other == high) {
+                    e = links[static_cast<std::size_t>(l)].edge;
+                    break;
+                }
+            if (e > 0) {
                 polyEdges.push_back(edgeEnds[static_cast<std::size_t>(2 * (e - 1))] == a ? e : -e);
                 continue;
             }
             edgeEnds.push_back(a);
             edgeEnds.push_back(b);
             edgeFlags.push_back(onBreakLine(a, b) ? 1.0 : 0.0);
+            e = static_cast<int>(edgeFlags.size());
+            links.push_back(EdgeLink{high, e, firstLink[static_cast<std::size_t>(low - 1)]});
+            firstLink[static_cast<std::size_t>(low - 1)] = static_cast<int>(links.size()) - 1;
             polyEdges.push_back(e);
         }
     }
