@@ -1,8 +1,9 @@
 // A terrain surface of 100,000 spot levels: its rebuild (the whole update: candidates, preview, members,
 // triangles, points and edges, boundary, contour lines, unused members) and its contour lines at 100
 // levels, each against a bare CGAL constrained Delaunay triangulation of the same points, with the ratios
-// printed at the end (targets: the rebuild within 3x, the contour lines within 1x). On a busy machine run
-// with --benchmark_repetitions=5: the table then uses the medians.
+// of the medians printed at the end (targets: the rebuild within 3x, the contour lines within 1x).
+// Unless the command line says otherwise, each benchmark runs 7 repetitions and the repetitions of the
+// three are interleaved in random order, so a machine whose load changes slows all three alike.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -160,10 +161,13 @@ void BM_BareCgal(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(faces);
 }
 
-BENCHMARK(BM_BareCgal)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SurfaceRebuild)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SurfaceContours)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCgal)->Arg(100000)->Unit(benchmark::kMillisecond)->DisplayAggregatesOnly();
+// (one rebuild a repetition: each is undone outside the timing)
+BENCHMARK(BM_SurfaceRebuild)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->DisplayAggregatesOnly();
+BENCHMARK(BM_SurfaceContours)->Arg(100000)->Unit(benchmark::kMillisecond)->DisplayAggregatesOnly();
 
+// The console table, then the medians of the repetitions (a single run's time without repetitions) and
+// their ratios to CGAL's.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -171,9 +175,9 @@ public:
         for (const Run& r : runs) {
             const std::string key = r.run_name.function_name;
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                times_[key] = r.GetAdjustedRealTime();
+                times_[key] = Time{r.GetAdjustedRealTime(), r.repetitions};
             else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !times_.count(key))
-                times_[key] = r.GetAdjustedRealTime();
+                times_[key] = Time{r.GetAdjustedRealTime(), 1};
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -181,17 +185,39 @@ public:
     {
         auto cgal = times_.find("BM_BareCgal");
         if (cgal == times_.end()) return;
-        std::printf("\n%-32s %12s %12s %8s %8s\n", "100,000 spot levels", "[ms]", "CGAL [ms]", "ratio", "target");
+        std::printf("\n%-24s %14s %12s %8s %8s %12s\n", "100,000 spot levels", "median [ms]", "CGAL [ms]", "ratio", "target",
+                    "repetitions");
         for (const auto& [name, target] : {std::pair<const char*, double>{"BM_SurfaceRebuild", 3.0}, {"BM_SurfaceContours", 1.0}}) {
             auto t = times_.find(name);
             if (t == times_.end()) continue;
-            std::printf("%-32s %12.1f %12.1f %8.2f %8.1f\n", name + 3, t->second, cgal->second, t->second / cgal->second, target);
+            std::printf("%-24s %14.1f %12.1f %8.2f %8.1f %12lld\n", name + 3, t->second.ms, cgal->second.ms, t->second.ms / cgal->second.ms,
+                        target, static_cast<long long>(t->second.repetitions));
         }
     }
 
 private:
-    std::map<std::string, double> times_;
+    struct Time {
+        double ms = 0.0;
+        int64_t repetitions = 0;
+    };
+    std::map<std::string, Time> times_;
 };
+
+// The command line with the defaults of this benchmark for what it leaves out: 7 repetitions, interleaved.
+std::vector<char*> WithDefaults(int argc, char** argv)
+{
+    static std::string repetitions = "--benchmark_repetitions=7", interleaving = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    auto given = [&](const char* flag) {
+        for (int i = 1; i < argc; ++i)
+            if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) return true;
+        return false;
+    };
+    if (!given("--benchmark_repetitions")) args.push_back(repetitions.data());
+    if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleaving.data());
+    args.push_back(nullptr);
+    return args;
+}
 
 }  // namespace
 
@@ -199,6 +225,9 @@ int main(int argc, char** argv)
 {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    std::vector<char*> args = WithDefaults(argc, argv);
+    argc = static_cast<int>(args.size()) - 1;
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
