@@ -395,6 +395,51 @@ void DrawFallLine(const Item& it, Canvas& canvas)
     canvas.Label({(a.x + b.x) / 2, (a.y + b.y) / 2}, Fixed2(Real(it.memo, "fallpercentage")) + " %", "label fall-text");
 }
 
+// The kind of dependency record of an element's user data (its 16-bit type after the 16-byte guid), or -1
+// when it has none.
+int ConnectionTypeOf(const API_Guid& guid)
+{
+    API_ElementUserData data{};
+    if (ACAPI_Element_GetUserData(guid, &data, APIUserDataMask_FromFloorPlan) != NoError) return -1;
+    int type = -1;
+    if (data.dataHdl != nullptr && BMGetHandleSize(data.dataHdl) >= 18) {
+        const auto* b = reinterpret_cast<const unsigned char*>(*data.dataHdl);
+        const bool bigEndian = data.platformSign == 0x4D4D;  // "MM"
+        type = static_cast<Int16>(bigEndian ? (b[16] << 8) | b[17] : b[16] | (b[17] << 8));
+    }
+    BMKillHandle(&data.dataHdl);
+    return type;
+}
+
+// A ridge line: its 3D vertices ("pCoordinates", relative to the object's position and absolute level)
+// as a thick line with the absolute heights of its ends. A contour line (its record says so: type 8) is
+// a dashed line of another colour with its one level at the start.
+void DrawRidgeLine(const Item& it, Canvas& canvas)
+{
+    Table rows = NumericArray(FindParam(it.memo, "pCoordinates"));
+    if (rows.rows < 2 || rows.cols < 3) return DrawObjectSymbol(it, canvas);
+    const API_Coord p = it.e.object.pos;
+    const double base = AbsoluteLevel(it);
+    const bool contour = ConnectionTypeOf(it.e.header.guid) == 8;
+    std::string d;
+    for (std::size_t r = 0; r < rows.rows; ++r) {
+        const API_Coord c{p.x + rows.At(r, 0), p.y + rows.At(r, 1)};
+        d += (r == 0 ? "M" : " L") + Pt(c);
+        canvas.Bound(c);
+    }
+    canvas.Path(Lines, it.cls + (contour ? " contour-line" : ""), d);
+    // Below the ends, clear of the labels of the spot levels that stand there.
+    const std::size_t last = rows.rows - 1;
+    const API_Coord start{p.x + rows.At(0, 0), p.y + rows.At(0, 1) - canvas.Px(18)};
+    const API_Coord end{p.x + rows.At(last, 0), p.y + rows.At(last, 1) - canvas.Px(18)};
+    if (contour) {
+        canvas.Label(start, Fixed2(base + rows.At(0, 2)), "label contour-level");
+        return;
+    }
+    canvas.Label(start, Fixed2(base + rows.At(0, 2)), "label ridge-level");
+    canvas.Label(end, Fixed2(base + rows.At(last, 2)), "label ridge-level");
+}
+
 using Drawer = void (*)(const Item&, Canvas&);
 
 struct KindDrawer {
@@ -405,6 +450,7 @@ const KindDrawer kKindDrawers[] = {
     {"terrain-surface", DrawTerrainSurface},
     {"spot-level", DrawSpotLevel},
     {"fall-line", DrawFallLine},
+    {"ridge-line", DrawRidgeLine},
 };
 
 void DrawObject(const Item& it, Canvas& canvas)
@@ -446,6 +492,8 @@ std::string Style(const Canvas& c)
            ".label{font-size:12px;font-family:sans-serif;fill:#000}.hotspot-level{fill:#06c}"
            ".spot-level.object{fill:#1558b0;stroke:none}.leader{fill:none;stroke:#1558b0;stroke-width:" + w(0.75) + "}"
            ".spot-id{font-weight:bold;fill:#1558b0}.fall-line{fill:none;stroke:#b01560;stroke-width:" + w(1.5) + "}.fall-text{fill:#b01560}"
+           ".ridge-line.object{fill:none;stroke:#8a4b08;stroke-width:" + w(3) + ";stroke-linejoin:round}.ridge-level{fill:#8a4b08}"
+           ".contour-line.object{stroke:#0b7a55;stroke-width:" + w(3) + ";stroke-dasharray:" + w(10) + " " + w(3) + "}.contour-level{fill:#0b7a55}"
            "</style>";
 }
 

@@ -67,11 +67,12 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
         // settings (10); the point slope comes with the slopes.
         {32467, 10, {1, 2, 3, 4, 5, 7, 8, 9, 10}},
         {32435, 10, {1, 2, 3, 4, 5, 7, 8, 9, 10}},
-        // Fall lines: placing and the default's settings; ridge lines, surfaces: the default's settings.
+        // Fall lines: placing and the default's settings. Ridge lines: ridge and contour lines, spot levels
+        // put on ridge lines, the default's settings; the slopes come later. Surfaces: the default's settings.
         {32468, 2, {1, 2}},
         {32436, 2, {1, 2}},
-        {32469, 7, {7}},
-        {32437, 7, {7}},
+        {32469, 7, {1, 2, 3, 7}},
+        {32437, 7, {1, 2, 3, 7}},
         {32470, 10, {10}},
         {32438, 10, {10}},
         // Dependencies: show parents and children, decouple the selection.

@@ -1,0 +1,97 @@
+#include "levels/RidgeInputs.hpp"
+
+#include "core/FloorPlanScope.hpp"
+#include "core/Tervalon.hpp"
+#include "foundation/RARUrud.hpp"
+
+namespace RidgeInputs {
+
+bool ScanSelection(Tervalon& addon, Selection& selection, bool endOnRidge)
+{
+    FloorPlanScope floorPlan;
+    for (const API_Neig& neig : Tervalon::SelectedNeigs()) {
+        const API_ElemTypeID type = RARUrud::Neig_To_ElemID(neig.neigID);
+        if (type == API_LineID || type == API_ArcID) {
+            ++selection.pieces;
+            continue;
+        }
+        if (type != API_PolyLineID && type != API_SplineID) continue;
+        selection.working = neig.guid;
+        GS::Array<API_Guid> targets;
+        ACAPI_Element_GetLinks(neig.guid, &targets);
+        if (endOnRidge)
+            for (const API_Guid& target : targets)
+                if (addon.IsSameLib(target, Tervalon::SubTypeRidgeLine, true)) return false;
+        if (type == API_PolyLineID) {
+            ++selection.pieces;
+            if (targets.IsEmpty()) ++selection.freePolylines;
+        } else if (targets.IsEmpty()) {
+            ++selection.freeSplines;
+        }
+    }
+    return true;
+}
+
+Mode ModeOf(const Selection& s)
+{
+    if (s.pieces == 0 && s.freePolylines == 0 && s.freeSplines == 0) return Mode::Free;
+    if (s.pieces == 0 && s.freePolylines == 0 && s.freeSplines == 1) return Mode::Spline;
+    if (s.pieces == 1 && s.freePolylines == 1 && s.freeSplines != 1) return Mode::Polyline;
+    if (s.freePolylines < s.pieces && s.pieces > 0 && s.freeSplines != 1) return Mode::Chain;
+    return Mode::None;
+}
+
+bool TakeClickedLine(const API_Neig& neig, Selection& selection)
+{
+    if (neig.guid == APINULLGuid) return false;
+    FloorPlanScope floorPlan;
+    API_Elem_Head header{};
+    header.guid = neig.guid;
+    if (ACAPI_Element_GetHeader(&header) != NoError) return false;
+    if (header.typeID != API_SplineID && header.typeID != API_PolyLineID) return false;
+    GS::Array<API_Guid> targets;
+    ACAPI_Element_GetLinks(neig.guid, &targets);
+    if (!targets.IsEmpty()) return false;
+    GS::Array<API_Neig> clicked;
+    API_Neig own{};
+    own.guid = neig.guid;
+    own.neigID = RARUrud::ElemID_To_NeigID(header.typeID);
+    clicked.Push(own);
+    ACAPI_Element_Select(clicked, true);
+    selection = Selection();
+    selection.working = neig.guid;
+    if (header.typeID == API_SplineID) {
+        selection.freeSplines = 1;
+    } else {
+        selection.pieces = 1;
+        selection.freePolylines = 1;
+    }
+    return true;
+}
+
+void OpenPalette(Tervalon& addon)
+{
+    ContourPalette& palette = addon.contourPalette;
+    palette.accepted = false;
+    if (palette.GetDialogType() != DialogTypeClosed) return;
+    const DGMousePosData mouse = DGGetMousePosition();
+    palette.positionX = static_cast<short>(mouse.x + 30);
+    palette.positionY = static_cast<short>(mouse.y + 50);
+    palette.MakePaletteDialog(Tervalon::PaletteControlFlags, true, 100, 100, 3, 4, 0, 0);
+}
+
+void UpdateRidge(Tervalon& addon, const API_Guid& ridge, bool levelSplines)
+{
+    TypVektor<API_Guid> changed;
+    changed.Append(ridge);
+    addon.UpdatePositions(changed, levelSplines, false);
+}
+
+TextPlacementOff::TextPlacementOff(Tervalon& addon) : addon_(addon), was_(addon.placeTextInteractively)
+{
+    addon_.placeTextInteractively = false;
+}
+
+TextPlacementOff::~TextPlacementOff() { addon_.placeTextInteractively = was_; }
+
+}  // namespace RidgeInputs
