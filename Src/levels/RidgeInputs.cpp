@@ -9,6 +9,7 @@ namespace RidgeInputs {
 bool ScanSelection(Tervalon& addon, Selection& selection, bool endOnRidge)
 {
     FloorPlanScope floorPlan;
+    API_Guid freeLine = APINULLGuid;
     for (const API_Neig& neig : Tervalon::SelectedNeigs()) {
         const API_ElemTypeID type = RARUrud::Neig_To_ElemID(neig.neigID);
         if (type == API_LineID || type == API_ArcID) {
@@ -28,7 +29,10 @@ bool ScanSelection(Tervalon& addon, Selection& selection, bool endOnRidge)
         } else if (targets.IsEmpty()) {
             ++selection.freeSplines;
         }
+        if (targets.IsEmpty()) freeLine = neig.guid;
     }
+    // The spline and polyline modes work on the free line, whatever else is selected.
+    if (freeLine != APINULLGuid) selection.working = freeLine;
     return true;
 }
 

@@ -14,7 +14,7 @@ struct Selection {
     int pieces = 0;         // selected lines, arcs and polylines
     int freePolylines = 0;  // selected polylines without element links
     int freeSplines = 0;    // selected splines without element links
-    API_Guid working{};     // the last selected polyline or spline
+    API_Guid working{};     // the last selected free polyline or spline, else the last selected one
 };
 
 enum class Mode { Free, Spline, Polyline, Chain, None };
