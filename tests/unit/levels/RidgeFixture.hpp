@@ -15,6 +15,14 @@ using Row = std::array<double, 3>;
 
 class RidgeFixture : public LevelsFixture {
 protected:
+    // Every queued answer was used as expected.
+    void TearDown() override
+    {
+        EXPECT_EQ(HostUI::TakeFailedAnswerChecks(), std::vector<std::string>());
+        EXPECT_EQ(HostUI::UnusedAnswers(), std::vector<std::string>());
+        LevelsFixture::TearDown();
+    }
+
     // A spline through the control points, each with its direction (radians) and handle lengths.
     static API_Guid Spline(const std::vector<API_Coord>& points, const std::vector<API_SplineDir>& dirs)
     {
