@@ -100,4 +100,41 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
     EXPECT_THROW(HostUI::Click(HostUI::FindWindow(32467), 6), std::runtime_error);
 }
 
+// While older elements may need migration, the ridge-line and contour-line buttons ask first: "Later"
+// changes nothing and the next press asks again; "Update" migrates in one undo step instead of running the
+// command; the press after that runs the command. A new project has nothing to migrate.
+TEST_F(PaletteButtons, TheMigrationComesBeforeTheRidgeLineCommands)
+{
+    EXPECT_FALSE(addOn->migrationPending);
+    HostServices::InvokeMenu(32503, 3);
+    addOn->migrationPending = true;
+    const short palette = HostUI::FindWindow(32469);
+    auto answer = [](short button, short type, const std::string& text) {
+        HostUI::AlertAnswer a;
+        a.button = button;
+        a.type = type;
+        a.text = text;
+        HostUI::QueueAlertAnswer(a);
+    };
+    answer(2, DG_ERROR, "older version");
+    HostUI::Click(palette, 2);
+    EXPECT_TRUE(addOn->migrationPending);
+    EXPECT_TRUE(HostWorld::UndoStepNames().empty());
+
+    answer(1, DG_ERROR, "older version");
+    answer(1, DG_INFORMATION, "0 Tervalon elements migrated.");
+    HostUI::Click(palette, 1);
+    EXPECT_FALSE(addOn->migrationPending);
+    EXPECT_EQ(HostWorld::UndoStepNames(), std::vector<std::string>{"Migrate old elements"});
+    EXPECT_TRUE(HostUI::Inputs().empty());
+
+    HostUI::InputAction cancel;
+    cancel.kind = HostUI::InputAction::Cancel;
+    HostUI::QueueInput(cancel);
+    HostUI::Click(palette, 1);
+    EXPECT_EQ(HostUI::Inputs().size(), 1u);
+    EXPECT_EQ(HostUI::Alerts().size(), 3u);
+    EXPECT_TRUE(HostUI::TakeFailedAnswerChecks().empty());
+}
+
 }  // namespace
