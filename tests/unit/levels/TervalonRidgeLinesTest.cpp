@@ -194,3 +194,30 @@ TEST_F(RidgeLines, SelectionsThatBuildNothing)
     EXPECT_EQ(HostUI::Inputs().size(), 0u);
     EXPECT_EQ(Count(Tervalon::SubTypeRidgeLine), 1u);
 }
+
+// While the free points are clicked: a rubber line between each two points entered, at their heights,
+// and one from the last to the cursor at the height shown there.
+TEST_F(RidgeLines, RubberLinesOfTheFreeInput)
+{
+    Spot(5, 5, 7);
+    Tervalon::GatherSpotLevelsAndTervaSurfaces(true);
+    Tervalon::ridgePoints.Clear();
+    Tervalon::ridgePoints.Append(API_Coord3D{0, 0, 1});
+    Tervalon::ridgePoints.Append(API_Coord3D{2, 0, 3});
+    API_RubberLineInfo info;
+    info.actCoord = API_Coord3D{5, 5, 0};
+    addOn->contourPalette.MakePaletteDialog(5);
+    const std::size_t before = HostUI::RubberLines().size();
+    Tervalon::RidgeRubberLine(&info);
+    const std::vector<API_RubberLineType> lines(HostUI::RubberLines().begin() + static_cast<std::ptrdiff_t>(before),
+                                                HostUI::RubberLines().end());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].c1.z, 1.0);
+    EXPECT_EQ(lines[0].c2.x, 2.0);
+    EXPECT_EQ(lines[1].c1.z, 3.0);
+    EXPECT_EQ(lines[1].c2.x, 5.0);
+    EXPECT_EQ(lines[1].c2.z, 7.0);  // the spot level under the cursor
+    EXPECT_EQ(lines[1].drawMode, 2);
+    addOn->contourPalette.Close();
+    Tervalon::ridgePoints.Clear();
+}
