@@ -147,7 +147,6 @@ TEST_F(Migration, RidgeLinesAndSurfaces)
     const API_Guid holed = Object(Tervalon::SubTypeSurface, 20, 0);
     SetArray(holed, "pArrayPolyPoints", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
     SetArray(holed, "pArrayHolePoints", {{1, 1, 2, 1, 2, 2, 1, 1}, {5, 5, 6, 5, 6, 6, 7, 7}});
-    Tervalon::surfaceServiceCalls.Clear();
 
     Migrate("5 Tervalon elements migrated.");
     const std::vector<API_Guid> lines = HostWorld::Elements(API_PolyLineID);
@@ -173,7 +172,6 @@ TEST_F(Migration, RidgeLinesAndSurfaces)
     EXPECT_EQ(ends, (std::vector<Int32>{0, 5, 9}));
     EXPECT_EQ(LinksOf(plain), (L{{fills[0], LinkSurfaceFill}}));
     EXPECT_EQ(LinksOf(fills[0]), (L{{plain, LinkMemberSurface}}));
-    EXPECT_EQ(Tervalon::surfaceServiceCalls.GetSize(), 2u);
 
     Migrate("5 Tervalon elements migrated.");
     EXPECT_EQ(HostWorld::ElementCount(API_PolyLineID), 1);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "RidgeFixture.hpp"
+#include "SurfaceBuilders.hpp"
 
 using namespace LevelsTest;
 
@@ -110,24 +111,12 @@ TEST_F(RidgeObjects, TheTiesOfARidgeLine)
 
 // The straight ridge line between A (1.00 on the story at 3.00) and B (2.00 on the story at 6.00): rows
 // (0, 0, 0) and (B - A in plan, 8.00 - 4.00); a polyline from A to B on A's story, both on the active
-// category's ridge-line layer; joined to the surfaces both belong to, which are rebuilt; the ridge lines
-// already ending on A cut their ends against it.
+// category's ridge-line layer.
 TEST_F(RidgeObjects, AStraightRidgeLineBetweenTwoSpotLevels)
 {
     HostWorld::SetStories(0, {{0.0, ""}, {3.0, ""}, {6.0, ""}});
     const SiteLayers layers = SiteCategory();
     const API_Guid a = Spot(0, 0, 1, 1), b = Spot(10, 0, 2, 2);
-    const API_Guid s = CreateObject(Tervalon::subType[Tervalon::SubTypeSurface], 50, 50);
-    const API_Guid t = CreateObject(Tervalon::subType[Tervalon::SubTypeSurface], 60, 50);
-    Link(a, s, LinkMemberSurface);
-    Link(a, t, LinkMemberSurface);
-    Link(b, s, LinkMemberSurface);
-    // A ridge line from A north to C.
-    const API_Guid c = Spot(0, 10, 1, 1);
-    const API_Guid north = Ridge(CreatePolyline({{0, 0}, {0, 10}}), {a, c});
-    SetRows(north, {Row{0, 0, 0}, Row{0, 10, 0}});
-    Tervalon::surfaceServiceCalls.Clear();
-
     const API_Guid ridge = Between(a, b);
     ASSERT_NE(ridge, APINULLGuid);
     const API_Element e = Element(ridge);
@@ -149,14 +138,51 @@ TEST_F(RidgeObjects, AStraightRidgeLineBetweenTwoSpotLevels)
     ExpectAt(vertices[1], 10, 0);
     EXPECT_EQ(Element(lines[0]).header.floorInd, 1);
     EXPECT_EQ(Element(lines[0]).header.layer, layers.ridge);
-
     using L = std::vector<std::pair<API_Guid, GSFlags>>;
-    EXPECT_EQ(Links(ridge), (L{{lines[0], LinkLineGeometry}, {a, LinkParent}, {b, LinkParent}, {s, LinkMemberSurface}}));
-    EXPECT_EQ(Links(s), (L{{ridge, LinkSurfaceRidgeLine}}));
-    EXPECT_TRUE(Links(t).empty());
-    ASSERT_EQ(Tervalon::surfaceServiceCalls.GetSize(), 1u);
-    EXPECT_EQ(Tervalon::surfaceServiceCalls[0].ToUtf8(), "UpdateTervaSurface " + APIGuidToString(s).ToUtf8());
+    EXPECT_EQ(Links(ridge), (L{{lines[0], LinkLineGeometry}, {a, LinkParent}, {b, LinkParent}}));
+}
 
+// The straight ridge line joins the surfaces both spot levels belong to (S, not T, to which A alone
+// belongs), which are rebuilt with it as a break line.
+TEST_F(RidgeObjects, AStraightRidgeLineJoinsTheSurfacesOfBoth)
+{
+    // S over A (0, 0), B (10, 0), P (5, 3), Q (5, -3): without a break line the shorter diagonal PQ is
+    // an edge; with the ridge line A-B, AB is.
+    // T over A and two spot levels west of it, which S leaves out.
+    const API_Guid a = Spot(0, 0, 1), b = Spot(10, 0, 1), p = Spot(5, 3, 2), q = Spot(5, -3, 0);
+    const API_Guid t1 = Spot(-5, 5, 0), t2 = Spot(-5, -5, 0);
+    const API_Guid s =
+        TestSupport::MakeSurface({a, b, p, q}, TestSupport::MakeFill({{{-1, -4}, {11, -4}, {11, 4}, {-1, 4}}}), {t1, t2});
+    const API_Guid t = TestSupport::MakeSurface({a, t1, t2}, TestSupport::MakeFill({{{-6, -6}, {0.5, -6}, {0.5, 6}, {-6, 6}}}),
+                                                {b, p, q});
+    HostServices::DrainEventLoop();
+    auto edgeAB = [&] {
+        for (const Geometry::Triangle3D& tri : TestSupport::SurfaceTriangles(s)) {
+            int ends = 0;
+            for (int k = 0; k < 3; ++k)
+                if ((tri[k].x == 0 || tri[k].x == 10) && tri[k].y == 0) ++ends;
+            if (ends == 2) return true;
+        }
+        return false;
+    };
+    ASSERT_FALSE(edgeAB());
+
+    const API_Guid ridge = Between(a, b);
+    ASSERT_NE(ridge, APINULLGuid);
+    EXPECT_EQ(Links(s).back(), (std::pair<API_Guid, GSFlags>{ridge, LinkSurfaceRidgeLine}));
+    EXPECT_EQ(Links(ridge).back(), (std::pair<API_Guid, GSFlags>{s, LinkMemberSurface}));
+    for (const auto& link : Links(t)) EXPECT_NE(link.first, ridge);
+    EXPECT_TRUE(edgeAB());
+    EXPECT_EQ(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), 0);
+}
+
+// The ridge lines already ending on A cut their ends against the new one.
+TEST_F(RidgeObjects, AStraightRidgeLineCutsTheEndsOfItsNeighbours)
+{
+    const API_Guid a = Spot(0, 0, 1), b = Spot(10, 0, 1), c = Spot(0, 10, 1);
+    const API_Guid north = Ridge(CreatePolyline({{0, 0}, {0, 10}}), {a, c});
+    SetRows(north, {Row{0, 0, 0}, Row{0, 10, 0}});
+    const API_Guid ridge = Between(a, b);
     // East and north meet at A a quarter turn apart: east cuts its start at 3/4 pi (the outer side), north
     // at 1/4 pi; the far ends stay square.
     EXPECT_NEAR(Number(ridge, "cutAngles", 0), 3 * kPi / 4, 1e-12);
