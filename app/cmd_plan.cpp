@@ -524,7 +524,7 @@ std::string Style(const Canvas& c)
            ".label{font-size:12px;font-family:sans-serif;fill:#000}.hotspot-level{fill:#06c}"
            ".spot-level.object{fill:#1558b0;stroke:none}.leader{fill:none;stroke:#1558b0;stroke-width:" + w(0.75) + "}"
            ".spot-id{font-weight:bold;fill:#1558b0}.fall-line{fill:none;stroke:#b01560;stroke-width:" + w(1.5) + "}.fall-text{fill:#b01560}"
-           ".ridge-line.object{fill:none;stroke:#8a4b08;stroke-width:" + w(3) + ";stroke-linejoin:round}.ridge-level{fill:#8a4b08}"
+           ".ridge-line.object{fill:none;stroke:#7a1f1f;stroke-width:" + w(3) + ";stroke-linejoin:round}.ridge-level{fill:#7a1f1f}"
            ".contour-line.object{stroke:#0b7a55;stroke-width:" + w(3) + ";stroke-dasharray:" + w(10) + " " + w(3) + "}.contour-level{fill:#0b7a55}"
            "</style>";
 }
