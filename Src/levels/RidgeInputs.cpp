@@ -1,10 +1,70 @@
 #include "levels/RidgeInputs.hpp"
 
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
 #include "core/FloorPlanScope.hpp"
 #include "core/Tervalon.hpp"
 #include "foundation/RARUrud.hpp"
+#include "levels/LevelInputs.hpp"
 
 namespace RidgeInputs {
+
+namespace {
+
+template <class T>
+Int32 HandleCount(T** handle)
+{
+    return handle == nullptr ? 0 : static_cast<Int32>(BMGetHandleSize(reinterpret_cast<GSHandle>(handle)) / sizeof(T));
+}
+
+template <class Result>
+Result Read(const API_Guid& line)
+{
+    FloorPlanScope floorPlan;
+    API_Element element;
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    Result result;
+    if (LevelInputs::ReadElement(line, element) && ACAPI_Element_GetMemo(line, &memo, APIMemoMask_Polygon) == NoError) {
+        if constexpr (std::is_same_v<Result, Geometry::BezierSpline>)
+            result = SplineOf(element, memo);
+        else
+            result = PolylineOf(element, memo);
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return result;
+}
+
+}  // namespace
+
+Geometry::BezierSpline SplineOf(const API_Element& element, const API_ElementMemo& memo)
+{
+    const Int32 count = std::min(HandleCount(memo.coords), HandleCount(memo.bezierDirs));
+    if (count < 1) return Geometry::BezierSpline();
+    return Geometry::BezierSpline::FromArrays(count, *memo.coords, *memo.bezierDirs, element.spline.closed);
+}
+
+Geometry::CustomPolyline2D PolylineOf(const API_Element& element, const API_ElementMemo& memo)
+{
+    Geometry::CustomPolyline2D polyline;
+    const Int32 n = std::min(element.polyLine.poly.nCoords, HandleCount(memo.coords) - 1);
+    const Int32 arcs = std::min(element.polyLine.poly.nArcs, HandleCount(memo.parcs));
+    if (n >= 1) polyline.Create(*memo.coords, n, arcs > 0 ? *memo.parcs : nullptr, std::max(arcs, 0), Geometry::PolyFlags_ElementPolyline);
+    return polyline;
+}
+
+Geometry::BezierSpline SplineOf(const API_Guid& spline) { return Read<Geometry::BezierSpline>(spline); }
+
+Geometry::CustomPolyline2D PolylineOf(const API_Guid& polyline) { return Read<Geometry::CustomPolyline2D>(polyline); }
+
+void BesideMouse(short& x, short& y)
+{
+    const DGMousePosData mouse = DGGetMousePosition();
+    x = static_cast<short>(mouse.x + 30);
+    y = static_cast<short>(mouse.y + 50);
+}
 
 bool ScanSelection(Tervalon& addon, Selection& selection, bool endOnRidge)
 {
@@ -78,9 +138,7 @@ void OpenPalette(Tervalon& addon)
     ContourPalette& palette = addon.contourPalette;
     palette.accepted = false;
     if (palette.GetDialogType() != DialogTypeClosed) return;
-    const DGMousePosData mouse = DGGetMousePosition();
-    palette.positionX = static_cast<short>(mouse.x + 30);
-    palette.positionY = static_cast<short>(mouse.y + 50);
+    BesideMouse(palette.positionX, palette.positionY);
     palette.MakePaletteDialog(Tervalon::PaletteControlFlags, true, 100, 100, 3, 4, 0, 0);
 }
 

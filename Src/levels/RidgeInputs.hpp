@@ -3,6 +3,8 @@
 // mouse, the text placement switched off for a while, and the update of a new ridge object.
 #pragma once
 
+#include "Geometry/Polylines.hpp"
+#include "Geometry/Splines.hpp"
 #include "HostApi.hpp"
 
 class Tervalon;
@@ -34,8 +36,19 @@ bool TakeClickedLine(const API_Neig& neig, Selection& selection);
 // cleared; an open palette stays where it is.
 void OpenPalette(Tervalon& addon);
 
+// The curve of a spline element's memo (control points from entry 0 with their directions), and the
+// polyline of a polyline element's memo (its counts from the record); empty when there is none.
+Geometry::BezierSpline SplineOf(const API_Element& element, const API_ElementMemo& memo);
+Geometry::CustomPolyline2D PolylineOf(const API_Element& element, const API_ElementMemo& memo);
+// The same, read from the floor plan.
+Geometry::BezierSpline SplineOf(const API_Guid& spline);
+Geometry::CustomPolyline2D PolylineOf(const API_Guid& polyline);
+
 // A ridge object recomputed from its line and spot levels.
 void UpdateRidge(Tervalon& addon, const API_Guid& ridge, bool levelSplines);
+
+// The position of a palette opened beside the mouse: 30 pixels right of it and 50 below.
+void BesideMouse(short& x, short& y);
 
 // The add-on's interactive text placement switched off for the scope, put back at its end.
 class TextPlacementOff {

@@ -145,21 +145,7 @@ void SplineMode(Tervalon& addon, const API_Guid& spline, const GS::Array<API_Ele
     ContourPalette& palette = addon.contourPalette;
     RidgeInputs::OpenPalette(addon);
     palette.EnableCheckmarkButton(false);
-    API_Element element;
-    API_ElementMemo memo;
-    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-    if (!LevelInputs::ReadElement(spline, element) || ACAPI_Element_GetMemo(spline, &memo, APIMemoMask_Polygon) != NoError) {
-        ACAPI_DisposeElemMemoHdls(&memo);
-        return;
-    }
-    const Int32 count = memo.coords == nullptr || memo.bezierDirs == nullptr
-                            ? 0
-                            : static_cast<Int32>(std::min(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.coords)) / sizeof(API_Coord),
-                                                          BMGetHandleSize(reinterpret_cast<GSHandle>(memo.bezierDirs)) / sizeof(API_SplineDir)));
-    const Geometry::BezierSpline curve =
-        Geometry::BezierSpline::FromArrays(count, count > 0 ? *memo.coords : nullptr, count > 0 ? *memo.bezierDirs : nullptr,
-                                           element.spline.closed);
-    ACAPI_DisposeElemMemoHdls(&memo);
+    const Geometry::BezierSpline curve = RidgeInputs::SplineOf(spline);
     const GS::UniString prompt = LevelInputs::AlertString(SplinePrompt);
     GS::Array<API_Guid> spots;
     API_GetPointType click;
@@ -185,19 +171,7 @@ void PolylineMode(Tervalon& addon, const API_Guid& polyline, const GS::Array<API
     ContourPalette& palette = addon.contourPalette;
     RidgeInputs::OpenPalette(addon);
     palette.EnableCheckmarkButton(false);
-    API_Element element;
-    API_ElementMemo memo;
-    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-    Geometry::CustomPolyline2D path;
-    if (LevelInputs::ReadElement(polyline, element) && ACAPI_Element_GetMemo(polyline, &memo, APIMemoMask_Polygon) == NoError &&
-        memo.coords != nullptr) {
-        const Int32 stored = static_cast<Int32>(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.coords)) / sizeof(API_Coord)) - 1;
-        const Int32 arcs = memo.parcs == nullptr ? 0 : std::min<Int32>(element.polyLine.poly.nArcs,
-            static_cast<Int32>(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.parcs)) / sizeof(API_PolyArc)));
-        path.Create(*memo.coords, std::min(element.polyLine.poly.nCoords, stored), arcs > 0 ? *memo.parcs : nullptr, arcs,
-                    Geometry::PolyFlags_ElementPolyline);
-    }
-    ACAPI_DisposeElemMemoHdls(&memo);
+    const Geometry::CustomPolyline2D path = RidgeInputs::PolylineOf(polyline);
     const GS::UniString prompt = LevelInputs::AlertString(PolylinePrompt);
     GS::Array<API_Guid> spots;
     for (;;) {
@@ -316,9 +290,7 @@ void Tervalon::CreateRidgeLineOld()
         return;
     }
     GatherSpotLevelsAndTervaSurfaces(false);
-    const DGMousePosData mouse = DGGetMousePosition();
-    levelPalette.positionX = static_cast<short>(mouse.x + 30);
-    levelPalette.positionY = static_cast<short>(mouse.y + 50);
+    RidgeInputs::BesideMouse(levelPalette.positionX, levelPalette.positionY);
     levelPalette.MakePaletteDialog(PaletteControlFlags);
     const GS::UniString prompt = LevelInputs::AlertString(OldPrompt);
     ridgePoints.Clear();

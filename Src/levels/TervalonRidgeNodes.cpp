@@ -17,6 +17,7 @@
 #include "foundation/GEOM.hpp"
 #include "foundation/RARUrud.hpp"
 #include "levels/LevelInputs.hpp"
+#include "levels/RidgeInputs.hpp"
 
 namespace {
 
@@ -26,24 +27,6 @@ template <class T>
 Int32 HandleCount(T** handle)
 {
     return handle == nullptr ? 0 : static_cast<Int32>(BMGetHandleSize(reinterpret_cast<GSHandle>(handle)) / sizeof(T));
-}
-
-// The spline of the memo (control points from entry 0 with their directions).
-Geometry::BezierSpline SplineOf(const API_Element& element, const API_ElementMemo& memo)
-{
-    const Int32 count = std::min(HandleCount(memo.coords), HandleCount(memo.bezierDirs));
-    if (count < 1) return Geometry::BezierSpline();
-    return Geometry::BezierSpline::FromArrays(count, *memo.coords, *memo.bezierDirs, element.spline.closed);
-}
-
-// The polyline of the memo, its counts taken from the record.
-Geometry::CustomPolyline2D PolylineOf(const API_Element& element, const API_ElementMemo& memo)
-{
-    Geometry::CustomPolyline2D polyline;
-    const Int32 n = std::min(element.polyLine.poly.nCoords, HandleCount(memo.coords) - 1);
-    const Int32 arcs = std::min(element.polyLine.poly.nArcs, HandleCount(memo.parcs));
-    if (n >= 1) polyline.Create(*memo.coords, n, arcs > 0 ? *memo.parcs : nullptr, std::max(arcs, 0), Geometry::PolyFlags_ElementPolyline);
-    return polyline;
 }
 
 // The spline point nearest to the position coincides with it.
@@ -82,7 +65,7 @@ struct Node {
 void InsertIntoSpline(const API_Guid& line, API_Element& element, API_ElementMemo& memo,
                       const GS::Array<API_Coord>& positions)
 {
-    const Geometry::BezierSpline spline = SplineOf(element, memo);
+    const Geometry::BezierSpline spline = RidgeInputs::SplineOf(element, memo);
     const Int32 count = std::min(HandleCount(memo.coords), HandleCount(memo.bezierDirs));
     if (!spline.IsValid() || count < 2) return;
     std::vector<Node> nodes;
@@ -149,7 +132,7 @@ void Tervalon::AddSpotLevelCoordsToRidgeLine2DAsNodes(const API_Guid& line, cons
     if (element.header.typeID == API_SplineID) {
         InsertIntoSpline(line, element, memo, positions);
     } else if (element.header.typeID == API_PolyLineID) {
-        Geometry::CustomPolyline2D polyline = PolylineOf(element, memo);
+        Geometry::CustomPolyline2D polyline = RidgeInputs::PolylineOf(element, memo);
         for (const API_Coord& p : positions) {
             GS::Array<GS::UIndex> edges;
             if (!polyline.IsCoordOnEdge(Geometry::Coord(p.x, p.y), &edges) || edges.IsEmpty()) continue;
@@ -165,25 +148,11 @@ void Tervalon::AddSpotLevelCoordsToRidgeLine2DAsNodes(const API_Guid& line, cons
 
 bool Tervalon::IsPolylineCoord(const API_Guid& line, const API_Coord& position)
 {
-    FloorPlanScope floorPlan;
-    API_Element element;
-    API_ElementMemo memo;
-    bool on = false;
-    if (ReadLine(line, element, memo)) on = PolylineOf(element, memo).IsCoordOnEdge(Geometry::Coord(position.x, position.y));
-    ACAPI_DisposeElemMemoHdls(&memo);
-    return on;
+    return RidgeInputs::PolylineOf(line).IsCoordOnEdge(Geometry::Coord(position.x, position.y));
 }
 
 bool Tervalon::IsSplineCoord(const API_Guid& line, const API_Coord& position)
 {
-    FloorPlanScope floorPlan;
-    API_Element element;
-    API_ElementMemo memo;
-    bool on = false;
-    if (ReadLine(line, element, memo)) {
-        const Geometry::BezierSpline spline = SplineOf(element, memo);
-        on = spline.GetPointCount() > 0 && OnSpline(spline, position);
-    }
-    ACAPI_DisposeElemMemoHdls(&memo);
-    return on;
+    const Geometry::BezierSpline spline = RidgeInputs::SplineOf(line);
+    return spline.GetPointCount() > 0 && OnSpline(spline, position);
 }

@@ -31,21 +31,26 @@ constexpr short CancelButton = 2;
 constexpr short TitleText = 42;  // "Tervalon"
 const char* const ReserveButton = "Reserve";
 
-// The owner check of a teamwork project: true when the elements may be changed by the current member.
-// Otherwise the user is asked whether to reserve `toReserve`, and false.
-bool MayChange(Tervalon& addon, const GS::Array<API_Guid>& elements, const GS::Array<API_Guid>& toReserve,
+// The owner check of a teamwork project: true when the line and its ridge object may be changed by the
+// current member. Otherwise the user is asked whether to reserve `toReserve` (the ridge object and the
+// line when empty), and false.
+bool MayChange(Tervalon& addon, const API_Guid& line, const API_Guid& ridge, GS::Array<API_Guid> toReserve,
                const GS::UniString& title, short secondButton)
 {
     addon.UpdateTeamWorkData();
     if (!addon.projectInfo.teamwork) return true;
     bool own = true;
-    for (const API_Guid& guid : elements) {
+    for (const API_Guid* guid : {&line, &ridge}) {
         API_Elem_Head header{};
-        header.guid = guid;
-        if (guid != APINULLGuid && ACAPI_Element_GetHeader(&header) == NoError && header.userId != addon.projectInfo.userId)
+        header.guid = *guid;
+        if (*guid != APINULLGuid && ACAPI_Element_GetHeader(&header) == NoError && header.userId != addon.projectInfo.userId)
             own = false;
     }
     if (own) return true;
+    if (toReserve.IsEmpty()) {
+        toReserve.Push(ridge);
+        toReserve.Push(line);
+    }
     const short answer = DGAlert(DG_ERROR, title, LevelInputs::AlertString(NotReservedText), GS::UniString(),
                                  GS::UniString(ReserveButton), LevelInputs::AlertString(secondButton));
     if (answer == 1) ACAPI_TeamworkControl_ReserveElements(toReserve);
@@ -149,13 +154,7 @@ void Tervalon::AddSpotLevelToRidgeLine()
                 if (ACAPI_Element_GetLinkFlags(hit, line, &flags) != APIERR_LINKNOTEXIST) continue;
                 if (!OnLine(*this, line, candidates.types[k], spot.object.pos)) continue;
                 API_Guid ridge = GetRidge3DGuidForRidge2D(line);
-                GS::Array<API_Guid> owned;
-                owned.Push(line);
-                owned.Push(ridge);
-                GS::Array<API_Guid> reserve;
-                reserve.Push(ridge);
-                reserve.Push(line);
-                if (!MayChange(*this, owned, reserve, title, OkButton)) continue;
+                if (!MayChange(*this, line, ridge, {}, title, OkButton)) continue;
                 ACAPI_CallUndoableCommand("Add Spot Level to Ridge Line", [&]() -> GSErrCode {
                     GS::Array<API_Guid> spots;
                     spots.Push(hit);
@@ -182,13 +181,7 @@ void Tervalon::AddSpotLevelToRidgeLine()
             API_Element e;
             if (LevelInputs::ReadElement(on, e)) taken.Push(e.object.pos);
         }
-        GS::Array<API_Guid> owned;
-        owned.Push(current);
-        owned.Push(ridge);
-        GS::Array<API_Guid> reserve;
-        reserve.Push(ridge);
-        reserve.Push(current);
-        if (!MayChange(*this, owned, reserve, title, OkButton)) continue;
+        if (!MayChange(*this, current, ridge, {}, title, OkButton)) continue;
         API_Coord at{click.pos.x, click.pos.y};
         bool free = true;
         for (const API_Coord& p : taken)
@@ -197,18 +190,8 @@ void Tervalon::AddSpotLevelToRidgeLine()
         if (currentType == API_PolyLineID) {
             if (!IsPolylineCoord(current, at)) continue;
         } else {
-            API_Element element;
-            API_ElementMemo memo;
-            std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-            if (LevelInputs::ReadElement(current, element) && ACAPI_Element_GetMemo(current, &memo, APIMemoMask_Polygon) == NoError &&
-                memo.coords != nullptr && memo.bezierDirs != nullptr) {
-                const Int32 count = static_cast<Int32>(std::min(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.coords)) / sizeof(API_Coord),
-                                                                BMGetHandleSize(reinterpret_cast<GSHandle>(memo.bezierDirs)) / sizeof(API_SplineDir)));
-                double t = 0.0;
-                at = Geometry::GetSplineCloseCoord(count, *memo.coords, *memo.bezierDirs, element.spline.closed,
-                                                   Geometry::Coord(at.x, at.y), &t);
-            }
-            ACAPI_DisposeElemMemoHdls(&memo);
+            double t = 0.0;
+            at = RidgeInputs::SplineOf(current).GetCloseCoord(Geometry::Coord(at.x, at.y), &t);
         }
         ACAPI_CallUndoableCommand("Add Spot Levels to Ridge Line", [&]() -> GSErrCode {
             const API_Guid spot = CreateSpotLevel(at.x, at.y, contourPalette.height, 1, 0.0);
@@ -259,10 +242,7 @@ void Tervalon::AddSelectedSpotLevelsToRidgeLine()
         }
     }
     if (line == APINULLGuid) return;
-    GS::Array<API_Guid> owned;
-    owned.Push(line);
-    owned.Push(ridge);
-    if (!MayChange(*this, owned, selected, GS::UniString(), CancelButton)) return;
+    if (!MayChange(*this, line, ridge, selected, GS::UniString(), CancelButton)) return;
 
     GS::Array<API_Guid> toAdd;
     for (const API_Guid& spot : spots) {

@@ -94,18 +94,6 @@ protected:
             EXPECT_NEAR(actual[i].y, expected[i].y, 1e-12) << i;
         }
     }
-    static std::vector<std::pair<API_Guid, GSFlags>> LinksOf(const API_Guid& from)
-    {
-        GS::Array<API_Guid> targets;
-        ACAPI_Element_GetLinks(from, &targets);
-        std::vector<std::pair<API_Guid, GSFlags>> links;
-        for (const API_Guid& to : targets) {
-            GSFlags f = -1;
-            ACAPI_Element_GetLinkFlags(from, to, &f);
-            links.emplace_back(to, f);
-        }
-        return links;
-    }
 };
 
 }  // namespace
@@ -155,8 +143,8 @@ TEST_F(Migration, RidgeLinesAndSurfaces)
     EXPECT_EQ(Element(lines[0]).header.floorInd, 1);
     EXPECT_EQ(Element(lines[0]).header.layer, layer);
     using L = std::vector<std::pair<API_Guid, GSFlags>>;
-    EXPECT_EQ(LinksOf(ridge), (L{{a, LinkParent}, {b, LinkParent}, {lines[0], LinkLineGeometry}}));
-    EXPECT_EQ(LinksOf(lines[0]), (L{{ridge, LinkChild}, {a, LinkLineGeometry}, {b, LinkLineGeometry}}));
+    EXPECT_EQ(Links(ridge), (L{{a, LinkParent}, {b, LinkParent}, {lines[0], LinkLineGeometry}}));
+    EXPECT_EQ(Links(lines[0]), (L{{ridge, LinkChild}, {a, LinkLineGeometry}, {b, LinkLineGeometry}}));
     EXPECT_EQ(Number(ridge, "versionNr"), 2.0);
     EXPECT_EQ(Number(ridge, "ac_toplevel"), 1.0);
     EXPECT_EQ(Number(ridge, "ac_bottomlevel"), 2.0);
@@ -170,13 +158,13 @@ TEST_F(Migration, RidgeLinesAndSurfaces)
     EXPECT_EQ(ends, (std::vector<Int32>{0, 5}));
     ExpectPoints(Points(fills[1], &ends), {{20, 0}, {30, 0}, {30, 10}, {20, 10}, {20, 0}, {21, 1}, {22, 1}, {22, 2}, {21, 1}});
     EXPECT_EQ(ends, (std::vector<Int32>{0, 5, 9}));
-    EXPECT_EQ(LinksOf(plain), (L{{fills[0], LinkSurfaceFill}}));
-    EXPECT_EQ(LinksOf(fills[0]), (L{{plain, LinkMemberSurface}}));
+    EXPECT_EQ(Links(plain), (L{{fills[0], LinkSurfaceFill}}));
+    EXPECT_EQ(Links(fills[0]), (L{{plain, LinkMemberSurface}}));
 
     Migrate("5 Tervalon elements migrated.");
     EXPECT_EQ(HostWorld::ElementCount(API_PolyLineID), 1);
     EXPECT_EQ(HostWorld::ElementCount(API_HatchID), 2);
-    EXPECT_EQ(LinksOf(ridge).size(), 3u);
+    EXPECT_EQ(Links(ridge).size(), 3u);
 }
 
 // Stored vertices that make no polyline (one row) or no fill (two boundary points) make none, and the

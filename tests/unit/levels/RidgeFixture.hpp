@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "LevelsFixture.hpp"
@@ -110,16 +111,16 @@ protected:
         EXPECT_NEAR(actual.y, y, tol);
     }
 
-    static API_Guid Line(double x1, double y1, double x2, double y2)
+    // An element of the type from the tool's defaults on layer 1, its fields set by `set`.
+    static API_Guid Build(API_ElemTypeID type, const std::function<void(API_Element&)>& set)
     {
         API_Guid guid{};
-        EXPECT_EQ(ACAPI_CallUndoableCommand("Line", [&]() -> GSErrCode {
+        EXPECT_EQ(ACAPI_CallUndoableCommand("Build", [&]() -> GSErrCode {
                       API_Element e;
-                      e.header.typeID = API_LineID;
+                      e.header.typeID = type;
                       ACAPI_Element_GetDefaults(&e, nullptr);
                       e.header.layer = 1;
-                      e.line.begC = {x1, y1};
-                      e.line.endC = {x2, y2};
+                      set(e);
                       const GSErrCode err = ACAPI_Element_Create(&e, nullptr);
                       guid = e.header.guid;
                       return err;
@@ -127,26 +128,42 @@ protected:
                   NoError);
         return guid;
     }
+    static API_Guid Line(double x1, double y1, double x2, double y2)
+    {
+        return Build(API_LineID, [&](API_Element& e) {
+            e.line.begC = {x1, y1};
+            e.line.endC = {x2, y2};
+        });
+    }
     // An arc element: centre, radius, angles (radians), clockwise when reflected.
     static API_Guid ArcElement(double cx, double cy, double r, double begAng, double endAng, bool reflected = false)
     {
-        API_Guid guid{};
-        EXPECT_EQ(ACAPI_CallUndoableCommand("Arc", [&]() -> GSErrCode {
-                      API_Element e;
-                      e.header.typeID = API_ArcID;
-                      ACAPI_Element_GetDefaults(&e, nullptr);
-                      e.header.layer = 1;
-                      e.arc.origC = {cx, cy};
-                      e.arc.r = r;
-                      e.arc.begAng = begAng;
-                      e.arc.endAng = endAng;
-                      e.arc.reflected = reflected;
-                      const GSErrCode err = ACAPI_Element_Create(&e, nullptr);
-                      guid = e.header.guid;
-                      return err;
+        return Build(API_ArcID, [&](API_Element& e) {
+            e.arc.origC = {cx, cy};
+            e.arc.r = r;
+            e.arc.begAng = begAng;
+            e.arc.endAng = endAng;
+            e.arc.reflected = reflected;
+        });
+    }
+    // Changes fields of an element (those under `mask`) as a set-up.
+    static void Change(const API_Guid& guid, const std::function<void(API_Element&, API_Element&)>& set)
+    {
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Change", [&]() -> GSErrCode {
+                      API_Element e = Element(guid);
+                      API_Element mask;
+                      ACAPI_ELEMENT_MASK_CLEAR(mask);
+                      set(e, mask);
+                      return ACAPI_Element_Change(&e, &mask, nullptr, 0, true);
                   }),
                   NoError);
-        return guid;
+    }
+    static void CloseSpline(const API_Guid& spline)
+    {
+        Change(spline, [](API_Element& e, API_Element& mask) {
+            e.spline.closed = true;
+            ACAPI_ELEMENT_MASK_SET(mask, API_SplineType, closed);
+        });
     }
     // A spline with directions from the neighbouring points, as a user draws it.
     static API_Guid SmoothSpline(const std::vector<API_Coord>& points, bool closed = false)
@@ -160,17 +177,7 @@ protected:
             dirs.push_back(API_SplineDir{len, len, std::atan2(b.y - a.y, b.x - a.x)});
         }
         const API_Guid guid = Spline(points, dirs);
-        if (closed) {
-            EXPECT_EQ(ACAPI_CallUndoableCommand("Close", [&]() -> GSErrCode {
-                          API_Element e = Element(guid);
-                          e.spline.closed = true;
-                          API_Element mask;
-                          ACAPI_ELEMENT_MASK_CLEAR(mask);
-                          ACAPI_ELEMENT_MASK_SET(mask, API_SplineType, closed);
-                          return ACAPI_Element_Change(&e, &mask, nullptr, 0, true);
-                      }),
-                      NoError);
-        }
+        if (closed) CloseSpline(guid);
         return guid;
     }
 

@@ -101,19 +101,10 @@ TEST_F(Chains, NoChain)
     EXPECT_FALSE(Sort({a, Line(1.00001, 0, 2, 0)}, &chain));
     EXPECT_TRUE(Sort({a, Line(1.0000099, 0, 2, 0)}, &chain));
 
-    API_Guid wall{};
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Wall", [&]() -> GSErrCode {
-                  API_Element e;
-                  e.header.typeID = API_WallID;
-                  ACAPI_Element_GetDefaults(&e, nullptr);
-                  e.header.layer = 1;
-                  e.wall.begC = {0, 5};
-                  e.wall.endC = {5, 5};
-                  const GSErrCode err = ACAPI_Element_Create(&e, nullptr);
-                  wall = e.header.guid;
-                  return err;
-              }),
-              NoError);
+    const API_Guid wall = Build(API_WallID, [](API_Element& e) {
+        e.wall.begC = {0, 5};
+        e.wall.endC = {5, 5};
+    });
     EXPECT_FALSE(Sort({wall}, &chain));
     EXPECT_TRUE(chain.empty());
 }

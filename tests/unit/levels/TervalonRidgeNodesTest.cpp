@@ -68,15 +68,7 @@ TEST_F(RidgeNodes, TheClosingSpanOfAClosedSpline)
     const API_SplineDir down{1.0, 1.0, -kPi / 2};
     const API_SplineDir east{1.0, 1.0, 0.0};
     const API_Guid spline = Spline({{0, 0}, {3, 0}, {3, 3}, {0, 3}}, {down, east, east, down});
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Close", [&]() -> GSErrCode {
-                  API_Element e = Element(spline);
-                  e.spline.closed = true;
-                  API_Element mask;
-                  ACAPI_ELEMENT_MASK_CLEAR(mask);
-                  ACAPI_ELEMENT_MASK_SET(mask, API_SplineType, closed);
-                  return ACAPI_Element_Change(&e, &mask, nullptr, 0, true);
-              }),
-              NoError);
+    CloseSpline(spline);
     Insert(spline, {Spot(0, 1.5, 1)});
     const std::vector<API_Coord> points = Vertices(spline);
     ASSERT_EQ(points.size(), 5u);

@@ -35,15 +35,10 @@ protected:
     }
     static void MoveToStory(const API_Guid& guid, Int16 story)
     {
-        ASSERT_EQ(ACAPI_CallUndoableCommand("Story", [&]() -> GSErrCode {
-                      API_Element e = Element(guid);
-                      e.header.floorInd = story;
-                      API_Element mask;
-                      ACAPI_ELEMENT_MASK_CLEAR(mask);
-                      ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, floorInd);
-                      return ACAPI_Element_Change(&e, &mask, nullptr, 0, true);
-                  }),
-                  NoError);
+        Change(guid, [story](API_Element& e, API_Element& mask) {
+            e.header.floorInd = story;
+            ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, floorInd);
+        });
     }
 };
 
