@@ -205,6 +205,11 @@ public:
     // ---- data exchange (exchange/) ---------------------------------------------------------------
     // Writes every spot level into a CSV file the user chooses (exchange/SpotLevelExport.hpp).
     void SaveCVS();
+    // Spot levels from a delimited text file the user chooses (exchange/PointImport.hpp).
+    void LoadXYZ();
+    // Spot levels, fills, terrain surfaces and materials from a LandXML file the user chooses
+    // (exchange/LandXMLImport.hpp).
+    void LoadLandXML();
 
     // ---- element events and the change engine --------------------------------------------------
     GSErrCode ElementEventHandler(const API_NotifyElementType* elemType);
