@@ -214,7 +214,7 @@ TEST_F(SpotLevelExportTest, AFileThatCannotBeWrittenIsReportedAndNotLeftHalfWrit
     EXPECT_FALSE(fs::exists(scratch / "no-such-folder"));
 }
 
-TEST_F(SpotLevelExportTest, TheFilePalettesThirdButtonExportsAndTheImportButtonsStayDisabled)
+TEST_F(SpotLevelExportTest, TheFilePalettesThirdButtonExports)
 {
     SpotLevel(u"5", 1, 2, 3);
     ASSERT_EQ(addOn->filePalette.MakePaletteDialog(Tervalon::PaletteControlFlags), 0);
@@ -223,7 +223,7 @@ TEST_F(SpotLevelExportTest, TheFilePalettesThirdButtonExportsAndTheImportButtons
     for (short item = 1; item <= 3; ++item) {
         HostUI::ItemState state;
         ASSERT_TRUE(HostUI::GetItemState(palette, item, &state));
-        EXPECT_EQ(state.enabled, item == 3) << "item " << item;
+        EXPECT_TRUE(state.enabled) << "item " << item;
     }
     HostUI::FileAnswer answer;
     answer.path = Path("button.csv");
