@@ -47,6 +47,8 @@ int HexDigit(char16_t c)
 // An outline under construction: vertices with the arc angle of the edge that leaves each.
 class Outline {
 public:
+    // A part starts where the one before ended (or it is the first).
+    bool Continues(const API_Coord& start) const { return vertices_.empty() || Same(vertices_.back().c, ToCoord(start)); }
     void Add(const API_Coord& c)
     {
         if (!vertices_.empty() && Same(vertices_.back().c, ToCoord(c))) return;
@@ -63,12 +65,12 @@ public:
         vertices_.back().arcAngle = angle;
         Add(end);
     }
+    // The outline must end where it started.
     bool ToPolygon(Geometry::CustomIrregularPolygon2D* polygon)
     {
-        if (vertices_.size() > 1 && Same(vertices_.back().c, vertices_.front().c)) {
-            // The closing repeat goes; an arc that ended there leaves from the vertex before.
-            vertices_.pop_back();
-        }
+        if (vertices_.size() < 2 || !Same(vertices_.back().c, vertices_.front().c)) return false;
+        // The closing repeat goes; an arc that ended there leaves from the vertex before.
+        vertices_.pop_back();
         if (vertices_.size() < 3) return false;
         Geometry::CustomIrregularPolygon2D made;
         if (made.SetContours({vertices_}) != NoError) return false;
@@ -129,6 +131,8 @@ bool ParcelPolygon(const LandXMLLoader& loader, const LandXML::Parcel& parcel, c
     for (GS::UIndex partIndex = 0; partIndex < parcel.coordGeom.parts.GetSize(); ++partIndex) {
         const CoordGeom::CurvePart& part = parcel.coordGeom.parts[partIndex];
         API_Coord start, end;
+        if (part.kind != CoordGeom::PartUnknown && (!slot(part, CoordGeom::CurveStart, &start) || !outline.Continues(start)))
+            return false;
         switch (part.kind) {
             case CoordGeom::PartLine:
                 if (!slot(part, CoordGeom::CurveStart, &start) || !slot(part, CoordGeom::CurveEnd, &end)) return false;

@@ -33,11 +33,12 @@ namespace LandXMLImport {
 bool PlanPoint(const LandXML::Units& units, const GS::Array<double>& values, const API_Coord& offset,
                API_Coord3D* point);
 
-// The outline a parcel's coordinate geometry runs round, in plan positions: the parts in order, a
+// The outline a parcel's coordinate geometry runs round, in plan positions: the parts in order, each
+// starting where the one before ended and the last ending where the first started (within 0.00001); a
 // curve as an arc (turning as its "rot" says, "cw" clockwise and "ccw" counter-clockwise, else the
-// shorter way), an irregular line through its points; an end that repeats the next start (or the first
-// start) is one vertex. False when it gives no valid polygon (fewer than three distinct vertices, a
-// point that names no point of the file, an outline that crosses itself).
+// shorter way), an irregular line through its points. Parts of other kinds add nothing. False when it
+// gives no valid polygon: a gap between parts, an outline that does not close, fewer than three
+// distinct vertices, a point that names no point of the file, an outline that crosses itself.
 bool ParcelPolygon(const LandXMLLoader& loader, const LandXML::Parcel& parcel, const API_Coord& offset,
                    Geometry::CustomIrregularPolygon2D* polygon);
 
