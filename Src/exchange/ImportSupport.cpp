@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "IO/File.hpp"
 #include "IO/Folder.hpp"
 #include "core/Tervalon.hpp"
 #include "foundation/CDataStorage.hpp"
@@ -56,23 +55,6 @@ bool SpotLevelLayerUsable(short layer)
     return true;
 }
 
-bool FileSize(const IO::Location& file, UInt64* size)
-{
-    IO::File stream(file);
-    if (stream.GetStatus() != NoError || stream.Open(IO::File::ReadMode) != NoError) return false;
-    const bool ok = stream.GetDataLength(size) == NoError;
-    stream.Close();
-    return ok;
-}
-
-GS::UniString TooLargeText(const IO::Location& file, UInt64 size)
-{
-    if (size <= MaxFileSize) return GS::UniString();
-    return "The file \"" + file.ToDisplayText() + "\" is too large to be read: " +
-           GS::ValueToUniString(static_cast<Int64>(size)) + " bytes, at most " +
-           GS::ValueToUniString(static_cast<Int64>(MaxFileSize)) + ".";
-}
-
 OpenDialog::OpenDialog(const GS::UniString& title, const GS::UniString& description,
                        std::initializer_list<const char*> extensions, const GS::UniString& startFolder)
     : manager_("MyManager"), dialog_(DG::FileDialog::OpenFile)
@@ -103,11 +85,6 @@ bool OpenDialog::Invoke(IO::Location* chosen, GS::UniString* folder)
         if (dialog_.GetFolder().ToPath(&path) == NoError) *folder = path;
     }
     return true;
-}
-
-GS::UniString Count(GS::USize n, const char* one, const char* many)
-{
-    return GS::ValueToUniString(static_cast<UInt32>(n)) + " " + (n == 1 ? one : many);
 }
 
 // ---- SpotLevelMaker ------------------------------------------------------------------------------------

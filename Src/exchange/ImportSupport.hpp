@@ -13,9 +13,6 @@ class Tervalon;
 
 namespace ImportSupport {
 
-// Files that are larger are refused before they are read.
-constexpr UInt64 MaxFileSize = 256ull * 1024 * 1024;
-
 // String `index` of the file-dialog list (32560) and of the alert list (32550).
 GS::UniString FileString(short index);
 GS::UniString AlertString(short index);
@@ -26,11 +23,6 @@ void InformationAlert(const GS::UniString& largeText, const GS::UniString& small
 // Whether new spot levels can go to the stored default spot level's layer. A hidden layer shows the
 // alert of the spot-level commands, a locked one an alert of the same kind; either way false.
 bool SpotLevelLayerUsable(short layer);
-
-// The size of the file; false when it cannot be opened.
-bool FileSize(const IO::Location& file, UInt64* size);
-// The refusal text of a file too large to be read; empty when the size is fine.
-GS::UniString TooLargeText(const IO::Location& file, UInt64 size);
 
 // The open-file dialog of an import: the host's general entries first, then one group named
 // `description` holding one file type per extension (Mac type 'TEXT'), added as a filter and selected
@@ -49,9 +41,6 @@ private:
     FTM::FileTypeManager manager_;
     DG::FileDialog dialog_;
 };
-
-// "1 spot level" / "12 spot levels".
-GS::UniString Count(GS::USize n, const char* one, const char* many);
 
 // Spot levels made from the add-on's stored default spot level, one by one, inside an undoable command:
 // each takes the stored default's layer and settings, the story of the host's object defaults, a copy

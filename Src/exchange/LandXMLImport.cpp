@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "exchange/ImportFiles.hpp"
+
 namespace LandXMLImport {
 
 namespace {
@@ -324,14 +326,12 @@ Plan MakePlan(const LandXMLLoader& loader, const API_Coord& offset, const GS::Un
 
 GS::UniString Contents(const LandXMLLoader& loader)
 {
-    auto count = [](GS::USize n, const char* one, const char* many) {
-        return GS::ValueToUniString(static_cast<UInt32>(n)) + " " + (n == 1 ? one : many);
-    };
-    return count(loader.cgPoints.points.GetSize(), "point", "points") + ", " +
-           count(loader.surfaces.surfaces.GetSize(), "surface", "surfaces") + ", " +
-           count(loader.parcels.parcels.GetSize(), "parcel", "parcels") + ", " +
-           count(loader.materials.materials.GetSize(), "material", "materials") + ", " +
-           count(loader.textures.textures.GetSize(), "texture", "textures");
+    using ImportFiles::Count;
+    return Count(loader.cgPoints.points.GetSize(), "point", "points") + ", " +
+           Count(loader.surfaces.surfaces.GetSize(), "surface", "surfaces") + ", " +
+           Count(loader.parcels.parcels.GetSize(), "parcel", "parcels") + ", " +
+           Count(loader.materials.materials.GetSize(), "material", "materials") + ", " +
+           Count(loader.textures.textures.GetSize(), "texture", "textures");
 }
 
 }  // namespace LandXMLImport

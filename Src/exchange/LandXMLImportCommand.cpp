@@ -7,6 +7,7 @@
 #include "IO/Folder.hpp"
 #include "core/FloorPlanScope.hpp"
 #include "core/Tervalon.hpp"
+#include "exchange/ImportFiles.hpp"
 #include "exchange/ImportSupport.hpp"
 #include "exchange/LandXMLImport.hpp"
 #include "foundation/RARUrud.hpp"
@@ -162,7 +163,7 @@ struct Made {
 
 GS::UniString MadeText(const Made& made)
 {
-    using ImportSupport::Count;
+    using ImportFiles::Count;
     GS::Array<GS::UniString> parts;
     parts.Push(Count(made.spotLevels, "spot level", "spot levels"));
     if (made.boundaryFills > 0 || made.surfaces > 0) {
@@ -180,7 +181,7 @@ GS::UniString MadeText(const Made& made)
 
 GS::UniString SkippedText(const LandXMLImport::Plan& plan, const Made& made)
 {
-    using ImportSupport::Count;
+    using ImportFiles::Count;
     GS::USize pointsSkipped = plan.pointsSkipped, facesSkipped = 0;
     for (const LandXMLImport::SurfacePlan& s : plan.surfaces) {
         pointsSkipped += s.pointsSkipped;

@@ -3,42 +3,15 @@
 #include <cstring>
 #include <memory>
 
-#include "core/FloorPlanScope.hpp"
-#include "core/Tervalon.hpp"
-#include "exchange/CSVImportFilePanel.hpp"
-#include "exchange/ImportSupport.hpp"
+#include "exchange/ImportFiles.hpp"
 #include "exchange/NumberText.hpp"
 #include "foundation/CDataRecorder.hpp"
 #include "levels/SpotLevelIdentifier.hpp"
-
-// ---- options -------------------------------------------------------------------------------------------
-
-CSVImportSettings CSVImportSettings::Of(const TervalonContent& content)
-{
-    CSVImportSettings s;
-    s.separator = content.separator;
-    s.columnLayout = content.columnLayout;
-    s.category = content.category;
-    s.unit = content.unit;
-    s.customSeparator = content.customSeparator;
-    return s;
-}
-
-void CSVImportSettings::StoreIn(TervalonContent& content) const
-{
-    content.separator = separator;
-    content.columnLayout = columnLayout;
-    content.category = category;
-    content.unit = unit;
-    content.customSeparator = customSeparator;
-}
 
 namespace PointImport {
 
 namespace {
 
-constexpr short kImportTitle = 8;
-constexpr short kPointFileTypes = 9;
 constexpr Int32 kUtf8Mark = 2;
 
 GS::UniString Trimmed(const GS::UniString& text)
@@ -114,14 +87,14 @@ LineOutcome ReadLine(const GS::UniString& line, const CSVImportSettings& setting
 bool ReadFile(const IO::Location& file, const CSVImportSettings& settings, FileContent* content, GS::UniString* why)
 {
     FileContent read;
-    const GS::UniString shown = "\"" + file.ToDisplayText() + "\"";
+    const GS::UniString shown = ImportFiles::Shown(file);
     auto refuse = [&](const GS::UniString& text) {
         if (why != nullptr) *why = text;
         return false;
     };
     UInt64 size = 0;
-    if (!ImportSupport::FileSize(file, &size)) return refuse("The file " + shown + " cannot be opened.");
-    const GS::UniString tooLarge = ImportSupport::TooLargeText(file, size);
+    if (!ImportFiles::FileSize(file, &size)) return refuse("The file " + shown + " cannot be opened.");
+    const GS::UniString tooLarge = ImportFiles::TooLargeText(file, size);
     if (!tooLarge.IsEmpty()) return refuse(tooLarge);
 
     CDataRecorder stream(CDataRecorder::TextEncSystem);
@@ -176,10 +149,10 @@ bool ReadFile(const IO::Location& file, const CSVImportSettings& settings, FileC
 GS::UniString ResultText(GS::USize created, const FileContent& content, GS::USize refused)
 {
     GS::UniString text = created == 0 ? GS::UniString("No spot level was made from the file: ")
-                                      : ImportSupport::Count(created, "spot level was", "spot levels were") +
+                                      : ImportFiles::Count(created, "spot level was", "spot levels were") +
                                             " made from the file: ";
-    text += ImportSupport::Count(content.lines, "line", "lines") + " read, " +
-            ImportSupport::Count(content.Skipped(), "line", "lines") + " skipped";
+    text += ImportFiles::Count(content.lines, "line", "lines") + " read, " +
+            ImportFiles::Count(content.Skipped(), "line", "lines") + " skipped";
     GS::Array<GS::UniString> reasons;
     if (content.tooFewFields > 0)
         reasons.Push(GS::ValueToUniString(static_cast<UInt32>(content.tooFewFields)) + " with too few fields");
@@ -191,70 +164,9 @@ GS::UniString ResultText(GS::USize created, const FileContent& content, GS::USiz
                      GS::ValueToUniString(static_cast<Int32>(LineBufferSize - 1)) + " bytes");
     for (GS::UIndex i = 0; i < reasons.GetSize(); ++i) text += (i == 0 ? " (" : ", ") + reasons[i];
     if (!reasons.IsEmpty()) text += ")";
-    if (refused > 0) text += "; " + ImportSupport::Count(refused, "spot level was", "spot levels were") + " refused by the host";
+    if (refused > 0) text += "; " + ImportFiles::Count(refused, "spot level was", "spot levels were") + " refused by the host";
     text += ".";
     return text;
 }
 
 }  // namespace PointImport
-
-void Tervalon::LoadXYZ()
-{
-    if (!UpdateDefaultElem(SubTypeSpotLevel)) return;
-    if (!ImportSupport::SpotLevelLayerUsable(defaultElem[SubTypeSpotLevel].header.layer)) return;
-    FloorPlanScope floorPlan;
-
-    IO::Location chosen;
-    GS::UniString folder;
-    CSVImportSettings settings;
-    {
-        ImportSupport::OpenDialog dialog(ImportSupport::FileString(PointImport::kImportTitle),
-                                         ImportSupport::FileString(PointImport::kPointFileTypes), {"csv", "txt", "xyz"},
-                                         lastImportFolder);
-        CSVImportFilePanel panel(&dialog.Dialog(), CSVImportFilePanel::ResourceId);
-        panel.settings = CSVImportSettings::Of(*this);
-        if (!dialog.Invoke(&chosen, &folder)) return;
-        settings = panel.settings;
-    }
-    settings.StoreIn(*this);
-    if (!folder.IsEmpty()) lastImportFolder = folder;
-    SaveData();
-    SavePref();
-
-    PointImport::FileContent content;
-    GS::UniString why;
-    if (!PointImport::ReadFile(chosen, settings, &content, &why)) {
-        ImportSupport::ErrorAlert(why);
-        return;
-    }
-    if (content.points.empty()) {
-        ImportSupport::ErrorAlert(PointImport::ResultText(0, content, 0));
-        return;
-    }
-
-    // The chosen category by its position in the list; a position the list no longer has gives the
-    // active category.
-    Int32 categoryIndex = categories.GetActIndex();
-    if (settings.category >= 1 && settings.category <= categories.GetCategoryCount()) {
-        GS::UniString name;
-        Int32 id = 0;
-        categories.GetCategory(settings.category - 1, name, id);
-        categoryIndex = id + 1;
-    }
-    API_Coord offset{0.0, 0.0};
-    ACAPI_Database(APIDb_GetOffsetID, &offset);
-
-    GS::USize created = 0, refused = 0;
-    ACAPI_CallUndoableCommand("Load XYZ", [&]() -> GSErrCode {
-        ImportSupport::SpotLevelMaker maker(*this, categoryIndex, false);
-        for (const PointImport::Point& p : content.points) maker.Create(p.x - offset.x, p.y - offset.y, p.z, p.identifier);
-        created = maker.created;
-        refused = maker.refused;
-        return NoError;
-    });
-    const GS::UniString result = PointImport::ResultText(created, content, refused);
-    if (created == 0)
-        ImportSupport::ErrorAlert(result);
-    else
-        ImportSupport::InformationAlert(result);
-}
