@@ -1,21 +1,27 @@
-// Triangulation speed: the host's constrained Delaunay triangulation against the same points, boundary and
-// break lines through CGAL directly, side by side (target: the host within 1.3x of bare CGAL at 1M points).
+// Triangulation speed and memory: the host's constrained Delaunay triangulation against CGAL used the plainest
+// way on the same points, boundary and break lines (target: the host within 1.3x of it in time and in peak
+// heap at 1M points, with and without break lines). Both run in this process, alternating, and the table at
+// the end gives the medians and their ratios.
 // Also the real survey file (1,311 points with 35 break lines) and the polygon Boolean operations of two
-// 10,000-vertex polygons. On a busy machine single runs of the 1M cases vary widely: run with
-// --benchmark_repetitions=5 and the table uses the medians.
+// 10,000-vertex polygons.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
@@ -135,59 +141,173 @@ size_t RunHost(const Workload& w)
     return tris.GetSize();
 }
 
-// ---- CGAL directly: the same points, the same boundary and break-line segments, the triangles collected -----
+// ---- the reference: CGAL used the plainest way ------------------------------------------------------------
+// Plain points in one range insert (CGAL sorts a copy of them spatially and inserts with hints), then the
+// boundary and the break lines as chains of points. No vertex ids, no triangles collected: this is the least
+// work that gives the same constrained triangulation.
 
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Vb = CGAL::Triangulation_vertex_base_with_info_2<int, K>;
-using Fb = CGAL::Constrained_triangulation_face_base_2<K>;
-using Tds = CGAL::Triangulation_data_structure_2<Vb, Fb>;
-using Cdt = CGAL::Constrained_Delaunay_triangulation_2<K, Tds, CGAL::No_constraint_intersection_requiring_constructions_tag>;
+using PlainCdt = CGAL::Constrained_Delaunay_triangulation_2<K, CGAL::Default, CGAL::Exact_predicates_tag>;
 
-size_t RunBare(const Workload& w)
+struct PlainInput {
+    std::vector<K::Point_2> points;
+    std::vector<K::Point_2> hull;  // not closed: inserted as a closed chain
+    std::vector<std::vector<K::Point_2>> lines;
+};
+
+const PlainInput& GetPlainInput(const Workload& w)
 {
-    std::vector<std::pair<K::Point_2, int>> pts;
-    pts.reserve(w.x.size());
-    for (size_t i = 0; i < w.x.size(); ++i) pts.emplace_back(K::Point_2(w.x[i], w.y[i]), static_cast<int>(i));
-    Cdt cdt;
-    cdt.insert(pts.begin(), pts.end());
-    std::vector<Cdt::Vertex_handle> handle(w.x.size());
-    for (auto v = cdt.finite_vertices_begin(); v != cdt.finite_vertices_end(); ++v) handle[v->info()] = v;
-    for (size_t k = 0; k + 1 < w.hull.size(); ++k) cdt.insert_constraint(handle[w.hull[k]], handle[w.hull[k + 1]]);
+    static std::map<const Workload*, PlainInput> cache;
+    auto it = cache.find(&w);
+    if (it != cache.end()) return it->second;
+    PlainInput& p = cache[&w];
+    for (size_t i = 0; i < w.x.size(); ++i) p.points.emplace_back(w.x[i], w.y[i]);
+    for (size_t k = 0; k + 1 < w.hull.size(); ++k) p.hull.emplace_back(w.x[w.hull[k]], w.y[w.hull[k]]);
     for (const auto& line : w.lines) {
-        for (size_t k = 0; k + 1 < line.size(); ++k) cdt.insert_constraint(handle[line[k]], handle[line[k + 1]]);
+        p.lines.emplace_back();
+        for (int i : line) p.lines.back().emplace_back(w.x[i], w.y[i]);
     }
-    std::vector<std::array<int, 3>> tris;
-    tris.reserve(cdt.number_of_faces());
-    for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f)
-        tris.push_back({f->vertex(0)->info(), f->vertex(1)->info(), f->vertex(2)->info()});
-    return tris.size();
+    return p;
 }
 
-void BM_HostTriangulation(benchmark::State& state)
+size_t RunPlainCgal(const PlainInput& in)
+{
+    PlainCdt cdt;
+    cdt.insert(in.points.begin(), in.points.end());
+    cdt.insert_constraint(in.hull.begin(), in.hull.end(), true);
+    for (const auto& line : in.lines) cdt.insert_constraint(line.begin(), line.end());
+    return cdt.number_of_faces();
+}
+
+// ---- heap use: every allocation of the process is counted (see the operators at the end of the file) -------
+
+std::atomic<long long> g_liveBytes{0};
+std::atomic<long long> g_peakBytes{0};
+
+void CountAlloc(void* p)
+{
+    if (p == nullptr) return;
+    long long now = g_liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p))) + static_cast<long long>(malloc_usable_size(p));
+    long long peak = g_peakBytes.load();
+    while (now > peak && !g_peakBytes.compare_exchange_weak(peak, now)) {
+    }
+}
+
+void CountFree(void* p)
+{
+    if (p != nullptr) g_liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+}
+
+struct Sample {
+    double ms = 0;       // processor time of this thread (the kernel's share for page faults included)
+    double wallMs = 0;
+    double peakMiB = 0;  // the most heap held at once during the run, above what was held before it
+    double faults = 0;   // pages the run touched first (minor page faults)
+};
+
+double MinorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return static_cast<double>(u.ru_minflt);
+}
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
+template <class F>
+Sample Measure(F run, size_t& result)
+{
+    // Each run starts from the same state: freed memory handed back to the system, so that both sides pay for
+    // the fresh pages they touch.
+    malloc_trim(0);
+    const long long base = g_liveBytes.load();
+    g_peakBytes.store(base);
+    const double f0 = MinorFaults();
+    const double c0 = ThreadCpuMs();
+    auto t0 = std::chrono::steady_clock::now();
+    result = run();
+    auto t1 = std::chrono::steady_clock::now();
+    Sample s;
+    s.ms = ThreadCpuMs() - c0;
+    s.wallMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    s.faults = MinorFaults() - f0;
+    s.peakMiB = static_cast<double>(g_peakBytes.load() - base) / (1024.0 * 1024.0);
+    return s;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The host and the reference alternate on the same input, a warm-up run each first; the medians of the
+// timed runs count. Time is the thread's processor time, which other work on a shared machine disturbs far
+// less than the wall clock (both are reported); a ratio is the median of the ratios of the runs taken side
+// by side, so that a change in the machine's load between pairs cancels out. The benchmark's own time is the
+// host's median.
+void BM_HostVsPlainCgal(benchmark::State& state)
 {
     const Workload& w = GetWorkload(static_cast<int>(state.range(0)), state.range(1) != 0);
-    // One untimed run first: whichever side runs first would otherwise pay alone for touching fresh memory.
-    size_t n = RunHost(w);
-    for (auto _ : state) benchmark::DoNotOptimize(n = RunHost(w));
-    state.counters["triangles"] = static_cast<double>(n);
+    const PlainInput& plain = GetPlainInput(w);
+    const int runs = static_cast<int>(state.range(2));
+    std::vector<double> hostMs, plainMs, hostWall, plainWall, hostMiB, plainMiB, ratio, wallRatio, hostFaults, plainFaults;
+    size_t hostTris = 0, plainFaces = 0;
+    for (auto _ : state) {
+        Measure([&] { return RunHost(w); }, hostTris);
+        Measure([&] { return RunPlainCgal(plain); }, plainFaces);
+        for (int r = 0; r < runs; ++r) {
+            // Each side goes first in every other pair: neither always follows the other's frees.
+            Sample h, c;
+            if (r % 2 == 0) {
+                h = Measure([&] { return RunHost(w); }, hostTris);
+                c = Measure([&] { return RunPlainCgal(plain); }, plainFaces);
+            } else {
+                c = Measure([&] { return RunPlainCgal(plain); }, plainFaces);
+                h = Measure([&] { return RunHost(w); }, hostTris);
+            }
+            hostMs.push_back(h.ms);
+            hostWall.push_back(h.wallMs);
+            hostMiB.push_back(h.peakMiB);
+            plainMs.push_back(c.ms);
+            plainWall.push_back(c.wallMs);
+            plainMiB.push_back(c.peakMiB);
+            hostFaults.push_back(h.faults);
+            plainFaults.push_back(c.faults);
+            ratio.push_back(h.ms / c.ms);
+            wallRatio.push_back(h.wallMs / c.wallMs);
+        }
+        state.SetIterationTime(Median(hostMs) / 1000.0);
+    }
+    const double hMs = Median(hostMs), cMs = Median(plainMs), hMiB = Median(hostMiB), cMiB = Median(plainMiB);
+    state.counters["host_ms"] = hMs;
+    state.counters["cgal_ms"] = cMs;
+    state.counters["time_ratio"] = Median(ratio);
+    state.counters["wall_ratio"] = Median(wallRatio);
+    state.counters["host_MiB"] = hMiB;
+    state.counters["cgal_MiB"] = cMiB;
+    state.counters["memory_ratio"] = hMiB / cMiB;
+    state.counters["host_faults"] = Median(hostFaults);
+    state.counters["cgal_faults"] = Median(plainFaults);
+    state.counters["triangles"] = static_cast<double>(hostTris);
+    state.counters["cgal_faces"] = static_cast<double>(plainFaces);
 }
 
-void BM_BareCgal(benchmark::State& state)
-{
-    const Workload& w = GetWorkload(static_cast<int>(state.range(0)), state.range(1) != 0);
-    size_t n = RunBare(w);  // untimed, as above
-    for (auto _ : state) benchmark::DoNotOptimize(n = RunBare(w));
-    state.counters["triangles"] = static_cast<double>(n);
-}
-
-// Each size on both sides one right after the other, so that a change in the machine's load while the
-// benchmark runs falls on both alike.
 void RegisterSideBySide()
 {
     for (int brk : {0, 1}) {
         for (int n : {10000, 100000, 1000000}) {
-            benchmark::RegisterBenchmark("BM_HostTriangulation", BM_HostTriangulation)->Args({n, brk})->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("BM_BareCgal", BM_BareCgal)->Args({n, brk})->Unit(benchmark::kMillisecond);
+            const int runs = n >= 1000000 ? 9 : 15;
+            benchmark::RegisterBenchmark("BM_HostVsPlainCgal", BM_HostVsPlainCgal)
+                ->Args({n, brk, runs})
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
         }
     }
 }
@@ -271,44 +391,39 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        // With repetitions the median counts, otherwise the single run.
         for (const Run& r : runs) {
-            const std::string key = r.run_name.function_name + "/" + r.run_name.args;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                times_[key] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !times_.count(key))
-                times_[key] = r.GetAdjustedRealTime();
+            if (r.run_name.function_name == "BM_HostVsPlainCgal" && r.run_type == Run::RT_Iteration) rows_.push_back(r);
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatios() const
     {
-        std::printf("\n%-10s %-12s %14s %14s %8s\n", "points", "break lines", "host [ms]", "CGAL [ms]", "ratio");
-        for (int brk : {0, 1}) {
-            for (int n : {10000, 100000, 1000000}) {
-                char args[32];
-                std::snprintf(args, sizeof args, "/%d/%d", n, brk);
-                auto h = times_.find(std::string("BM_HostTriangulation") + args);
-                auto c = times_.find(std::string("BM_BareCgal") + args);
-                if (h == times_.end() || c == times_.end()) continue;
-                std::printf("%-10d %-12s %14.2f %14.2f %8.3f\n", n, brk ? "1%" : "none", h->second, c->second,
-                            h->second / c->second);
-            }
+        if (rows_.empty()) return;
+        std::printf("\nHost triangulation against plain CGAL (medians of alternating runs)\n");
+        std::printf("%-22s %11s %11s %8s %8s %11s %11s %8s %14s\n", "points/break lines", "host [ms]", "CGAL [ms]", "time",
+                    "(wall)", "host [MiB]", "CGAL [MiB]", "memory", "fresh pages");
+        for (const Run& r : rows_) {
+            auto c = [&](const char* name) {
+                auto it = r.counters.find(name);
+                return it == r.counters.end() ? 0.0 : static_cast<double>(it->second);
+            };
+            std::printf("%-22s %11.1f %11.1f %8.3f %8.3f %11.1f %11.1f %8.3f %7.0f/%-6.0f\n", r.run_name.args.c_str(),
+                        c("host_ms"), c("cgal_ms"), c("time_ratio"), c("wall_ratio"), c("host_MiB"), c("cgal_MiB"),
+                        c("memory_ratio"), c("host_faults"), c("cgal_faults"));
         }
     }
 
 private:
-    std::map<std::string, double> times_;
+    std::vector<Run> rows_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Keep freed memory in the process: otherwise whichever benchmark runs first pays for fresh pages (the
-    // allocator's thresholds adapt while the run goes on) and the comparison depends on the order.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // A fixed threshold for mapping large blocks: otherwise the allocator raises it as blocks are freed and the
+    // runs that come later are served differently from the first.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RegisterSideBySide();
@@ -318,3 +433,29 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
+
+// Every allocation through new and delete is counted, CGAL's containers and the standard library's included.
+// They are kept out of line so that the compiler does not pair an inlined free() with a new expression.
+__attribute__((noinline)) void* operator new(std::size_t n)
+{
+    void* p = std::malloc(n == 0 ? 1 : n);
+    if (p == nullptr) throw std::bad_alloc();
+    CountAlloc(p);
+    return p;
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+__attribute__((noinline)) void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    void* p = std::malloc(n == 0 ? 1 : n);
+    CountAlloc(p);
+    return p;
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+__attribute__((noinline)) void operator delete(void* p) noexcept
+{
+    CountFree(p);
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }

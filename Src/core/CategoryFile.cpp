@@ -4,10 +4,13 @@
 //   EF BB BF, then one line per category: "id";"name";"layer 0";"layer 1";"layer 2";"layer 3";"layer 4";
 //   "layer 5"; followed by CR LF (the last line too). No header line, no escaping.
 //
-// Reading accepts LF, CR and CR LF line ends and skips blank lines. A file is refused as a whole, with the
-// structure alert and without touching the model, when it has no byte-order mark, holds no category line,
-// has a line that is not eight quoted fields (or that is too long to be one), or a first field that is not
-// an id from 0 to maxId.
+// Reading accepts LF, CR and CR LF line ends and skips blank lines; a file without byte-order mark is
+// read in the host's default character code. A file is refused as a whole, with the structure alert and
+// without touching the model, when it has a line that is not eight quoted fields (or that is too long to
+// be one, or holds a zero byte), or a first field that is not a number an id can hold. Ids are taken as
+// the file gives them; a file without any category line empties the model. Rows beyond what the model
+// holds (maxId + 1) are left out and names longer than its elements can carry are shortened, each with
+// a warning.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -31,6 +34,11 @@ constexpr Int32 kFieldCount = 8;
 // Room for eight fields of 255 characters (up to three UTF-8 bytes each) many times over; a line that
 // reaches the end of the buffer is refused rather than cut.
 constexpr Int32 kLineBufferSize = 65536;
+constexpr char kUnwritten = '\x7F';
+// The longest name the model can carry to its elements: the text of their "categoryName" parameter.
+constexpr GS::USize kMaxNameLength = API_UAddParStrLen - 1;
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 GS::UniString FileString(short index)
 {
@@ -43,6 +51,21 @@ void StructureAlert()
 {
     DGAlert(DG_ERROR, GS::UniString(SpotLevelCategories::FileAlertTitle),
             GS::UniString(SpotLevelCategories::FileAlertText), GS::UniString());
+}
+
+// What an import left out: the rows beyond what the model holds, the ends of names too long for it.
+void CapAlert(bool rowsLeft, bool namesCut, Int32 maxRows)
+{
+    GS::UniString text;
+    if (rowsLeft)
+        text += GS::UniString("The file holds more categories than a project can: only the first ") +
+                DGLongToString(maxRows, 8) + " were read.";
+    if (namesCut) {
+        if (!text.IsEmpty()) text += " ";
+        text += GS::UniString("Category names longer than ") + DGLongToString(static_cast<Int32>(kMaxNameLength), 8) +
+                " characters were shortened.";
+    }
+    DGAlert(DG_WARNING, GS::UniString(SpotLevelCategories::FileAlertTitle), text, GS::UniString());
 }
 
 bool WriteText(CDataRecorder& stream, const GS::UniString& text)
@@ -155,52 +178,68 @@ SpotLevelCategories::FileResult SpotLevelCategories::ImportCategoryFile(const IO
     stream.SetFileName(file.ToStdPath().c_str());
     if (stream.FileOpen() != 0) return FileResult::CannotOpen;
 
+    // The reader ends each line with two zero bytes and leaves the rest of the buffer alone: filled
+    // with a byte that is never a zero, the buffer tells where the line ends even when the line itself
+    // holds a zero byte.
     std::unique_ptr<char[]> buffer(new char[kLineBufferSize]);
+    std::memset(buffer.get(), kUnwritten, kLineBufferSize);
+    const Int32 maxRows = maxId + 1;
     std::vector<GS::Array<GS::UniString>> rows;
     std::vector<Int32> rowIds;
+    std::size_t lines = 0;
     bool bad = false;
-    bool first = true;
+    bool namesCut = false;
     for (;;) {
-        std::memset(buffer.get(), 0, kLineBufferSize);
         const int state = stream.ReadLine(buffer.get(), kLineBufferSize);
-        if (first) {
-            first = false;
-            // The file must begin with a byte-order mark (UTF-8, or UTF-16 which the reader converts).
-            if (stream.GetDetectedEncoding() != 2 && stream.GetDetectedEncoding() != 3) {
-                bad = true;
-                break;
-            }
-        }
-        const std::size_t length = std::strlen(buffer.get());
+        std::size_t end = kLineBufferSize;
+        while (end > 0 && buffer[end - 1] == kUnwritten) --end;
         // A line that fills the buffer may have been cut: refuse it rather than import shortened names.
-        if (length + 4 >= static_cast<std::size_t>(kLineBufferSize)) {
+        if (end < 2 || end + 4 >= static_cast<std::size_t>(kLineBufferSize)) {
+            bad = true;
+            break;
+        }
+        const std::size_t length = end - 2;
+        // Not text: the rest of the line would be lost without a word.
+        const bool zeroInside = std::memchr(buffer.get(), 0, length) != nullptr;
+        const GS::UniString line = zeroInside || length == 0 ? GS::UniString() : GS::UniString(buffer.get(), CC_Default);
+        std::memset(buffer.get(), kUnwritten, end);
+        if (zeroInside) {
             bad = true;
             break;
         }
         if (length > 0) {
             GS::Array<GS::UniString> fields;
-            if (!SplitCategoryLine(GS::UniString(buffer.get(), CC_Default), fields)) {
-                bad = true;
-                break;
-            }
+            const bool split = SplitCategoryLine(line, fields);
             double number = 0.0;
-            const std::string idText = fields[0].ToUtf8();
-            if (!RARUrud::ConvertToNum(idText.c_str(), &number) || !(number > -1.0) || number >= maxId + 1.0) {
+            const std::string idText = split ? fields[0].ToUtf8() : std::string();
+            // The id is taken as the file gives it; it must be a number an id can hold.
+            if (!split || !RARUrud::ConvertToNum(idText.c_str(), &number) || !(number > -2147483649.0) ||
+                !(number < 2147483648.0)) {
                 bad = true;
                 break;
             }
-            rowIds.push_back(static_cast<Int32>(number));  // truncated toward zero
-            rows.push_back(fields);
+            // Rows beyond what the model holds are not read (the user is told); every line is checked.
+            if (++lines <= static_cast<std::size_t>(maxRows)) {
+                GS::UniString& name = fields[1];
+                if (name.GetLength() > kMaxNameLength) {
+                    GS::USize keep = kMaxNameLength;
+                    if (IsHighSurrogate(name[keep - 1])) --keep;  // never half a character
+                    name = name.GetPrefix(keep);
+                    namesCut = true;
+                }
+                rowIds.push_back(static_cast<Int32>(number));  // truncated toward zero
+                rows.push_back(fields);
+            }
         }
         if (state == CDataRecorder::LineLast) break;
     }
-    if (rows.empty()) bad = true;
     if (bad) {
         stream.FileClose();
         StructureAlert();
         return FileResult::BadStructure;
     }
 
+    // A file without any category line empties the model.
     ClearCategorySettings();
     for (std::size_t r = 0; r < rows.size(); ++r) {
         CategoryLayers row;
@@ -215,6 +254,7 @@ SpotLevelCategories::FileResult SpotLevelCategories::ImportCategoryFile(const IO
         layers.Push(row);
     }
     stream.FileClose();
+    if (lines > static_cast<std::size_t>(maxRows) || namesCut) CapAlert(lines > static_cast<std::size_t>(maxRows), namesCut, maxRows);
     if (addOn != nullptr) addOn->UpdateGDX();
     return FileResult::Imported;
 }

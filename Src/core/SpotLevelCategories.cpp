@@ -1,6 +1,8 @@
 // The category model: list, numberings, layer lookups and persistence in the project.
 #include "core/SpotLevelCategories.hpp"
 
+#include <limits>
+
 #include "foundation/CDataRecorder.hpp"
 #include "foundation/CDataStorage.hpp"
 #include "HostDialogs.hpp"
@@ -103,6 +105,8 @@ bool SpotLevelCategories::Load(CDataRecorder& stream)
     int act = 0;
     if (!(stream >> version) || !(stream >> act)) return false;
 
+    // The active index is one a category of this model can carry (it may name a deleted category).
+    if (!IsIndexInRange(act)) return false;
     if (version >= 7) {
         // A later layout: only what every version shares is taken.
         actIndex = act;
@@ -143,7 +147,10 @@ bool SpotLevelCategories::Load(CDataRecorder& stream)
         for (Int32 k = 0; k < slotCount; ++k) slotRead[slotList[k]] = true;
 
         int n = 0;
-        if (!(stream >> n) || n < 0) return false;
+        // No more categories than the model holds. A category file may leave the model with no
+        // category, or with ids outside 0 to maxId or twice (the import takes the file as the truth):
+        // such a model is stored and must read back as it was, so ids are taken as written.
+        if (!(stream >> n) || n < 0 || n > maxId + 1) return false;
         // Every entry holds at least a name length, an id and its slots.
         const UInt64 minEntry = 4u + 4u + 4u * static_cast<UInt64>(slotCount);
         if (static_cast<UInt64>(n) * minEntry > stream.GetBytesLeft()) return false;
@@ -154,7 +161,8 @@ bool SpotLevelCategories::Load(CDataRecorder& stream)
             CategoryLayers row;
             for (Int32 k = 0; k < slotCount; ++k) {
                 int value = 0;
-                if (!(stream >> value)) return false;
+                // Layer indices start at 1 (a layer deleted since is repaired by the lookups).
+                if (!(stream >> value) || value < 1) return false;
                 row[slotList[k]] = value;
             }
             newNames.Push(name);
@@ -288,16 +296,26 @@ void SpotLevelCategories::ClearCategorySettings()
 
 // ---- numberings --------------------------------------------------------------------------------------------
 
+Int32 SpotLevelCategories::IndexOfId(Int32 id)
+{
+    return id < std::numeric_limits<Int32>::max() ? id + 1 : -1;
+}
+
+bool SpotLevelCategories::IsIndexInRange(Int32 index) const
+{
+    return index >= 1 && index <= maxId + 1;
+}
+
 Int32 SpotLevelCategories::OrdinalToIndex(Int32 ordinal) const
 {
     if (ordinal < 1 || ordinal > GetCategoryCount()) return -1;
-    return ids[static_cast<UInt32>(ordinal - 1)] + 1;
+    return IndexOfId(ids[static_cast<UInt32>(ordinal - 1)]);
 }
 
 Int32 SpotLevelCategories::PositionOfIndex(Int32 index) const
 {
     for (Int32 i = 0; i < GetCategoryCount(); ++i)
-        if (ids[static_cast<UInt32>(i)] + 1 == index) return i;
+        if (static_cast<Int64>(ids[static_cast<UInt32>(i)]) + 1 == index) return i;
     return -1;
 }
 
@@ -335,7 +353,7 @@ bool SpotLevelCategories::Exists(const GS::UniString& name, Int32 id) const
 Int32 SpotLevelCategories::GetIndexByName(const GS::UniString& name) const
 {
     const UInt32 position = names.FindFirst(name);
-    return position == GS::MaxUIndex ? -1 : ids[position] + 1;
+    return position == GS::MaxUIndex ? -1 : IndexOfId(ids[position]);
 }
 
 GS::UniString SpotLevelCategories::GetNameByIndex(Int32 index) const

@@ -80,7 +80,9 @@ public:
     // Version 6: int32 6, int32 actIndex, int32 n, n x (name, int32 id, six int32 slots).
     bool Save(CDataRecorder& stream) override;
     // Reads every version up to 6 (a later one: only the active index). A stream whose counts or entries
-    // do not fit the bytes left is refused: false, and the model stays as it was.
+    // do not fit the bytes left is refused: false, and the model stays as it was. So is one that the
+    // model could not have written: no category or more than maxId + 1, an id outside 0 to maxId or
+    // twice, an active index outside 1 to maxId + 1, a layer slot below 1.
     bool Load(CDataRecorder& stream) override;
     // Stores the model in the add-on object "CATEGORIES" (created when missing). In a teamwork project an
     // object that another member holds is left alone, silently.
@@ -131,6 +133,8 @@ public:
     GS::UniString GenerateDefaultName() const;
     // Position of the first category with that index; -1 when none.
     Int32 PositionOfIndex(Int32 index) const;
+    // id + 1; -1 for an id whose index no int32 holds (a category file may bring any id).
+    static Int32 IndexOfId(Int32 id);
 
     // ---- layers -----------------------------------------------------------------------------------------
     // Layer of an element kind (Tervalon::SubType: 0 fall line, 1 spot level, 2 surface, 3 ridge line) in the
@@ -153,9 +157,12 @@ public:
     // The file itself: EF BB BF, then per category one line of eight fields "id";"name";"layer 0";...;
     // "layer 5"; ending in CR LF. false when the file cannot be created or written.
     bool ExportCategoryFile(const IO::Location& file);
-    // Reads a category file. A file without byte-order mark, without any category line, with a line that
-    // is not eight quoted fields, or with an id that is not a number from 0 to maxId is refused with the
-    // alert "Tervalon Categories" / "Something is wrong with the file structure."; the model stays as it was.
+    // Reads a category file (a file without byte-order mark in the host's default character code). A
+    // file with a line that is not eight quoted fields, or whose first field is not a number an id can
+    // hold, is refused with the alert "Tervalon Categories" / "Something is wrong with the file
+    // structure."; the model stays as it was. Otherwise the model's categories become the file's rows,
+    // ids as given (none for a file without rows); rows beyond maxId + 1 are left out and longer names
+    // than 255 characters shortened, with a warning.
     FileResult ImportCategoryFile(const IO::Location& file);
     // Name of the layer; empty when the host cannot read it.
     static GS::UniString GetLayerNameById(Int32 layer);
@@ -182,4 +189,6 @@ private:
     // The layer in the slot of the category at the position, repaired when deleted.
     Int32 LookUpSlot(Int32 position, Int32 slot);
     Int32 LowestFreeId() const;
+    // An index the ids 0 to maxId give.
+    bool IsIndexInRange(Int32 index) const;
 };

@@ -50,7 +50,7 @@ void SpotLevelCategories::ModifyCategory(const GS::UniString& oldName, const GS:
         layers[position] = CategoryLayers(s0, s1, s2, s3, s4, s5);
         Refresh();
         if (addOn != nullptr)
-            addOn->UpdateElementLayersForModifiedCategory(ids[position] + 1, s0, s1, s2, s3, s4);
+            addOn->UpdateElementLayersForModifiedCategory(IndexOfId(ids[position]), s0, s1, s2, s3, s4);
         return NoError;
     });
 }

@@ -1,5 +1,7 @@
 #include "foundation/CDialogBase.hpp"
 
+#include <algorithm>
+
 GS::Array<short> CDialogBase::paletteIdentifiers;
 GS::Array<CDialogBase*> CDialogBase::paletteDialogs;
 
@@ -256,6 +258,28 @@ void CDialogBase::ResetDialog(int flags)
 
 // ---- host callbacks ------------------------------------------------------------------------------
 
+namespace {
+
+// Applies a stored client position and size, fitted to the screen as it is now (the record may come
+// from another screen, or be damaged): the size no larger than the screen area, nor smaller than the
+// window allows, and the window wholly on the screen area.
+void RestoreGeometry(short dialId, const CDialogBase& window)
+{
+    short left = 0, top = 0, right = 0, bottom = 0;
+    DGGetScreenArea(&left, &top, &right, &bottom);
+    const int areaWidth = std::max(right - left, 1);
+    const int areaHeight = std::max(bottom - top, 1);
+    DGSetDialogClientSize(dialId, static_cast<short>(std::min<int>(window.GetSavedWidth(), areaWidth)),
+                          static_cast<short>(std::min<int>(window.GetSavedHeight(), areaHeight)), 1, true);
+    short width = 0, height = 0;
+    DGGetDialogClientSize(dialId, DG_CURRENT_SIZE, &width, &height);
+    const int x = std::clamp<int>(window.GetSavedX(), left, std::max<int>(left, right - width));
+    const int y = std::clamp<int>(window.GetSavedY(), top, std::max<int>(top, bottom - height));
+    DGSetDialogClientPosition(dialId, static_cast<short>(x), static_cast<short>(y));
+}
+
+}  // namespace
+
 short CDialogBase::BaseHandler(short message, short dialId, short item, DGUserData userData,
                                DGMessageData messageData)
 {
@@ -277,10 +301,7 @@ short CDialogBase::BaseHandler(short message, short dialId, short item, DGUserDa
         // The stored geometry is applied before the handler runs, so that the handler lays the window
         // out against it and records it. A record without a size (written before the window was ever
         // open) holds no geometry.
-        if (obj->hasSavedGeometry && obj->width > 0 && obj->height > 0) {
-            DGSetDialogClientPosition(dialId, obj->posX, obj->posY);
-            DGSetDialogClientSize(dialId, obj->width, obj->height, 1, true);
-        }
+        if (obj->hasSavedGeometry && obj->width > 0 && obj->height > 0) RestoreGeometry(dialId, *obj);
     }
 
     const bool ownClose = message == DG_MSG_CLOSE && obj->liveId != 0 && dialId == obj->liveId;

@@ -14,7 +14,8 @@
 // Saved geometry: once LoadData has read a record, or the window's geometry has been recorded while
 // it was open, the stored client position and size are applied to the window while it initialises,
 // before the derived handler sees the initialisation message, so that the handler lays itself out
-// against the restored size and records it. A window therefore reopens where it was closed.
+// against the restored size and records it. A window therefore reopens where it was closed, fitted
+// to the screen as it is then: no larger than the screen area and wholly on it.
 #pragma once
 
 #include "HostApi.hpp"

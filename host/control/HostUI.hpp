@@ -226,6 +226,8 @@ const std::vector<InputRecord>& Inputs();
 const std::vector<API_RubberLineType>& RubberLines();
 // The mouse position DGGetMousePosition answers.
 void SetMousePosition(short x, short y);
+// The screen area DGGetScreenArea answers (a fresh host: 0, 0, 1920, 1080).
+void SetScreenArea(short left, short top, short right, short bottom);
 
 // ---- file dialogs -------------------------------------------------------------------------------------
 struct FileAnswer {

@@ -274,6 +274,9 @@ struct DGMousePosData {
     short y = 0;
 };
 DGMousePosData DGGetMousePosition();
+// The part of the screen that windows may cover (the desktop without the system's bars), in screen
+// pixels; right and bottom lie just outside it.
+void DGGetScreenArea(short* left, short* top, short* right, short* bottom);
 
 // ---- save-file dialog -----------------------------------------------------------------------------------
 struct DGTypePopupItem {

@@ -28,6 +28,7 @@
 //   - Exact predicates throughout, so grids (collinear and cocircular points) are safe; the same input
 //     gives the same output.
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
@@ -79,9 +80,11 @@ public:
     Coord3D GetVertex(const TDVertexRef& ref) const;
 
 private:
-    std::vector<double> hx_, hy_, hz_, px_, py_, pz_;
-    std::vector<Int16> hullFlags_;
-    std::vector<Int32> groupEnds_;
+    // The one copy of the input: the points, then the boundary vertices.
+    std::vector<Coord3D> vertices_;
+    Int32 pointCount_ = 0;
+    // Break-line segments: group number and first point (the segment runs to the next point).
+    std::vector<std::array<Int32, 2>> segments_;
     bool badArgs_ = false;
     std::vector<std::string> log_;
     Int32 droppedConstraints_ = 0;

@@ -9,22 +9,12 @@
 
 #include "HostEmu.hpp"
 #include "geometry/cgal/CgalBridge.hpp"
+#include "geometry/cgal/TriangleOrder.hpp"
 
 namespace Geometry {
 
-namespace {
-
-template <class T>
-std::vector<T> CopyArray(const T* p, Int32 n)
-{
-    if (p == nullptr || n <= 0) return {};
-    return std::vector<T>(p, p + n);
-}
-
-}  // namespace
-
 DelaunayTriangulation::DelaunayTriangulation(const double* hullX, const double* hullY, const double* hullZ,
-                                             const Int16* hullFlags, Int32 hullCount, const double* pointX,
+                                             const Int16* /*hullFlags*/, Int32 hullCount, const double* pointX,
                                              const double* pointY, const double* pointZ, Int32 pointCount,
                                              const Int32* groupEnds, Int32 groupCount)
 {
@@ -33,30 +23,33 @@ DelaunayTriangulation::DelaunayTriangulation(const double* hullX, const double* 
     if (pointCount > 0 && (pointX == nullptr || pointY == nullptr)) badArgs_ = true;
     if (groupCount > 0 && groupEnds == nullptr) badArgs_ = true;
     if (badArgs_) return;
-    hx_ = CopyArray(hullX, hullCount);
-    hy_ = CopyArray(hullY, hullCount);
-    hz_ = hullZ != nullptr ? CopyArray(hullZ, hullCount) : std::vector<double>(static_cast<size_t>(hullCount), 0.0);
-    hullFlags_ = hullFlags != nullptr ? CopyArray(hullFlags, hullCount) : std::vector<Int16>(static_cast<size_t>(hullCount), 0);
-    px_ = CopyArray(pointX, pointCount);
-    py_ = CopyArray(pointY, pointCount);
-    pz_ = pointZ != nullptr ? CopyArray(pointZ, pointCount) : std::vector<double>(static_cast<size_t>(pointCount), 0.0);
-    groupEnds_ = CopyArray(groupEnds, groupCount);
-    Int32 prev = 0;
-    for (Int32 e : groupEnds_) {
-        if (e < prev || e > pointCount) badArgs_ = true;
-        prev = e;
+    // Break lines: consecutive points of groups of two or more.
+    Int32 begin = 0;
+    for (Int32 g = 0; g < groupCount; ++g) {
+        const Int32 end = groupEnds[g];
+        if (end < begin || end > pointCount) {
+            badArgs_ = true;
+            segments_.clear();
+            return;
+        }
+        for (Int32 i = begin; i + 1 < end; ++i) segments_.push_back({g, i});
+        begin = end;
     }
+    pointCount_ = pointCount;
+    vertices_.reserve(static_cast<size_t>(pointCount) + static_cast<size_t>(hullCount));
+    for (Int32 i = 0; i < pointCount; ++i) vertices_.push_back({pointX[i], pointY[i], pointZ != nullptr ? pointZ[i] : 0.0});
+    for (Int32 i = 0; i < hullCount; ++i) vertices_.push_back({hullX[i], hullY[i], hullZ != nullptr ? hullZ[i] : 0.0});
 }
 
 DelaunayTriangulation::~DelaunayTriangulation() = default;
 
 Coord3D DelaunayTriangulation::GetVertex(const TDVertexRef& ref) const
 {
+    const Int32 hullCount = static_cast<Int32>(vertices_.size()) - pointCount_;
     if (ref.source == TDSourcePoints) {
-        if (ref.index >= 0 && static_cast<size_t>(ref.index) < px_.size())
-            return {px_[ref.index], py_[ref.index], pz_[ref.index]};
-    } else if (ref.index >= 0 && static_cast<size_t>(ref.index) < hx_.size()) {
-        return {hx_[ref.index], hy_[ref.index], hz_[ref.index]};
+        if (ref.index >= 0 && ref.index < pointCount_) return vertices_[ref.index];
+    } else if (ref.index >= 0 && ref.index < hullCount) {
+        return vertices_[pointCount_ + ref.index];
     }
     return {};
 }
@@ -71,61 +64,40 @@ GSErrCode DelaunayTriangulation::TDTriangulate(GS::Array<TDTri>& result)
         return ErrParam;
     }
     try {
-        const Int32 np = static_cast<Int32>(px_.size());
-        const Int32 nh = static_cast<Int32>(hx_.size());
+        const Int32 np = pointCount_;
+        const Int32 n = static_cast<Int32>(vertices_.size());
+        auto usable = [&](Int32 id) { return std::isfinite(vertices_[id].x) && std::isfinite(vertices_[id].y); };
         Internal::CdtInput in;
-        in.x.reserve(static_cast<size_t>(np + nh));
-        in.y.reserve(static_cast<size_t>(np + nh));
-        in.use.reserve(static_cast<size_t>(np + nh));
-        Int32 ignored = 0;
-        auto add = [&](double x, double y) {
-            bool ok = std::isfinite(x) && std::isfinite(y);
-            if (!ok) ++ignored;
-            in.x.push_back(ok ? x : 0.0);
-            in.y.push_back(ok ? y : 0.0);
-            in.use.push_back(ok);
-        };
-        for (Int32 i = 0; i < np; ++i) add(px_[i], py_[i]);
-        for (Int32 i = 0; i < nh; ++i) add(hx_[i], hy_[i]);
+        in.points = vertices_.data();
+        in.count = n;
         in.mergeDistance = Eps;
+        in.ordered = false;  // ordered below, straight into the result
 
         // Boundary: the usable hull vertices in order, closed (a closing repeat merges away).
-        in.hullGiven = nh > 0;
+        in.hullGiven = n > np;
         std::vector<int> hull;
-        for (Int32 i = 0; i < nh; ++i) {
-            if (in.use[np + i]) hull.push_back(np + i);
+        for (Int32 i = np; i < n; ++i) {
+            if (usable(i)) hull.push_back(i);
         }
         if (hull.size() >= 2) {
             for (size_t k = 0; k + 1 < hull.size(); ++k) in.hullSegments.push_back({hull[k], hull[k + 1]});
             in.hullSegments.push_back({hull.back(), hull.front()});
         }
-        // Break lines: consecutive points of groups of two or more.
-        std::vector<std::array<Int32, 2>> segGroup;  // group number and first point of each constraint
-        Int32 begin = 0;
-        for (size_t g = 0; g < groupEnds_.size(); ++g) {
-            Int32 end = groupEnds_[g];
-            for (Int32 i = begin; i + 1 < end; ++i) {
-                in.constraints.push_back({i, i + 1});
-                segGroup.push_back({static_cast<Int32>(g), i});
-            }
-            begin = end;
-        }
+        in.constraints.reserve(segments_.size());
+        for (const auto& seg : segments_) in.constraints.push_back({seg[1], seg[1] + 1});
 
         Internal::CdtOutput out;
         Internal::RunConstrainedDelaunay(in, out);
 
-        if (ignored > 0) log_.push_back(std::to_string(ignored) + " point(s) with a non-finite coordinate left out");
-        Int32 merged = 0;
-        for (Int32 i = 0; i < np + nh; ++i) {
-            if (in.use[i] && out.rep[i] != i) ++merged;
-        }
+        if (out.usedCount < n) log_.push_back(std::to_string(n - out.usedCount) + " point(s) with a non-finite coordinate left out");
+        const Int32 merged = out.usedCount - out.vertexCount;
         if (merged > 0) log_.push_back(std::to_string(merged) + " point(s) merged with a point closer than 0.00001");
         for (int k : out.droppedHullSegments) {
             log_.push_back("boundary edge " + std::to_string(k) + " crosses an earlier boundary edge: dropped");
         }
         for (int k : out.droppedConstraints) {
-            log_.push_back("break line " + std::to_string(segGroup[k][0]) + ", segment from point " +
-                           std::to_string(segGroup[k][1]) + " to " + std::to_string(segGroup[k][1] + 1) +
+            log_.push_back("break line " + std::to_string(segments_[k][0]) + ", segment from point " +
+                           std::to_string(segments_[k][1]) + " to " + std::to_string(segments_[k][1] + 1) +
                            ", crosses an earlier constraint: dropped where it crosses");
         }
         droppedConstraints_ = static_cast<Int32>(out.droppedConstraints.size());
@@ -146,12 +118,14 @@ GSErrCode DelaunayTriangulation::TDTriangulate(GS::Array<TDTri>& result)
             }
             return r;
         };
-        result.SetSize(static_cast<GS::USize>(out.triangles.size()));
-        TDTri* dst = result.GetContent();
-        for (const auto& t : out.triangles) {
-            for (int k = 0; k < 3; ++k) dst->vertices[k] = ref(t[k]);
-            ++dst;
-        }
+        // The result's own storage holds the triangles while they are put in order.
+        static_assert(sizeof(TDTri) >= sizeof(std::array<int, 3>));
+        std::vector<TDTri>& dst = result.Std();
+        dst.resize(out.triangles.size());
+        Internal::PutInOrder(out.triangles.data(), out.triangles.size(), n, reinterpret_cast<std::byte*>(dst.data()),
+                             [&](std::size_t p, const std::array<int, 3>& t) {
+                                 dst[p] = TDTri{{ref(t[0]), ref(t[1]), ref(t[2])}};
+                             });
     } catch (const std::bad_alloc&) {
         result.Clear();
         log_.push_back("triangulation ran out of memory");

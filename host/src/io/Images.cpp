@@ -1,26 +1,15 @@
-// Pictures: PNG and JPEG decoding into pixel maps, PNG writing.
-#include <png.h>
-
+// Pictures: PNG and JPEG decoding into pixel maps (libpng, libjpeg), PNG writing.
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
 
 #include "GX/Image.hpp"
 #include "HostEmu.hpp"
 #include "HostIO.hpp"
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#define STBI_FAILURE_USERMSG
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -84,6 +73,109 @@ bool JpegResolution(const UInt8* d, std::size_t n, double* h, double* v)
     return false;
 }
 
+// Pixel maps larger than this are refused before anything is allocated.
+constexpr long long kMaxPixels = 100LL * 1000 * 1000;
+
+bool IsPng(const UInt8* d, std::size_t n)
+{
+    static const UInt8 sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return n >= 8 && std::memcmp(d, sig, 8) == 0;
+}
+
+bool IsJpeg(const UInt8* d, std::size_t n) { return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
+
+bool DecodePng(const UInt8* d, std::size_t n, GSPixMap* out, std::string* why)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, d, n)) {
+        *why = image.message;
+        png_image_free(&image);
+        return false;
+    }
+    // Compressed data shrinks at most about 1032 : 1, and a pixel takes at least one bit: a size the
+    // bytes cannot hold is refused before the pixels are allocated.
+    const long long w = image.width, h = image.height;
+    if (w <= 0 || h <= 0 || w * h > kMaxPixels || h * (1 + (w + 7) / 8) > 1100LL * static_cast<long long>(n) + 4096) {
+        *why = "bad image size";
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    out->pixels.assign(static_cast<std::size_t>(PNG_IMAGE_SIZE(image)), 0);
+    if (!png_image_finish_read(&image, nullptr, out->pixels.data(), 0, nullptr)) {
+        *why = image.message;
+        png_image_free(&image);
+        return false;
+    }
+    out->width = static_cast<Int32>(w);
+    out->height = static_cast<Int32>(h);
+    return true;
+}
+
+// libjpeg reports errors by calling error_exit, which must not return: it jumps back to the decoder
+// with the message. Data that ends early is an error too (the library would make up the rest).
+struct JpegErrors {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void JpegFail(j_common_ptr cinfo)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+void JpegMessage(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) JpegFail(cinfo);
+}
+
+// Only plain data lives in this function's frame: it is left by a jump when the data are bad.
+bool DecodeJpeg(const UInt8* d, std::size_t n, GSPixMap* out, std::string* why)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrors errors;
+    cinfo.err = jpeg_std_error(&errors.mgr);
+    errors.mgr.error_exit = JpegFail;
+    errors.mgr.emit_message = JpegMessage;
+    errors.message[0] = 0;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        *why = errors.message;
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    // Whole-image buffers (progressive files) are limited as the pixels are.
+    cinfo.mem->max_memory_to_use = 8 * kMaxPixels;
+    jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
+    jpeg_read_header(&cinfo, TRUE);
+    const long long w = cinfo.image_width, h = cinfo.image_height;
+    if (w <= 0 || h <= 0 || w * h > kMaxPixels) {
+        jpeg_destroy_decompress(&cinfo);
+        *why = "bad image size";
+        return false;
+    }
+    cinfo.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&cinfo);
+    // Rows are added as they decode, so that data ending early stops before the whole map is made.
+    const std::size_t stride = static_cast<std::size_t>(w) * 4;
+    out->pixels.clear();
+    while (cinfo.output_scanline < cinfo.output_height) {
+        out->pixels.resize(out->pixels.size() + stride);
+        JSAMPROW row = out->pixels.data() + out->pixels.size() - stride;
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) JpegFail(reinterpret_cast<j_common_ptr>(&cinfo));
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    out->width = static_cast<Int32>(w);
+    out->height = static_cast<Int32>(h);
+    return true;
+}
+
 bool Decode(const void* data, GS::USize size, GSPixMap* out, std::string* why)
 {
     if (!data || size == 0) {
@@ -94,33 +186,22 @@ bool Decode(const void* data, GS::USize size, GSPixMap* out, std::string* why)
         *why = "undecodable (injected)";
         return false;
     }
-    if (size > static_cast<GS::USize>(INT32_MAX)) {
-        *why = "too large";
+    const auto* bytes = static_cast<const UInt8*>(data);
+    bool decoded = false;
+    if (IsPng(bytes, size)) {
+        decoded = DecodePng(bytes, size, out, why);
+    } else if (IsJpeg(bytes, size)) {
+        decoded = DecodeJpeg(bytes, size, out, why);
+    } else {
+        *why = "unknown format";
+    }
+    if (!decoded) {
+        *out = GSPixMap();
         return false;
     }
-    const auto* bytes = static_cast<const stbi_uc*>(data);
-    int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &comp)) {
-        *why = stbi_failure_reason() ? stbi_failure_reason() : "unknown format";
-        return false;
-    }
-    // Refuse absurd dimensions before allocating.
-    if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > 100LL * 1000 * 1000) {
-        *why = "bad image size";
-        return false;
-    }
-    stbi_uc* px = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &comp, 4);
-    if (!px) {
-        *why = stbi_failure_reason() ? stbi_failure_reason() : "cannot decode";
-        return false;
-    }
-    out->width = w;
-    out->height = h;
-    out->pixels.assign(px, px + static_cast<std::size_t>(w) * h * 4);
-    stbi_image_free(px);
     double hr = kDefaultPpi, vr = kDefaultPpi;
     if (!PngResolution(bytes, size, &hr, &vr) && !JpegResolution(bytes, size, &hr, &vr)) hr = vr = kDefaultPpi;
-    if (hr <= 0 || vr <= 0) hr = vr = kDefaultPpi;
+    if (!(hr > 0) || !(vr > 0)) hr = vr = kDefaultPpi;
     if (HostIO::FaultFires(HostIO::Fault::ImageZeroResolution)) hr = vr = 0.0;
     out->hResolution = hr;
     out->vResolution = vr;

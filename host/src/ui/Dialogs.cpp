@@ -1147,3 +1147,12 @@ GS::UniString DGDoubleToString(double value, short format)
 // ---- mouse ------------------------------------------------------------------------------------------------
 
 DGMousePosData DGGetMousePosition() { return S().mouse; }
+
+void DGGetScreenArea(short* left, short* top, short* right, short* bottom)
+{
+    const short* s = S().screen;
+    if (left) *left = s[0];
+    if (top) *top = s[1];
+    if (right) *right = s[2];
+    if (bottom) *bottom = s[3];
+}

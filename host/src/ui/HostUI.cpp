@@ -114,6 +114,7 @@ void Reset()
     s.nextId = 101;
     s.toolTips = true;
     s.mouse = DGMousePosData{400, 300};
+    SetScreenArea(0, 0, 1920, 1080);
     s.modalDepth = 0;
     Rec() = Records{};
     ResetInputs();
@@ -392,6 +393,15 @@ void SetModalHandler(ModalHandler handler) { S().modalHandler = std::move(handle
 int ModalDepth() { return S().modalDepth; }
 
 void SetMousePosition(short x, short y) { S().mouse = DGMousePosData{x, y}; }
+
+void SetScreenArea(short left, short top, short right, short bottom)
+{
+    short* s = S().screen;
+    s[0] = left;
+    s[1] = top;
+    s[2] = right;
+    s[3] = bottom;
+}
 
 // ---- palette manager --------------------------------------------------------------------------------------------
 

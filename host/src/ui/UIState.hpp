@@ -104,6 +104,7 @@ struct State {
     short nextId = 101;
     bool toolTips = true;
     DGMousePosData mouse{400, 300};
+    short screen[4] = {0, 0, 1920, 1080};  // left, top, right, bottom
     int modalDepth = 0;
     ModalHandler modalHandler;
 };

@@ -3,6 +3,7 @@
 // every value; a bad section fails the open (the host then answers with an empty project).
 #include <cmath>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <tuple>
 
@@ -220,6 +221,14 @@ std::shared_ptr<const MemoParts> ReadMemo(const json& in)
         blob.bytes = Unhex(it.value());
     }
     if (std::string why = MemoPartsProblem(*m); !why.empty()) Bad(why);
+    // Contour and level ends count vertices: a negative one would index before the coordinates.
+    for (const Blob* ends : {&m->pends, &m->meshLevelEnds}) {
+        for (size_t i = 0; i + sizeof(Int32) <= ends->bytes.size(); i += sizeof(Int32)) {
+            Int32 end = 0;
+            std::memcpy(&end, ends->bytes.data() + i, sizeof end);
+            if (end < 0) Bad(std::string(ends == &m->pends ? "pends" : "meshLevelEnds") + ": negative count " + std::to_string(end));
+        }
+    }
     return m;
 }
 
@@ -427,7 +436,28 @@ void SetLibInd(API_Element& e, API_AttributeIndex ind)
     }
 }
 
-ElementRecord ReadRecord(const json& j, bool withGuid, const ParamLayouts& layouts)
+// The index of a loaded library part; another revision of the same part is still that part.
+Int32 FindPart(const std::string& unid)
+{
+    Int32 ind = HostWorld::FindLibPart(unid);
+    if (ind == 0 && unid.size() > 38) ind = HostWorld::FindLibPart(unid.substr(0, 38));
+    return ind;
+}
+
+// Gives the element the part when the built-in library, loaded now, has it; a part that is still not
+// there leaves the element without one (never another part's index).
+void ResolvePartLate(ElementRecord& r, const std::string& unid)
+{
+    HostWorld::LoadBuiltInLibrary(nullptr);
+    const Int32 ind = FindPart(unid);
+    if (ind == 0) HostEmu::Log("project file: library part " + unid + " is not loaded");
+    SetLibInd(r.elem, ind);
+}
+
+// Reads one element record. A library part the loaded libraries lack is named in *missingPart: it is
+// looked up again, with the built-in library loaded, when the file is installed (ResolvePartLate), so
+// that reading a file never changes the host, even when the file is refused.
+ElementRecord ReadRecord(const json& j, bool withGuid, const ParamLayouts& layouts, std::string* missingPart)
 {
     if (!j.is_object()) Bad("element must be an object");
     ElementRecord r;
@@ -448,15 +478,8 @@ ElementRecord ReadRecord(const json& j, bool withGuid, const ParamLayouts& layou
     }
     if (j.contains("libPart")) {
         std::string unid = j["libPart"].get<std::string>();
-        Int32 ind = HostWorld::FindLibPart(unid);
-        if (ind == 0) {
-            HostWorld::LoadBuiltInLibrary(nullptr);
-            ind = HostWorld::FindLibPart(unid);
-        }
-        // Another revision of the same part is still that part.
-        if (ind == 0 && unid.size() > 38) ind = HostWorld::FindLibPart(unid.substr(0, 38));
-        // A part that is not there leaves the element without one (never another part's index).
-        if (ind == 0) HostEmu::Log("project file: library part " + unid + " is not loaded");
+        const Int32 ind = FindPart(unid);
+        if (ind == 0) *missingPart = unid;
         SetLibInd(r.elem, ind);
     }
     if (j.contains("memo")) r.memo = ReadMemo(j["memo"]);
@@ -489,11 +512,41 @@ Install Prepared(std::string* error, F read)
     }
 }
 
-// The guids of the elements section being read, for the links section read after it.
-std::shared_ptr<std::unordered_set<API_Guid>>& StagedElements()
+// What the sections read so far tell the sections read after them. Sections are read in name order
+// (attributes, databases, defaults, elements, links, offset, stories), each one sets what it stages
+// before anything else, and a section absent from the file stages what the empty project holds.
+struct Staged {
+    std::vector<bool> layers;                          // attributes: index -> the file keeps that layer
+    std::vector<DatabaseRef> databases;                // databases: the current database and window
+    std::shared_ptr<std::unordered_set<API_Guid>> elements;  // elements: their guids, for the links
+    std::set<Int16> stories;                           // elements: the stories of floor-plan elements
+};
+
+Staged& Stage()
 {
-    static auto* staged = new std::shared_ptr<std::unordered_set<API_Guid>>();
+    static auto* staged = new Staged();
     return *staged;
+}
+
+bool IsCutPlaneDatabase(API_DatabaseTypeID type)
+{
+    return type == APIWind_SectionID || type == APIWind_ElevationID || type == APIWind_InteriorElevationID;
+}
+
+// The databases the host can switch to: a section or elevation names one of the file's cut planes.
+void CheckDatabase(const DatabaseRef& db, const std::unordered_map<API_Guid, API_ElemTypeID>& types, const std::string& whose)
+{
+    switch (db.typeID) {
+        case APIWind_FloorPlanID:
+        case APIWind_DetailID:
+        case APIWind_3DModelID:
+        case APIWind_LayoutID: return;
+        default: break;
+    }
+    if (!IsCutPlaneDatabase(db.typeID)) Bad(whose + ": unknown database type " + std::to_string(db.typeID));
+    auto it = types.find(db.guid);
+    if (it == types.end() || it->second != API_CutPlaneID)
+        Bad(whose + ": database names an unknown cut plane " + GuidText(db.guid));
 }
 
 void SaveElements(json& out)
@@ -508,24 +561,41 @@ void SaveElements(json& out)
 
 Install PrepareElements(const json& in, std::string* error)
 {
-    StagedElements() = std::make_shared<std::unordered_set<API_Guid>>();
+    Staged& staged = Stage();
+    staged.elements = std::make_shared<std::unordered_set<API_Guid>>();
+    staged.stories.clear();
     return Prepared(error, [&]() -> Install {
-        if (in.is_null()) return [] {};
-        if (!in.is_object()) Bad("the section must be an object");
-        const json& list = in.at("elements");
-        if (!list.is_array()) Bad("elements must be a list");
-        ParamLayouts layouts;
-        ReadLayouts(in.at("paramLayouts"), layouts);
+        std::unordered_map<API_Guid, API_ElemTypeID> types;
         auto records = std::make_shared<std::vector<std::unique_ptr<ElementRecord>>>();
-        auto guids = std::make_shared<std::unordered_set<API_Guid>>();
-        records->reserve(list.size());
-        for (const json& j : list) {
-            auto r = std::make_unique<ElementRecord>(ReadRecord(j, true, layouts));
-            if (!guids->insert(r->elem.header.guid).second) Bad("element " + GuidText(r->elem.header.guid) + " twice");
-            records->push_back(std::move(r));
+        auto missingParts = std::make_shared<std::vector<std::pair<size_t, std::string>>>();
+        if (!in.is_null()) {
+            if (!in.is_object()) Bad("the section must be an object");
+            const json& list = in.at("elements");
+            if (!list.is_array()) Bad("elements must be a list");
+            ParamLayouts layouts;
+            ReadLayouts(in.at("paramLayouts"), layouts);
+            records->reserve(list.size());
+            for (const json& j : list) {
+                std::string missingPart;
+                auto r = std::make_unique<ElementRecord>(ReadRecord(j, true, layouts, &missingPart));
+                const API_Elem_Head& head = r->elem.header;
+                const std::string name = "element " + GuidText(head.guid);
+                if (!types.emplace(head.guid, head.typeID).second) Bad(name + " twice");
+                // As the live calls: an element lies on a layer the project has, never on layer 0.
+                if (head.layer == 0) Bad(name + " on layer 0");
+                if (head.layer < 0 || static_cast<size_t>(head.layer) >= staged.layers.size() || !staged.layers[static_cast<size_t>(head.layer)])
+                    Bad(name + " on layer " + std::to_string(head.layer) + ", which the project does not have");
+                if (r->db.typeID == APIWind_FloorPlanID) staged.stories.insert(head.floorInd);
+                if (!missingPart.empty()) missingParts->emplace_back(records->size(), std::move(missingPart));
+                records->push_back(std::move(r));
+            }
         }
-        StagedElements() = guids;
-        return [records] {
+        for (const auto& r : *records) CheckDatabase(r->db, types, "element " + GuidText(r->elem.header.guid));
+        for (const DatabaseRef& db : staged.databases) CheckDatabase(db, types, "the current window");
+        for (const auto& [guid, type] : types) staged.elements->insert(guid);
+        if (in.is_null()) return [] {};
+        return [records, missingParts] {
+            for (const auto& [at, unid] : *missingParts) ResolvePartLate(*(*records)[at], unid);
             State& s = S();
             for (auto& r : *records) {
                 s.index.emplace(r->elem.header.guid, static_cast<UInt32>(s.slots.size()));
@@ -557,7 +627,7 @@ Install PrepareLinks(const json& in, std::string* error)
         if (!in.is_object()) Bad("the section must be an object");
         const json& list = in.at("links");
         if (!list.is_array()) Bad("links must be a list");
-        const auto elements = StagedElements();
+        const auto elements = Stage().elements;
         auto links = std::make_shared<std::vector<std::tuple<API_Guid, API_Guid, GSFlags>>>();
         std::unordered_set<GuidPair, GuidPairHash> pairs;
         for (const json& l : list) {
@@ -565,6 +635,7 @@ Install PrepareLinks(const json& in, std::string* error)
             API_Guid from = ReadGuid(l[0]), to = ReadGuid(l[1]);
             GSFlags flag = ReadInt<Int32>(l[2], INT32_MIN, INT32_MAX);
             if (!elements || !elements->count(from) || !elements->count(to)) Bad("link between unknown elements");
+            if (from == to) Bad("link from " + GuidText(from) + " to itself");
             if (!pairs.insert(GuidPair{from, to}).second) Bad("link " + GuidText(from) + " -> " + GuidText(to) + " twice");
             links->emplace_back(from, to, flag);
         }
@@ -668,6 +739,9 @@ void SaveAttributes(json& out)
 
 Install PrepareAttributes(const json& in, std::string* error)
 {
+    // Without the section the project keeps layer 1 alone, as a new one does.
+    Stage().layers.assign(2, true);
+    Stage().layers[0] = false;
     return Prepared(error, [&]() -> Install {
         if (in.is_null()) return [] {};
         if (!in.is_object()) Bad("attributes must be an object");
@@ -697,6 +771,8 @@ Install PrepareAttributes(const json& in, std::string* error)
         }
         auto& layers = (*attrs)[API_LayerID];
         if (layers.size() < 2 || !layers[1]) Bad("layer 1 missing");
+        Stage().layers.assign(layers.size(), false);
+        for (size_t i = 1; i < layers.size(); ++i) Stage().layers[i] = layers[i] != nullptr;
         return [attrs] { S().attrs = std::move(*attrs); };
     });
 }
@@ -711,10 +787,21 @@ void SaveStories(json& out)
     out["stories"] = std::move(list);
 }
 
+// Floor-plan elements stand on the project's stories (an empty project has story 0 alone).
+void CheckElementStories(Int16 first, size_t count)
+{
+    for (Int16 story : Stage().stories)
+        if (story < first || story >= first + static_cast<Int32>(count))
+            Bad("an element stands on story " + std::to_string(story) + ", outside the project's stories");
+}
+
 Install PrepareStories(const json& in, std::string* error)
 {
     return Prepared(error, [&]() -> Install {
-        if (in.is_null()) return [] {};
+        if (in.is_null()) {
+            CheckElementStories(0, 1);
+            return [] {};
+        }
         if (!in.is_object()) Bad("the section must be an object");
         auto stories = std::make_shared<std::vector<HostWorld::Story>>();
         const json& list = in.at("stories");
@@ -729,6 +816,7 @@ Install PrepareStories(const json& in, std::string* error)
         Int16 first = ReadInt<Int16>(in.at("first"), -500, 500);
         Int16 active = ReadInt<Int16>(in.at("active"), INT16_MIN, INT16_MAX);
         if (active < first || active >= first + static_cast<Int32>(stories->size())) Bad("active story out of range");
+        CheckElementStories(first, stories->size());
         bool numberFromOne = in.at("numberFromOne").get<bool>();
         return [=] { HostWorld::SetStories(first, *stories, active, numberFromOne); };
     });
@@ -758,6 +846,8 @@ void SaveDatabases(json& out)
 
 Install PrepareDatabases(const json& in, std::string* error)
 {
+    // Checked against the cut planes by the elements section, read next but one.
+    Stage().databases.clear();
     return Prepared(error, [&]() -> Install {
         if (in.is_null()) return [] {};
         if (!in.is_object()) Bad("the section must be an object");
@@ -769,6 +859,7 @@ Install PrepareDatabases(const json& in, std::string* error)
         db.guid = ReadGuid(d[1]);
         Int32 winType = ReadInt<Int32>(w[0], 0, 1000);
         API_Guid winGuid = ReadGuid(w[1]);
+        Stage().databases = {db, DatabaseRef{winType, winGuid}};
         return [=] {
             S().curDb = db;
             S().curWin.typeID = winType;
@@ -796,12 +887,16 @@ Install PrepareDefaults(const json& in, std::string* error)
         const json& tools = in.at("tools");
         if (!tools.is_object()) Bad("defaults must be an object");
         auto defaults = std::make_shared<std::map<API_ElemTypeID, ElementRecord>>();
+        auto missingParts = std::make_shared<std::vector<std::pair<API_ElemTypeID, std::string>>>();
         for (auto it = tools.begin(); it != tools.end(); ++it) {
-            ElementRecord r = ReadRecord(it.value(), false, layouts);
+            std::string missingPart;
+            ElementRecord r = ReadRecord(it.value(), false, layouts, &missingPart);
+            if (!missingPart.empty()) missingParts->emplace_back(r.elem.header.typeID, std::move(missingPart));
             if (std::to_string(r.elem.header.typeID) != it.key()) Bad("default of the wrong type");
             (*defaults)[r.elem.header.typeID] = std::move(r);
         }
-        return [defaults] {
+        return [defaults, missingParts] {
+            for (const auto& [type, unid] : *missingParts) ResolvePartLate((*defaults)[type], unid);
             for (auto& [type, r] : *defaults) S().defaults[type] = std::move(r);
         };
     });

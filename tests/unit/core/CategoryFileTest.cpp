@@ -1,6 +1,6 @@
 // The category file: the exact bytes of an export, the round trip of awkward names, line ends and blank
-// lines, refused files (the alert, and nothing changes), layers found or created by name, ids as the file
-// gives them.
+// lines, refused files (the alert, and nothing changes), layers found or created by name, ids and rows as
+// the file gives them, and what the model cannot hold left out with a warning.
 #include "CategoriesFixture.hpp"
 
 #include <fstream>
@@ -151,16 +151,89 @@ TEST_F(CategoryFile, MalformedFilesAreRefusedWithTheAlert)
     ExpectRefused("nine fields", kBom + nineFields + "\r\n");
     ExpectRefused("non-numeric id", kBom + Line("abc", "A", "L") + "\r\n");
     ExpectRefused("empty id", kBom + Line("", "A", "L") + "\r\n");
-    ExpectRefused("negative id", kBom + Line("-1", "A", "L") + "\r\n");
-    ExpectRefused("id above 50", kBom + Line("51", "A", "L") + "\r\n");
-    ExpectRefused("no byte-order mark", good + "\r\n");
-    ExpectRefused("empty file", "");
-    ExpectRefused("only the byte-order mark", kBom);
-    ExpectRefused("only blank lines", kBom + "\r\n\n\r");
+    ExpectRefused("an id no int holds", kBom + good + "\r\n" + Line("99999999999", "A", "L") + "\r\n");
+    ExpectRefused("a zero byte after the last field", kBom + good + std::string("\0tail", 5) + "\r\n");
+    ExpectRefused("a zero byte in a file without byte-order mark", good + "\r\n" + std::string("\"1\0", 3) + good + "\r\n");
     ExpectRefused("no opening quote", kBom + good.substr(1) + "\r\n");
     ExpectRefused("no closing semicolon", kBom + good.substr(0, good.size() - 1) + "\r\n");
     ExpectRefused("a name holding quote, semicolon, quote", kBom + Line("0", "A\";\"B", "L") + "\r\n");
     ExpectRefused("a line too long to be read whole", kBom + Line("0", std::string(70000, 'x'), "L") + "\r\n");
+}
+
+TEST_F(CategoryFile, TheFileIsTheTruthForIdsAndRows)
+{
+    // Ids are taken as the file gives them (truncated toward zero); a file without byte-order mark is
+    // read in the host's default character code; a file without rows empties the model.
+    const std::string a = Line("0", "A", "L");
+    std::string utf16 = "\xFF\xFE";
+    for (char c : a + "\r\n") utf16 += std::string{c, '\0'};
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::u16string> names;
+        std::vector<Int32> ids;
+    };
+    const Case cases[] = {
+        {"a negative id", kBom + Line("-1", "A", "L") + "\r\n", {u"A"}, {-1}},
+        {"ids above 50, with decimals", kBom + Line("51", "A", "L") + "\r\n" + Line("7.9", "B", "L") + "\r\n" + Line("-2,5", "C", "L"),
+         {u"A", u"B", u"C"}, {51, 7, -2}},
+        {"the largest id", kBom + Line("2147483647", "A", "L") + "\r\n", {u"A"}, {2147483647}},
+        {"no byte-order mark", Line("3", "Gel\xC3\xA4nde", "L") + "\r\n", {u"Gel\u00e4nde"}, {3}},
+        {"UTF-16 with its mark", utf16, {u"A"}, {0}},
+        {"an empty file", "", {}, {}},
+        {"only the byte-order mark", kBom, {}, {}},
+        {"only blank lines", kBom + "\r\n\n\r", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Path("truth.csv");
+        WriteFile(path, c.bytes);
+        SpotLevelCategories m;
+        ASSERT_EQ(Import(m, path), SpotLevelCategories::FileResult::Imported);
+        EXPECT_EQ(StateOf(m).names, c.names);
+        EXPECT_EQ(StateOf(m).ids, c.ids);
+        EXPECT_EQ(m.actIndex, 1) << "the active category is not in the file";
+    }
+    EXPECT_TRUE(HostUI::Alerts().empty());
+}
+
+TEST_F(CategoryFile, RowsAndNamesBeyondWhatTheModelHoldsAreLeftOutWithAWarning)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t rows;
+        std::u16string lastName;
+        const char* warning;
+    };
+    std::string rows52 = kBom;
+    for (int i = 0; i < 52; ++i) rows52 += Line(std::to_string(i % 3), "R" + std::to_string(i), "L") + "\r\n";
+    const std::string clef = "\xF0\x9D\x84\x9E";  // one character, two UTF-16 units
+    const Case cases[] = {
+        {"52 rows", rows52, 51, u"R50", "only the first 51 were read"},
+        {"a name of 300 characters", kBom + Line("0", std::string(300, 'n'), "L") + "\r\n", 1, std::u16string(255, u'n'),
+         "longer than 255 characters were shortened"},
+        {"a cut that would split a character", kBom + Line("0", std::string(254, 'n') + clef, "L") + "\r\n", 1,
+         std::u16string(254, u'n'), "shortened"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Path("caps.csv");
+        WriteFile(path, c.bytes);
+        HostUI::AlertAnswer answer;
+        answer.type = -2;
+        answer.text = c.warning;
+        HostUI::QueueAlertAnswer(answer);
+        const std::size_t alerts = HostUI::Alerts().size();
+        SpotLevelCategories m;
+        ASSERT_EQ(Import(m, path), SpotLevelCategories::FileResult::Imported);
+        EXPECT_EQ(HostUI::Alerts().size(), alerts + 1);
+        EXPECT_EQ(HostUI::Alerts().back().title, "Tervalon Categories");
+        ASSERT_EQ(StateOf(m).names.size(), c.rows);
+        EXPECT_EQ(StateOf(m).names.back(), c.lastName);
+    }
+    // Every line is checked, also past the rows that are kept.
+    ExpectRefused("a bad line after the rows kept", rows52 + "\"0\";\"A\";\r\n");
 }
 
 TEST_F(CategoryFile, UnreadableFileChangesNothingWithoutAlert)

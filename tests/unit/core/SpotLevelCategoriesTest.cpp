@@ -115,6 +115,21 @@ TEST_F(CategoryModel, PositionsAndOrdinalsOutsideTheListDoNothing)
     EXPECT_EQ(m.GetIndexByName(GS::UniString("Tervalon New")), -1);
 }
 
+TEST_F(CategoryModel, AnIdAtTheIntegerLimitHasNoIndex)
+{
+    // A category file may bring any id; the one whose index no int holds is named by no index.
+    SpotLevelCategories m;
+    m.ids[1] = 2147483647;
+    EXPECT_EQ(m.OrdinalToIndex(2), -1);
+    EXPECT_EQ(m.GetIndexByName(GS::UniString("Tervalon New")), -1);
+    EXPECT_EQ(m.PositionOfIndex(-2147483647 - 1), -1);
+    EXPECT_EQ(m.IndexToOrdinal(-2147483647 - 1), 3) << "no category has that index: the last ordinal";
+    EXPECT_EQ(m.GetNameByIndex(-2147483647 - 1), GS::UniString());
+    EXPECT_FALSE(m.SetActIndex(2));
+    EXPECT_EQ(m.actIndex, 1);
+    EXPECT_EQ(m.OrdinalToIndex(3), 3) << "the others keep theirs";
+}
+
 TEST_F(CategoryModel, LayerLookupBySlotKindAndItsRepairs)
 {
     const API_AttributeIndex s0 = Layer("spot"), s1 = Layer("fall"), s2 = Layer("ridge"), s3 = Layer("contour"),
@@ -270,6 +285,17 @@ TEST_F(CategoryModel, StreamThatDoesNotFitIsRefusedAndChangesNothing)
         {"last slot cut", truncated},
         {"name longer than the data", shortName},
         {"v2 with two names", Bytes().Int(2).Int(1).Text(u"a").Text(u"b").data},
+        // what the model could not have written
+        {"52 categories", [] {
+             Bytes b = Bytes().Int(6).Int(1).Int(52);
+             for (int i = 0; i < 52; ++i) b.Text(u"c").Int(i).Slots(1, 1, 1, 1, 1, 1);
+             return b.data;
+         }()},
+        {"active index 0", Bytes().Int(6).Int(0).Int(1).Text(u"a").Int(0).Slots(1, 1, 1, 1, 1, 1).data},
+        {"active index beyond maxId + 1", Bytes().Int(6).Int(52).Int(1).Text(u"a").Int(0).Slots(1, 1, 1, 1, 1, 1).data},
+        {"later version with a negative active index", Bytes().Int(7).Int(-5).data},
+        {"layer slot 0", Bytes().Int(6).Int(1).Int(1).Text(u"a").Int(0).Slots(1, 1, 1, 0, 1, 1).data},
+        {"negative layer slot", Bytes().Int(4).Int(1).Int(1).Text(u"a").Int(0).Int(1).Int(-3).Int(1).Int(1).data},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,6 +304,30 @@ TEST_F(CategoryModel, StreamThatDoesNotFitIsRefusedAndChangesNothing)
         EXPECT_FALSE(LoadFrom(m, c.bytes));
         EXPECT_EQ(StateOf(m), before);
     }
+}
+
+// A category file can leave the model with no category, or with ids outside 0 to maxId or twice: the
+// stored model reads back as it was, so a project saved after such an import reopens with it.
+TEST_F(CategoryModel, ModelsACategoryFileCanMakeReadBackAsTheyWere)
+{
+    const std::vector<char> v6 = Bytes().Int(6).Int(1).Int(3).Text(u"a").Int(5).Slots(1, 1, 1, 1, 1, 1)
+                                     .Text(u"b").Int(5).Slots(1, 1, 1, 1, 1, 1).Text(u"c").Int(2147483647).Slots(1, 1, 1, 1, 1, 1).data;
+    const std::vector<char> cases[] = {
+        Bytes().Int(6).Int(1).Int(0).data,                    // no category
+        v6,                                                   // an id twice, an id at the integer limit
+        Bytes().Int(3).Int(1).Int(1).Text(u"a").Int(-1).data,  // a negative id
+        Bytes().Int(6).Int(1).Int(1).Text(u"a").Int(51).Slots(1, 1, 1, 1, 1, 1).data,  // beyond maxId
+    };
+    for (const auto& bytes : cases) {
+        SpotLevelCategories read;
+        ASSERT_TRUE(LoadFrom(read, bytes));
+        SpotLevelCategories again;
+        ASSERT_TRUE(LoadFrom(again, SaveOf(read)));
+        EXPECT_EQ(StateOf(again), StateOf(read));
+    }
+    SpotLevelCategories twice;
+    ASSERT_TRUE(LoadFrom(twice, v6));
+    EXPECT_EQ(twice.GetCategoryCount(), 3);
 }
 
 // ---- the add-on object -------------------------------------------------------------------------------------

@@ -215,6 +215,41 @@ TEST_F(DialogBase, LoadedGeometryIsAppliedWhenThePaletteOpens)
     EXPECT_EQ(w.left, 100);
 }
 
+TEST_F(DialogBase, RestoredGeometryIsFittedToTheScreen)
+{
+    struct Case {
+        const char* what;
+        short area[4];               // screen area: left, top, right, bottom
+        short x, y, width, height;  // the record
+        short expected[4];          // left, top, width, height of the opened palette
+    };
+    const Case cases[] = {
+        {"on the screen", {0, 0, 1920, 1080}, 10, 20, 300, 500, {10, 20, 300, 500}},
+        {"beyond the right and bottom edges", {0, 0, 1920, 1080}, 5000, 1000, 300, 500, {1620, 580, 300, 500}},
+        {"before the left and top edges", {0, 0, 1920, 1080}, -400, -50, 300, 500, {0, 0, 300, 500}},
+        {"larger than the screen", {0, 0, 1920, 1080}, 0, 0, 32767, 32767, {0, 0, 1920, 1080}},
+        {"from a larger screen onto a smaller area", {100, 40, 1380, 800}, 1500, 20, 300, 500, {1080, 40, 300, 500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostUI::SetScreenArea(c.area[0], c.area[1], c.area[2], c.area[3]);
+        std::vector<unsigned char> record{0x01, 0x00, 0x01, 0x00};
+        for (short v : {c.x, c.y, c.height, c.width}) {
+            record.push_back(static_cast<unsigned char>(v & 0xFF));
+            record.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+        }
+        TestPalette p;
+        ASSERT_TRUE(Read(record, [&](CDataRecorder& r) { return p.LoadData(r); }));
+        p.MakePaletteDialog(5);
+        const HostUI::WindowInfo w = Window(p.GetDialogID());
+        EXPECT_EQ(w.left, c.expected[0]);
+        EXPECT_EQ(w.top, c.expected[1]);
+        EXPECT_EQ(w.width, c.expected[2]);
+        EXPECT_EQ(w.height, c.expected[3]);
+        p.Close();
+    }
+}
+
 TEST_F(DialogBase, PaletteReopensWhereItWasClosed)
 {
     TestPalette p;

@@ -1,15 +1,20 @@
-// Constrained Delaunay triangulation: real survey data checked against independent truths (hull area,
-// break lines present as edges, empty circumcircles), and the awkward inputs of survey practice.
+// Constrained Delaunay triangulation: real survey data checked against independent truths in exact
+// arithmetic (the triangles tile the boundary, break lines are chains of edges, every other edge is Delaunay,
+// a real TIN is reproduced from its edges), and the awkward inputs of survey practice.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "Geometry/Triangulation.hpp"
 #include "HostEmu.hpp"
 #include "SurveyData.hpp"
+#include "TriangulationChecks.hpp"
 
 using namespace Geometry;
 
@@ -72,121 +77,32 @@ struct Input {
         if (log != nullptr) *log = dt.GetLog();
         return err;
     }
-    GeoTest::P2 At(const TDVertexRef& r) const
+
+    // Vertex numbers as the triangulation orders them: the points, then the hull vertices.
+    int Number(const TDVertexRef& r) const { return r.source == TDSourcePoints ? r.index : static_cast<int>(px.size()) + r.index; }
+    std::vector<TriCheck::Pt> Vertices() const
     {
-        return r.source == TDSourcePoints ? GeoTest::P2{px[r.index], py[r.index]} : GeoTest::P2{hx[r.index], hy[r.index]};
+        std::vector<TriCheck::Pt> v;
+        for (size_t i = 0; i < px.size(); ++i) v.push_back({px[i], py[i]});
+        for (size_t i = 0; i < hx.size(); ++i) v.push_back({hx[i], hy[i]});
+        return v;
+    }
+    std::vector<TriCheck::Tri> Triangles(const GS::Array<TDTri>& tris) const
+    {
+        std::vector<TriCheck::Tri> t;
+        for (const auto& tri : tris) t.push_back({Number(tri[0]), Number(tri[1]), Number(tri[2])});
+        return t;
+    }
+    // The boundary polygon (without its closing repeat).
+    std::vector<TriCheck::Pt> HullRing() const
+    {
+        std::vector<TriCheck::Pt> r;
+        for (size_t i = 0; i + 1 < hx.size(); ++i) r.push_back({hx[i], hy[i]});
+        return r;
     }
 };
 
-using VKey = std::pair<Int32, Int32>;
-VKey Key(const TDVertexRef& r) { return {r.source, r.index}; }
-
-long double Orient(const GeoTest::P2& o, const GeoTest::P2& a, const GeoTest::P2& b, const GeoTest::P2& org)
-{
-    long double ax = (long double)a.x - o.x, ay = (long double)a.y - o.y;
-    long double bx = (long double)b.x - o.x, by = (long double)b.y - o.y;
-    (void)org;
-    return ax * by - ay * bx;
-}
-
-// > 0 when d lies strictly inside the circumcircle of the counter-clockwise triangle a, b, c.
-long double InCircle(GeoTest::P2 a, GeoTest::P2 b, GeoTest::P2 c, GeoTest::P2 d)
-{
-    long double adx = (long double)a.x - d.x, ady = (long double)a.y - d.y;
-    long double bdx = (long double)b.x - d.x, bdy = (long double)b.y - d.y;
-    long double cdx = (long double)c.x - d.x, cdy = (long double)c.y - d.y;
-    long double ad = adx * adx + ady * ady, bd = bdx * bdx + bdy * bdy, cd = cdx * cdx + cdy * cdy;
-    return adx * (bdy * cd - bd * cdy) - ady * (bdx * cd - bd * cdx) + ad * (bdx * cdy - bdy * cdx);
-}
-
-double TriangleArea(const Input& in, const TDTri& t)
-{
-    GeoTest::P2 a = in.At(t[0]), b = in.At(t[1]), c = in.At(t[2]);
-    return static_cast<double>(Orient(a, b, c, a) / 2);
-}
-
-// Edges of the triangulation as an adjacency map.
-std::map<VKey, std::set<VKey>> Adjacency(const GS::Array<TDTri>& tris)
-{
-    std::map<VKey, std::set<VKey>> adj;
-    for (const auto& t : tris) {
-        for (int i = 0; i < 3; ++i) {
-            adj[Key(t[i])].insert(Key(t[(i + 1) % 3]));
-            adj[Key(t[(i + 1) % 3])].insert(Key(t[i]));
-        }
-    }
-    return adj;
-}
-
-// Follows the edges along the straight segment from a towards b and collects them; returns the vertex where
-// the chain ends (b when the segment is an edge or a chain of collinear edges).
-VKey WalkSegment(const Input& in, std::map<VKey, std::set<VKey>>& adj, VKey a, VKey b,
-                 std::set<std::pair<VKey, VKey>>& edges)
-{
-    GeoTest::P2 pa = in.At({a.first, a.second}), pb = in.At({b.first, b.second});
-    double len = std::hypot(pb.x - pa.x, pb.y - pa.y);
-    VKey cur = a;
-    int guard = 0;
-    while (cur != b && guard++ < 100) {
-        bool moved = false;
-        for (const VKey& nb : adj[cur]) {
-            GeoTest::P2 q = in.At({nb.first, nb.second}), c = in.At({cur.first, cur.second});
-            double off = std::fabs(static_cast<double>(Orient(pa, pb, q, pa))) / len;
-            double along = ((q.x - c.x) * (pb.x - pa.x) + (q.y - c.y) * (pb.y - pa.y)) / len;
-            if (off < 1e-6 && along > 1e-9) {
-                edges.insert({std::min(cur, nb), std::max(cur, nb)});
-                cur = nb;
-                moved = true;
-                break;
-            }
-        }
-        if (!moved) break;
-    }
-    return cur;
-}
-
-// Checks the empty-circumcircle property across every interior edge not in `constraints`; returns the number
-// of edges checked.
-size_t CheckDelaunay(const Input& in, const GS::Array<TDTri>& tris, const std::set<std::pair<VKey, VKey>>& constraints)
-{
-    std::map<std::pair<VKey, VKey>, std::vector<std::pair<size_t, int>>> edgeTris;
-    for (size_t ti = 0; ti < tris.GetSize(); ++ti) {
-        for (int i = 0; i < 3; ++i) {
-            VKey u = Key(tris[ti][i]), v = Key(tris[ti][(i + 1) % 3]);
-            edgeTris[{std::min(u, v), std::max(u, v)}].push_back({ti, (i + 2) % 3});
-        }
-    }
-    size_t checked = 0;
-    for (const auto& [edge, owners] : edgeTris) {
-        EXPECT_LE(owners.size(), 2u);
-        if (owners.size() != 2 || constraints.count(edge)) continue;
-        const TDTri& t = tris[owners[0].first];
-        GeoTest::P2 d = in.At(tris[owners[1].first][owners[1].second]);
-        GeoTest::P2 a = in.At(t[0]), b = in.At(t[1]), c = in.At(t[2]);
-        long double scale = std::pow(std::max({std::fabs(a.x - d.x), std::fabs(a.y - d.y), std::fabs(b.x - d.x),
-                                               std::fabs(b.y - d.y), std::fabs(c.x - d.x), std::fabs(c.y - d.y)}),
-                                     4.0);
-        EXPECT_LE(InCircle(a, b, c, d), 1e-9L * scale);
-        ++checked;
-    }
-    return checked;
-}
-
-// Every triangle starts at its lowest vertex number (points first, hull vertices after them) and the
-// triangles are ordered by their sorted vertex numbers, strictly.
-void ExpectOrdered(const Input& in, const GS::Array<TDTri>& tris)
-{
-    auto num = [&](const TDVertexRef& r) { return r.source == TDSourcePoints ? r.index : Int32(in.px.size()) + r.index; };
-    std::array<Int32, 3> prev = {-1, -1, -1};
-    for (GS::UIndex i = 0; i < tris.GetSize(); ++i) {
-        std::array<Int32, 3> s = {num(tris[i][0]), num(tris[i][1]), num(tris[i][2])};
-        ASSERT_LT(s[0], s[1]) << i;
-        ASSERT_LT(s[0], s[2]) << i;
-        std::sort(s.begin(), s.end());
-        ASSERT_LT(prev, s) << i;
-        prev = s;
-    }
-}
+std::vector<TriCheck::Pt> Square(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
 class SurveyTriangulation : public ::testing::Test {
 protected:
@@ -221,44 +137,56 @@ protected:
 
 }  // namespace
 
+TEST(TriangulationChecks, DecideExactlyAndCatchGapsOverlapsAndBadEdges)
+{
+    // The unit square split along a diagonal: both diagonals are Delaunay (the corners are cocircular); with
+    // the fourth corner moved inside the circle by one unit in the last place only one of them is.
+    const double inside = std::nextafter(1.0, 0.0);
+    const std::vector<TriCheck::Pt> square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const std::vector<TriCheck::Pt> dented = {{0, 0}, {1, 0}, {1, inside}, {0, 1}};
+    const std::vector<TriCheck::Tri> alongAC = {{0, 1, 2}, {0, 2, 3}}, alongBD = {{0, 1, 3}, {1, 2, 3}};
+    EXPECT_TRUE(TriCheck::IsDelaunay(square, alongAC, {}));
+    EXPECT_TRUE(TriCheck::IsDelaunay(square, alongBD, {}));
+    EXPECT_TRUE(TriCheck::IsDelaunay(dented, alongAC, {}));
+    EXPECT_FALSE(TriCheck::IsDelaunay(dented, alongBD, {}));
+    EXPECT_TRUE(TriCheck::IsDelaunay(dented, alongBD, {TriCheck::MakeEdge(1, 3)}));
+    EXPECT_TRUE(TriCheck::Tiles(dented, alongBD, {dented}));
+    EXPECT_FALSE(TriCheck::Tiles(square, {{0, 1, 2}}, {square}));                        // a gap
+    EXPECT_FALSE(TriCheck::Tiles(square, {{0, 1, 2}, {0, 2, 3}, {0, 1, 3}}, {square}));   // an overlap
+    EXPECT_FALSE(TriCheck::Tiles(square, {{0, 2, 1}, {0, 3, 2}}, {square}));              // clockwise
+    EXPECT_FALSE(TriCheck::Tiles(dented, alongBD, {square}));                             // short of the region
+    EXPECT_FALSE(TriCheck::IsOrdered({{0, 2, 3}, {0, 1, 2}}));
+    EXPECT_FALSE(TriCheck::IsOrdered({{1, 2, 0}}));
+}
+
 TEST_F(SurveyTriangulation, TilesTheHullKeepsBreakLinesAndIsDelaunayElsewhere)
 {
-    GS::Array<TDTri> tris;
+    GS::Array<TDTri> out;
     std::vector<std::string> log;
-    ASSERT_EQ(in.Run(tris, &log), NoError);
-    ASSERT_GT(tris.GetSize(), 2000u);
-
-    // Every triangle counter-clockwise with positive area; the areas add up to the hull's area.
-    std::vector<GeoTest::P2> all;
-    for (const auto& p : pts) all.push_back({p.x, p.y});
-    const double hullArea = GeoTest::PolygonArea(GeoTest::ConvexHull(all));
-    long double sum = 0;
-    for (const auto& t : tris) {
-        double a = TriangleArea(in, t);
-        ASSERT_GT(a, 0.0);
-        sum += a;
-    }
-    EXPECT_NEAR(static_cast<double>(sum) / hullArea, 1.0, 1e-9);
+    ASSERT_EQ(in.Run(out, &log), NoError);
+    ASSERT_GT(out.GetSize(), 2000u);
+    const auto v = in.Vertices();
+    const auto tris = in.Triangles(out);
+    EXPECT_TRUE(TriCheck::Tiles(v, tris, {in.HullRing()}));
+    EXPECT_TRUE(TriCheck::IsOrdered(tris));
 
     // Every survey point is a vertex (the file has no duplicates closer than 0.00001 ft).
-    std::set<VKey> used;
-    for (const auto& t : tris) {
-        for (int i = 0; i < 3; ++i) used.insert(Key(t[i]));
-    }
-    for (size_t i = 0; i < pts.size(); ++i) EXPECT_TRUE(used.count({TDSourcePoints, static_cast<Int32>(i)})) << i;
+    std::set<int> used;
+    for (const auto& t : tris) used.insert(t.begin(), t.end());
+    for (size_t i = 0; i < pts.size(); ++i) EXPECT_TRUE(used.count(static_cast<int>(i))) << i;
 
-    // Every break-line segment is an edge or a chain of collinear edges.
-    auto adj = Adjacency(tris);
-    std::set<std::pair<VKey, VKey>> constraintEdges;
+    // Every break-line segment is an edge or a chain of collinear edges; every other edge is Delaunay.
+    const auto adj = TriCheck::Neighbours(tris);
+    std::set<TriCheck::Edge> constrained;
     for (const auto& line : lines) {
         for (size_t k = 0; k + 1 < line.size(); ++k) {
-            VKey a{TDSourcePoints, static_cast<Int32>(line[k])}, b{TDSourcePoints, static_cast<Int32>(line[k + 1])};
-            EXPECT_EQ(WalkSegment(in, adj, a, b, constraintEdges), b) << "break line segment " << pts[line[k]].number << "-" << pts[line[k + 1]].number;
+            EXPECT_TRUE(TriCheck::IsChainOfEdges(v, adj, static_cast<int>(line[k]), static_cast<int>(line[k + 1]), &constrained))
+                << "break line segment " << pts[line[k]].number << "-" << pts[line[k + 1]].number;
         }
     }
-
-    // Empty circumcircles across every edge that is not part of a break line.
-    EXPECT_GT(CheckDelaunay(in, tris, constraintEdges), 3000u);
+    size_t checked = 0;
+    EXPECT_TRUE(TriCheck::IsDelaunay(v, tris, constrained, &checked));
+    EXPECT_GT(checked, 3000u);
 }
 
 TEST_F(SurveyTriangulation, SameInputSameOutput)
@@ -270,7 +198,6 @@ TEST_F(SurveyTriangulation, SameInputSameOutput)
     for (GS::UIndex i = 0; i < a.GetSize(); ++i) {
         for (int k = 0; k < 3; ++k) ASSERT_EQ(a[i][k], b[i][k]);
     }
-    ExpectOrdered(in, a);
 }
 
 TEST_F(SurveyTriangulation, RepeatedPointsCrossingLinesAndStrayPointsKeepItValid)
@@ -288,10 +215,8 @@ TEST_F(SurveyTriangulation, RepeatedPointsCrossingLinesAndStrayPointsKeepItValid
         x1 = std::max(x1, p.x);
         y1 = std::max(y1, p.y);
     }
-    const Int32 firstStray = static_cast<Int32>(awk.px.size());
     for (GeoTest::P2 p : std::vector<GeoTest::P2>{{x0 - 50, y0 - 50}, {x1 + 50, y0}, {x1, y1 + 50}, {x0 - 1, y1 + 1}})
         awk.AddPoint(p.x, p.y);
-    const Int32 strays = 4;
     std::vector<std::pair<Int32, Int32>> chords;
     for (Int32 k = 0; k < 12; ++k) {
         Int32 i = (k * 97) % n, j = (i + n / 2 + k * 13) % n;
@@ -299,59 +224,100 @@ TEST_F(SurveyTriangulation, RepeatedPointsCrossingLinesAndStrayPointsKeepItValid
         awk.AddBreakLine({{pts[i].x, pts[i].y}, {pts[j].x, pts[j].y}});
     }
 
-    GS::Array<TDTri> tris, again;
-    std::vector<std::string> log;
+    GS::Array<TDTri> out, again;
     DelaunayTriangulation dt(awk.hx.data(), awk.hy.data(), awk.hz.data(), awk.hf.data(), static_cast<Int32>(awk.hx.size()),
                              awk.px.data(), awk.py.data(), awk.pz.data(), static_cast<Int32>(awk.px.size()),
                              awk.ends.data(), static_cast<Int32>(awk.ends.size()));
-    ASSERT_EQ(dt.TDTriangulate(tris), NoError);
+    ASSERT_EQ(dt.TDTriangulate(out), NoError);
     ASSERT_EQ(awk.Run(again), NoError);
+    const auto v = awk.Vertices();
+    const auto tris = awk.Triangles(out);
 
-    // The hull is tiled; every vertex is a survey point named by its first copy; the strays are never used.
-    std::vector<GeoTest::P2> all;
-    for (const auto& p : pts) all.push_back({p.x, p.y});
-    const double hullArea = GeoTest::PolygonArea(GeoTest::ConvexHull(all));
-    long double sum = 0;
-    std::set<Int32> used;
-    for (const auto& t : tris) {
-        double a = TriangleArea(awk, t);
-        EXPECT_GT(a, 0.0);
-        sum += a;
-        for (int k = 0; k < 3; ++k) {
-            ASSERT_EQ(t[k].source, TDSourcePoints);
-            EXPECT_LT(t[k].index, n);
-            EXPECT_FALSE(t[k].index >= firstStray && t[k].index < firstStray + strays);
-            used.insert(t[k].index);
-        }
-    }
-    EXPECT_NEAR(static_cast<double>(sum) / hullArea, 1.0, 1e-9);
+    // The hull is tiled; every vertex is a survey point named by its first copy (so the strays are never used).
+    EXPECT_TRUE(TriCheck::Tiles(v, tris, {awk.HullRing()}));
+    std::set<int> used;
+    for (const auto& t : tris) used.insert(t.begin(), t.end());
     EXPECT_EQ(used.size(), pts.size());
+    EXPECT_LT(*used.rbegin(), n);
 
-    // The surveyed break lines went in first and all stay; each extra line is an edge chain or dropped.
-    auto adj = Adjacency(tris);
-    std::set<std::pair<VKey, VKey>> constraintEdges;
+    // The surveyed break lines went in first and all stay; each extra line is an edge chain or dropped, and
+    // each dropped one is logged.
+    const auto adj = TriCheck::Neighbours(tris);
+    std::set<TriCheck::Edge> constrained;
     for (const auto& line : lines) {
-        for (size_t k = 0; k + 1 < line.size(); ++k) {
-            VKey a{TDSourcePoints, static_cast<Int32>(line[k])}, b{TDSourcePoints, static_cast<Int32>(line[k + 1])};
-            EXPECT_EQ(WalkSegment(awk, adj, a, b, constraintEdges), b);
-        }
+        for (size_t k = 0; k + 1 < line.size(); ++k)
+            EXPECT_TRUE(TriCheck::IsChainOfEdges(v, adj, static_cast<int>(line[k]), static_cast<int>(line[k + 1]), &constrained));
     }
     Int32 kept = 0;
-    for (const auto& [i, j] : chords) {
-        VKey b{TDSourcePoints, j};
-        if (WalkSegment(awk, adj, {TDSourcePoints, i}, b, constraintEdges) == b) ++kept;
-    }
+    for (const auto& [i, j] : chords) kept += TriCheck::IsChainOfEdges(v, adj, i, j, &constrained) ? 1 : 0;
     EXPECT_GT(dt.GetDroppedConstraintCount(), 0);
     EXPECT_EQ(kept + dt.GetDroppedConstraintCount(), static_cast<Int32>(chords.size()));
     Int32 droppedLines = 0;
     for (const auto& m : dt.GetLog()) droppedLines += m.find("dropped") != std::string::npos ? 1 : 0;
     EXPECT_EQ(droppedLines, dt.GetDroppedConstraintCount());
-    EXPECT_GT(CheckDelaunay(awk, tris, constraintEdges), 3000u);
+    size_t checked = 0;
+    EXPECT_TRUE(TriCheck::IsDelaunay(v, tris, constrained, &checked));
+    EXPECT_GT(checked, 3000u);
 
-    ASSERT_EQ(again.GetSize(), tris.GetSize());
-    for (GS::UIndex i = 0; i < tris.GetSize(); ++i) {
-        for (int k = 0; k < 3; ++k) ASSERT_EQ(again[i][k], tris[i][k]);
+    ASSERT_EQ(again.GetSize(), out.GetSize());
+    for (GS::UIndex i = 0; i < out.GetSize(); ++i) {
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(again[i][k], out[i][k]);
     }
+}
+
+TEST(Triangulation, ARealTinIsReproducedFromItsEdges)
+{
+    // Each TIN of a real LandXML file (its points, and every edge of its faces as a break line of two points):
+    // every face comes back as a triangle, nothing is dropped, and the triangles added between the TIN and the
+    // convex hull are Delaunay.
+    std::ifstream file(GeoTest::TestDataPath("lutra_Example_Clean.xml"));
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string xml = text.str();
+    const std::regex surfaceRe("<Surface name=\"(\\w+)\">([\\s\\S]*?)</Surface>");
+    const std::regex pointRe("<P id=\"(\\d+)\">([^ ]+) ([^ ]+) [^<]+</P>");
+    const std::regex faceRe("<F[^>]*>(\\d+) (\\d+) (\\d+)</F>");
+    std::map<std::string, size_t> faceCounts;
+    for (std::sregex_iterator s(xml.begin(), xml.end(), surfaceRe), end; s != end; ++s) {
+        const std::string name = (*s)[1], body = (*s)[2];
+        Input in;
+        std::map<int, int> number;  // point id in the file -> point number
+        for (std::sregex_iterator p(body.begin(), body.end(), pointRe); p != end; ++p) {
+            number[std::stoi((*p)[1])] = static_cast<int>(in.px.size());
+            in.AddPoint(std::stod((*p)[3]), std::stod((*p)[2]));  // easting, northing
+        }
+        const size_t pointCount = in.px.size();
+        std::vector<std::array<int, 3>> faces;
+        std::set<TriCheck::Edge> edges;
+        for (std::sregex_iterator f(body.begin(), body.end(), faceRe); f != end; ++f) {
+            std::array<int, 3> face;
+            for (int k = 0; k < 3; ++k) face[k] = number.at(std::stoi((*f)[k + 1]));
+            faces.push_back(face);
+            for (int k = 0; k < 3; ++k) edges.insert(TriCheck::MakeEdge(face[k], face[(k + 1) % 3]));
+        }
+        for (const auto& [a, b] : edges) in.AddBreakLine({{in.px[a], in.py[a]}, {in.px[b], in.py[b]}});
+        in.SetConvexHull(pointCount);
+        faceCounts[name] = faces.size();
+
+        GS::Array<TDTri> out;
+        std::vector<std::string> log;
+        ASSERT_EQ(in.Run(out, &log), NoError) << name;
+        for (const auto& line : log) EXPECT_EQ(line.find("dropped"), std::string::npos) << name << ": " << line;
+        const auto v = in.Vertices();
+        const auto tris = in.Triangles(out);
+        EXPECT_TRUE(TriCheck::Tiles(v, tris, {in.HullRing()})) << name;
+        std::set<std::array<int, 3>> got;
+        for (auto t : tris) {
+            std::sort(t.begin(), t.end());
+            got.insert(t);
+        }
+        for (auto f : faces) {
+            std::sort(f.begin(), f.end());
+            EXPECT_TRUE(got.count(f)) << name << ": face " << f[0] << " " << f[1] << " " << f[2];
+        }
+        EXPECT_TRUE(TriCheck::IsDelaunay(v, tris, edges)) << name;
+    }
+    EXPECT_EQ(faceCounts, (std::map<std::string, size_t>{{"A", 45}, {"B", 138}, {"C", 243}}));
 }
 
 TEST(Triangulation, LargeInputsAreTiledAndOrdered)
@@ -367,7 +333,8 @@ TEST(Triangulation, LargeInputsAreTiledAndOrdered)
         GeoTest::P2 p{u(rng), u(rng)};
         if (std::hypot(p.x - 500, p.y - 500) > 4) pts.push_back(p);
     }
-    const double hullArea = GeoTest::PolygonArea(GeoTest::ConvexHull(pts));
+    std::vector<TriCheck::Pt> hull;
+    for (const auto& p : GeoTest::ConvexHull(pts)) hull.push_back({p.x, p.y});
     for (int variant = 0; variant < 3; ++variant) {
         Input in;
         for (size_t i = 0; i < pts.size(); ++i) {
@@ -375,14 +342,15 @@ TEST(Triangulation, LargeInputsAreTiledAndOrdered)
             in.AddPoint(p.x, p.y);
         }
         if (variant != 1) in.SetConvexHull(pts.size());
-        GS::Array<TDTri> tris;
-        ASSERT_EQ(in.Run(tris), NoError) << variant;
+        GS::Array<TDTri> out;
+        ASSERT_EQ(in.Run(out), NoError) << variant;
         // Euler: 2n - 2 - h triangles for n points with h of them on the convex hull.
-        EXPECT_EQ(tris.GetSize(), 2 * pts.size() - 2 - (GeoTest::ConvexHull(pts).size())) << variant;
-        long double sum = 0;
-        for (const auto& t : tris) sum += TriangleArea(in, t);
-        EXPECT_NEAR(static_cast<double>(sum) / hullArea, 1.0, 1e-9) << variant;
-        ExpectOrdered(in, tris);
+        EXPECT_EQ(out.GetSize(), 2 * pts.size() - 2 - hull.size()) << variant;
+        const auto v = in.Vertices();
+        const auto tris = in.Triangles(out);
+        EXPECT_TRUE(TriCheck::Tiles(v, tris, {hull})) << variant;
+        EXPECT_TRUE(TriCheck::IsDelaunay(v, tris, {})) << variant;
+        EXPECT_TRUE(TriCheck::IsOrdered(tris)) << variant;
     }
 }
 
@@ -393,17 +361,14 @@ TEST(Triangulation, DuplicatePointFileDoesNotBreak)
     Input in;
     for (const auto& p : pts) in.AddPoint(p.x, p.y, p.z);
     in.SetConvexHull(pts.size());
-    GS::Array<TDTri> tris;
-    ASSERT_EQ(in.Run(tris), NoError);
+    GS::Array<TDTri> out;
+    ASSERT_EQ(in.Run(out), NoError);
     // Points 1 and 8 share (0, 0): seven distinct points, a hexagon around its centre: six triangles.
-    EXPECT_EQ(tris.GetSize(), 6u);
-    double sum = 0;
-    for (const auto& t : tris) sum += TriangleArea(in, t);
-    std::vector<GeoTest::P2> all;
-    for (const auto& p : pts) all.push_back({p.x, p.y});
-    EXPECT_NEAR(sum, GeoTest::PolygonArea(GeoTest::ConvexHull(all)), 1e-9);
+    EXPECT_EQ(out.GetSize(), 6u);
+    const auto tris = in.Triangles(out);
+    EXPECT_TRUE(TriCheck::Tiles(in.Vertices(), tris, {in.HullRing()}));
     for (const auto& t : tris) {
-        for (int k = 0; k < 3; ++k) EXPECT_NE(t[k].index, 7) << "the later copy of (0, 0) is never named";
+        for (int k = 0; k < 3; ++k) EXPECT_NE(t[k], 7) << "the later copy of (0, 0) is never named";
     }
 }
 
@@ -444,14 +409,15 @@ TEST(Triangulation, GridIsTiledWithoutGaps)
         for (int j = 0; j < 20; ++j) in.AddPoint(i * 0.5, j * 0.5);
     }
     in.SetHull({{0, 0}, {9.5, 0}, {9.5, 9.5}, {0, 9.5}});
-    GS::Array<TDTri> tris;
-    ASSERT_EQ(in.Run(tris), NoError);
-    EXPECT_EQ(tris.GetSize(), 2u * 19u * 19u);
-    double sum = 0;
-    for (const auto& t : tris) sum += TriangleArea(in, t);
-    EXPECT_NEAR(sum, 9.5 * 9.5, 1e-9);
+    GS::Array<TDTri> out;
+    ASSERT_EQ(in.Run(out), NoError);
+    EXPECT_EQ(out.GetSize(), 2u * 19u * 19u);
+    const auto v = in.Vertices();
+    const auto tris = in.Triangles(out);
+    EXPECT_TRUE(TriCheck::Tiles(v, tris, {Square(0, 0, 9.5, 9.5)}));
+    EXPECT_TRUE(TriCheck::IsDelaunay(v, tris, {}));
     // The hull corners coincide with grid points: the triangles name the points, not the hull copies.
-    for (const auto& t : tris) {
+    for (const auto& t : out) {
         for (int k = 0; k < 3; ++k) EXPECT_EQ(t[k].source, TDSourcePoints);
     }
 }
@@ -469,18 +435,17 @@ TEST(Triangulation, CrossingBreakLinesKeepTheFirst)
     in.AddBreakLine({{0, 0}, {10, 10}});
     in.SetConvexHull(5);
     HostEmu::ClearLog();
-    GS::Array<TDTri> tris;
+    GS::Array<TDTri> out;
     std::vector<std::string> log;
-    ASSERT_EQ(in.Run(tris, &log), NoError);
-    auto adj = Adjacency(tris);
-    EXPECT_TRUE((adj[{TDSourcePoints, 1}].count({TDSourcePoints, 3}))) << "first break line is an edge";
-    EXPECT_FALSE((adj[{TDSourcePoints, 0}].count({TDSourcePoints, 2}))) << "second cannot be";
+    ASSERT_EQ(in.Run(out, &log), NoError);
+    const auto tris = in.Triangles(out);
+    auto adj = TriCheck::Neighbours(tris);
+    EXPECT_TRUE(adj[1].count(3)) << "first break line is an edge";
+    EXPECT_FALSE(adj[0].count(2)) << "second cannot be";
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("dropped"), std::string::npos);
     EXPECT_FALSE(HostEmu::LogLines().empty());
-    double sum = 0;
-    for (const auto& t : tris) sum += TriangleArea(in, t);
-    EXPECT_NEAR(sum, 100.0, 1e-9);
+    EXPECT_TRUE(TriCheck::Tiles(in.Vertices(), tris, {Square(0, 0, 10, 10)}));
 }
 
 TEST(Triangulation, ACrossingBreakLineKeepsItsStretchesUpToTheCrossing)
@@ -495,11 +460,12 @@ TEST(Triangulation, ACrossingBreakLineKeepsItsStretchesUpToTheCrossing)
     in.AddBreakLine({{6, 0}, {6, 10}});
     in.AddBreakLine({{0, 5}, {10, 5}});
     in.SetConvexHull(14);
-    GS::Array<TDTri> tris;
+    GS::Array<TDTri> out;
     std::vector<std::string> log;
-    ASSERT_EQ(in.Run(tris, &log), NoError);
-    auto adj = Adjacency(tris);
-    auto joined = [&](Int32 a, Int32 b) { return adj[{TDSourcePoints, a}].count({TDSourcePoints, b}) > 0; };
+    ASSERT_EQ(in.Run(out, &log), NoError);
+    const auto tris = in.Triangles(out);
+    auto adj = TriCheck::Neighbours(tris);
+    auto joined = [&](int a, int b) { return adj[a].count(b) > 0; };
     EXPECT_TRUE(joined(4, 5));
     EXPECT_TRUE(joined(6, 7));
     EXPECT_FALSE(joined(5, 6));
@@ -508,9 +474,7 @@ TEST(Triangulation, ACrossingBreakLineKeepsItsStretchesUpToTheCrossing)
     EXPECT_TRUE(joined(12, 13)) << "the earlier line stays whole";
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("break line 15, segment from point 16 to 17"), std::string::npos) << log.back();
-    double sum = 0;
-    for (const auto& t : tris) sum += TriangleArea(in, t);
-    EXPECT_NEAR(sum, 100.0, 1e-9);
+    EXPECT_TRUE(TriCheck::Tiles(in.Vertices(), tris, {Square(0, 0, 10, 10)}));
 }
 
 TEST(Triangulation, BreakLineThroughAPointIsSplitThere)
@@ -521,11 +485,11 @@ TEST(Triangulation, BreakLineThroughAPointIsSplitThere)
         in.AddPoint(p.x, p.y);
     in.AddBreakLine({{0, 5}, {10, 5}});
     in.SetConvexHull(9);
-    GS::Array<TDTri> tris;
-    ASSERT_EQ(in.Run(tris), NoError);
-    auto adj = Adjacency(tris);
-    EXPECT_TRUE((adj[{TDSourcePoints, 4}].count({TDSourcePoints, 6})));
-    EXPECT_TRUE((adj[{TDSourcePoints, 6}].count({TDSourcePoints, 5})));
+    GS::Array<TDTri> out;
+    ASSERT_EQ(in.Run(out), NoError);
+    auto adj = TriCheck::Neighbours(in.Triangles(out));
+    EXPECT_TRUE(adj[4].count(6));
+    EXPECT_TRUE(adj[6].count(5));
 }
 
 TEST(Triangulation, NearDuplicatesMergeAndPointsOutsideTheBoundaryAreLeftOut)
@@ -541,18 +505,24 @@ TEST(Triangulation, NearDuplicatesMergeAndPointsOutsideTheBoundaryAreLeftOut)
     in.AddPoint(7.00002, 7);          // 0.00002 apart: stays
     in.AddPoint(20, 5);               // outside the boundary square
     in.SetHull({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
-    GS::Array<TDTri> tris;
-    ASSERT_EQ(in.Run(tris), NoError);
-    std::set<Int32> used;
-    double sum = 0;
-    for (const auto& t : tris) {
-        sum += TriangleArea(in, t);
-        for (int k = 0; k < 3; ++k) {
-            if (t[k].source == TDSourcePoints) used.insert(t[k].index);
-        }
-    }
-    EXPECT_EQ(used, (std::set<Int32>{0, 1, 2, 3, 4, 6, 7}));
-    EXPECT_NEAR(sum, 100.0, 1e-9);
+    GS::Array<TDTri> out;
+    ASSERT_EQ(in.Run(out), NoError);
+    const auto tris = in.Triangles(out);
+    std::set<int> used;
+    for (const auto& t : tris) used.insert(t.begin(), t.end());
+    EXPECT_EQ(used, (std::set<int>{0, 1, 2, 3, 4, 6, 7}));
+    EXPECT_TRUE(TriCheck::Tiles(in.Vertices(), tris, {in.HullRing()}));
+
+    // A pair on a line with two more points and one point off it, which the triangulation may meet before or
+    // after the line: the pair still merges.
+    Input line;
+    for (auto p : std::vector<GeoTest::P2>{{0, 0}, {1, 0}, {1.000004, 0}, {2, 0}, {1, 5}}) line.AddPoint(p.x, p.y);
+    line.SetConvexHull(5);
+    ASSERT_EQ(line.Run(out), NoError);
+    EXPECT_EQ(out.GetSize(), 2u);
+    used.clear();
+    for (const auto& t : line.Triangles(out)) used.insert(t.begin(), t.end());
+    EXPECT_EQ(used, (std::set<int>{0, 1, 3, 4}));
 }
 
 TEST(Triangulation, NonConvexBoundaryLimitsTheTriangles)
@@ -563,11 +533,9 @@ TEST(Triangulation, NonConvexBoundaryLimitsTheTriangles)
         for (int j = 0; j <= 10; ++j) in.AddPoint(i + 0.1 * (j % 3), j + 0.05 * (i % 2));
     }
     in.SetHull({{0, 0}, {10.2, 0}, {10.2, 5}, {5, 5}, {5, 10.2}, {0, 10.2}});
-    GS::Array<TDTri> tris;
-    ASSERT_EQ(in.Run(tris), NoError);
-    double sum = 0;
-    for (const auto& t : tris) sum += TriangleArea(in, t);
-    EXPECT_NEAR(sum, 10.2 * 10.2 - 5.2 * 5.2, 1e-9);
+    GS::Array<TDTri> out;
+    ASSERT_EQ(in.Run(out), NoError);
+    EXPECT_TRUE(TriCheck::Tiles(in.Vertices(), in.Triangles(out), {in.HullRing()}));
 }
 
 TEST(Triangulation, BadArgumentsAreRefused)

@@ -1,6 +1,11 @@
 // Host files, folders, special locations, pictures and XML.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +199,51 @@ TEST_F(Io, PngRoundTripAndJpegDecoding)
     GXDeleteGSPixMap(pm);
 }
 
+TEST_F(Io, DamagedPicturesAreRefused)
+{
+    // A JPEG whose Huffman table counts more than 256 codes (the decoder must not write past its table),
+    // pictures cut short (the decoder must not make up the rest), and a tiny PNG that claims a size its
+    // data cannot hold.
+    g_jpeg.clear();
+    std::vector<unsigned char> rgb(64 * 64 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 7);
+    ASSERT_TRUE(stbi_write_jpg_to_func(Collect, nullptr, 64, 64, 3, rgb.data(), 90));
+    std::vector<unsigned char> table = g_jpeg;
+    std::size_t dht = 2;
+    while (dht + 4 < table.size() && !(table[dht] == 0xFF && table[dht + 1] == 0xC4)) dht += 2 + (table[dht + 2] << 8 | table[dht + 3]);
+    ASSERT_LT(dht + 21, table.size());
+    for (int k = 0; k < 16; ++k) table[dht + 5 + k] = 0xFF;  // 16 x 255 codes
+    std::vector<unsigned char> cutJpeg(g_jpeg.begin(), g_jpeg.begin() + static_cast<std::ptrdiff_t>(g_jpeg.size() * 2 / 3));
+
+    std::vector<unsigned char> pixels(200 * 200 * 4, 90);
+    std::vector<unsigned char> png;
+    auto sink = [](void* ctx, void* data, int size) {
+        auto* out = static_cast<std::vector<unsigned char>*>(ctx);
+        out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+    };
+    ASSERT_TRUE(stbi_write_png_to_func(sink, &png, 200, 200, 4, pixels.data(), 800));
+    std::vector<unsigned char> cutPng(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() - 20));
+    std::vector<unsigned char> bigPng = png;
+    bigPng[18] = 0x20, bigPng[19] = 0x00;  // width 8192 in the header
+    bigPng[22] = 0x20, bigPng[23] = 0x00;  // height 8192
+    std::uint32_t crc = 0xFFFFFFFFu;  // the header chunk's check sum over its type and data
+    for (std::size_t i = 12; i < 29; ++i) {
+        crc ^= bigPng[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int k = 0; k < 4; ++k) bigPng[29 + k] = static_cast<unsigned char>(crc >> (24 - 8 * k));
+
+    const std::pair<const char*, const std::vector<unsigned char>*> cases[] = {
+        {"Huffman table of 4080 codes", &table}, {"JPEG cut short", &cutJpeg}, {"PNG cut short", &cutPng},
+        {"PNG claiming 8192 x 8192 pixels", &bigPng}};
+    for (const auto& [what, bytes] : cases) {
+        GSPixMapHandle map = GX::ImageBase::ConvertToPixMap(bytes->data(), static_cast<GS::USize>(bytes->size()));
+        EXPECT_EQ(map, nullptr) << what;
+        GXDeleteGSPixMap(map);
+    }
+}
+
 // ---- XML ----------------------------------------------------------------------------------------------------
 
 TEST_F(Io, ParsesRealLandXmlIntoADomDocument)
@@ -265,6 +315,92 @@ TEST_F(Io, UnparsableFilesAndExternalEntities)
     xercesc::DOMDocument* ok = ParseXMLDoc(Loc("ok.xml"));
     EXPECT_NE(ok, nullptr);
     GSXML::ReleaseXMLDoc(ok);
+}
+
+// Parses the file in a child process whose address space may grow by at most 100 MB over what this
+// process maps now; answers the child's result line: "refused PEAK_KB_GROWTH MESSAGE" or "parsed".
+std::string ParseUnderMemoryCap(const IO::Location& file)
+{
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+#if !defined(__SANITIZE_ADDRESS__)  // the address sanitizer reserves far more address space than it uses
+        const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (100u << 20);
+        const rlimit limit{cap, cap};
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        GS::UniString why;
+        xercesc::DOMDocument* doc = GSXML::ParseXMLDoc(file, GSXML::Val_Never, false, nullptr, &why);
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        const std::string line = doc ? std::string("parsed")
+                                     : "refused " + std::to_string(after.ru_maxrss - before.ru_maxrss) + " " + why.ToUtf8();
+        if (write(out[1], line.data(), line.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(out[1]);
+    std::string result;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) result.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed: " + result;
+    return result;
+}
+
+TEST_F(Io, EntitiesAreLimitedByTheTextTheyExpandTo)
+{
+    // Small files whose entities would expand to hundreds of megabytes are refused before the text
+    // grows, with a message, in a process allowed 100 MB more than it has; the peak growth is shown.
+    struct Case {
+        const char* what;
+        std::string entities, body;
+        const char* message;
+    };
+    const std::string big(70000, 'x'), fits(4096, 'y');
+    std::string refs, attrRefs, chain = "<!ENTITY e0 \"0123456789\">\n";
+    for (int i = 0; i < 6500; ++i) refs += "&a;";
+    for (int i = 0; i < 2000; ++i) attrRefs += "&f;";
+    for (int i = 1; i < 8; ++i) chain += "<!ENTITY e" + std::to_string(i) + " \"&e" + std::to_string(i - 1) + ";&e" + std::to_string(i - 1) + ";\">\n";
+    const Case cases[] = {
+        {"one long entity used often (77 KB expanding to 450 MB)", "<!ENTITY a \"" + big + "\">", "<r>" + refs + "</r>",
+         "entity \"a\" expands to more than 4096 characters"},
+        {"the same in an attribute value", "<!ENTITY a \"" + big + "\">", "<r v=\"" + refs + "\"/>", "entity \"a\""},
+        {"an entity that fits, used too often in an attribute", "<!ENTITY f \"" + fits + "\">",
+         "<r v=\"" + attrRefs + "\"/>", "entity expansions"},
+        {"doubling entities", chain + "<!ENTITY e8 \"&e7;&e7;&e7;&e7;\">", "<r>&e8;</r>", "entity \"e8\" expands"},
+        {"an entity naming itself through another", "<!ENTITY p \"a&q;\"><!ENTITY q \"b&p;\">", "<r/>", "refers to itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir / "big.xml", std::ios::trunc) << "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n" << c.entities << "\n]>\n" << c.body << "\n";
+        const std::string result = ParseUnderMemoryCap(Loc("big.xml"));
+        ASSERT_EQ(result.rfind("refused ", 0), 0u) << result;
+        EXPECT_NE(result.find(c.message), std::string::npos) << result;
+        std::printf("  %s: peak memory grew by %s KB\n", c.what, result.substr(8, result.find(' ', 8) - 8).c_str());
+    }
+    // Entities within the limits expand as written: 320 characters of doubled text (63 expansions per
+    // use), 800 uses of an entity of 4096 characters.
+    std::ofstream(dir / "fits.xml") << "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n" << chain << "<!ENTITY f \"" << fits
+                                    << "\">\n]>\n<r v=\"&e5;\">" << std::string(attrRefs, 0, 800 * 3) << "&e5;&e5;&amp;</r>\n";
+    GS::UniString why;
+    xercesc::DOMDocument* doc = ParseXMLDoc(Loc("fits.xml"), GSXML::Val_Never, false, nullptr, &why);
+    ASSERT_NE(doc, nullptr) << why.ToUtf8();
+    xercesc::DOMElement* root = doc->getDocumentElement();
+    EXPECT_EQ(GSXML::ToUniString(root->getTextContent()).GetLength(), 800u * 4096u + 2u * 320u + 1u);
+    XMLCh v[2] = {u'v', 0};
+    EXPECT_EQ(GSXML::ToUniString(root->getAttribute(v)).GetLength(), 320u);
+    GSXML::ReleaseXMLDoc(doc);
 }
 
 }  // namespace

@@ -113,6 +113,38 @@ TEST_F(ProjectFileOpen, BadContentIsRefusedAndTheOpenProjectStays)
         {"unknown memo part", "unknown memo part", [](ProjectFileOpen& t) { t.Element(2)["memo"]["wiggles"] = ""; }},
         {"tool default with a ragged memo", "no whole number of records",
          [](ProjectFileOpen& t) { t.saved["sections"]["world.defaults"]["tools"]["20"]["memo"] = json{{"pends", "000000"}}; }},
+        {"negative contour end", "pends: negative count -1",
+         [](ProjectFileOpen& t) { t.Element(2)["memo"]["pends"] = "ffffffff03000000"; }},
+        {"tool default with a negative contour end", "negative count",
+         [](ProjectFileOpen& t) { t.saved["sections"]["world.defaults"]["tools"]["20"]["memo"] = json{{"pends", "00000000feffffff"}}; }},
+        // what the live calls refuse: layers, stories, links and databases
+        {"element on layer 0", "on layer 0", [](ProjectFileOpen& t) { t.Element(0)["fields"]["layer"] = 0; }},
+        {"element on a layer the project lacks", "layer 9, which the project does not have",
+         [](ProjectFileOpen& t) { t.Element(2)["fields"]["layer"] = 9; }},
+        {"element above the last story", "story 3, outside",
+         [](ProjectFileOpen& t) { t.Element(1)["fields"]["floorInd"] = 3; }},
+        {"element below the first story", "story -1, outside",
+         [](ProjectFileOpen& t) { t.Element(1)["fields"]["floorInd"] = -1; }},
+        {"element on a story while the file keeps none", "story 2, outside",
+         [](ProjectFileOpen& t) {
+             t.Element(1)["fields"]["floorInd"] = 2;
+             t.saved["sections"].erase("world.stories");
+         }},
+        {"link from an element to itself", "to itself",
+         [](ProjectFileOpen& t) {
+             json& link = t.saved["sections"]["world.links"]["links"][0];
+             link[1] = link[0];
+         }},
+        {"current database of an unknown cut plane", "unknown cut plane",
+         [](ProjectFileOpen& t) {
+             t.saved["sections"]["world.databases"]["database"] = json::array({2, "{00000000-0000-0000-0000-00000000ABCD}"});
+         }},
+        {"window of a section whose cut plane is a spot level", "unknown cut plane",
+         [](ProjectFileOpen& t) { t.saved["sections"]["world.databases"]["window"] = json::array({10, t.Element(0)["guid"]}); }},
+        {"element in the section of an unknown cut plane", "unknown cut plane",
+         [](ProjectFileOpen& t) { t.Element(1)["database"] = json::array({11, "{00000000-0000-0000-0000-00000000ABCD}"}); }},
+        {"database of an unknown type", "unknown database type 7",
+         [](ProjectFileOpen& t) { t.saved["sections"]["world.databases"]["database"][0] = 7; }},
         // elements, links, attributes, stories
         {"element twice", "twice", [](ProjectFileOpen& t) { t.Elements().push_back(t.Element(0)); }},
         {"link to an unknown element", "unknown elements",
@@ -154,6 +186,32 @@ TEST_F(ProjectFileOpen, BadContentIsRefusedAndTheOpenProjectStays)
     std::string error;
     EXPECT_TRUE(HostEmu::OpenProjectFile(path, &error)) << error;
     EXPECT_TRUE(HostEmu::ProjectFileText() == before);
+}
+
+TEST_F(ProjectFileOpen, ARefusedFileLoadsNoLibrary)
+{
+    // The open project's spot-level part is gone from the loaded libraries; the file names it.
+    ASSERT_TRUE(HostWorld::UnloadLibPart(HostWorld::FindLibPart(kSpotLevel)));
+    json& link = saved["sections"]["world.links"]["links"][0];
+    const json target = link[1];
+    link[1] = link[0];
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << saved.dump(1);
+    EXPECT_FALSE(HostEmu::OpenProjectFile(path));
+    EXPECT_EQ(HostWorld::FindLibPart(kSpotLevel), 0) << "a refused open loaded the built-in library";
+
+    // A file that opens loads it and gives the element its part.
+    link[1] = target;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << saved.dump(1);
+    std::string error;
+    ASSERT_TRUE(HostEmu::OpenProjectFile(path, &error)) << error;
+    API_Element elem;
+    elem.header.guid = surface;
+    ASSERT_EQ(ACAPI_Element_Get(&elem), NoError);
+    EXPECT_GT(HostWorld::FindLibPart(kSpotLevel), 0);
+    EXPECT_EQ(elem.object.libInd, HostWorld::FindLibPart(kSurface));
+    elem.header.guid = spot;
+    ASSERT_EQ(ACAPI_Element_Get(&elem), NoError);
+    EXPECT_EQ(elem.object.libInd, HostWorld::FindLibPart(kSpotLevel));
 }
 
 TEST_F(ProjectFileOpen, DamagedFilesAreRefusedAndTheOpenProjectStays)

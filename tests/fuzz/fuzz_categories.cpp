@@ -1,0 +1,51 @@
+// Reads arbitrary bytes as the content of the "CATEGORIES" add-on object: a refused stream leaves the
+// model as it was; one that reads holds what the model could have written (1 to 51 categories, ids 0
+// to 50 once each, an active index 1 to 51), writes and reads back the same, and every numbering and
+// lookup of it stays in bounds.
+#include "FuzzSupport.hpp"
+
+#include <set>
+
+#include "core/SpotLevelCategories.hpp"
+
+namespace {
+
+void Exercise(SpotLevelCategories& model)
+{
+    const Int32 n = model.GetCategoryCount();
+    for (Int32 k = -1; k <= n + 1; ++k) {
+        const Int32 index = model.OrdinalToIndex(k);
+        if (k >= 1 && k <= n) Fuzz::Check(model.IndexToOrdinal(index) >= 1);
+        GS::UniString name;
+        Int32 id = 0;
+        model.GetCategory(k, name, id);
+        model.GetNameByIndex(index);
+        model.GetIndexByName(name);
+        for (Int32 kind = -1; kind <= 4; ++kind) model.GetLayerByGDLIndex(index, kind);
+        model.GetContourLayerByGDLIndex(index);
+        model.GetMainLayerByName(name);
+    }
+    model.GetActOrdinal();
+    model.GenerateDefaultName();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    Fuzz::Quiet();
+    const Int32 handles = HostEmu::LiveHandleCount();
+    Fuzz::ReadAllOrNothing<SpotLevelCategories>(
+        std::vector<uint8_t>(data, data + size), 0, [](SpotLevelCategories& m, CDataRecorder& s) { return m.Load(s); },
+        [](SpotLevelCategories& m, CDataRecorder& s) { return m.Save(s); },
+        [](SpotLevelCategories& model) {
+            const Int32 n = model.GetCategoryCount();
+            Fuzz::Check(n >= 1 && n <= model.maxId + 1);
+            Fuzz::Check(model.actIndex >= 1 && model.actIndex <= model.maxId + 1);
+            std::set<Int32> ids;
+            for (Int32 id : model.ids) Fuzz::Check(id >= 0 && id <= model.maxId && ids.insert(id).second);
+            Exercise(model);
+        });
+    Fuzz::Check(HostEmu::LiveHandleCount() == handles);
+    return 0;
+}
