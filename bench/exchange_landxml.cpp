@@ -25,19 +25,12 @@
 #include "HostServices.hpp"
 #include "HostUI.hpp"
 #include "HostWorld.hpp"
+#include "../tests/support/LinkedAddOn.hpp"
 #include "IO/Location.hpp"
 #include "core/Tervalon.hpp"
 #include "exchange/LandXMLImport.hpp"
 #include "exchange/LandXMLLoader.hpp"
 #include "exchange/PointImport.hpp"
-
-extern "C" {
-API_AddonType CheckEnvironment(API_EnvirParams* envirParams);
-GSErrCode RegisterInterface();
-GSErrCode Initialize();
-GSErrCode FreeData();
-void GDXUpdateNeeded();
-}
 
 namespace {
 
@@ -124,13 +117,8 @@ bool LoadAddOn()
     std::string error;
     if (!HostWorld::LoadBuiltInLibrary(&error)) return false;
     HostServices::SetPreferencesFile((std::filesystem::temp_directory_path() / "tervalon_bench_prefs.json").string());
-    HostServices::EntryPoints entry;
-    entry.checkEnvironment = &CheckEnvironment;
-    entry.registerInterface = &RegisterInterface;
-    entry.initialize = &Initialize;
-    entry.freeData = &FreeData;
-    entry.gdxUpdateNeeded = &GDXUpdateNeeded;
-    if (!HostServices::LoadAddOnEntryPoints(entry, "Tervalon.so", &error) || addOn == nullptr) return false;
+    if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), "Tervalon.so", &error) || addOn == nullptr)
+        return false;
     HostServices::NewProject();
     HostServices::DrainEventLoop();
     return true;

@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "../core/CoreFixture.hpp"
+#include "AddOnFixture.hpp"
 #include "ExchangeFixture.hpp"
 #include "GX/Image.hpp"
-#include "HostIO.hpp"
 #include "exchange/LandXMLImport.hpp"
 
 namespace ExchangeTest {
@@ -15,21 +14,13 @@ namespace {
 
 const std::string kSite = std::string(TERVALON_SOURCE_DIR) + "/tests/scenarios/fixtures/landxml_site.xml";
 
-class LandXMLImportCommandTest : public CoreTest::CoreFixture {
+class LandXMLImportCommandTest : public AddOnTest {
 protected:
     void SetUp() override
     {
-        CoreFixture::SetUp();
+        AddOnTest::SetUp();
         pictures = scratch / "pictures";
         HostServices::SetSpecialFolder(13, pictures.string());
-        LoadAddOn();
-        HostServices::DrainEventLoop();
-    }
-    void TearDown() override
-    {
-        HostIO::ClearFaults();
-        HostUI::ClearAlertAnswers();
-        CoreFixture::TearDown();
     }
 
     std::string Copy(const std::string& from, const std::string& name)
