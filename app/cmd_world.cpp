@@ -1011,6 +1011,20 @@ Registrar regLock{"element lock", "GUID... [expect=...]", "locks elements (no un
 Registrar regUnlock{"element unlock", "GUID... [expect=...]", "unlocks elements (no undo step)",
                     [](Context&, const Args& args) { LockCommand(args, false); }};
 
+// The add-on observes the elements it ties together; a line it did not make itself (no command of the
+// add-on makes one yet) gets its observer here, as the add-on would attach it.
+Registrar regObserve{"element observe", "GUID... [expect=...]",
+                     "attaches the element observer of the add-on to elements (no undo step)",
+                     [](Context&, const Args& args) {
+                         std::vector<API_Guid> guids = GuidList(args.Positional({"expect"}), 0);
+                         if (guids.empty()) throw Error("expected at least one element guid");
+                         GSErrCode err = NoError;
+                         QuietCalls quiet;
+                         for (const API_Guid& g : guids)
+                             if (err == NoError) err = ACAPI_Element_AttachObserver(g, 0);
+                         CheckResult(err, args.Option("expect"), "the observer");
+                     }};
+
 std::vector<char> HexBytes(const std::string& hex) { return Script::ParseHexBytes(hex, "hex bytes"); }
 
 // A user data block from script arguments: VERSION [HEX] at positions first, first + 1, with the

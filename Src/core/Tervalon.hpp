@@ -19,6 +19,9 @@
 #pragma once
 
 #include <array>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "HostApi.hpp"
 #include "core/ConnectionData.hpp"
@@ -212,7 +215,36 @@ public:
     void LoadLandXML();
 
     // ---- element events and the change engine --------------------------------------------------
+    // Element notifications (TervalonEvents.cpp): recorded during a batch, propagated at its end.
     GSErrCode ElementEventHandler(const API_NotifyElementType* elemType);
+    // The elements tied to the element that another teamwork member holds go to `list`; true when
+    // there are any.
+    bool ActionNeedsToBeUndone(const API_Guid& guid, GS::PagedArray<API_Guid, 8u>& list);
+
+    // The dependency update engine (TervalonUpdates.cpp). The dependants of changed elements with their
+    // depths: an element is recomputed after every element it depends on.
+    struct DependencyList {
+        TypVektor<API_Guid> elements;
+        TypVektor<int> depths;
+        // Position of each element in `elements`.
+        std::unordered_map<API_Guid, GS::UIndex> positions;
+        // Each collected element (by position) and a dependant it leads to (flags 1, 2 and 4, visible
+        // targets), and which elements had their links walked.
+        std::vector<std::pair<GS::UIndex, API_Guid>> followers;
+        std::vector<bool> walked;
+
+        bool Contains(const API_Guid& guid) const { return positions.count(guid) != 0; }
+        void Append(const API_Guid& guid, int depth);
+    };
+    // Recomputes every dependant of the changed elements, parents first, each once. The level-splines
+    // option goes to the ridge-line update; with skip-changed the changed elements are not recomputed.
+    void UpdatePositions(TypVektor<API_Guid>& changed, bool levelSplines, bool skipChanged);
+    // Collects the dependants of one element into the list (depth for its direct dependants).
+    void AddChildsOnce(const API_Guid& guid, int depth, DependencyList& list);
+    // Makes a spot level independent of its parents.
+    void DecouplingSpotLevel(const API_Guid& guid);
+    // Decouples the selected spot levels in one undo step.
+    void DecouplingSpotLevels();
 
     // ---- spot levels, level rules, fall lines (Src/levels) --------------------------------------
     // Creation and numbering (TervalonSpotLevels.cpp). z is an absolute height.
@@ -266,6 +298,41 @@ public:
                                      const API_ElementMemo& beforeMemo, const API_ElementMemo& currentMemo);
     void TransferArcSegmentationDistanceFromTSToFill(const API_Guid& surface);
     static GS::Array<GS::UniString> surfaceServiceCalls;
+
+    // ---- ridge lines (Src/levels) -----------------------------------------------------------------
+    // The 3D vertices and end angles of ridge-line objects (TervalonRidgeGeometry.cpp).
+    void UpdateRidgeLineCoordinates(API_Element& ridge, API_ElementMemo& memo, const API_Guid& line, bool levelSplines);
+    static double DistanceFromPreviousSpotLevel(API_ElementMemo& memo, GS::Array<API_Coord3D>& spots, int spotCount,
+                                                int vertex, int arcCount, double* z, bool& found);
+    static double DistanceFromNextSpotLevel(API_ElementMemo& memo, GS::Array<API_Coord3D>& spots, int spotCount,
+                                            int coordCount, int vertex, int arcCount, double* z, bool& found);
+    static Geometry::Point2<double> RotateCoordAlongArc(Geometry::Point2<double> point, Geometry::Point2<double> centre,
+                                                        double angle, bool clockwise);
+    static double CalculateRotateAngle(double sagitta, double radius);
+    static double GetTwoPointDistance(API_Coord& a, API_Coord& b);
+    static double GetTwoPointDistance(Geometry::Vector3<double>& a, Geometry::Vector3<double>& b);
+    void UpdateRidgeLineSlopeAngles(API_Guid& ridge, API_ElementMemo* memo);
+    // Spot levels and 2D lines following each other (TervalonLineFollowing.cpp).
+    void UpdateRidgeLinesForSpotLevel(API_Guid& spot, API_Coord& from, API_Coord& to, TypVektor<API_Guid>& changed);
+    void UpdateSpotLevelsForRidgeLine(bool isPolyline, API_Guid& line, API_ElementMemo* before, API_ElementMemo* after,
+                                      TypVektor<API_Guid>& affected);
+    void UpdateParentArrowsToLineEnds(GS::Array<API_Guid> spots, API_Guid path);
+    void UpdateParentArrowsToLineEnds(API_Guid element, API_Coord& start, API_Coord& end);
+    void Link2DLineToSlopeSpots(GS::Array<API_Guid> spots, API_Guid path);
+    API_Guid GetRidge3DGuidForRidge2D(API_Guid line);
+    static Int32 GetTriangleCount(API_AddParType** params);
+    // Decoupling ridge lines from their spot levels (TervalonRidgeDecoupling.cpp).
+    void DecouplingChildRidges();
+    void DecouplingRidgeLine(const API_Guid& ridge);
+
+    // ---- slopes (Src/slopes) -----------------------------------------------------------------------
+    // Clears the slope-arrow counts of a ridge-line object.
+    void RemoveRidgeParentLines(const API_Guid& line);
+    // Slope updates: until the slopes area is in place these record their calls in slopeServiceCalls
+    // and change nothing.
+    void UpdatePointSlope(const API_Guid& spot);
+    void UpdateRidgeSlope(const API_Guid& slope);
+    static GS::Array<GS::UniString> slopeServiceCalls;
 
     // ---- windows (in construction order) -----------------------------------------------------------
     ToolPalette toolPalette;

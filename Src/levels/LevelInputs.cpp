@@ -66,6 +66,21 @@ void SetNumber(API_AddParType** params, const char* name, double value)
     if (i >= 0 && (*params)[i].typeMod != API_ParArray) (*params)[i].value.real = value;
 }
 
+GSErrCode MoveObject(const API_Guid& guid, API_EditCmdID kind, const API_Coord3D& from, const API_Coord3D& to)
+{
+    GS::Array<API_Neig> items;
+    API_Neig neig{};
+    neig.neigID = APINeig_Symb;
+    neig.guid = guid;
+    items.Push(neig);
+    API_EditPars edit{};
+    edit.typeID = kind;
+    edit.withDelete = true;
+    edit.begC = from;
+    edit.endC = to;
+    return ACAPI_Element_Edit(&items, edit);
+}
+
 bool SamePlanPosition(const API_Coord& a, const API_Coord& b)
 {
     return std::fabs(a.x - b.x) < Coincidence && std::fabs(a.y - b.y) < Coincidence;

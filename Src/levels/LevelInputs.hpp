@@ -33,6 +33,10 @@ bool PointInput(const GS::UniString& prompt, API_GetPointType& point, RubberLine
 // Sets a number parameter of the list (nothing when the list lacks it or it is an array).
 void SetNumber(API_AddParType** params, const char* name, double value);
 
+// Moves one object (its own selection kind, 13) with the host's edit of that kind from `from` to `to`;
+// the object is moved, not copied. The host's answer.
+GSErrCode MoveObject(const API_Guid& guid, API_EditCmdID kind, const API_Coord3D& from, const API_Coord3D& to);
+
 // Plan points closer than the coincidence tolerance in both x and y.
 bool SamePlanPosition(const API_Coord& a, const API_Coord& b);
 

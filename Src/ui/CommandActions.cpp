@@ -146,6 +146,10 @@ short Dependency(short item)
     if (addOn == nullptr) return 0;
     if (item == 1) addOn->ShowParent(true);
     if (item == 2) addOn->ShowParent(false);
+    if (item == 3) {
+        addOn->DecouplingSpotLevels();
+        addOn->DecouplingChildRidges();
+    }
     return 0;
 }
 

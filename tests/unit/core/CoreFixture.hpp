@@ -20,6 +20,8 @@
 #include "HostWorld.hpp"
 #include "LinkedAddOn.hpp"
 #include "core/Tervalon.hpp"
+#include "foundation/CDataStorage.hpp"
+#include "foundation/RARUrud.hpp"
 
 namespace CoreTest {
 
@@ -169,7 +171,27 @@ protected:
         return guid;
     }
 
-    static API_Guid CreatePolyline(const std::vector<API_Coord>& points, API_AttributeIndex layer = 1)
+    // The memo of a one-contour polyline through the points, with arcs (1-based begin and end vertex,
+    // signed angle); the caller disposes it.
+    static API_ElementMemo PolylineMemo(const std::vector<API_Coord>& points, const std::vector<API_PolyArc>& arcs = {})
+    {
+        API_ElementMemo memo;
+        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+        memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(static_cast<GSSize>((points.size() + 1) * sizeof(API_Coord))));
+        (*memo.coords)[0] = {-1.0, 0.0};
+        for (std::size_t i = 0; i < points.size(); ++i) (*memo.coords)[i + 1] = points[i];
+        memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
+        (*memo.pends)[0] = 0;
+        (*memo.pends)[1] = static_cast<Int32>(points.size());
+        if (!arcs.empty()) {
+            memo.parcs = reinterpret_cast<API_PolyArc**>(BMAllocateHandle(static_cast<GSSize>(arcs.size() * sizeof(API_PolyArc))));
+            for (std::size_t i = 0; i < arcs.size(); ++i) (*memo.parcs)[i] = arcs[i];
+        }
+        return memo;
+    }
+
+    static API_Guid CreatePolyline(const std::vector<API_Coord>& points, API_AttributeIndex layer = 1,
+                                   const std::vector<API_PolyArc>& arcs = {})
     {
         API_Guid guid{};
         GSErrCode err = ACAPI_CallUndoableCommand("Create Polyline", [&]() -> GSErrCode {
@@ -179,13 +201,8 @@ protected:
             e.header.layer = layer;
             e.polyLine.poly.nCoords = static_cast<Int32>(points.size());
             e.polyLine.poly.nSubPolys = 1;
-            API_ElementMemo memo;
-            std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-            memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(static_cast<GSSize>((points.size() + 1) * sizeof(API_Coord))));
-            (*memo.coords)[0] = {-1.0, 0.0};
-            for (std::size_t i = 0; i < points.size(); ++i) (*memo.coords)[i + 1] = points[i];
-            memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
-            (*memo.pends)[1] = static_cast<Int32>(points.size());
+            e.polyLine.poly.nArcs = static_cast<Int32>(arcs.size());
+            API_ElementMemo memo = PolylineMemo(points, arcs);
             GSErrCode err = ACAPI_Element_Create(&e, &memo);
             ACAPI_DisposeElemMemoHdls(&memo);
             guid = e.header.guid;
@@ -193,6 +210,50 @@ protected:
         });
         EXPECT_EQ(err, NoError);
         return guid;
+    }
+
+    // A ridge object at `origin` (story-relative level) on the line, with the spot levels on the line, tied
+    // as the ridge-line command ties them.
+    static API_Guid Ridge(const API_Guid& line, const std::vector<API_Guid>& spots, API_Coord origin = {0, 0},
+                          double level = 0.0)
+    {
+        const API_Guid ridge = CreateObject(Tervalon::subType[Tervalon::SubTypeRidgeLine], origin.x, origin.y, 1, level);
+        EXPECT_EQ(ACAPI_CallUndoableCommand("Ridge", [&]() -> GSErrCode {
+                      ConnectionData record;
+                      record.connectionType = ConnectionData::ConnRidgeLine;
+                      CDataStorage::SaveToElement(ridge, ConnectionData::UserDataVersion, record);
+                      LinkElements(ridge, line, LinkLineGeometry);
+                      LinkElements(line, ridge, LinkChild);
+                      for (const API_Guid& spot : spots) {
+                          LinkElements(ridge, spot, LinkParent);
+                          LinkElements(spot, ridge, LinkChild);
+                          LinkElements(line, spot, LinkLineGeometry);
+                          LinkElements(spot, line, LinkLineGeometry);
+                      }
+                      return NoError;
+                  }),
+                  NoError);
+        return ridge;
+    }
+
+    // An element read from the floor plan, which must be readable.
+    static API_Element Element(const API_Guid& guid)
+    {
+        API_Element e;
+        e.header.guid = guid;
+        EXPECT_EQ(ACAPI_Element_Get(&e, APIElemMask_FromFloorplan), NoError);
+        return e;
+    }
+    // A number parameter, or a cell (row, column from 0) of an array parameter; -999 when missing.
+    static double Number(const API_Guid& guid, const char* name, Int32 row = -1, Int32 column = 0)
+    {
+        API_ElementMemo memo{};
+        EXPECT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
+        const Int32 i = RARUrud::GetParamIndex(name, memo.params);
+        double v = -999.0;
+        if (i >= 0) v = row < 0 ? (*memo.params)[i].value.real : RARUrud::GetDimReal((*memo.params)[i], row, column);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        return v;
     }
 
     static Tervalon::SubType Kind(int k) { return static_cast<Tervalon::SubType>(k); }

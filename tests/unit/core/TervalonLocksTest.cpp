@@ -94,6 +94,9 @@ TEST_F(Locks, ObserversAreAttachedToSpotLevelsOfProjectsWithoutContent)
     LoadAddOn();
     const API_Guid spot = CreateObject(Tervalon::subType[Tervalon::SubTypeSpotLevel], 2, 2);
     const API_Guid surface = CreateObject(Tervalon::subType[Tervalon::SubTypeSurface], 4, 4);
+    // Placed by an older version, which attached no observers.
+    ACAPI_Element_DetachObserver(spot);
+    ACAPI_Element_DetachObserver(surface);
     // The project has no content of the add-on yet.
     addOn->LoadData();
     EXPECT_FALSE(addOn->migrationPending);
@@ -105,6 +108,7 @@ TEST_F(Locks, ObserversAreAttachedToSpotLevelsOfProjectsWithoutContent)
 
     // Current content: no observers attached.
     const API_Guid other = CreateObject(Tervalon::subType[Tervalon::SubTypeSpotLevel], 6, 6);
+    ACAPI_Element_DetachObserver(other);
     addOn->SaveData();
     addOn->LoadData();
     HostWorld::UserLock({other}, false);

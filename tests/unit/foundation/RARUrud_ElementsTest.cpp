@@ -138,6 +138,57 @@ TEST_F(ElementEdits, ForcedChangeDoesNotRetryWhenNothingWasLifted)
     ACAPI_DisposeElemMemoHdls(&memo);
 }
 
+// A forced change carries the memo parts the caller gives with the caller's mask: the polygon of a
+// locked polyline on a locked layer changes, nothing else does.
+TEST_F(ElementEdits, ForcedChangeCarriesThePolygonOfALockedLine)
+{
+    const API_AttributeIndex layer = Layer(0);
+    API_Guid line{};
+    ASSERT_EQ(Command("Line", [&]() -> GSErrCode {
+                  API_Element pl;
+                  API_ElementMemo memo{};
+                  pl.header.typeID = API_PolyLineID;
+                  pl.header.layer = layer;
+                  pl.polyLine.poly = API_Polygon{2, 1, 0};
+                  memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(3 * sizeof(API_Coord)));
+                  (*memo.coords)[0] = API_Coord{-1, 0};
+                  (*memo.coords)[1] = API_Coord{0, 0};
+                  (*memo.coords)[2] = API_Coord{5, 0};
+                  memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
+                  (*memo.pends)[0] = 0;
+                  (*memo.pends)[1] = 2;
+                  const GSErrCode err = ACAPI_Element_Create(&pl, &memo);
+                  ACAPI_DisposeElemMemoHdls(&memo);
+                  line = pl.header.guid;
+                  return err;
+              }),
+              NoError);
+    Lock(line);
+    HostWorld::SetLayerFlags(layer, APILay_Locked);
+
+    API_ElementMemo memo{};
+    ASSERT_EQ(ACAPI_Element_GetMemo(line, &memo, APIMemoMask_Polygon), NoError);
+    (*memo.coords)[2] = API_Coord{6, 1};
+    API_Element element;
+    element.header.guid = line;
+    API_Element mask;
+    bool ok = false;
+    ASSERT_EQ(Command("Forced", [&] {
+                  ok = RARUrud::ForceChangeElem(&element, &mask, &memo, APIMemoMask_Polygon);
+                  return NoError;
+              }),
+              NoError);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(ACAPI_Element_GetMemo(line, &memo, APIMemoMask_Polygon), NoError);
+    EXPECT_EQ((*memo.coords)[1].x, 0.0);
+    EXPECT_EQ((*memo.coords)[2].x, 6.0);
+    EXPECT_EQ((*memo.coords)[2].y, 1.0);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    EXPECT_EQ(HostWorld::GetLayerFlags(layer), APILay_Locked);
+    EXPECT_GT(Get(line).header.lockId, 0);
+}
+
 TEST_F(ElementEdits, ForcedParameterChangeOfALockedElement)
 {
     const API_AttributeIndex layer = Layer(0);

@@ -87,22 +87,6 @@ protected:
         HostUI::QueueAlertAnswer(answer);
     }
 
-    static API_Element Element(const API_Guid& guid)
-    {
-        API_Element e;
-        e.header.guid = guid;
-        EXPECT_EQ(ACAPI_Element_Get(&e), NoError);
-        return e;
-    }
-    static double Number(const API_Guid& guid, const char* name)
-    {
-        API_ElementMemo memo{};
-        EXPECT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
-        const Int32 i = RARUrud::GetParamIndex(name, memo.params);
-        const double v = i < 0 ? -999.0 : (*memo.params)[i].value.real;
-        ACAPI_DisposeElemMemoHdls(&memo);
-        return v;
-    }
     static std::u16string Text(const API_Guid& guid, const char* name)
     {
         API_ElementMemo memo{};

@@ -143,10 +143,12 @@ TEST_F(LevelRules, TwoPointsAsksAgainForAParentWithoutAPlane)
     EXPECT_EQ(Links(a), (std::vector<std::pair<API_Guid, GSFlags>>{{first, LinkChild}, {second, LinkChild}}));
     EXPECT_DOUBLE_EQ(Number(first, "nParent"), 2.0);
     EXPECT_EQ(HostWorld::UndoStepNames().back(), "Create Dependent Spot Level");
-    // Per click: creation, record, links, parent arrows, script, observer.
+    // Per click: creation, record, links, parent arrows, script, observer; then the new element's
+    // notification: observer and script once more.
     const std::vector<std::string> order = {"ACAPI_Element_Create", "ACAPI_Element_SetUserData", "ACAPI_Element_Link",
                                             "ACAPI_Element_ChangeMemo", "ACAPI_Goodies RPAS", "ACAPI_Element_AttachObserver"};
-    const std::vector<std::string> oneClick = {order[0], order[1], order[2], order[2], order[2], order[2], order[3], order[4], order[5]};
+    const std::vector<std::string> oneClick = {order[0], order[1], order[2], order[2], order[2], order[2],
+                                               order[3], order[4], order[5], order[5], order[4]};
     std::vector<std::string> both = oneClick;
     both.insert(both.end(), oneClick.begin(), oneClick.end());
     EXPECT_EQ(CallsOf(order), both);
@@ -211,5 +213,7 @@ TEST_F(LevelRules, RadialGradientFromTheFallPalette)
     EXPECT_EQ(Record(made[1]).connectionType, ConnectionData::ConnRadialGradient);
     EXPECT_DOUBLE_EQ(Record(made[2]).gradient, -2.0);
     const std::vector<std::string> order = {"ACAPI_Goodies RPAS", "ACAPI_Element_ChangeMemo", "ACAPI_Element_AttachObserver"};
-    EXPECT_EQ(CallsOf(order), (std::vector<std::string>{order[0], order[1], order[2], order[0], order[1], order[2]}));
+    // Each click, then the new element's notification (observer, script).
+    EXPECT_EQ(CallsOf(order), (std::vector<std::string>{order[0], order[1], order[2], order[2], order[0], order[0], order[1],
+                                                        order[2], order[2], order[0]}));
 }

@@ -90,7 +90,9 @@ TEST_F(Placing, StepOrderAndARefusedCreation)
     EXPECT_EQ(OfKind(Tervalon::SubTypeSpotLevel).size(), 1u);
     const std::vector<std::string> order = {"ACAPI_Element_Create", "ACAPI_Element_SetUserData", "ACAPI_Goodies RPAS",
                                             "ACAPI_Element_ChangeMemo", "ACAPI_Element_AttachObserver"};
-    EXPECT_EQ(CallsOf(order), (std::vector<std::string>{order[0], order[0], order[1], order[2], order[3], order[4]}));
+    // After the command, the new spot level's notification: observer, then the script once more.
+    EXPECT_EQ(CallsOf(order),
+              (std::vector<std::string>{order[0], order[0], order[1], order[2], order[3], order[4], order[4], order[2]}));
 }
 
 // The layer that must be visible is the active category's spot-level layer, not the stored default's.

@@ -74,9 +74,9 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
         {32437, 7, {7}},
         {32470, 10, {10}},
         {32438, 10, {10}},
-        // Dependencies: show parents and children; decoupling comes later.
-        {32471, 3, {1, 2}},
-        {32439, 3, {1, 2}},
+        // Dependencies: show parents and children, decouple the selection.
+        {32471, 3, {1, 2, 3}},
+        {32439, 3, {1, 2, 3}},
         // Files: the spot-level export; the imports come later. Settings, categories: none yet.
         {32472, 3, {1, 2, 3}},
         {32440, 3, {1, 2, 3}},

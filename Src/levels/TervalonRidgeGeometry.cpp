@@ -1,0 +1,481 @@
+// The 3D shape of ridge-line objects, derived and never edited by the user: "pCoordinates" holds the
+// vertices (the 2D line's points with the heights of the spot levels on it, interpolated by path length
+// in between; arcs and splines divided into short chords first), "cutAngles" the angles at which the two
+// ends are cut where another ridge line continues.
+//
+// Where no spot level gives a height, a point gets 100.0: a polyline vertex with no spot level on either
+// side, every point of a spline on which no spot level stands. A vertex whose path lengths to the spot
+// levels on both sides add up to nothing (a one-vertex line, vertices that all coincide) takes the height
+// of the earlier side. Arcs too flat or too small to build (see Geometry/Arcs.hpp) count as straight
+// pieces. An arc is divided into at most 1440 chords.
+#include <cmath>
+#include <cstring>
+
+#include "Geometry/Arcs.hpp"
+#include "Geometry/Splines.hpp"
+#include "core/FloorPlanScope.hpp"
+#include "core/Tervalon.hpp"
+#include "foundation/CDataStorage.hpp"
+#include "foundation/GEOM.hpp"
+#include "foundation/RARUrud.hpp"
+#include "levels/LevelInputs.hpp"
+
+namespace {
+
+constexpr double Coincidence = 0.00001;
+constexpr double MissingBefore = -100.0;
+constexpr double MissingAfter = 100.0;
+constexpr double RepairedDistance = 10.0;
+constexpr int RepairedDistanceVersion = 11;
+constexpr Int32 MaxChordPointsPerArc = 1440;
+constexpr double HalfPi = 1.5707963267948966;
+constexpr double TwoPi = 6.283185307179586;
+
+bool Coincide(double ax, double ay, double bx, double by)
+{
+    return std::fabs(ax - bx) < Coincidence && std::fabs(ay - by) < Coincidence;
+}
+
+template <class T>
+Int32 HandleCount(T** handle)
+{
+    return handle == nullptr ? 0 : static_cast<Int32>(BMGetHandleSize(reinterpret_cast<GSHandle>(handle)) / sizeof(T));
+}
+
+// Coordinate entry i of the memo; (0, 0) outside the handle.
+API_Coord Vertex(const API_ElementMemo& memo, Int32 i)
+{
+    if (i < 0 || i >= HandleCount(memo.coords)) return API_Coord{0.0, 0.0};
+    return (*memo.coords)[i];
+}
+
+// The first spot level of the list standing on the point; -1 when none.
+int SpotAt(const GS::Array<API_Coord3D>& spots, int count, const API_Coord& p)
+{
+    const int n = std::min(count, static_cast<int>(spots.GetSize()));
+    for (int k = 0; k < n; ++k)
+        if (Coincide(spots[k].x, spots[k].y, p.x, p.y)) return k;
+    return -1;
+}
+
+// The arc of the first arc record beginning at the vertex; false when there is none or it is too
+// degenerate to build (a straight piece).
+bool ArcFrom(const API_ElementMemo& memo, int arcCount, Int32 vertex, Geometry::GenArc* arc, Int32* endVertex)
+{
+    const Int32 n = std::min(arcCount, HandleCount(memo.parcs));
+    for (Int32 i = 0; i < n; ++i) {
+        const API_PolyArc& record = (*memo.parcs)[i];
+        if (record.begIndex != vertex) continue;
+        *endVertex = record.endIndex;
+        *arc = Geometry::GenArc::CreateCircleArc(Vertex(memo, record.begIndex), Vertex(memo, record.endIndex),
+                                                 record.arcAngle);
+        return !arc->IsDegenerate();
+    }
+    return false;
+}
+
+// Path length of the piece from vertex i to vertex i + 1.
+double PieceLength(const API_ElementMemo& memo, int arcCount, Int32 i)
+{
+    Geometry::GenArc arc;
+    Int32 end = 0;
+    if (ArcFrom(memo, arcCount, i, &arc, &end)) return arc.GetArcLength();
+    const API_Coord a = Vertex(memo, i), b = Vertex(memo, i + 1);
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+struct PathPoint {
+    double x, y, z;
+};
+
+// The spot levels the line links to, as (x, y, absolute height), in link order.
+GS::Array<API_Coord3D> SpotLevelsOn(Tervalon& addon, const API_Guid& line)
+{
+    GS::Array<API_Coord3D> spots;
+    GS::Array<API_Guid> targets;
+    ACAPI_Element_GetLinks(line, &targets);
+    for (const API_Guid& target : targets) {
+        if (!addon.IsSameLib(target, Tervalon::SubTypeSpotLevel, true)) continue;
+        API_Element spot;
+        spot.header.guid = target;
+        if (ACAPI_Element_Get(&spot, APIElemMask_FromFloorplan) != NoError) continue;
+        spots.Push(API_Coord3D{spot.object.pos.x, spot.object.pos.y, LevelInputs::AbsoluteHeight(spot)});
+    }
+    return spots;
+}
+
+// The segmentation distance of the line, a stored zero repaired to 10.0.
+double SegmentationDistance(const API_Guid& line)
+{
+    PolyLineData data;
+    if (CDataStorage::LoadFromElement(line, data, APIElemMask_FromFloorplan) && std::fabs(data.arcSegmentationDistance) < Coincidence) {
+        data.arcSegmentationDistance = RepairedDistance;
+        API_Elem_Head header{};
+        header.guid = line;
+        ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan);
+        CDataStorage::SaveToElement(header, RepairedDistanceVersion, data);
+    }
+    return data.arcSegmentationDistance;
+}
+
+// The height of a polyline vertex from the spot levels before and after it along the path.
+double VertexHeight(API_ElementMemo& memo, GS::Array<API_Coord3D>& spots, int nCoords, int nArcs, Int32 j)
+{
+    const int count = static_cast<int>(spots.GetSize());
+    const int at = SpotAt(spots, count, Vertex(memo, j));
+    if (at >= 0) return spots[at].z;
+    double zPrev = MissingBefore, zNext = MissingAfter;
+    bool foundPrev = false, foundNext = false;
+    const double dPrev = Tervalon::DistanceFromPreviousSpotLevel(memo, spots, count, j, nArcs, &zPrev, foundPrev);
+    const double dNext = Tervalon::DistanceFromNextSpotLevel(memo, spots, count, nCoords, j, nArcs, &zNext, foundNext);
+    if (!foundPrev) zPrev = zNext;
+    if (!foundNext) zNext = zPrev;
+    const double sum = dPrev + dNext;
+    if (sum < Coincidence) return zPrev;
+    return zPrev + (zNext - zPrev) * dPrev / sum;
+}
+
+// The begin vertex of an arc and the chord points inside it, with heights along the path.
+void AppendArc(API_ElementMemo& memo, GS::Array<API_Coord3D>& spots, int nCoords, int nArcs, Int32 b, Int32 e,
+               const Geometry::GenArc& arc, double d, GS::Array<PathPoint>& points, bool& capped)
+{
+    const int count = static_cast<int>(spots.GetSize());
+    const double A = std::fabs(arc.GetArcAngle());
+    const double r = arc.GetMainAxisLength();
+
+    double zBeg = MissingBefore, dBeg = 0.0;
+    bool foundBeg = false;
+    const int atBeg = SpotAt(spots, count, Vertex(memo, b));
+    if (atBeg >= 0) {
+        zBeg = spots[atBeg].z;
+        foundBeg = true;
+    } else {
+        dBeg = Tervalon::DistanceFromPreviousSpotLevel(memo, spots, count, b, nArcs, &zBeg, foundBeg);
+    }
+    double zEnd = MissingAfter, dEnd = 0.0;
+    bool foundEnd = false;
+    const int atEnd = SpotAt(spots, count, Vertex(memo, e));
+    if (atEnd >= 0) {
+        zEnd = spots[atEnd].z;
+        foundEnd = true;
+    } else {
+        dEnd = Tervalon::DistanceFromNextSpotLevel(memo, spots, count, nCoords, e, nArcs, &zEnd, foundEnd);
+    }
+    if (!foundBeg) zBeg = zEnd;
+    if (!foundEnd) zEnd = zBeg;
+    const double dz = zEnd - zBeg;
+    const double total = dBeg + A * r + dEnd;
+    auto heightAt = [&](double length) { return total < Coincidence ? zBeg : zBeg + dz * length / total; };
+
+    const API_Coord begin = Vertex(memo, b);
+    points.Push(PathPoint{begin.x, begin.y, heightAt(dBeg)});
+    if (!(r > d + Coincidence)) return;
+    double step = Tervalon::CalculateRotateAngle(d, r);
+    if (!(step > 0.0) || !std::isfinite(step) || !(step < A)) return;
+    Int32 n = static_cast<Int32>(std::floor(A / step));
+    if (n + 1 > MaxChordPointsPerArc) {
+        capped = true;
+        n = MaxChordPointsPerArc - 1;
+        step = A / MaxChordPointsPerArc;
+    }
+    const bool clockwise = arc.GetArcAngle() < 0.0;
+    double a = (A - n * step) / 2.0;
+    for (Int32 k = 0; k <= n; ++k, a += step) {
+        const Geometry::Coord p = Tervalon::RotateCoordAlongArc(begin, arc.GetOrigo(), a, clockwise);
+        points.Push(PathPoint{p.x, p.y, heightAt(r * a + dBeg)});
+    }
+}
+
+void PolylinePoints(API_Element& line, API_ElementMemo& memo, GS::Array<API_Coord3D>& spots, double d,
+                    GS::Array<PathPoint>& points, bool& capped)
+{
+    const int nCoords = std::min(line.polyLine.poly.nCoords, HandleCount(memo.coords) - 1);
+    const int nArcs = line.polyLine.poly.nArcs;
+    for (Int32 j = 1; j <= nCoords; ++j) {
+        Geometry::GenArc arc;
+        Int32 e = 0;
+        if (ArcFrom(memo, nArcs, j, &arc, &e)) {
+            AppendArc(memo, spots, nCoords, nArcs, j, e, arc, d, points, capped);
+        } else {
+            const API_Coord p = Vertex(memo, j);
+            points.Push(PathPoint{p.x, p.y, VertexHeight(memo, spots, nCoords, nArcs, j)});
+        }
+    }
+}
+
+void SplinePoints(API_Element& line, API_ElementMemo& memo, GS::Array<API_Coord3D>& spots, bool levelSplines,
+                  double d, GS::Array<PathPoint>& points)
+{
+    const Int32 count = std::min(HandleCount(memo.coords), HandleCount(memo.bezierDirs));
+    if (count < 1) return;
+    const auto spline = Geometry::BezierSpline::FromArrays(count, *memo.coords, *memo.bezierDirs, line.spline.closed);
+    const GS::Array<double> params = spline.Divide(d);
+
+    GS::Array<double> lengths;
+    const API_Coord first = (*memo.coords)[0];
+    points.Push(PathPoint{first.x, first.y, 0.0});
+    lengths.Push(0.0);
+    for (double t : params) {
+        const Geometry::Coord p = spline.GetValue(t);
+        points.Push(PathPoint{p.x, p.y, 0.0});
+        lengths.Push(spline.GetLength(0.0, t));
+    }
+
+    // Marked points take the height of the spot level on them.
+    GS::Array<GS::UIndex> marked;
+    const int spotCount = static_cast<int>(spots.GetSize());
+    for (GS::UIndex k = 0; k < points.GetSize(); ++k) {
+        const int at = SpotAt(spots, spotCount, API_Coord{points[k].x, points[k].y});
+        if (at < 0) continue;
+        points[k].z = spots[at].z;
+        marked.Push(k);
+    }
+
+    if (marked.IsEmpty() || (levelSplines && spots.IsEmpty())) {
+        for (PathPoint& p : points) p.z = MissingAfter;
+        return;
+    }
+    if (levelSplines) {
+        for (PathPoint& p : points) p.z = spots[0].z;
+        return;
+    }
+    // Linear in length between consecutive marks; the first and last mark's height beyond them.
+    GS::UIndex m = 0;
+    for (GS::UIndex k = 0; k < points.GetSize(); ++k) {
+        while (m + 1 < marked.GetSize() && marked[m + 1] <= k) ++m;
+        if (k <= marked[0]) {
+            points[k].z = points[marked[0]].z;
+        } else if (m + 1 >= marked.GetSize()) {
+            points[k].z = points[marked.GetLast()].z;
+        } else if (k != marked[m]) {
+            const GS::UIndex p = marked[m], q = marked[m + 1];
+            const double span = lengths[q] - lengths[p];
+            const double f = span < Coincidence ? 0.0 : (lengths[k] - lengths[p]) / span;
+            points[k].z = points[p].z + (points[q].z - points[p].z) * f;
+        }
+    }
+}
+
+// Start and end point of a ridge line: the first and last row of its vertices when it has two or more,
+// otherwise its first and last spot level in link order. False for an end that was not found.
+void GetRidgeEndPoints(const API_Guid& ridge, const API_ElementMemo* ridgeMemo, API_Coord& start, API_Coord& end,
+                       bool& hasStart, bool& hasEnd)
+{
+    start = end = API_Coord{0.0, 0.0};
+    hasStart = hasEnd = false;
+    API_Element element;
+    element.header.guid = ridge;
+    if (ACAPI_Element_Get(&element, APIElemMask_FromFloorplan) == NoError) {
+        API_ElementMemo own;
+        std::memset(static_cast<void*>(&own), 0, sizeof own);
+        const API_ElementMemo* memo = ridgeMemo;
+        if (memo == nullptr && ACAPI_Element_GetMemo(ridge, &own, APIMemoMask_AddPars) == NoError) memo = &own;
+        const Int32 i = memo != nullptr ? RARUrud::GetParamIndex("pCoordinates", memo->params) : -1;
+        if (i >= 0) {
+            const API_AddParType& p = (*memo->params)[i];
+            const Int32 rows = std::min<Int32>(p.dim1, static_cast<Int32>(BMGetHandleSize(p.value.array) / (3 * sizeof(double))));
+            if (p.typeMod == API_ParArray && rows >= 2) {
+                start = API_Coord{element.object.pos.x + RARUrud::GetDimReal(p, 0, 0), element.object.pos.y + RARUrud::GetDimReal(p, 0, 1)};
+                end = API_Coord{element.object.pos.x + RARUrud::GetDimReal(p, rows - 1, 0),
+                                element.object.pos.y + RARUrud::GetDimReal(p, rows - 1, 1)};
+                hasStart = hasEnd = true;
+            }
+        }
+        ACAPI_DisposeElemMemoHdls(&own);
+        if (hasStart) return;
+    }
+    // Too few vertices: the spot levels in link order.
+    GS::Array<API_Guid> targets;
+    ACAPI_Element_GetLinks(ridge, &targets);
+    for (const API_Guid& target : targets) {
+        GSFlags flags = -1;
+        if (ACAPI_Element_GetLinkFlags(ridge, target, &flags) != NoError) continue;
+        if (flags != LinkParent && flags != LinkContourSibling) continue;
+        API_Element spot;
+        spot.header.guid = target;
+        if (ACAPI_Element_Get(&spot, APIElemMask_FromFloorplan) != NoError) continue;
+        if (!hasStart) {
+            start = spot.object.pos;
+            hasStart = true;
+        } else {
+            end = spot.object.pos;
+            hasEnd = true;
+        }
+    }
+}
+
+// Writes one cut angle (0 start, 1 end) into "cutAngles"; true when it changed.
+bool SetCutAngle(API_AddParType** params, int end, double angle)
+{
+    const Int32 i = RARUrud::GetParamIndex("cutAngles", params);
+    if (i < 0) return false;
+    API_AddParType& p = (*params)[i];
+    if (p.typeMod != API_ParArray || p.value.array == nullptr ||
+        BMGetHandleSize(p.value.array) < static_cast<GSSize>((end + 1) * sizeof(double)))
+        return false;
+    double* values = reinterpret_cast<double*>(*p.value.array);
+    if (std::fabs(values[end] - angle) < Coincidence) return false;
+    values[end] = angle;
+    return true;
+}
+
+}  // namespace
+
+// ---- vertices --------------------------------------------------------------------------------------------------
+
+void Tervalon::UpdateRidgeLineCoordinates(API_Element& ridge, API_ElementMemo& memo, const API_Guid& line, bool levelSplines)
+{
+    FloorPlanScope floorPlan;
+    GS::Array<PathPoint> points;
+    bool capped = false;
+
+    API_Element lineElement;
+    lineElement.header.guid = line;
+    API_ElementMemo lineMemo;
+    std::memset(static_cast<void*>(&lineMemo), 0, sizeof lineMemo);
+    if (ACAPI_Element_Get(&lineElement, APIElemMask_FromFloorplan) == NoError &&
+        ACAPI_Element_GetMemo(line, &lineMemo, APIMemoMask_All) == NoError) {
+        GS::Array<API_Coord3D> spots = SpotLevelsOn(*this, line);
+        const double d = SegmentationDistance(line);
+        if (lineElement.header.typeID == API_PolyLineID)
+            PolylinePoints(lineElement, lineMemo, spots, d, points, capped);
+        else if (lineElement.header.typeID == API_SplineID)
+            SplinePoints(lineElement, lineMemo, spots, levelSplines, d, points);
+    }
+    ACAPI_DisposeElemMemoHdls(&lineMemo);
+    if (capped) ACAPI_WriteReport("An arc of a ridge line was divided into 1440 pieces, the most it can have.", false);
+
+    const Int32 i = RARUrud::GetParamIndex("pCoordinates", memo.params);
+    if (i < 0 || (*memo.params)[i].typeMod != API_ParArray) return;
+    const double baseX = ridge.object.pos.x, baseY = ridge.object.pos.y;
+    const double baseZ = ridge.object.level + RARUrud::GetFloorHeight(ridge.header.floorInd);
+    GS::PagedArray<double, 8u> values;
+    for (const PathPoint& p : points) {
+        values.Push(p.x - baseX);
+        values.Push(p.y - baseY);
+        values.Push(p.z - baseZ);
+    }
+    RARUrud::SetParamArray((*memo.params)[i], values, 3, 0);
+}
+
+double Tervalon::DistanceFromPreviousSpotLevel(API_ElementMemo& memo, GS::Array<API_Coord3D>& spots, int spotCount,
+                                               int vertex, int arcCount, double* z, bool& found)
+{
+    found = false;
+    double length = 0.0;
+    for (int i = vertex; i >= 2; --i) {
+        length += PieceLength(memo, arcCount, i - 1);
+        const int at = SpotAt(spots, spotCount, Vertex(memo, i - 1));
+        if (at >= 0) {
+            found = true;
+            if (z != nullptr) *z = spots[at].z;
+            break;
+        }
+    }
+    return length;
+}
+
+double Tervalon::DistanceFromNextSpotLevel(API_ElementMemo& memo, GS::Array<API_Coord3D>& spots, int spotCount,
+                                           int coordCount, int vertex, int arcCount, double* z, bool& found)
+{
+    found = false;
+    double length = 0.0;
+    for (int i = std::max(vertex, 0); i <= coordCount - 1; ++i) {
+        length += PieceLength(memo, arcCount, i);
+        const int at = SpotAt(spots, spotCount, Vertex(memo, i + 1));
+        if (at >= 0) {
+            found = true;
+            if (z != nullptr) *z = spots[at].z;
+            break;
+        }
+    }
+    return length;
+}
+
+Geometry::Point2<double> Tervalon::RotateCoordAlongArc(Geometry::Point2<double> point, Geometry::Point2<double> centre,
+                                                       double angle, bool clockwise)
+{
+    GEOM::Vector2D v(point.x - centre.x, point.y - centre.y);
+    v.Rotate(clockwise ? -angle : angle);
+    return Geometry::Point2<double>(centre.x + v.x, centre.y + v.y);
+}
+
+double Tervalon::CalculateRotateAngle(double sagitta, double radius)
+{
+    if (!(radius > sagitta + Coincidence)) return -1.0;
+    return 2.0 * std::acos((radius - sagitta) / radius);
+}
+
+double Tervalon::GetTwoPointDistance(API_Coord& a, API_Coord& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+double Tervalon::GetTwoPointDistance(Geometry::Vector3<double>& a, Geometry::Vector3<double>& b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+// ---- end angles ------------------------------------------------------------------------------------------------
+
+void Tervalon::UpdateRidgeLineSlopeAngles(API_Guid& ridge, API_ElementMemo* memo)
+{
+    FloorPlanScope floorPlan;
+    API_ElementMemo own;
+    std::memset(static_cast<void*>(&own), 0, sizeof own);
+    API_ElementMemo* m = memo;
+    if (m == nullptr) {
+        if (ACAPI_Element_GetMemo(ridge, &own, APIMemoMask_All) != NoError) return;
+        m = &own;
+    }
+
+    API_Coord s, e;
+    bool hasStart = false, hasEnd = false;
+    GetRidgeEndPoints(ridge, m, s, e, hasStart, hasEnd);
+
+    bool startSet = false, endSet = false, changed = false;
+    GS::Array<API_Guid> targets;
+    ACAPI_Element_GetLinks(ridge, &targets);
+    for (const API_Guid& spot : targets) {
+        GSFlags flags = -1;
+        if (ACAPI_Element_GetLinkFlags(ridge, spot, &flags) != NoError) continue;
+        if (flags != LinkParent && flags != LinkContourSibling) continue;
+        GS::Array<API_Guid> neighbours;
+        ACAPI_Element_GetLinks(spot, &neighbours);
+        for (const API_Guid& neighbour : neighbours) {
+            if (neighbour == ridge || !IsSameLib(neighbour, SubTypeRidgeLine, true)) continue;
+            API_Coord ns, ne;
+            bool nHasStart = false, nHasEnd = false;
+            GetRidgeEndPoints(neighbour, nullptr, ns, ne, nHasStart, nHasEnd);
+            GEOM::Vector2D dR, dN;
+            bool atStart = true;
+            if (Coincide(ns.x, ns.y, s.x, s.y)) {
+                dR.Set(e.x - s.x, e.y - s.y);
+                dN.Set(ne.x - ns.x, ne.y - ns.y);
+            } else if (Coincide(ne.x, ne.y, s.x, s.y)) {
+                dR.Set(e.x - s.x, e.y - s.y);
+                dN.Set(ns.x - ne.x, ns.y - ne.y);
+            } else if (Coincide(ns.x, ns.y, e.x, e.y)) {
+                dR.Set(s.x - e.x, s.y - e.y);
+                dN.Set(ne.x - ns.x, ne.y - ns.y);
+                atStart = false;
+            } else if (Coincide(ne.x, ne.y, e.x, e.y)) {
+                dR.Set(s.x - e.x, s.y - e.y);
+                dN.Set(ns.x - ne.x, ns.y - ne.y);
+                atStart = false;
+            } else {
+                continue;
+            }
+            const double theta = dR.GetAngle(dN);
+            const double cross = atStart ? dN.vectorial(dR) : dR.vectorial(dN);
+            const double angle = cross < -Coincidence ? TwoPi - theta : theta;
+            if (SetCutAngle(m->params, atStart ? 0 : 1, angle / 2.0)) changed = true;
+            (atStart ? startSet : endSet) = true;
+        }
+    }
+    if (!startSet && SetCutAngle(m->params, 0, HalfPi)) changed = true;
+    if (!endSet && SetCutAngle(m->params, 1, HalfPi)) changed = true;
+
+    const Int32 calculate = RARUrud::GetParamIndex("bCalculate", m->params);
+    if (calculate >= 0 && (*m->params)[calculate].typeMod != API_ParArray) (*m->params)[calculate].value.real = 1.0;
+
+    if (changed) RARUrud::ForceChangeParameters(ridge, m, APIMemoMask_AddPars, true);
+    ACAPI_DisposeElemMemoHdls(&own);
+}

@@ -1,0 +1,269 @@
+// The element event handler: user edits arrive as notification batches and reach every element tied to
+// what changed, in the same undo step; undo batches change nothing; deleted lines and fills take what
+// hangs on them; protected edits are reverted.
+#include <algorithm>
+
+#include "EngineFixture.hpp"
+
+using namespace CoreTest;
+
+namespace {
+
+class Events : public EngineFixture {
+protected:
+    // A ridge object on the line through the spot levels, the line observed.
+    static API_Guid ObservedRidge(const API_Guid& line, const std::vector<API_Guid>& spots)
+    {
+        const API_Guid ridge = Ridge(line, spots);
+        ACAPI_Element_AttachObserver(line, 0);
+        return ridge;
+    }
+    static void Member(const API_Guid& element, const API_Guid& surface)
+    {
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Member", [&] { return LinkElements(element, surface, LinkMemberSurface); }), NoError);
+    }
+    // The user moves polyline vertices (same count or not), as a stretch or a vertex edit does.
+    static GSErrCode EditVertices(const API_Guid& line, const std::vector<API_Coord>& points)
+    {
+        API_Element e = Element(line);
+        e.polyLine.poly.nCoords = static_cast<Int32>(points.size());
+        API_Element mask;
+        ACAPI_ELEMENT_MASK_SET(mask, API_PolyLineType, poly);
+        API_ElementMemo memo = PolylineMemo(points);
+        const GSErrCode err = HostServices::UserEditShape(line, e, mask, &memo, APIMemoMask_Polygon);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        return err;
+    }
+    static std::vector<API_Coord> Vertices(const API_Guid& line)
+    {
+        API_ElementMemo memo{};
+        EXPECT_EQ(ACAPI_Element_GetMemo(line, &memo, APIMemoMask_Polygon), NoError);
+        std::vector<API_Coord> out;
+        const Int32 n = Element(line).polyLine.poly.nCoords;
+        for (Int32 k = 1; k <= n; ++k) out.push_back((*memo.coords)[k]);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        return out;
+    }
+    static std::vector<std::string> SurfaceCalls()
+    {
+        std::vector<std::string> calls;
+        for (const GS::UniString& c : Tervalon::surfaceServiceCalls) calls.push_back(c.ToUtf8());
+        Tervalon::surfaceServiceCalls.Clear();
+        return calls;
+    }
+    static bool SameVertices(const std::vector<API_Coord>& a, const std::vector<API_Coord>& b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const API_Coord& p, const API_Coord& q) {
+                   return std::fabs(p.x - q.x) < 1e-9 && std::fabs(p.y - q.y) < 1e-9;
+               });
+    }
+};
+
+}  // namespace
+
+// A drag reaches the dependants in the same undo step; the undo batch that follows changes nothing of
+// its own, the undo restores everything, the redo brings the edit back.
+TEST_F(Events, AnEditReachesItsDependantsAndItsUndoIsLeftToTheHost)
+{
+    const API_Guid a = Spot(0, 0, 10), b = Spot(30, 40, 9);
+    Depend(b, ConnectionData::ConnRadialGradient, {a}, 2.0);
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    ASSERT_EQ(HostServices::UserMove({a}, 20, 0), NoError);
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps + 1);
+    // 10 - 2 % of the distance from (20, 0) to (30, 40).
+    EXPECT_NEAR(Level(b), 10.0 - 0.02 * std::hypot(10.0, 40.0), 1e-9);
+
+    const auto writes = CallsDuring("ACAPI_Element_", [&] { ASSERT_EQ(HostServices::UserUndo(), NoError); });
+    for (const std::string& call : writes)
+        EXPECT_TRUE(call.rfind("ACAPI_Element_Get", 0) == 0) << call;  // reads at most
+    EXPECT_NEAR(Level(b), 9.0, 1e-9);
+    EXPECT_NEAR(Element(a).object.pos.x, 0.0, 1e-9);
+    ASSERT_EQ(HostServices::UserRedo(), NoError);
+    EXPECT_NEAR(Level(b), 10.0 - 0.02 * std::hypot(10.0, 40.0), 1e-9);
+}
+
+// A spot level on a vertex of a ridge line's polyline drags the vertex, the ridge line is recomputed and
+// the surfaces of both are rebuilt, each once; volumetrics surfaces built on them come last.
+TEST_F(Events, ADraggedSpotLevelTakesItsLineRidgeLineAndSurfaces)
+{
+    const API_Guid s1 = Spot(0, 0, 1), s2 = Spot(5, 0, 2), s3 = Spot(10, 0, 3);
+    const API_Guid line = CreatePolyline({{0, 0}, {5, 0}, {10, 0}});
+    const API_Guid ridge = ObservedRidge(line, {s1, s2, s3});
+    const API_Guid volumetrics = Object(Tervalon::SubTypeSurface, 0, 0);
+    const API_Guid first = Object(Tervalon::SubTypeSurface, 0, 0), second = Object(Tervalon::SubTypeSurface, 0, 0);
+    Member(s2, first);
+    Member(ridge, second);
+    Member(s3, first);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Volume", [&] { return LinkElements(first, volumetrics, LinkVolumetrics); }), NoError);
+    SurfaceCalls();
+
+    ASSERT_EQ(HostServices::UserMove({s2}, 1, 0), NoError);
+    EXPECT_TRUE(SameVertices(Vertices(line), {{0, 0}, {6, 0}, {10, 0}}));
+    EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 0), 6.0, 1e-9);
+    EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 2), 2.0, 1e-9);
+    EXPECT_EQ(SurfaceCalls(), (std::vector<std::string>{"UpdateTervaSurface " + G(first), "UpdateTervaSurface " + G(second),
+                                                         "UpdateTervaSurface " + G(volumetrics)}));
+}
+
+// A vertex added to a ridge line's polyline stays while every spot level still stands on a vertex; an
+// edit that leaves one off every vertex is taken back. The ridge line is recomputed either way.
+TEST_F(Events, AVertexCountChangeIsKeptOnlyWithEverySpotLevelOnAVertex)
+{
+    const API_Guid s1 = Spot(0, 0, 1), s2 = Spot(10, 0, 2);
+    const API_Guid line = CreatePolyline({{0, 0}, {10, 0}});
+    const API_Guid ridge = ObservedRidge(line, {s1, s2});
+
+    ASSERT_EQ(EditVertices(line, {{0, 0}, {5, 5}, {10, 0}}), NoError);
+    EXPECT_TRUE(SameVertices(Vertices(line), {{0, 0}, {5, 5}, {10, 0}}));
+    EXPECT_EQ(Rows(ridge, "pCoordinates"), 3);
+    EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 2), 1.5, 1e-9);
+
+    ASSERT_EQ(EditVertices(line, {{0, 0}, {5, 5}}), NoError);
+    EXPECT_TRUE(SameVertices(Vertices(line), {{0, 0}, {5, 5}, {10, 0}}));
+    EXPECT_EQ(Element(line).polyLine.poly.nCoords, 3);
+    EXPECT_EQ(Rows(ridge, "pCoordinates"), 3);
+}
+
+// A deleted ridge-line polyline takes its ridge object, and the surface it was a member of is rebuilt
+// without it; a deleted boundary fill takes its surface, which is not rebuilt.
+TEST_F(Events, DeletedLinesAndFillsTakeWhatHangsOnThem)
+{
+    const API_Guid s1 = Spot(0, 0, 1), s2 = Spot(10, 0, 2);
+    const API_Guid line = CreatePolyline({{0, 0}, {10, 0}});
+    const API_Guid ridge = ObservedRidge(line, {s1, s2});
+    const API_Guid surface = Object(Tervalon::SubTypeSurface, 0, 0);
+    Member(ridge, surface);
+    SurfaceCalls();
+    ASSERT_EQ(HostServices::UserDelete({line}), NoError);
+    EXPECT_FALSE(Exists(ridge));
+    EXPECT_TRUE(Exists(s1));
+    EXPECT_EQ(SurfaceCalls(), (std::vector<std::string>{"UpdateTervaSurface " + G(surface)}));
+
+    API_Guid fill{};
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Fill", [&]() -> GSErrCode {
+                  API_Element e;
+                  e.header.typeID = API_HatchID;
+                  ACAPI_Element_GetDefaults(&e, nullptr);
+                  e.header.layer = 1;
+                  e.hatch.poly = API_Polygon{5, 1, 0};
+                  API_ElementMemo memo{};
+                  memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(6 * sizeof(API_Coord)));
+                  const API_Coord corners[6] = {{-1, 0}, {0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}};
+                  for (int i = 0; i < 6; ++i) (*memo.coords)[i] = corners[i];
+                  memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
+                  (*memo.pends)[0] = 0;
+                  (*memo.pends)[1] = 5;
+                  const GSErrCode err = ACAPI_Element_Create(&e, &memo);
+                  ACAPI_DisposeElemMemoHdls(&memo);
+                  fill = e.header.guid;
+                  return err;
+              }),
+              NoError);
+    Member(fill, surface);
+    ACAPI_Element_AttachObserver(fill, 0);
+
+    // An edited fill rebuilds its surface and gives it the fill's segmentation distance.
+    PolyLineData data;
+    data.arcSegmentationDistance = 0.5;
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Data", [&] { return CDataStorage::SaveToElement(fill, 2, data) ? NoError : APIERR_GENERAL; }),
+              NoError);
+    ASSERT_EQ(HostServices::UserMove({fill}, 1, 0), NoError);
+    EXPECT_EQ(SurfaceCalls(), (std::vector<std::string>{"UpdateTervaSurface(params) " + G(surface)}));
+    EXPECT_DOUBLE_EQ(Number(surface, "arcSegmDist"), 0.5);
+
+    ASSERT_EQ(HostServices::UserDelete({fill}), NoError);
+    EXPECT_FALSE(Exists(surface));
+    EXPECT_TRUE(SurfaceCalls().empty());
+}
+
+// A library part swapped in the settings of a spot level is swapped back, without an alert, and the spot
+// level keeps its links.
+TEST_F(Events, ALibraryPartSwapIsUndone)
+{
+    const API_Guid a = Spot(0, 0, 10), b = Spot(10, 0, 9);
+    Depend(b, ConnectionData::ConnRadialGradient, {a}, 10.0);
+    API_Element e = Element(b);
+    const Int32 spotPart = e.object.libInd;
+    e.object.libInd = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeFallLine]);
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, libInd);
+    ASSERT_EQ(HostServices::UserChangeSettings(b, e, mask), NoError);
+    EXPECT_EQ(Element(b).object.libInd, spotPart);
+    EXPECT_TRUE(HostUI::Alerts().empty());
+    EXPECT_EQ(Targets(b), (std::vector<API_Guid>{a}));
+    EXPECT_EQ(Targets(a), (std::vector<API_Guid>{b}));
+}
+
+// In a teamwork project, a drag of a spot level whose dependant another member holds is taken back; the
+// alert offers to reserve the dependant, and the links stay with their flags.
+TEST_F(Events, ATeamworkEditTouchingAnotherMembersElementsIsTakenBack)
+{
+    const API_Guid a = Spot(0, 0, 10), b = Spot(10, 0, 9);
+    Depend(b, ConnectionData::ConnRadialGradient, {a}, 10.0);
+    HostServices::SetTeamwork(true, 1);
+    HostServices::AddMember(1, "One", "one");
+    HostServices::AddMember(2, "Two", "two");
+    HostServices::SetOwner(a, 1);
+    HostServices::SetOwner(b, 0);
+    HostServices::MemberReserves(2, {b});
+    HostServices::DrainEventLoop();
+    HostUI::AlertAnswer answer;
+    answer.button = 2;
+    answer.type = -1;
+    HostUI::QueueAlertAnswer(answer);
+
+    ASSERT_EQ(HostServices::UserMove({a}, 5, 0), NoError);
+    EXPECT_NEAR(Element(a).object.pos.x, 0.0, 1e-9);
+    EXPECT_NEAR(Level(b), 9.0, 1e-9);
+    ASSERT_EQ(HostUI::Alerts().size(), 1u);
+    const HostUI::AlertRecord& alert = HostUI::Alerts()[0];
+    EXPECT_EQ(alert.title, "Tervalon");
+    EXPECT_EQ(alert.largeText, "");
+    EXPECT_EQ(alert.smallText,
+              "We must undo this edit due to other elements that are linked to this element, and aren't editable. "
+              "Please reserve those elements to proceed with the edit.");
+    EXPECT_EQ(alert.button1, "");
+    EXPECT_EQ(alert.button2, "Reserve");
+    EXPECT_EQ(alert.button3, "OK");
+    GSFlags flag = -1;
+    EXPECT_EQ(ACAPI_Element_GetLinkFlags(a, b, &flag), NoError);
+    EXPECT_EQ(flag, LinkChild);
+    EXPECT_EQ(ACAPI_Element_GetLinkFlags(b, a, &flag), NoError);
+    EXPECT_EQ(flag, LinkParent);
+}
+
+// With another window in front, the batch end works in the floor plan and leaves the window in front.
+TEST_F(Events, TheFloorPlanIsUsedWhateverWindowIsInFront)
+{
+    const API_Guid a = Spot(0, 0, 10), b = Spot(10, 0, 9);
+    Depend(b, ConnectionData::ConnRadialGradient, {a}, 10.0);
+    HostWorld::SetCurrentWindow(APIWind_3DModelID);
+    ASSERT_EQ(HostServices::UserElevate({a}, 1.0), NoError);
+    EXPECT_EQ(HostWorld::CurrentWindowType(), APIWind_3DModelID);
+    EXPECT_EQ(HostWorld::CurrentDatabaseType(), APIWind_3DModelID);
+    EXPECT_NEAR(Level(b), 10.0, 1e-9);
+}
+
+// In a teamwork project, an edit of a ridge line's polyline whose spot levels another member holds is
+// taken back, as an edit of the spot level itself would be: the line and its spot levels stay together.
+TEST_F(Events, ATeamworkEditOfALineWithAnotherMembersSpotLevelsIsTakenBack)
+{
+    const API_Guid s1 = Spot(0, 0, 1), s2 = Spot(10, 0, 2);
+    const API_Guid line = CreatePolyline({{0, 0}, {10, 0}});
+    const API_Guid ridge = ObservedRidge(line, {s1, s2});
+    HostServices::SetTeamwork(true, 1);
+    HostServices::AddMember(1, "One", "one");
+    HostServices::AddMember(2, "Two", "two");
+    for (const API_Guid& g : {s1, line, ridge}) HostServices::SetOwner(g, 1);
+    HostServices::SetOwner(s2, 2);
+    HostUI::AlertAnswer answer;
+    answer.button = 3;
+    answer.text = "We must undo this edit";
+    HostUI::QueueAlertAnswer(answer);
+
+    ASSERT_EQ(EditVertices(line, {{0, 0}, {12, 3}}), NoError);
+    EXPECT_TRUE(SameVertices(Vertices(line), {{0, 0}, {10, 0}}));
+    EXPECT_NEAR(Element(s2).object.pos.x, 10.0, 1e-9);
+    EXPECT_EQ(HostUI::Alerts().size(), 1u);
+    EXPECT_EQ(Targets(line), (std::vector<API_Guid>{ridge, s1, s2}));
+}
