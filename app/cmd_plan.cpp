@@ -324,13 +324,38 @@ void DrawObjectSymbol(const Item& it, Canvas& canvas)
     canvas.Label(it.e.object.pos, Num(it.e.object.level + HostWorld::GetStoryLevel(it.e.header.floorInd)), "label level");
 }
 
-// A terrain surface stores its triangles (x, y, z of three corners per row) and its contour lines (x,
-// y, z, start flag per row; rows past "int_level_line" unused) relative to the object's position.
+// A closed path through the (x, y) pairs of a row, moved by (ox, oy), up to the first later pair that
+// repeats the first (the whole row when none does).
+std::string RowRing(const Table& t, std::size_t r, std::size_t pairs, double ox, double oy)
+{
+    std::string d;
+    for (std::size_t k = 0; k < pairs; ++k) {
+        const double x = t.At(r, 2 * k), y = t.At(r, 2 * k + 1);
+        d += (k ? " L" : "M") + Pt(x + ox, y + oy);
+        if (k > 0 && std::fabs(x - t.At(r, 0)) < 0.00001 && std::fabs(y - t.At(r, 1)) < 0.00001) break;
+    }
+    return d.empty() ? d : d + " Z";
+}
+
+// A terrain surface stores its triangles (x, y, z of three corners per row), its boundary and holes (x, y
+// pairs) and its contour lines (x, y, z, start flag per row; rows past "int_level_line" unused), all
+// relative to the object's position. The triangles cover the members' hull; the surface shows them
+// inside its boundary less its holes, as its library part does.
 void DrawTerrainSurface(const Item& it, Canvas& canvas)
 {
     const double ox = it.e.object.pos.x, oy = it.e.object.pos.y;
+    Table boundary = NumericArray(FindParam(it.memo, "pArrayPolyPoints"));
+    std::string clip;
+    if (boundary.cols >= 2 && boundary.rows >= 3) {
+        for (std::size_t r = 0; r < boundary.rows; ++r) clip += (r ? " L" : "M") + Pt(boundary.At(r, 0) + ox, boundary.At(r, 1) + oy);
+        clip += " Z";
+        Table holes = NumericArray(FindParam(it.memo, "pArrayHolePoints"));
+        if (holes.cols >= 6)
+            for (std::size_t r = 0; r < holes.rows; ++r) clip += " " + RowRing(holes, r, holes.cols / 2, ox, oy);
+    }
     Table tri = NumericArray(FindParam(it.memo, "pArrayTriangles"));
     if (tri.cols >= 9) {
+        std::string triangles;
         for (std::size_t r = 0; r < tri.rows; ++r) {
             std::string d;
             for (std::size_t k = 0; k < 3; ++k) {
@@ -338,7 +363,14 @@ void DrawTerrainSurface(const Item& it, Canvas& canvas)
                 d += (k ? " L" : "M") + Pt(c);
                 canvas.Bound(c);
             }
-            canvas.Path(Areas, "triangle " + it.Layer(), d + " Z");
+            triangles += "<path class=\"triangle " + it.Layer() + "\" d=\"" + d + " Z\"/>\n";
+        }
+        if (clip.empty()) {
+            canvas.Add(Areas, triangles);
+        } else {
+            const std::string id = "outline-" + std::string(APIGuidToString(it.e.header.guid).ToCStr());
+            canvas.Add(Areas, "<clipPath id=\"" + Esc(id) + "\"><path clip-rule=\"evenodd\" d=\"" + clip + "\"/></clipPath>");
+            canvas.Add(Areas, "<g clip-path=\"url(#" + Esc(id) + ")\">\n" + triangles + "</g>");
         }
     }
     Table lines = NumericArray(FindParam(it.memo, "level_line"));
@@ -354,7 +386,22 @@ void DrawTerrainSurface(const Item& it, Canvas& canvas)
         }
         canvas.Path(Lines, "contour " + it.Layer(), d);
     }
-    DrawObjectSymbol(it, canvas);
+    canvas.Bound(it.e.object.pos);
+}
+
+// A ridge line: its 3D vertices ("pCoordinates", relative to the object) in plan, as a break line.
+void DrawRidgeLine(const Item& it, Canvas& canvas)
+{
+    Table rows = NumericArray(FindParam(it.memo, "pCoordinates"));
+    std::string d;
+    if (rows.cols >= 2)
+        for (std::size_t r = 0; r < rows.rows; ++r) {
+            API_Coord c{rows.At(r, 0) + it.e.object.pos.x, rows.At(r, 1) + it.e.object.pos.y};
+            d += (r ? " L" : "M") + Pt(c);
+            canvas.Bound(c);
+        }
+    canvas.Path(Symbols, it.cls, d);
+    canvas.Bound(it.e.object.pos);
 }
 
 // A level in two decimals, as the add-on's labels show it.
@@ -421,6 +468,7 @@ struct KindDrawer {
 };
 const KindDrawer kKindDrawers[] = {
     {"terrain-surface", DrawTerrainSurface},
+    {"ridge-line", DrawRidgeLine},
     {"spot-level", DrawSpotLevel},
     {"fall-line", DrawFallLine},
 };
@@ -461,6 +509,7 @@ std::string Style(const Canvas& c)
            ".polyline,.spline,.line,.arc{fill:none;stroke:#333;stroke-width:" + w(1.5) + "}.spline{stroke:#236}.arc{stroke:#623}"
            ".object{fill:#c33}.hotspot{fill:none;stroke:#06c;stroke-width:" + w(1.5) + "}"
            ".triangle{fill:none;stroke:#999;stroke-width:" + w(0.75) + "}.contour{fill:none;stroke:#a60;stroke-width:" + w(1.25) + "}"
+           ".ridge-line.object{fill:none;stroke:#7a1f1f;stroke-width:" + w(2.5) + ";stroke-dasharray:" + w(8) + " " + w(3) + "}"
            ".label{font-size:12px;font-family:sans-serif;fill:#000}.hotspot-level{fill:#06c}"
            ".spot-level.object{fill:#1558b0;stroke:none}.leader{fill:none;stroke:#1558b0;stroke-width:" + w(0.75) + "}"
            ".spot-id{font-weight:bold;fill:#1558b0}.fall-line{fill:none;stroke:#b01560;stroke-width:" + w(1.5) + "}.fall-text{fill:#b01560}"

@@ -290,14 +290,58 @@ public:
                                              TypVektor<API_Coord3D>* ridgePoints);
     static bool IsPointInTriangle(double x, double y, const Geometry::Triangle3D& triangle);
     static void GetTrianglePolygon(const Geometry::Triangle3D& triangle, Geometry::CustomIrregularPolygon2D& polygon);
-    // Surface updates: until the surface area is in place these record their calls in
-    // surfaceServiceCalls and change nothing (TervalonSurfaceStandIns.cpp).
+
+    // ---- terrain surface: triangulation of members (TervalonSurfaceTriangulation.cpp) ---------------
+    // The triangles (absolute) of the candidates and their dependants without the excluded elements; the
+    // hull of the points and the break-line segments (pairs of ends) of the member ridge lines when asked
+    // for; the member ridge lines.
+    void GetTrianglesFromElems(const TypVektor<API_Guid>& candidates, TypVektor<Geometry::Triangle3D>& triangles,
+                               TypVektor<API_Coord3D>* hull, TypVektor<API_Coord3D>* breakLines,
+                               TypVektor<API_Guid>& ridgeLines, const TypVektor<API_Guid>& excluded);
+    void FilterElemListAccordingToCategory(TypVektor<API_Guid>& elements, int categoryIndex);
+    // Keeps the spot levels, then the ridge lines, that some triangle vertex touches.
+    void FilterUnusedSpotLevelsAndRidgeLinesAccordingToTriangulation(const TypVektor<Geometry::Triangle3D>& triangles,
+                                                                     TypVektor<API_Guid>& candidates,
+                                                                     const Geometry::CustomIrregularPolygon2D* unused);
+
+    // ---- terrain surface: geometry writer and contour lines -------------------------------------------
+    // Triangles, hull, points, edges and their break-line flags of the members (TervalonSurfaceWriter.cpp).
+    void UpdateTrianglesPolyInTervaSurface(const API_Element& surface, const TypVektor<API_Guid>& candidates,
+                                           API_AddParType** params, const TypVektor<API_Guid>& excluded);
+    // Boundary and holes of the fill, arcs replaced by chords, into memo.params.
+    void UpdateTervaSurfaceCoordinates(const API_Element& surface, API_ElementMemo& memo, const API_Guid& fill);
+    // Outline and contour lines from the stored triangles (TervalonContours.cpp).
+    void UpdateLevelLines(API_AddParType** params, double start, double end, double interval, double baseHeight,
+                          const API_Elem_Head& fillHeader);
+    static void OrganizeContours(TypVektor<ContourInfo>& segments);
+
+    // ---- terrain surface: update (TervalonSurfaceUpdate.cpp) ----------------------------------------
     void UpdateTervaSurface(const API_Guid& surface);
     void UpdateTervaSurface(const API_Guid& surface, API_AddParType** params);
+    void UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParType** params, TypVektor<API_Guid>& candidates,
+                                      API_Guid fill, bool fromPalette, const TypVektor<API_Guid>& newElements,
+                                      bool pointSlopes);
+    void UnlinkUnusedSpotLevelsAndRidgeLines(const API_Guid& surface, API_AddParType** params,
+                                             const TypVektor<API_Guid>& keep);
+    // What follows a rebuilt surface: its point slopes (link 11) and ridge slopes (link 10) are
+    // recomputed; the volumetrics surfaces built on it (link 15) go into `volumetrics`, each once, for the
+    // caller to rebuild after all its surfaces, or without a list are rebuilt at once.
+    void FollowTervaSurface(const API_Guid& surface, GS::Array<API_Guid>* volumetrics = nullptr);
+    // The rebuild (one-argument update) and what follows it.
+    void RebuildTervaSurface(const API_Guid& surface, GS::Array<API_Guid>* volumetrics = nullptr);
     bool TervaSurfaceNeedsFullUpdate(const API_Element& before, const API_Element& current,
                                      const API_ElementMemo& beforeMemo, const API_ElementMemo& currentMemo);
     void TransferArcSegmentationDistanceFromTSToFill(const API_Guid& surface);
-    static GS::Array<GS::UniString> surfaceServiceCalls;
+
+    // ---- terrain surface: creation (TervalonSurfaceCreation.cpp) ------------------------------------
+    void CreateTervaSurface();
+    void CreateTervaSurfaceAfterInitialization(int fillCount, const API_Guid& boundary, const API_Guid& surface,
+                                               const API_GetPolyType& polygon, const TypVektor<API_Guid>& candidates);
+    // The element writer: creates the surface (or re-creates *surface) on the fill; *surface receives the
+    // surface, the null guid when the host refused it.
+    void CreateTervaSurface(const TypVektor<API_Guid>& members, const API_Guid* fill, API_Coord** coords,
+                            API_PolyArc** arcs, Int32** ends, const TypVektor<API_Guid>& excluded, API_Guid* surface);
+    void SaveExcludedGuids(const API_Guid& surface, const TypVektor<API_Guid>& excluded);
 
     // ---- ridge lines (Src/levels) -----------------------------------------------------------------
     // The 3D vertices and end angles of ridge-line objects (TervalonRidgeGeometry.cpp).

@@ -8,7 +8,8 @@
 //   - a spot level for each coordinate point ("CgPoint") with at least three numbers;
 //   - for each surface: a spot level for each of its points with three numbers, and for each piece of
 //     the area its visible faces cover (a TIN's faces; a grid's are not read) a boundary fill with the
-//     holes of its voids, which becomes a terrain surface of the spot levels inside it;
+//     holes of its voids, on which a terrain surface is made of the spot levels inside it or on its
+//     outline (the add-on's own triangulation of those points, shown within the fill);
 //   - a fill for each parcel whose coordinate geometry (lines, curves with their arcs, irregular lines)
 //     runs round a closed outline.
 // Every position is x = easting - the project's location offset x, y = northing - offset y, z = the

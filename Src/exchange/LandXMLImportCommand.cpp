@@ -158,7 +158,7 @@ API_Guid CreateFill(const Geometry::CustomIrregularPolygon2D& polygon, API_Attri
 struct Made {
     GS::USize spotLevels = 0, surfaces = 0, boundaryFills = 0, parcelFills = 0;
     GS::USize materials = 0, materialsChanged = 0, texturesMissing = 0;
-    GS::USize spotLevelsRefused = 0, fillsRefused = 0, materialsRefused = 0;
+    GS::USize spotLevelsRefused = 0, fillsRefused = 0, surfacesRefused = 0, materialsRefused = 0;
 };
 
 GS::UniString MadeText(const Made& made)
@@ -200,6 +200,8 @@ GS::UniString SkippedText(const LandXMLImport::Plan& plan, const Made& made)
     if (made.spotLevelsRefused > 0)
         parts.Push(Count(made.spotLevelsRefused, "spot level refused by the host", "spot levels refused by the host"));
     if (made.fillsRefused > 0) parts.Push(Count(made.fillsRefused, "fill refused by the host", "fills refused by the host"));
+    if (made.surfacesRefused > 0)
+        parts.Push(Count(made.surfacesRefused, "terrain surface refused by the host", "terrain surfaces refused by the host"));
     if (made.materialsRefused > 0)
         parts.Push(Count(made.materialsRefused, "material refused by the host", "materials refused by the host"));
     if (parts.IsEmpty()) return GS::UniString();
@@ -276,13 +278,25 @@ void Tervalon::LoadLandXML()
                     continue;
                 }
                 ++made.boundaryFills;
+                // The surface of the piece: the spot levels of the surface's points inside it or on its
+                // outline, triangulated by the add-on within the fill.
                 TypVektor<API_Guid> members;
                 for (std::size_t k = 0; k < surface.points.size(); ++k) {
                     const Geometry::Coord c(surface.points[k].x, surface.points[k].y);
                     if (!IsNullGuid(spotLevels[k]) && piece.GetPosition(c, Geometry::BoundaryInside) != Geometry::PositionOutside)
                         members.Append(spotLevels[k]);
                 }
-                (void)members;
+                API_ElementMemo fillMemo;
+                std::memset(static_cast<void*>(&fillMemo), 0, sizeof fillMemo);
+                ACAPI_Element_GetMemo(fill, &fillMemo, APIMemoMask_Polygon);
+                API_Guid terrain = APINULLGuid;
+                CreateTervaSurface(members, &fill, fillMemo.coords, fillMemo.parcs, fillMemo.pends, TypVektor<API_Guid>(),
+                                   &terrain);
+                ACAPI_DisposeElemMemoHdls(&fillMemo);
+                if (IsNullGuid(terrain))
+                    ++made.surfacesRefused;
+                else
+                    ++made.surfaces;
             }
         }
 

@@ -137,7 +137,9 @@ short RidgeLine(short item)
 
 short TervaSurface(short item)
 {
-    if (addOn != nullptr && item == 10) addOn->ChangeDefault(Tervalon::SubTypeSurface);
+    if (addOn == nullptr) return 0;
+    if (item == 1) addOn->CreateTervaSurface();
+    if (item == 10) addOn->ChangeDefault(Tervalon::SubTypeSurface);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "ExchangeFixture.hpp"
 #include "GX/Image.hpp"
 #include "exchange/LandXMLImport.hpp"
+#include "foundation/RARUrud.hpp"
 
 namespace ExchangeTest {
 namespace {
@@ -99,7 +101,7 @@ TEST_F(LandXMLImportCommandTest, TheSmallSiteInOneUndoStep)
     const API_AttributeIndex materialsBefore = MaterialCount();
     const std::vector<std::string> stepsBefore = HostWorld::UndoStepNames();
     Import(Copy(kSite, "site.xml"), DG_INFORMATION,
-           "Made from the file: 10 spot levels, 1 boundary fill, 0 terrain surfaces, 1 fill of a parcel, 3 materials (0 "
+           "Made from the file: 10 spot levels, 1 boundary fill, 1 terrain surface, 1 fill of a parcel, 3 materials (0 "
            "changed in place).");
     std::vector<std::string> steps = stepsBefore;
     steps.push_back("Load LandXML");
@@ -193,6 +195,62 @@ TEST_F(LandXMLImportCommandTest, ABoundaryFillKeepsTheVoidsOfItsSurface)
     ASSERT_EQ(ACAPI_Element_Get(&fill), NoError);
     EXPECT_EQ(fill.hatch.poly.nSubPolys, 2);
     EXPECT_EQ(fill.hatch.poly.nCoords, 10);  // two closed contours of four corners
+}
+
+TEST_F(LandXMLImportCommandTest, TheLutraSurfacesCoverTheAreasTheFileStates)
+{
+    // Each of the three TINs becomes a terrain surface on a boundary fill of exactly the plan area the
+    // file gives for its visible faces ("area2DSurf"), and the surface's triangles cover all of it.
+    HostWorld::SetLocationOffset(148000, 6399000);
+    const std::string file = std::string(TERVALON_TESTDATA_DIR) + "/lutra_Example_Clean.xml";
+    Import(file, DG_INFORMATION, "264 spot levels, 3 boundary fills, 3 terrain surfaces");
+    const std::string text = ReadBytes(file);
+    const std::regex area("area2DSurf=\"([^\"]*)\"");
+    std::vector<double> areas;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), area); it != std::sregex_iterator(); ++it)
+        areas.push_back(std::stod((*it)[1].str()));
+
+    GS::Array<API_Guid> objects;
+    ACAPI_Element_GetElemList(API_ObjectID, &objects);
+    std::vector<double> fills, covered;
+    for (const API_Guid& guid : objects) {
+        if (!addOn->IsSameLib(guid, Tervalon::SubTypeSurface, true)) continue;
+        API_Element surface;
+        surface.header.guid = guid;
+        ASSERT_EQ(ACAPI_Element_Get(&surface), NoError);
+        API_ElementMemo memo;
+        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+        ASSERT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
+        TypVektor<Geometry::Triangle3D> triangles;
+        Tervalon::GetTrianglesFromTervaSurface(&surface, memo.params, triangles, nullptr);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        Geometry::CustomMultiIrregularPolygon2D pieces;
+        for (GS::UIndex t = 0; t < triangles.GetSize(); ++t) {
+            const Geometry::Triangle3D& tri = triangles[t];
+            pieces.Push(Geometry::CustomIrregularPolygon2D(Geometry::Coord(tri[0].x, tri[0].y), Geometry::Coord(tri[1].x, tri[1].y),
+                                                            Geometry::Coord(tri[2].x, tri[2].y)));
+        }
+        const Geometry::CustomMultiIrregularPolygon2D united = pieces.Unify();
+        ASSERT_EQ(united.GetSize(), 1u);
+
+        const API_Guid fill = addOn->GetFillGuidForTervaSurface(guid);
+        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+        ASSERT_EQ(ACAPI_Element_GetMemo(fill, &memo, APIMemoMask_Polygon), NoError);
+        Geometry::CustomIrregularPolygon2D outline;
+        ASSERT_EQ(RARUrud::ConvertMemoToPolygon2D(memo, outline), NoError);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        fills.push_back(outline.CalcArea());
+        covered.push_back(united[0].Intersect(outline).CalcArea());
+    }
+    std::sort(fills.begin(), fills.end());
+    std::sort(covered.begin(), covered.end());
+    std::sort(areas.begin(), areas.end());
+    ASSERT_EQ(fills.size(), 3u);
+    ASSERT_EQ(areas.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(fills[i], areas[i], 1e-6);
+        EXPECT_NEAR(covered[i], areas[i], 1e-6);
+    }
 }
 
 TEST_F(LandXMLImportCommandTest, MaterialsOfTheSameNameAreChangedInPlace)

@@ -67,13 +67,14 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
         // settings (10); the point slope comes with the slopes.
         {32467, 10, {1, 2, 3, 4, 5, 7, 8, 9, 10}},
         {32435, 10, {1, 2, 3, 4, 5, 7, 8, 9, 10}},
-        // Fall lines: placing and the default's settings; ridge lines, surfaces: the default's settings.
+        // Fall lines: placing and the default's settings; ridge lines: the default's settings; surfaces:
+        // creating and the default's settings.
         {32468, 2, {1, 2}},
         {32436, 2, {1, 2}},
         {32469, 7, {7}},
         {32437, 7, {7}},
-        {32470, 10, {10}},
-        {32438, 10, {10}},
+        {32470, 10, {1, 10}},
+        {32438, 10, {1, 10}},
         // Dependencies: show parents and children, decouple the selection.
         {32471, 3, {1, 2, 3}},
         {32439, 3, {1, 2, 3}},
