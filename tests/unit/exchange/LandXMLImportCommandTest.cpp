@@ -172,20 +172,7 @@ TEST_F(LandXMLImportCommandTest, TheSmallSiteInOneUndoStep)
 
 TEST_F(LandXMLImportCommandTest, ABoundaryFillKeepsTheVoidsOfItsSurface)
 {
-    // Four faces round an invisible pair: a square ring of 8 m² with a hole of 1 m² (corners 0..3).
-    std::string points, faces;
-    for (int r = 0; r <= 3; ++r)
-        for (int c = 0; c <= 3; ++c)
-            points += "<P id=\"" + std::to_string(r * 4 + c) + "\">" + std::to_string(r) + " " + std::to_string(c) + " 1</P>";
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            const int a = r * 4 + c;
-            const std::string hidden = r == 1 && c == 1 ? " i=\"1\"" : "";
-            faces += "<F" + hidden + ">" + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + 5) + "</F>";
-            faces += "<F" + hidden + ">" + std::to_string(a) + " " + std::to_string(a + 5) + " " + std::to_string(a + 4) + "</F>";
-        }
-    Import(WriteFile("ring.xml", Doc("<Surfaces><Surface name=\"ring\"><Definition><Pnts>" + points + "</Pnts><Faces>" +
-                                     faces + "</Faces></Definition></Surface></Surfaces>")),
+    Import(WriteFile("ring.xml", RingSurfaceDoc()),
            DG_INFORMATION, "16 spot levels, 1 boundary fill");
     GS::Array<API_Guid> fills;
     ACAPI_Element_GetElemList(API_HatchID, &fills);

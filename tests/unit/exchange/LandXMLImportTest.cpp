@@ -312,20 +312,7 @@ TEST_F(LandXMLImportTest, ThePlanOfASmallSite)
 
 TEST_F(LandXMLImportTest, InvisibleFacesInsideASurfaceLeaveAHoleInItsPiece)
 {
-    // A 3 x 3 grid of unit squares, each two faces; the middle square's faces are invisible.
-    std::string points, faces;
-    for (int r = 0; r <= 3; ++r)
-        for (int c = 0; c <= 3; ++c)
-            points += "<P id=\"" + std::to_string(r * 4 + c) + "\">" + std::to_string(r) + " " + std::to_string(c) + " 1</P>";
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
-            const int a = r * 4 + c, b = a + 1, d = a + 4, e = a + 5;
-            const std::string hidden = r == 1 && c == 1 ? " i=\"1\"" : "";
-            faces += "<F" + hidden + ">" + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(e) + "</F>";
-            faces += "<F" + hidden + ">" + std::to_string(a) + " " + std::to_string(e) + " " + std::to_string(d) + "</F>";
-        }
-    const LandXMLLoader loader = Load(Doc("<Surfaces><Surface name=\"ring\"><Definition surfType=\"TIN\"><Pnts>" + points +
-                                          "</Pnts><Faces>" + faces + "</Faces></Definition></Surface></Surfaces>"));
+    const LandXMLLoader loader = Load(RingSurfaceDoc());
     const LandXMLImport::Plan plan = LandXMLImport::MakePlan(loader, NoOffset, GS::UniString("f"));
     ASSERT_EQ(plan.surfaces.size(), 1u);
     EXPECT_EQ(plan.surfaces[0].facesRead, 16u);
