@@ -117,7 +117,10 @@ bool LoadAddOn()
     std::string error;
     if (!HostWorld::LoadBuiltInLibrary(&error)) return false;
     HostServices::SetPreferencesFile((std::filesystem::temp_directory_path() / "tervalon_bench_prefs.json").string());
-    if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), "Tervalon.so", &error) || addOn == nullptr)
+    // Where the build puts the add-on: its extension beside it names the categories of new elements.
+    const std::filesystem::path addon =
+        std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "addon" / "Tervalon.so";
+    if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), addon.string(), &error) || addOn == nullptr)
         return false;
     HostServices::NewProject();
     HostServices::DrainEventLoop();
