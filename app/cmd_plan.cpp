@@ -150,6 +150,22 @@ std::string ArcTo(const API_Coord& from, const API_Coord& to, double angle)
     return " A" + Num(r) + " " + Num(r) + " 0 " + (std::fabs(angle) > M_PI ? "1" : "0") + " " + (angle > 0 ? "1" : "0") + " " + Pt(to);
 }
 
+// The points along an arc from `from` to `to` bent by `angle` bound the drawing (its bulge included).
+void BoundArc(const API_Coord& from, const API_Coord& to, double angle, Canvas& canvas)
+{
+    const double half = std::tan(angle / 2.0);
+    if (!std::isfinite(half) || std::fabs(half) < 1e-12) return;
+    // The centre lies off the chord's middle, to its left for a counter-clockwise arc.
+    const double mx = (from.x + to.x) / 2.0, my = (from.y + to.y) / 2.0;
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    const API_Coord centre{mx - dy / (2.0 * half), my + dx / (2.0 * half)};
+    const double rx = from.x - centre.x, ry = from.y - centre.y;
+    for (int k = 1; k < 16; ++k) {
+        const double t = angle * k / 16.0;
+        canvas.Bound(API_Coord{centre.x + rx * std::cos(t) - ry * std::sin(t), centre.y + rx * std::sin(t) + ry * std::cos(t)});
+    }
+}
+
 // Every contour of a polygon memo as one path: "M x y L ... Z" per contour (entry 0 of coords is no
 // vertex; pends ends each contour). Edges bent by parcs are circular arcs; `closed` adds the Z.
 std::string ContourPath(const Item& it, bool closed, Canvas& canvas)
@@ -174,8 +190,10 @@ std::string ContourPath(const Item& it, bool closed, Canvas& canvas)
             canvas.Bound(c);
             auto bend = bends.find(k - 1);
             if (k == from) d += (d.empty() ? "M" : " M") + Pt(c);
-            else if (bend != bends.end()) d += ArcTo((*memo.coords)[k - 1], c, bend->second);
-            else d += " L" + Pt(c);
+            else if (bend != bends.end()) {
+                d += ArcTo((*memo.coords)[k - 1], c, bend->second);
+                BoundArc((*memo.coords)[k - 1], c, bend->second, canvas);
+            } else d += " L" + Pt(c);
         }
         if (closed && end >= from) d += " Z";
         from = std::max(from, end + 1);

@@ -214,6 +214,11 @@ public:
     // ---- data exchange (exchange/) ---------------------------------------------------------------
     // Writes every spot level into a CSV file the user chooses (exchange/SpotLevelExport.hpp).
     void SaveCVS();
+    // Spot levels from a delimited text file the user chooses (exchange/PointImport.hpp).
+    void LoadXYZ();
+    // Spot levels, fills, terrain surfaces and materials from a LandXML file the user chooses
+    // (exchange/LandXMLImport.hpp).
+    void LoadLandXML();
 
     // ---- element events and the change engine --------------------------------------------------
     // Element notifications (TervalonEvents.cpp): recorded during a batch, propagated at its end.

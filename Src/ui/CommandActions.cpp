@@ -187,7 +187,13 @@ short Dependency(short item)
 
 short File(short item)
 {
-    if (addOn != nullptr && item == 3) addOn->SaveCVS();
+    if (addOn == nullptr) return 0;
+    switch (item) {
+        case 1: addOn->LoadLandXML(); break;
+        case 2: addOn->LoadXYZ(); break;
+        case 3: addOn->SaveCVS(); break;
+        default: break;
+    }
     return 0;
 }
 

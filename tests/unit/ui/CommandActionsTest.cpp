@@ -80,8 +80,8 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
         {32471, 3, {1, 2, 3}},
         {32439, 3, {1, 2, 3}},
         // Files: the spot-level export; the imports come later. Settings, categories: none yet.
-        {32472, 3, {3}},
-        {32440, 3, {3}},
+        {32472, 3, {1, 2, 3}},
+        {32440, 3, {1, 2, 3}},
         {32473, 1, {}},
         {32441, 1, {}},
         {32474, 5, {}},
