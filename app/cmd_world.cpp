@@ -1185,6 +1185,14 @@ Registrar regStorySet{"story set", "FIRST LEVEL[:NAME]... [active=N] [from-one=o
                           if (auto act = args.Option("active")) active = Script::ParseInt(*act, "a story index");
                           if (active < first || active > last)
                               throw Error("active story " + std::to_string(active) + " is not among the stories");
+                          // A story that goes takes no elements with it: the project could not be opened again.
+                          const StoryState before = ReadStories();
+                          for (int index = before.first; index < before.first + static_cast<int>(before.stories.size()); ++index) {
+                              if (index >= first && index <= last) continue;
+                              if (Int32 n = HostWorld::ElementCountOnStory(static_cast<Int16>(index)))
+                                  throw Error("story " + std::to_string(index) + " holds " + std::to_string(n) +
+                                              " element(s); delete them before the story goes");
+                          }
                           HostWorld::SetStories(static_cast<Int16>(first), stories, static_cast<Int16>(active),
                                                 Script::ParseBool(args.Option("from-one").value_or("off"), "from-one"));
                       }};

@@ -130,6 +130,7 @@ bool InUndoStep();
 
 // ---- convenience readers (tests) -------------------------------------------------------------------
 Int32 ElementCount(API_ElemTypeID typeID = 0);   // live elements (all databases)
+Int32 ElementCountOnStory(Int16 index);          // live floor-plan elements standing on the story
 std::vector<API_Guid> Elements(API_ElemTypeID typeID = 0);  // creation order
 bool Exists(const API_Guid& guid);
 Int32 LinkCount();
