@@ -1131,6 +1131,9 @@ Registrar regLayerLock{"layer lock", "LAYER [on|off]", "locks a layer (off unloc
 Registrar regLayerDelete{"layer delete", "LAYER", "deletes a layer (layer 1 stays)", [](Context&, const Args& args) {
                              args.ExpectCount(1, 1, "layer delete LAYER");
                              LayerInfo l = LayerArg(args.Str(0, "a layer"));
+                             if (Int32 n = HostWorld::ElementCountOnLayer(l.index))
+                                 throw Error("layer " + LayerText(l.index) + " holds " + std::to_string(n) +
+                                             " element(s); delete them before the layer goes");
                              if (!HostWorld::DeleteLayer(l.index)) throw Error("layer " + LayerText(l.index) + " cannot be deleted");
                          }};
 

@@ -27,6 +27,14 @@ GSErrCode CheckLayerUsable(API_AttributeIndex layer)
     return NoError;
 }
 
+Int32 ElementsOnLayer(API_AttributeIndex layer)
+{
+    Int32 n = 0;
+    for (const auto& slot : S().slots)
+        if (slot && slot->elem.header.layer == layer) ++n;
+    return n;
+}
+
 bool IsProjectStory(Int16 index)
 {
     const Int32 i = index - S().firstStory;

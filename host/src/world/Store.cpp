@@ -616,6 +616,8 @@ Int32 ElementCount(API_ElemTypeID typeID)
     return n;
 }
 
+Int32 ElementCountOnLayer(API_AttributeIndex layer) { return World::Impl::ElementsOnLayer(layer); }
+
 Int32 ElementCountOnStory(Int16 index)
 {
     Int32 n = 0;

@@ -311,7 +311,20 @@ TEST_F(ProjectFileOpen, TheHostRefusesToKeepWhatItCouldNotReadBack)
     ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, floorInd);
     err = ACAPI_CallUndoableCommand("Story -1", [&]() -> GSErrCode { return ACAPI_Element_Change(&moved, &mask, nullptr, 0, true); });
     EXPECT_EQ(err, APIERR_BADINDEX);
-    EXPECT_EQ(HostWorld::UndoStepNames(), std::vector<std::string>{"Build"});
+
+    // The layer of an element, deleted under it.
+    API_Attr_Head layer{};
+    layer.typeID = API_LayerID;
+    layer.index = HostWorld::CreateLayer("Held", 0);
+    moved.header.layer = layer.index;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Move", [&]() -> GSErrCode { return ACAPI_Element_Change(&moved, &mask, nullptr, 0, true); }),
+              NoError);
+    err = ACAPI_CallUndoableCommand("Delete layer", [&]() -> GSErrCode { return ACAPI_Attribute_Delete(layer); });
+    EXPECT_EQ(err, APIERR_REFUSEDCMD);
+    EXPECT_EQ(HostWorld::GetLayerFlags(layer.index), 0);
+    EXPECT_EQ(HostWorld::UndoStepNames(), (std::vector<std::string>{"Build", "Move"}));
 }
 
 }  // namespace
