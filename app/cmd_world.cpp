@@ -1249,8 +1249,17 @@ void SetCurrent(const Args& args, const char* usage, const char* what,
     Args a = args.Positional({"cut"});
     a.ExpectCount(1, 1, usage);
     API_Guid cut{};
-    if (auto c = args.Option("cut")) cut = GuidArg(*c);
-    set(DatabaseTypeArg(a.Str(0, what)), cut);
+    const API_DatabaseTypeID type = DatabaseTypeArg(a.Str(0, what));
+    if (auto c = args.Option("cut")) {
+        cut = GuidArg(*c);
+        // A section or elevation shows one of the project's cut planes (the project file names no other).
+        API_Elem_Head head{};
+        head.guid = cut;
+        const bool sectionLike = type == APIWind_SectionID || type == APIWind_ElevationID || type == APIWind_InteriorElevationID;
+        if (sectionLike && (ACAPI_Element_GetHeader(&head, APIElemMask_FromFloorplan) != NoError || head.typeID != API_CutPlaneID))
+            throw Error("cut= names no cut plane of the project: " + *c);
+    }
+    set(type, cut);
 }
 
 Registrar regWindow{"world window", "TYPE [cut=GUID]",

@@ -68,6 +68,9 @@ TEST_F(ScriptOptions, ValuesAreCheckedWhereTheScriptGivesThem)
         {"story set 0 0 3:Site\xC3", "a story name is not valid UTF-8"},
         {"layer create $badname", "a layer name is not valid UTF-8: \"Site\\xc3\""},
         {"expect story 1 name=Roof", ""},
+        // A section shows a cut plane of the project, never any element or none.
+        {"world window section cut=$spot", "cut= names no cut plane of the project"},
+        {"world database elevation cut={11111111-2222-3333-4444-555555555555}", "cut= names no cut plane of the project"},
         // The clock runs forward, within its range.
         {"clock advance -1", "milliseconds cannot be negative, got -1"},
         {"clock advance 9223372036854775807", "the clock cannot advance by 9223372036854775807 ms from 5 ms: it would overflow"},
