@@ -76,6 +76,10 @@ TEST_F(RidgeLines, FreePoints)
     using L = std::vector<std::pair<API_Guid, GSFlags>>;
     EXPECT_EQ(Links(ridge), (L{{lines[0], LinkLineGeometry}, {spots[1], LinkParent}, {spots[2], LinkParent}, {existing, LinkParent}}));
     EXPECT_EQ(Links(existing), (L{{lines[0], LinkLineGeometry}, {ridge, LinkChild}}));
+    // The points entered carry absolute heights: the typed 5.00, and the existing spot level's own 3.50.
+    ASSERT_EQ(Tervalon::ridgePoints.GetSize(), 3u);
+    EXPECT_EQ(Tervalon::ridgePoints[1].z, 5.0);
+    EXPECT_EQ(Tervalon::ridgePoints[2].z, 3.5);
     EXPECT_EQ(HostUI::FindWindow(ContourPalette::ResourceId), 0);
     EXPECT_EQ(HostUI::PendingInputs(), 0u);
 }
@@ -179,7 +183,8 @@ TEST_F(RidgeLines, ChainMode)
 }
 
 // A selected 2D line that carries a ridge line ends the command before any input; lines that do not
-// make one chain build nothing.
+// make one chain build nothing, and neither does a chain on which no spot level was clicked (no polyline
+// is left behind).
 TEST_F(RidgeLines, SelectionsThatBuildNothing)
 {
     const API_Guid polyline = CreatePolyline({{0, 0}, {5, 0}});
@@ -193,6 +198,13 @@ TEST_F(RidgeLines, SelectionsThatBuildNothing)
     addOn->CreateRidgeLine();
     EXPECT_EQ(HostUI::Inputs().size(), 0u);
     EXPECT_EQ(Count(Tervalon::SubTypeRidgeLine), 1u);
+
+    Select({Line(20, 0, 21, 0), Line(21, 0, 22, 0)});
+    Click(20.5, 0);
+    Checkmark();
+    addOn->CreateRidgeLine();
+    EXPECT_EQ(Count(Tervalon::SubTypeRidgeLine), 1u);
+    EXPECT_EQ(HostWorld::ElementCount(API_PolyLineID), 1);
 }
 
 // While the free points are clicked: a rubber line between each two points entered, at their heights,
