@@ -100,7 +100,8 @@ TEST_F(RidgeLines, OnePointIsNoRidgeLine)
 }
 
 // Spline mode: a click beside the spline puts its spot level on the closest spline point; so does a click
-// on a spot level that does not stand on the spline. The spot levels become control points.
+// on a spot level that does not stand on the spline; the same click again takes the spot level made there.
+// The spot levels become control points.
 TEST_F(RidgeLines, SplineMode)
 {
     const API_SplineDir along{1.0, 1.0, 0.0};
@@ -110,6 +111,7 @@ TEST_F(RidgeLines, SplineMode)
     TypeRidgeHeight("2");
     Click(4.5, 0.2);
     ClickOn(beside);
+    Click(4.5, 0.2);
     Checkmark();
     addOn->CreateRidgeLine();
 
@@ -127,8 +129,9 @@ TEST_F(RidgeLines, SplineMode)
     EXPECT_EQ(GetLinkedElements(ridge, LinkParent).GetSize(), 2u);
 }
 
-// Polyline mode: clicks on the edges take the spot levels there or make new ones; a click off the edges
-// does nothing; cancelling without the checkmark builds nothing. The user's text placement stays on.
+// Polyline mode: clicks on the edges take the spot levels there or make new ones (one per position, a
+// second click there takes it); a click off the edges does nothing; cancelling without the checkmark
+// builds nothing. The user's text placement stays on.
 TEST_F(RidgeLines, PolylineMode)
 {
     const API_Guid polyline = CreatePolyline({{0, 0}, {10, 0}, {10, 10}});
@@ -142,15 +145,21 @@ TEST_F(RidgeLines, PolylineMode)
     EXPECT_EQ(HostWorld::UndoStepNames().back(), "Spot");
 
     Select({polyline});
+    TypeRidgeHeight("2.5");
     ClickOn(a);
     Click(5, 5);  // off the edges
     ClickOn(b);
+    Click(10, 5);
+    Click(11, 6);  // the new spot level's label
+    Click(10, 5);
     Checkmark();
     addOn->CreateRidgeLine();
     const API_Guid ridge = RidgeOn(polyline);
     ASSERT_NE(ridge, APINULLGuid);
-    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 2u);
-    ExpectRows(RowsOfRidge(ridge), {Row{0, 0, 4}, Row{10, 0, 3}, Row{10, 10, 2}});
+    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 3u);
+    // (10, 0) lies 10 m along the 15 m from 4.00 down to 2.50.
+    ExpectRows(RowsOfRidge(ridge), {Row{0, 0, 4}, Row{10, 0, 3}, Row{10, 5, 2.5}, Row{10, 10, 2}});
+    EXPECT_EQ(GetLinkedElements(ridge, LinkParent).GetSize(), 3u);
     EXPECT_TRUE(addOn->placeTextInteractively);
 }
 
