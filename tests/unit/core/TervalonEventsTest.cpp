@@ -205,7 +205,10 @@ TEST_F(Events, ATeamworkEditTouchingAnotherMembersElementsIsTakenBack)
     answer.type = -1;
     HostUI::QueueAlertAnswer(answer);
 
-    ASSERT_EQ(HostServices::UserMove({a}, 5, 0), NoError);
+    // "Reserve" asks for the one element another member holds.
+    EXPECT_EQ(CallsDuring("ACAPI_TeamworkControl_ReserveElements",
+                          [&] { ASSERT_EQ(HostServices::UserMove({a}, 5, 0), NoError); }),
+              (std::vector<std::string>{"ACAPI_TeamworkControl_ReserveElements 1"}));
     EXPECT_NEAR(Element(a).object.pos.x, 0.0, 1e-9);
     EXPECT_NEAR(Level(b), 9.0, 1e-9);
     ASSERT_EQ(HostUI::Alerts().size(), 1u);
@@ -225,16 +228,52 @@ TEST_F(Events, ATeamworkEditTouchingAnotherMembersElementsIsTakenBack)
     EXPECT_EQ(flag, LinkParent);
 }
 
-// With another window in front, the batch end works in the floor plan and leaves the window in front.
+// Whatever window is in front, the batch end works in the floor plan and leaves that window in front: a
+// section, elevation or interior elevation gives way to the floor-plan window and comes back; any other
+// window keeps the front and only the floor-plan database is made current; the floor plan needs nothing.
 TEST_F(Events, TheFloorPlanIsUsedWhateverWindowIsInFront)
 {
+    struct Case {
+        API_DatabaseTypeID window;
+        std::vector<std::string> switches;
+    };
+    const std::vector<Case> cases = {
+        {APIWind_FloorPlanID, {}},
+        {APIWind_SectionID, {"ACAPI_Automate CHWD", "ACAPI_Automate CHWD"}},
+        {APIWind_ElevationID, {"ACAPI_Automate CHWD", "ACAPI_Automate CHWD"}},
+        {APIWind_InteriorElevationID, {"ACAPI_Automate CHWD", "ACAPI_Automate CHWD"}},
+        {APIWind_3DModelID, {"ACAPI_Database CDAT", "ACAPI_Automate CHWD"}},
+    };
     const API_Guid a = Spot(0, 0, 10), b = Spot(10, 0, 9);
     Depend(b, ConnectionData::ConnRadialGradient, {a}, 10.0);
-    HostWorld::SetCurrentWindow(APIWind_3DModelID);
-    ASSERT_EQ(HostServices::UserElevate({a}, 1.0), NoError);
-    EXPECT_EQ(HostWorld::CurrentWindowType(), APIWind_3DModelID);
-    EXPECT_EQ(HostWorld::CurrentDatabaseType(), APIWind_3DModelID);
-    EXPECT_NEAR(Level(b), 10.0, 1e-9);
+    API_Guid cut{};
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Cut", [&]() -> GSErrCode {
+                  API_Element c;
+                  c.header.typeID = API_CutPlaneID;
+                  c.header.layer = 1;
+                  const GSErrCode err = ACAPI_Element_Create(&c, nullptr);
+                  cut = c.header.guid;
+                  return err;
+              }),
+              NoError);
+    double level = 10.0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.window);
+        const bool cutView = k.window == APIWind_SectionID || k.window == APIWind_ElevationID ||
+                             k.window == APIWind_InteriorElevationID;
+        HostWorld::SetCurrentWindow(k.window, cutView ? cut : APINULLGuid);
+        const auto calls = CallsDuring("ACAPI_", [&] { ASSERT_EQ(HostServices::UserElevate({a}, 1.0), NoError); });
+        // The switches of the batch end, which reads the window first.
+        std::vector<std::string> switches;
+        for (auto call = std::find(calls.begin(), calls.end(), "ACAPI_Database GWIN"); call != calls.end(); ++call)
+            if (*call == "ACAPI_Automate CHWD" || *call == "ACAPI_Database CDAT") switches.push_back(*call);
+        EXPECT_EQ(switches, k.switches);
+        EXPECT_EQ(HostWorld::CurrentWindowType(), k.window);
+        EXPECT_EQ(HostWorld::CurrentDatabaseType(), k.window);
+        level += 1.0;
+        EXPECT_NEAR(Level(b), level - 1.0, 1e-9);
+        HostWorld::SetCurrentWindow(APIWind_FloorPlanID);
+    }
 }
 
 // In a teamwork project, an edit of a ridge line's polyline whose spot levels another member holds is
