@@ -118,6 +118,23 @@ TEST_F(Events, ADraggedSpotLevelTakesItsLineRidgeLineAndSurface)
     EXPECT_TRUE(HasCorner(surface, 5, 0));
 }
 
+// A dragged ridge object drags no vertex of its line: its line and spot levels stay, and its vertices,
+// derived from them, are the same points seen from its new place.
+TEST_F(Events, ADraggedRidgeObjectStaysOnItsLine)
+{
+    const API_Guid s1 = Spot(0, 0, 1), s2 = Spot(10, 0, 2);
+    const API_Guid line = CreatePolyline({{0, 0}, {10, 0}});
+    const API_Guid ridge = ObservedRidge(line, {s1, s2});
+    Update({s1, s2});
+    ASSERT_EQ(HostServices::UserMove({ridge}, 5, 0), NoError);
+    EXPECT_TRUE(SameVertices(Vertices(line), {{0, 0}, {10, 0}}));
+    EXPECT_NEAR(Element(s1).object.pos.x, 0.0, 1e-9);
+    EXPECT_NEAR(Number(ridge, "pCoordinates", 0, 0), -5.0, 1e-9);
+    EXPECT_NEAR(Number(ridge, "pCoordinates", 0, 2), 1.0, 1e-9);
+    EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 0), 5.0, 1e-9);
+    EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 2), 2.0, 1e-9);
+}
+
 // A vertex added to a ridge line's polyline stays while every spot level still stands on a vertex; an
 // edit that leaves one off every vertex is taken back. The ridge line is recomputed either way.
 TEST_F(Events, AVertexCountChangeIsKeptOnlyWithEverySpotLevelOnAVertex)
