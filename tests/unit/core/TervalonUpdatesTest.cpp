@@ -272,6 +272,32 @@ TEST_F(Updates, ADeletedParentDecouplesItsChild)
     EXPECT_NEAR(Level(x), 15.0, kTol);
 }
 
+// Dependants are reached through the child, surface-member and contour-sibling links only: a spot level
+// falling 10 % from A, 10 m away, follows A from 10.00 to 12.00 when A reaches it through one of those.
+TEST_F(Updates, DependantsComeThroughTheirOwnLinksOnly)
+{
+    const std::vector<std::pair<LinkFlag, bool>> cases = {
+        {LinkChild, true},          {LinkSurfaceSpotLevel, true}, {LinkMemberSurface, false}, {LinkSurfaceRidgeLine, true},
+        {LinkContourSibling, true}, {LinkLineGeometry, false},    {LinkPointSlope, false},    {LinkSlopeSpot, false},
+    };
+    for (const auto& [flag, follows] : cases) {
+        SCOPED_TRACE(flag);
+        const API_Guid a = Spot(0, 0, 10), x = Spot(10, 0, 9);
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Depend", [&]() -> GSErrCode {
+                      ConnectionData record;
+                      record.connectionType = ConnectionData::ConnRadialGradient;
+                      record.gradient = 10.0;
+                      CDataStorage::SaveToElement(x, ConnectionData::UserDataVersion, record);
+                      LinkElements(x, a, LinkParent);
+                      return LinkElements(a, x, flag);
+                  }),
+                  NoError);
+        SetLevel(a, 12);
+        Update({a});
+        EXPECT_NEAR(Level(x), follows ? 11.0 : 9.0, kTol);
+    }
+}
+
 // Dependants on hidden layers are not collected; a contour spot level the user moved keeps its level and
 // its siblings take it; as a dependant it takes its first parent's.
 TEST_F(Updates, HiddenDependantsAndContourSiblings)
