@@ -94,6 +94,28 @@ TEST_F(Events, AnEditReachesItsDependantsAndItsUndoIsLeftToTheHost)
     EXPECT_NEAR(Level(b), 10.0 - 0.02 * std::hypot(10.0, 40.0), 1e-9);
 }
 
+// A pasted spot level and one copied by a drag are observed from then on: their own later edits reach
+// what comes to depend on them.
+TEST_F(Events, PastedAndCopiedSpotLevelsAreObserved)
+{
+    const API_Guid s = Spot(0, 0, 10);
+    HostWorld::Clipboard* clipboard = HostWorld::UserCopy({s});
+    ASSERT_NE(clipboard, nullptr);
+    std::vector<API_Guid> pasted, copied;
+    ASSERT_EQ(HostServices::UserPaste(*clipboard, 20, 0, false, &pasted), NoError);
+    HostWorld::FreeClipboard(clipboard);
+    ASSERT_EQ(HostServices::UserDragCopy({s}, 40, 0, 0, &copied), NoError);
+    ASSERT_EQ(pasted.size(), 1u);
+    ASSERT_EQ(copied.size(), 1u);
+    for (const API_Guid& parent : {pasted[0], copied[0]}) {
+        SCOPED_TRACE(G(parent));
+        const API_Guid child = Spot(Element(parent).object.pos.x + 10, 0, 0);
+        Depend(child, ConnectionData::ConnRadialGradient, {parent}, 10.0);
+        ASSERT_EQ(HostServices::UserElevate({parent}, 1.0), NoError);
+        EXPECT_NEAR(Level(child), 10.0, 1e-9);  // 11 - 10 % of 10 m
+    }
+}
+
 // A spot level on a vertex of a ridge line's polyline drags the vertex, the ridge line is recomputed and
 // the surface of both is rebuilt in the same undo step.
 TEST_F(Events, ADraggedSpotLevelTakesItsLineRidgeLineAndSurface)
