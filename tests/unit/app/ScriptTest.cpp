@@ -96,6 +96,14 @@ TEST_F(ScriptOptions, ValuesAreCheckedWhereTheScriptGivesThem)
     });
 }
 
+TEST_F(ScriptOptions, AMisspeltExpectationFailsItsLineBeforeTheLineActs)
+{
+    EXPECT_NE(Run("element create line 0 0 1 1 expect=refusd").find("expect= takes ok, refused or an error code"), std::string::npos);
+    GS::Array<API_Guid> lines;
+    ASSERT_EQ(ACAPI_Element_GetElemList(API_LineID, &lines), NoError);
+    EXPECT_EQ(lines.GetSize(), 0u) << "the line was created before its expectation was read";
+}
+
 TEST(ScriptValues, MismatchesShowInvisibleCharactersAndCodesTheirMeaning)
 {
     const std::pair<const char*, const char*> shown[] = {
