@@ -150,6 +150,22 @@ std::string ArcTo(const API_Coord& from, const API_Coord& to, double angle)
     return " A" + Num(r) + " " + Num(r) + " 0 " + (std::fabs(angle) > M_PI ? "1" : "0") + " " + (angle > 0 ? "1" : "0") + " " + Pt(to);
 }
 
+// The points along an arc from `from` to `to` bent by `angle` bound the drawing (its bulge included).
+void BoundArc(const API_Coord& from, const API_Coord& to, double angle, Canvas& canvas)
+{
+    const double half = std::tan(angle / 2.0);
+    if (!std::isfinite(half) || std::fabs(half) < 1e-12) return;
+    // The centre lies off the chord's middle, to its left for a counter-clockwise arc.
+    const double mx = (from.x + to.x) / 2.0, my = (from.y + to.y) / 2.0;
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    const API_Coord centre{mx - dy / (2.0 * half), my + dx / (2.0 * half)};
+    const double rx = from.x - centre.x, ry = from.y - centre.y;
+    for (int k = 1; k < 16; ++k) {
+        const double t = angle * k / 16.0;
+        canvas.Bound(API_Coord{centre.x + rx * std::cos(t) - ry * std::sin(t), centre.y + rx * std::sin(t) + ry * std::cos(t)});
+    }
+}
+
 // Every contour of a polygon memo as one path: "M x y L ... Z" per contour (entry 0 of coords is no
 // vertex; pends ends each contour). Edges bent by parcs are circular arcs; `closed` adds the Z.
 std::string ContourPath(const Item& it, bool closed, Canvas& canvas)
@@ -174,8 +190,10 @@ std::string ContourPath(const Item& it, bool closed, Canvas& canvas)
             canvas.Bound(c);
             auto bend = bends.find(k - 1);
             if (k == from) d += (d.empty() ? "M" : " M") + Pt(c);
-            else if (bend != bends.end()) d += ArcTo((*memo.coords)[k - 1], c, bend->second);
-            else d += " L" + Pt(c);
+            else if (bend != bends.end()) {
+                d += ArcTo((*memo.coords)[k - 1], c, bend->second);
+                BoundArc((*memo.coords)[k - 1], c, bend->second, canvas);
+            } else d += " L" + Pt(c);
         }
         if (closed && end >= from) d += " Z";
         from = std::max(from, end + 1);
@@ -371,21 +389,6 @@ void DrawTerrainSurface(const Item& it, Canvas& canvas)
     canvas.Bound(it.e.object.pos);
 }
 
-// A ridge line: its 3D vertices ("pCoordinates", relative to the object) in plan, as a break line.
-void DrawRidgeLine(const Item& it, Canvas& canvas)
-{
-    Table rows = NumericArray(FindParam(it.memo, "pCoordinates"));
-    std::string d;
-    if (rows.cols >= 2)
-        for (std::size_t r = 0; r < rows.rows; ++r) {
-            API_Coord c{rows.At(r, 0) + it.e.object.pos.x, rows.At(r, 1) + it.e.object.pos.y};
-            d += (r ? " L" : "M") + Pt(c);
-            canvas.Bound(c);
-        }
-    canvas.Path(Symbols, it.cls, d);
-    canvas.Bound(it.e.object.pos);
-}
-
 // A level in two decimals, as the add-on's labels show it.
 std::string Fixed2(double v)
 {
@@ -442,6 +445,51 @@ void DrawFallLine(const Item& it, Canvas& canvas)
     canvas.Label({(a.x + b.x) / 2, (a.y + b.y) / 2}, Fixed2(Real(it.memo, "fallpercentage")) + " %", "label fall-text");
 }
 
+// The kind of dependency record of an element's user data (its 16-bit type after the 16-byte guid), or -1
+// when it has none.
+int ConnectionTypeOf(const API_Guid& guid)
+{
+    API_ElementUserData data{};
+    if (ACAPI_Element_GetUserData(guid, &data, APIUserDataMask_FromFloorPlan) != NoError) return -1;
+    int type = -1;
+    if (data.dataHdl != nullptr && BMGetHandleSize(data.dataHdl) >= 18) {
+        const auto* b = reinterpret_cast<const unsigned char*>(*data.dataHdl);
+        const bool bigEndian = data.platformSign == 0x4D4D;  // "MM"
+        type = static_cast<Int16>(bigEndian ? (b[16] << 8) | b[17] : b[16] | (b[17] << 8));
+    }
+    BMKillHandle(&data.dataHdl);
+    return type;
+}
+
+// A ridge line: its 3D vertices ("pCoordinates", relative to the object's position and absolute level)
+// as a thick line with the absolute heights of its ends. A contour line (its record says so: type 8) is
+// a dashed line of another colour with its one level at the start.
+void DrawRidgeLine(const Item& it, Canvas& canvas)
+{
+    Table rows = NumericArray(FindParam(it.memo, "pCoordinates"));
+    if (rows.rows < 2 || rows.cols < 3) return DrawObjectSymbol(it, canvas);
+    const API_Coord p = it.e.object.pos;
+    const double base = AbsoluteLevel(it);
+    const bool contour = ConnectionTypeOf(it.e.header.guid) == 8;
+    std::string d;
+    for (std::size_t r = 0; r < rows.rows; ++r) {
+        const API_Coord c{p.x + rows.At(r, 0), p.y + rows.At(r, 1)};
+        d += (r == 0 ? "M" : " L") + Pt(c);
+        canvas.Bound(c);
+    }
+    canvas.Path(Lines, it.cls + (contour ? " contour-line" : ""), d);
+    // Below the ends, clear of the labels of the spot levels that stand there.
+    const std::size_t last = rows.rows - 1;
+    const API_Coord start{p.x + rows.At(0, 0), p.y + rows.At(0, 1) - canvas.Px(18)};
+    const API_Coord end{p.x + rows.At(last, 0), p.y + rows.At(last, 1) - canvas.Px(18)};
+    if (contour) {
+        canvas.Label(start, Fixed2(base + rows.At(0, 2)), "label contour-level");
+        return;
+    }
+    canvas.Label(start, Fixed2(base + rows.At(0, 2)), "label ridge-level");
+    canvas.Label(end, Fixed2(base + rows.At(last, 2)), "label ridge-level");
+}
+
 using Drawer = void (*)(const Item&, Canvas&);
 
 struct KindDrawer {
@@ -450,9 +498,9 @@ struct KindDrawer {
 };
 const KindDrawer kKindDrawers[] = {
     {"terrain-surface", DrawTerrainSurface},
-    {"ridge-line", DrawRidgeLine},
     {"spot-level", DrawSpotLevel},
     {"fall-line", DrawFallLine},
+    {"ridge-line", DrawRidgeLine},
 };
 
 void DrawObject(const Item& it, Canvas& canvas)
@@ -491,10 +539,11 @@ std::string Style(const Canvas& c)
            ".polyline,.spline,.line,.arc{fill:none;stroke:#333;stroke-width:" + w(1.5) + "}.spline{stroke:#236}.arc{stroke:#623}"
            ".object{fill:#c33}.hotspot{fill:none;stroke:#06c;stroke-width:" + w(1.5) + "}"
            ".triangle{fill:none;stroke:#999;stroke-width:" + w(0.75) + "}.contour{fill:none;stroke:#a60;stroke-width:" + w(1.25) + "}"
-           ".ridge-line.object{fill:none;stroke:#7a1f1f;stroke-width:" + w(2.5) + ";stroke-dasharray:" + w(8) + " " + w(3) + "}"
            ".label{font-size:12px;font-family:sans-serif;fill:#000}.hotspot-level{fill:#06c}"
            ".spot-level.object{fill:#1558b0;stroke:none}.leader{fill:none;stroke:#1558b0;stroke-width:" + w(0.75) + "}"
            ".spot-id{font-weight:bold;fill:#1558b0}.fall-line{fill:none;stroke:#b01560;stroke-width:" + w(1.5) + "}.fall-text{fill:#b01560}"
+           ".ridge-line.object{fill:none;stroke:#7a1f1f;stroke-width:" + w(3) + ";stroke-linejoin:round}.ridge-level{fill:#7a1f1f}"
+           ".contour-line.object{stroke:#0b7a55;stroke-width:" + w(3) + ";stroke-dasharray:" + w(10) + " " + w(3) + "}.contour-level{fill:#0b7a55}"
            "</style>";
 }
 

@@ -1131,6 +1131,9 @@ Registrar regLayerLock{"layer lock", "LAYER [on|off]", "locks a layer (off unloc
 Registrar regLayerDelete{"layer delete", "LAYER", "deletes a layer (layer 1 stays)", [](Context&, const Args& args) {
                              args.ExpectCount(1, 1, "layer delete LAYER");
                              LayerInfo l = LayerArg(args.Str(0, "a layer"));
+                             if (Int32 n = HostWorld::ElementCountOnLayer(l.index))
+                                 throw Error("layer " + LayerText(l.index) + " holds " + std::to_string(n) +
+                                             " element(s); delete them before the layer goes");
                              if (!HostWorld::DeleteLayer(l.index)) throw Error("layer " + LayerText(l.index) + " cannot be deleted");
                          }};
 
@@ -1185,6 +1188,14 @@ Registrar regStorySet{"story set", "FIRST LEVEL[:NAME]... [active=N] [from-one=o
                           if (auto act = args.Option("active")) active = Script::ParseInt(*act, "a story index");
                           if (active < first || active > last)
                               throw Error("active story " + std::to_string(active) + " is not among the stories");
+                          // A story that goes takes no elements with it: the project could not be opened again.
+                          const StoryState before = ReadStories();
+                          for (int index = before.first; index < before.first + static_cast<int>(before.stories.size()); ++index) {
+                              if (index >= first && index <= last) continue;
+                              if (Int32 n = HostWorld::ElementCountOnStory(static_cast<Int16>(index)))
+                                  throw Error("story " + std::to_string(index) + " holds " + std::to_string(n) +
+                                              " element(s); delete them before the story goes");
+                          }
                           HostWorld::SetStories(static_cast<Int16>(first), stories, static_cast<Int16>(active),
                                                 Script::ParseBool(args.Option("from-one").value_or("off"), "from-one"));
                       }};
@@ -1238,8 +1249,17 @@ void SetCurrent(const Args& args, const char* usage, const char* what,
     Args a = args.Positional({"cut"});
     a.ExpectCount(1, 1, usage);
     API_Guid cut{};
-    if (auto c = args.Option("cut")) cut = GuidArg(*c);
-    set(DatabaseTypeArg(a.Str(0, what)), cut);
+    const API_DatabaseTypeID type = DatabaseTypeArg(a.Str(0, what));
+    if (auto c = args.Option("cut")) {
+        cut = GuidArg(*c);
+        // A section or elevation shows one of the project's cut planes (the project file names no other).
+        API_Elem_Head head{};
+        head.guid = cut;
+        const bool sectionLike = type == APIWind_SectionID || type == APIWind_ElevationID || type == APIWind_InteriorElevationID;
+        if (sectionLike && (ACAPI_Element_GetHeader(&head, APIElemMask_FromFloorplan) != NoError || head.typeID != API_CutPlaneID))
+            throw Error("cut= names no cut plane of the project: " + *c);
+    }
+    set(type, cut);
 }
 
 Registrar regWindow{"world window", "TYPE [cut=GUID]",
@@ -1410,11 +1430,12 @@ std::optional<Int32> VertexCount(const API_Element& e)
 Registrar regExpectElement{
     "expect element",
     "GUID exists|deleted [type=T] [lib=KIND] [layer=L] [story=N] [locked=on|off] [x=X] [y=Y] [level=Z] [angle=A] "
-    "[mirror=on|off] [vertices=N] [tol=T]",
+    "[mirror=on|off] [vertices=N] [vertex=K:X,Y] [tol=T]",
     "fails unless the element exists (or not) with the fields given (x, y: an object's position, a line's start, an "
-    "arc's centre)",
+    "arc's centre; vertex: the K-th polygon vertex or spline point, from 1)",
     [](Context&, const Args& args) {
-        Args a = args.Positional({"type", "lib", "layer", "story", "locked", "x", "y", "level", "angle", "mirror", "vertices", "tol"});
+        Args a = args.Positional(
+            {"type", "lib", "layer", "story", "locked", "x", "y", "level", "angle", "mirror", "vertices", "vertex", "tol"});
         a.ExpectCount(2, 2, "expect element GUID exists|deleted");
         API_Guid g = GuidArg(a.Str(0, "a guid"));
         const std::string& state = a.Str(1, "exists or deleted");
@@ -1480,6 +1501,25 @@ Registrar regExpectElement{
             auto n = VertexCount(e);
             if (!n) throw Error(who + " has no vertices");
             if (*n != Script::ParseCount(*v, "a vertex count")) throw Error(who + " has " + std::to_string(*n) + " vertices");
+        }
+        if (auto v = args.Option("vertex")) {
+            const std::size_t colon = v->find(':'), comma = v->find(',');
+            if (colon == std::string::npos || comma == std::string::npos || comma < colon)
+                throw Error("vertex=K:X,Y expected, not \"" + *v + "\"");
+            const Int32 k = static_cast<Int32>(Script::ParseCount(v->substr(0, colon), "a vertex number"));
+            const double x = Script::ParseReal(v->substr(colon + 1, comma - colon - 1), "x");
+            const double y = Script::ParseReal(v->substr(comma + 1), "y");
+            auto n = VertexCount(e);
+            if (!n) throw Error(who + " has no vertices");
+            if (k < 1 || k > *n) throw Error(who + " has no vertex " + std::to_string(k));
+            MemoHolder m;
+            if (GSErrCode err = ReadMemo(g, &m.memo, APIMemoMask_Polygon)) throw Error("cannot read " + who + ": " + ErrText(err));
+            // Polygons keep no vertex in entry 0; splines start there.
+            const Int32 entry = e.header.typeID == API_SplineID ? k - 1 : k;
+            if (entry >= static_cast<Int32>(HandleCount(m.memo.coords))) throw Error(who + " has no vertex " + std::to_string(k));
+            const API_Coord got = (*m.memo.coords)[entry];
+            if (!Near(got.x, x, tol) || !Near(got.y, y, tol))
+                throw Error(who + " has vertex " + std::to_string(k) + " at " + Num(got.x) + " " + Num(got.y));
         }
     }};
 

@@ -26,6 +26,7 @@
 #include "HostApi.hpp"
 #include "core/ConnectionData.hpp"
 #include "Geometry/Polygons.hpp"
+#include "Geometry/Polylines.hpp"
 #include "Geometry/Vectors.hpp"
 #include "core/LinkFlag.hpp"
 #include "core/PolyLineData.hpp"
@@ -166,6 +167,11 @@ public:
     // ---- links and parent positions (TervalonLinks.cpp) ------------------------------------------
     bool UpdateParentXYZParameter(const API_Guid& guid, API_ElementMemo* memo);
 
+    // ---- migration of older elements (TervalonMigration.cpp) --------------------------------------
+    // Converts the add-on's objects of the older single-object form; reports the count. Inside an
+    // undoable command.
+    void MigrateAllOldElements();
+
     // ---- observers and locks (TervalonLocks.cpp) -------------------------------------------------
     void UpdateObserverAttach();
     void LockOldElements();
@@ -210,6 +216,11 @@ public:
     // ---- data exchange (exchange/) ---------------------------------------------------------------
     // Writes every spot level into a CSV file the user chooses (exchange/SpotLevelExport.hpp).
     void SaveCVS();
+    // Spot levels from a delimited text file the user chooses (exchange/PointImport.hpp).
+    void LoadXYZ();
+    // Spot levels, fills, terrain surfaces and materials from a LandXML file the user chooses
+    // (exchange/LandXMLImport.hpp).
+    void LoadLandXML();
 
     // ---- element events and the change engine --------------------------------------------------
     // Element notifications (TervalonEvents.cpp): recorded during a batch, propagated at its end.
@@ -365,6 +376,41 @@ public:
     // Decoupling ridge lines from their spot levels (TervalonRidgeDecoupling.cpp).
     void DecouplingChildRidges();
     void DecouplingRidgeLine(const API_Guid& ridge);
+    // A straight ridge line far beyond two points, on a polyline of its own, tied to no spot level.
+    void CreateHelperRidgeLine(API_Coord3D* p1, API_Coord3D* p2);
+    // Chains of lines and arcs (TervalonChains.cpp): pieces of selected elements, their order into one
+    // chain (true when every piece joined it), and polylines from and into chains.
+    SectorElem CreateLine(const API_Neig& neig);
+    SectorElem CreateArc(const API_Neig& neig);
+    SectorElem GetPolyLineElem(const API_Neig& neig, int vertex);
+    static SectorElem CreateLine(const API_Coord& begin, const API_Coord& end);
+    static SectorElem CreateArc(const API_Coord& begin, const API_Coord& end, double angle);
+    void CreateSectorElemArray();
+    bool SortSectorElemArray2();
+    // Writes the polyline's geometry into the polyline element (past its locks); the host's answer.
+    GSErrCode ConvertGeometryPolylineToAPI_Polyline(Geometry::CustomPolyline2D& polyline, API_Element& element,
+                                                    API_ElementMemo& memo);
+    API_Guid CreatePolylineFromBackupSectorElemArray(GS::Array<SectorElem> chain);
+    // A new polyline along the chain on the layer (current story); null when the host refuses it.
+    static API_Guid CreatePolylineOfChain(const GS::Array<SectorElem>& chain, API_AttributeIndex layer);
+    // The ridge-line command and its input callbacks (TervalonRidgeLines.cpp).
+    void CreateRidgeLine();
+    static void RidgeLineInput(const API_RubberLineInfo* info);
+    static void RidgeRubberLine(const API_RubberLineInfo* info);
+    void CreateRidgeLineOld();
+    // Contour lines (TervalonContourLines.cpp).
+    void CreateContourLine();
+    // Spot levels put on ridge lines (TervalonSpotsOnRidges.cpp).
+    void AddSpotLevelToRidgeLine();
+    void AddSelectedSpotLevelsToRidgeLine();
+    // Spot levels as nodes of 2D lines, and whether a position lies on one (TervalonRidgeNodes.cpp).
+    void AddSpotLevelCoordsToRidgeLine2DAsNodes(const API_Guid& line, const GS::Array<API_Guid>& spots);
+    bool IsPolylineCoord(const API_Guid& line, const API_Coord& position);
+    bool IsSplineCoord(const API_Guid& line, const API_Coord& position);
+    // Ridge-line objects and their links (TervalonRidgeObjects.cpp). Null guids on failure.
+    API_Guid CreateRidgeLineOnElement(API_Guid& line, bool setAngle, double angle, bool side);
+    void MakeRidgeLineConnections(GS::Array<API_Guid>& spots, API_Guid& line, API_Guid& ridge, bool siblings);
+    API_Guid CreateRidgeLineBetweenSpotLevels(const API_Guid& a, const API_Guid& b);
 
     // ---- slopes (Src/slopes) -----------------------------------------------------------------------
     // Clears the slope-arrow counts of a ridge-line object.
