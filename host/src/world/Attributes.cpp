@@ -400,10 +400,10 @@ void ResetWorld()
 {
     State& s = S();
     s.slots.clear();
-    s.index.clear();
-    s.out.clear();
-    s.in.clear();
-    s.pairs.clear();
+    s.journaledIn.clear();
+    s.guids.Clear();
+    s.in.Clear();
+    s.pairs.Clear();
     s.pendingLinkDrops.clear();
     s.models.clear();
     s.model3D.reset();

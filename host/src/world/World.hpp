@@ -106,13 +106,15 @@ struct DatabaseRef {
 
 // The whole state of one element. Copies are cheap (shared, immutable memo parts).
 struct ElementRecord {
+    // First, beside the element's header: every read checks the database, most want only the header,
+    // and closing an undo step compares headers and observers.
+    DatabaseRef db;
+    bool hasObserver = false;      // kept for the services layer (restored by undo, saved)
+    Int32 observerFlags = 0;
     API_Element elem;
     std::shared_ptr<const MemoParts> memo;         // null: no polygon memo
     ParamListPtr params;                           // null: no parameter list
     std::shared_ptr<const UserDataBlock> userData; // null: no block
-    DatabaseRef db;
-    bool hasObserver = false;      // kept for the services layer (restored by undo, saved)
-    Int32 observerFlags = 0;
     bool carriedCategoryName = false;  // pasted from another project: next script run keeps the name
 };
 
