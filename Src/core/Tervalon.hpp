@@ -223,10 +223,21 @@ public:
         TypVektor<int> depths;
         // Position of each element in `elements`.
         std::unordered_map<API_Guid, GS::UIndex> positions;
-        // Each collected element (by position) and a dependant it leads to (flags 1, 2 and 4, visible
-        // targets), and which elements had their links walked.
-        std::vector<std::pair<GS::UIndex, API_Guid>> followers;
+        // The links of the collected elements whose links were walked, in walking order (each element
+        // once, its links in the host's order), and which elements had their links walked.
+        struct Link {
+            GS::UIndex from;  // position
+            API_Guid to;
+            GSFlags flag;
+        };
+        std::vector<Link> links;
         std::vector<bool> walked;
+        // With `withKinds`, the walk reads the kind of each element it adds (SubType, -1 for other
+        // elements) into `kinds` while it has the element at hand; an element added otherwise has
+        // kind Unread until its adder reads it.
+        static constexpr int Unread = -2;
+        bool withKinds = false;
+        std::vector<int> kinds;
 
         bool Contains(const API_Guid& guid) const { return positions.count(guid) != 0; }
         void Append(const API_Guid& guid, int depth);
