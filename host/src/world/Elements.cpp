@@ -400,7 +400,7 @@ GSErrCode ACAPI_Element_Edit(GS::Array<API_Neig>* items, const API_EditPars& par
     AddOnCallScope scope;
     if (items == nullptr) return APIERR_BADPARS;
     API_EditCmdID kind = NormalizeEditKind(pars.typeID);
-    TraceCall("ACAPI_Element_Edit " + FourCCText(kind));
+    if (HostEmu::IsCallLogging()) TraceCall("ACAPI_Element_Edit " + FourCCText(kind));
     if (GSErrCode err = RequireStep("ACAPI_Element_Edit")) return err;
     if (kind == 0) return APIERR_BADPARS;
     std::vector<API_Guid> guids;
@@ -425,7 +425,7 @@ GSErrCode ACAPI_Element_Tool(const GS::Array<API_Guid>& guids, API_ToolCmdID cod
         UInt32 swapped = __builtin_bswap32(c);
         if (swapped == APITool_Lock || swapped == APITool_Unlock) c = swapped;
     }
-    TraceCall("ACAPI_Element_Tool " + FourCCText(c));
+    if (HostEmu::IsCallLogging()) TraceCall("ACAPI_Element_Tool " + FourCCText(c));
     if (c != APITool_Lock && c != APITool_Unlock) {
         HostEmu::Violation("ACAPI_Element_Tool: unknown command " + FourCCText(code));
         return APIERR_BADPARS;

@@ -377,6 +377,7 @@ ParamListPtr ReadParams(const json& in, const ParamLayouts& layouts)
         }
     }
     if (std::string why = ParamListProblem(*list); !why.empty()) Bad(why);
+    list->heads.Share();
     return list;
 }
 

@@ -24,6 +24,11 @@ State& S()
     return *state;
 }
 
+void TraceCall(const char* entry)
+{
+    if (HostEmu::IsCallLogging()) HostEmu::LogCall(entry);
+}
+
 void TraceCall(const std::string& entry)
 {
     if (HostEmu::IsCallLogging()) HostEmu::LogCall(entry);
@@ -522,7 +527,7 @@ using namespace World::Impl;
 GSErrCode ACAPI_CallUndoableCommand(const GS::UniString& undoString, const std::function<GSErrCode()>& command)
 {
     AddOnCallScope scope;
-    TraceCall("ACAPI_CallUndoableCommand " + undoString.ToUtf8());
+    if (HostEmu::IsCallLogging()) TraceCall("ACAPI_CallUndoableCommand " + undoString.ToUtf8());
     State& s = S();
     if (!command) return APIERR_BADPARS;
     if (s.open) {

@@ -226,6 +226,8 @@ std::string GuidText(const API_Guid& guid);
 API_Guid GuidFromText(const std::string& text);  // null on bad text
 std::string Utf8(const std::u16string& s);
 std::u16string Utf16(const std::string& s);
+// Logs a call when the call log is on. A caller that builds the entry text asks IsCallLogging first.
+void TraceCall(const char* entry);
 void TraceCall(const std::string& entry);
 
 }  // namespace World::Impl

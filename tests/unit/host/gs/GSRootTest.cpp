@@ -5,6 +5,7 @@
 #include "HostEmu.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -48,6 +49,23 @@ TEST(Memory, WritePastTheEndIsCaught)
     EXPECT_THROW(BMGetHandleSize(h), HostEmu::StrictViolation);
     (*h)[16] = static_cast<char>(0xA5);
     BMKillHandle(&h);
+}
+
+TEST(Memory, ALargeReleasedBlockServesTheNextRequestZeroFilledAndGuarded)
+{
+    StrictOn strict;
+    const GSSize size = 30000;
+    GSHandle a = BMAllocateHandle(size);
+    std::memset(*a, 0x5C, static_cast<size_t>(size));
+    const char* block = *a;
+    BMKillHandle(&a);
+    GSHandle b = BMAllocateHandle(size);
+    EXPECT_EQ(*b, block);
+    for (GSSize i = 0; i < size; ++i) ASSERT_EQ((*b)[i], 0) << i;
+    (*b)[size] = 1;
+    EXPECT_THROW(BMGetHandleSize(b), HostEmu::StrictViolation);
+    (*b)[size] = static_cast<char>(0xA5);
+    BMKillHandle(&b);
 }
 
 TEST(Memory, AllocationCanBeMadeToFail)
