@@ -2,8 +2,15 @@
 // or a wide fan (every spot level falls 1 % from the dragged one), of 1,000 and 10,000 dependent spot
 // levels: the user's move, its notification batch and the change engine recomputing every dependant.
 // The engine is linear when the time per updated spot level at 10,000 stays within 1.5 times that at
-// 1,000; the ratio of each shape (medians of the repetitions) is printed after the run, beside the ratio
-// of the host calls per updated spot level, which no other load on the machine disturbs.
+// 1,000.
+//
+// Each measured operation updates 10,000 spot levels: ten drags of the site of 1,000, one drag of the
+// site of 10,000 (each drag is undone outside the measurement, so every drag changes every dependant,
+// which the logged drag of each run checks). The runs of both sizes take turns, round after round, so
+// that a busy spell of the machine falls on both; each run builds its site in a process of its own
+// and takes the median of its operations. After the rounds the ratio of the medians of the runs is
+// printed for each shape, beside the ratio of the host calls per updated spot level, which no other
+// load on the machine disturbs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +20,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "HostApi.hpp"
 #include "HostEmu.hpp"
@@ -28,8 +38,13 @@ namespace {
 
 enum Shape { Chain = 0, Fan = 1 };
 
-// Seconds per updated spot level of each repetition, and host calls per updated spot level, by shape
-// and count.
+constexpr int kSmall = 1000, kLarge = 10000;
+constexpr int kUpdatedPerOperation = 10000;  // spot levels updated in one measured operation
+constexpr int kRounds = 7;                   // runs of each shape and size
+constexpr int kOperationsPerRun = 3;
+
+// Seconds per updated spot level of each run (the median of its operations), and host calls per
+// updated spot level, by shape and count.
 std::map<std::pair<int, int>, std::vector<double>> perElement;
 std::map<std::pair<int, int>, double> callsPerElement;
 
@@ -46,6 +61,8 @@ bool LoadSite(std::string* error)
     HostUI::Reset();
     HostEmu::ResetProject();
     HostWorld::ResetProject();
+    HostServices::ClearNotifications();
+    HostEmu::ClearLog();
     HostEmu::SetStrict(true);
     HostEmu::Seed(7);
     if (!HostWorld::LoadBuiltInLibrary(error)) return false;
@@ -89,73 +106,130 @@ API_Guid BuildSite(Shape shape, int count)
     return root;
 }
 
-void Drag(benchmark::State& state, Shape shape)
+// Back to where it was, so that the next drag changes every dependant again; the undone drag leaves
+// the redo list here too, not in the next drag.
+void Undo()
 {
-    const int count = static_cast<int>(state.range(0));
-    std::string error;
-    if (!LoadSite(&error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    const API_Guid root = BuildSite(shape, count);
-    double seconds = 0.0;
-    std::int64_t drags = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const GSErrCode err = HostServices::UserMove({root}, 1.0, 0.0);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++drags;
-        if (err != NoError) state.SkipWithError("the drag was refused");
-        // Back to where it was, outside the measurement, so every drag changes every dependant; the
-        // undone drag leaves the redo list here too, not in the next drag.
-        state.PauseTiming();
-        HostServices::UserUndo();
-        ACAPI_CallUndoableCommand("Forget the redo", [] { return NoError; });
-        state.ResumeTiming();
-    }
-    const double mine = seconds / static_cast<double>(drags) / count;
-    perElement[{shape, count}].push_back(mine);
-    state.counters["us_per_element"] = mine * 1e6;
-
-    // One more drag with the host's call log on, outside the measurement.
-    HostEmu::ClearCallLog();
-    HostEmu::SetCallLogging(true);
-    HostServices::UserMove({root}, 1.0, 0.0);
-    HostEmu::SetCallLogging(false);
-    callsPerElement[{shape, count}] = static_cast<double>(HostEmu::CallLog().size()) / count;
-    HostEmu::ClearCallLog();
-    state.counters["calls_per_element"] = callsPerElement[{shape, count}];
-    HostServices::UnloadAddOn();
-    HostWorld::ResetProject();
+    HostServices::UserUndo();
+    ACAPI_CallUndoableCommand("Forget the redo", [] { return NoError; });
 }
 
-void ChainDrag(benchmark::State& state) { Drag(state, Chain); }
-void FanDrag(benchmark::State& state) { Drag(state, Fan); }
+// What one run measured, from the process that ran it.
+struct RunResult {
+    char error[120] = {};
+    double callsPerElement = 0.0;
+    double operationSeconds[kOperationsPerRun] = {};
+};
+
+// Builds the site and measures its operations (see the file comment).
+RunResult Measure(Shape shape, int count)
+{
+    RunResult result;
+    auto fail = [&result](const std::string& why) {
+        std::snprintf(result.error, sizeof result.error, "%s", why.c_str());
+        return result;
+    };
+    std::string error;
+    if (!LoadSite(&error)) return fail(error);
+    const API_Guid root = BuildSite(shape, count);
+
+    // One drag with the host's call log on: its host calls, and one elevation of every dependant.
+    HostEmu::ClearCallLog();
+    HostEmu::SetCallLogging(true);
+    const GSErrCode logged = HostServices::UserMove({root}, 1.0, 0.0);
+    HostEmu::SetCallLogging(false);
+    const std::vector<std::string>& log = HostEmu::CallLog();
+    const auto elevations = std::count(log.begin(), log.end(), std::string("ACAPI_Element_Edit ELEV"));
+    result.callsPerElement = static_cast<double>(log.size()) / count;
+    HostEmu::ClearCallLog();
+    Undo();
+    if (logged != NoError || elevations != count) return fail("the drag did not update every dependant");
+
+    const int drags = kUpdatedPerOperation / count;
+    for (double& seconds : result.operationSeconds)
+        for (int d = 0; d < drags; ++d) {
+            const auto start = std::chrono::steady_clock::now();
+            const GSErrCode err = HostServices::UserMove({root}, 1.0, 0.0);
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            Undo();
+            if (err != NoError) return fail("the drag was refused");
+        }
+    return result;
+}
+
+// Each run in a process of its own, forked from this one, so that no run works in the heap an earlier
+// run of the other size left behind.
+void Drag(benchmark::State& state, Shape shape, int count)
+{
+    int channel[2];
+    if (pipe(channel) != 0) {
+        state.SkipWithError("no pipe");
+        return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const RunResult result = Measure(shape, count);
+        const bool written = write(channel[1], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+        _exit(written ? 0 : 1);
+    }
+    close(channel[1]);
+    RunResult result;
+    std::size_t got = 0;
+    while (child > 0 && got < sizeof result) {
+        const ssize_t n = read(channel[0], reinterpret_cast<char*>(&result) + got, sizeof result - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(channel[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    if (child < 0 || got != sizeof result || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        state.SkipWithError("the run did not finish");
+        return;
+    }
+    if (result.error[0] != 0) {
+        state.SkipWithError(result.error);
+        return;
+    }
+
+    std::vector<double> operations;
+    for (auto _ : state) {
+        const double seconds = result.operationSeconds[operations.size()];
+        state.SetIterationTime(seconds);
+        operations.push_back(seconds / kUpdatedPerOperation);
+    }
+    const double mine = Median(operations);
+    perElement[{shape, count}].push_back(mine);
+    callsPerElement[{shape, count}] = result.callsPerElement;
+    state.counters["us_per_element"] = mine * 1e6;
+    state.counters["calls_per_element"] = result.callsPerElement;
+}
 
 }  // namespace
 
-BENCHMARK(ChainDrag)->Arg(1000)->Arg(10000)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(FanDrag)->Arg(1000)->Arg(10000)->Repetitions(5)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv)
 {
-    // The repetitions of both sizes take turns, so that a busy spell of the machine falls on both.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    argc = static_cast<int>(args.size());
-    argv = args.data();
+    // Round after round, each shape at both sizes in turn.
+    for (int round = 1; round <= kRounds; ++round)
+        for (const auto& [shape, name] : {std::pair<Shape, const char*>{Chain, "ChainDrag"}, {Fan, "FanDrag"}})
+            for (const int count : {kSmall, kLarge})
+                benchmark::RegisterBenchmark((std::string(name) + "/" + std::to_string(count) + "/round:" + std::to_string(round)).c_str(),
+                                             [shape = shape, count](benchmark::State& state) { Drag(state, shape, count); })
+                    ->Iterations(kOperationsPerRun)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const auto& [shape, name] : {std::pair<int, const char*>{Chain, "chain"}, {Fan, "fan"}}) {
-        const auto small = perElement.find({shape, 1000}), large = perElement.find({shape, 10000});
+        const auto small = perElement.find({shape, kSmall}), large = perElement.find({shape, kLarge});
         if (small == perElement.end() || large == perElement.end()) continue;
-        std::printf("%s: time per updated spot level at 10,000 / at 1,000 = %.3f (linear within 1.5); host calls per "
-                    "updated spot level %.4f / %.4f\n",
-                    name, Median(large->second) / Median(small->second), callsPerElement[{shape, 10000}],
-                    callsPerElement[{shape, 1000}]);
+        std::printf("%s: time per updated spot level at 10,000 / at 1,000 = %.3f (linear within 1.5; medians of %zu and "
+                    "%zu runs); host calls per updated spot level %.4f / %.4f\n",
+                    name, Median(large->second) / Median(small->second), large->second.size(), small->second.size(),
+                    callsPerElement[{shape, kLarge}], callsPerElement[{shape, kSmall}]);
     }
     return 0;
 }

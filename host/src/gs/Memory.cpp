@@ -24,7 +24,7 @@ struct SpareBlock {
     char* block = nullptr;
     GSSize size = 0;
 };
-constexpr GSSize kSpareMin = 4096, kSpareMax = 1 << 20;
+constexpr GSSize kSpareMin = 1024, kSpareMax = 1 << 20;
 constexpr int kSpareCount = 4;
 
 struct MemoryState {
