@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <memory_resource>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -221,8 +222,10 @@ public:
     struct DependencyList {
         TypVektor<API_Guid> elements;
         TypVektor<int> depths;
-        // Position of each element in `elements`.
-        std::unordered_map<API_Guid, GS::UIndex> positions;
+        // Position of each element in `elements`; its entries lie in one growing buffer, in the order
+        // the walk adds them, and go with the list at once.
+        std::pmr::monotonic_buffer_resource arena;
+        std::pmr::unordered_map<API_Guid, GS::UIndex> positions{&arena};
         // The links of the collected elements whose links were walked, in walking order (each element
         // once, its links in the host's order), and which elements had their links walked.
         struct Link {

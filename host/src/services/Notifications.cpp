@@ -130,7 +130,7 @@ void DeliverNewElementBatches(std::vector<API_Guid> created, std::unordered_set<
         if (items.empty()) return;
         DeliverBatch(items);
         kind = APINotifyElement_New;  // elements the handlers create are new ones
-        created = World::OpenStepSummary().created;
+        created = World::OpenStepCreated();
     }
     HostEmu::Violation("new-element notifications: handlers keep creating elements");
 }
@@ -357,7 +357,7 @@ GSErrCode RunUserOperation(const std::string& stepName, API_ElementDBEventID kin
             if (B().before.at(g) == nullptr) created.push_back(g);
         std::unordered_set<API_Guid> notified;
         DeliverNewElementBatches(created, notified, kind == APINotifyElement_Copy ? APINotifyElement_Copy : APINotifyElement_New);
-        DeliverNewElementBatches(World::OpenStepSummary().created, notified);
+        DeliverNewElementBatches(World::OpenStepCreated(), notified);
     } catch (...) {
         EndBatchState();
         World::EndHostStep(true);

@@ -384,11 +384,16 @@ void SetChangeHooks(ChangeHook before, ChangeHook after)
 void SetCommandEndHook(std::function<void(const StepSummary&)> hook) { S().commandEnd = std::move(hook); }
 void SetEditPermissionHook(EditPermissionHook hook) { S().permission = std::move(hook); }
 
-StepSummary OpenStepSummary()
+std::vector<API_Guid> OpenStepCreated()
 {
-    if (!S().open) return {};
-    return Summarize(*S().open, false);
+    std::vector<API_Guid> created;
+    if (!S().open) return created;
+    for (const JournalEntry& e : S().open->journal)
+        if (e.kind == JournalEntry::Slot && !e.saved)
+            if (const ElementRecord* to = S().slots[e.slot].get()) created.push_back(to->elem.header.guid);
+    return created;
 }
+
 const StepSummary& LastUndoRedoSummary() { return S().lastUndoRedo; }
 
 bool IsAddOnOperation() { return S().addOnDepth > 0; }

@@ -212,7 +212,8 @@ struct StepSummary {
     std::vector<API_Guid> deleted;
 };
 void SetCommandEndHook(std::function<void(const StepSummary&)> hook);
-StepSummary OpenStepSummary();  // what the open step changed so far (empty when none)
+// What the open step created so far, in creation order (empty when none is open).
+std::vector<API_Guid> OpenStepCreated();
 // What the last Undo/Redo changed (for the batch that follows).
 const StepSummary& LastUndoRedoSummary();
 
