@@ -6,11 +6,13 @@
 //
 // Each measured operation updates 10,000 spot levels: ten drags of the site of 1,000, one drag of the
 // site of 10,000 (each drag is undone outside the measurement, so every drag changes every dependant,
-// which the logged drag of each run checks). The runs of both sizes take turns, round after round, so
-// that a busy spell of the machine falls on both; each run builds its site in a process of its own
-// and takes the median of its operations. After the rounds the ratio of the medians of the runs is
-// printed for each shape, beside the ratio of the host calls per updated spot level, which no other
-// load on the machine disturbs.
+// which a logged drag checks first). In each round the two sites stand in two processes of their own,
+// forked from this one so that neither works in a heap the other left behind, and they take turns:
+// in each turn a site does one operation to warm its caches up again and then the measured ones, so
+// that a busy spell of the machine falls on both sizes alike. Each pair of turns next to each other
+// gives one ratio of the time per updated spot level (of the medians of their operations); after the
+// rounds the median of these ratios is printed for each shape, beside the ratio of the host calls per
+// updated spot level, which no other load on the machine disturbs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,13 +42,15 @@ enum Shape { Chain = 0, Fan = 1 };
 
 constexpr int kSmall = 1000, kLarge = 10000;
 constexpr int kUpdatedPerOperation = 10000;  // spot levels updated in one measured operation
-constexpr int kRounds = 7;                   // runs of each shape and size
-constexpr int kOperationsPerRun = 3;
+constexpr int kRounds = 7;                   // rounds of each shape
+constexpr int kTurnsPerRound = 3;            // turns of each size in a round
+constexpr int kMeasuredPerTurn = 2;          // measured operations in a turn, after one unmeasured
 
-// Seconds per updated spot level of each run (the median of its operations), and host calls per
-// updated spot level, by shape and count.
+// Seconds per updated spot level of every measured operation, and host calls per updated spot level,
+// by shape and count; the ratio of each pair of turns, by shape.
 std::map<std::pair<int, int>, std::vector<double>> perElement;
 std::map<std::pair<int, int>, double> callsPerElement;
+std::map<int, std::vector<double>> turnRatios;
 
 double Median(std::vector<double> values)
 {
@@ -114,122 +118,188 @@ void Undo()
     ACAPI_CallUndoableCommand("Forget the redo", [] { return NoError; });
 }
 
-// What one run measured, from the process that ran it.
-struct RunResult {
+// ---- one site in a process of its own -----------------------------------------------------------
+
+// What a site process reports once its site stands.
+struct Ready {
     char error[120] = {};
     double callsPerElement = 0.0;
-    double operationSeconds[kOperationsPerRun] = {};
 };
 
-// Builds the site and measures its operations (see the file comment).
-RunResult Measure(Shape shape, int count)
+bool WriteAll(int fd, const void* data, std::size_t size)
 {
-    RunResult result;
-    auto fail = [&result](const std::string& why) {
-        std::snprintf(result.error, sizeof result.error, "%s", why.c_str());
-        return result;
-    };
-    std::string error;
-    if (!LoadSite(&error)) return fail(error);
-    const API_Guid root = BuildSite(shape, count);
-
-    // One drag with the host's call log on: its host calls, and one elevation of every dependant.
-    HostEmu::ClearCallLog();
-    HostEmu::SetCallLogging(true);
-    const GSErrCode logged = HostServices::UserMove({root}, 1.0, 0.0);
-    HostEmu::SetCallLogging(false);
-    const std::vector<std::string>& log = HostEmu::CallLog();
-    const auto elevations = std::count(log.begin(), log.end(), std::string("ACAPI_Element_Edit ELEV"));
-    result.callsPerElement = static_cast<double>(log.size()) / count;
-    HostEmu::ClearCallLog();
-    Undo();
-    if (logged != NoError || elevations != count) return fail("the drag did not update every dependant");
-
-    const int drags = kUpdatedPerOperation / count;
-    for (double& seconds : result.operationSeconds)
-        for (int d = 0; d < drags; ++d) {
-            const auto start = std::chrono::steady_clock::now();
-            const GSErrCode err = HostServices::UserMove({root}, 1.0, 0.0);
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            Undo();
-            if (err != NoError) return fail("the drag was refused");
-        }
-    return result;
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, bytes, size);
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
-// Each run in a process of its own, forked from this one, so that no run works in the heap an earlier
-// run of the other size left behind.
-void Drag(benchmark::State& state, Shape shape, int count)
+bool ReadAll(int fd, void* data, std::size_t size)
 {
-    int channel[2];
-    if (pipe(channel) != 0) {
-        state.SkipWithError("no pipe");
-        return;
+    char* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, bytes, size);
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
     }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        const RunResult result = Measure(shape, count);
-        const bool written = write(channel[1], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
-        _exit(written ? 0 : 1);
-    }
-    close(channel[1]);
-    RunResult result;
-    std::size_t got = 0;
-    while (child > 0 && got < sizeof result) {
-        const ssize_t n = read(channel[0], reinterpret_cast<char*>(&result) + got, sizeof result - got);
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    close(channel[0]);
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
-    if (child < 0 || got != sizeof result || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        state.SkipWithError("the run did not finish");
-        return;
-    }
-    if (result.error[0] != 0) {
-        state.SkipWithError(result.error);
-        return;
-    }
+    return true;
+}
 
-    std::vector<double> operations;
-    for (auto _ : state) {
-        const double seconds = result.operationSeconds[operations.size()];
-        state.SetIterationTime(seconds);
-        operations.push_back(seconds / kUpdatedPerOperation);
+// The site process: builds the site, checks one logged drag, reports Ready, then for each byte it
+// reads does one turn and answers the seconds of its measured operations (negative for a refused
+// drag), until its command pipe closes.
+[[noreturn]] void SiteProcess(Shape shape, int count, int commands, int answers)
+{
+    Ready ready;
+    std::string error;
+    API_Guid root{};
+    if (LoadSite(&error)) {
+        root = BuildSite(shape, count);
+        HostEmu::ClearCallLog();
+        HostEmu::SetCallLogging(true);
+        const GSErrCode logged = HostServices::UserMove({root}, 1.0, 0.0);
+        HostEmu::SetCallLogging(false);
+        const std::vector<std::string>& log = HostEmu::CallLog();
+        const auto elevations = std::count(log.begin(), log.end(), std::string("ACAPI_Element_Edit ELEV"));
+        ready.callsPerElement = static_cast<double>(log.size()) / count;
+        HostEmu::ClearCallLog();
+        Undo();
+        if (logged != NoError || elevations != count) error = "the drag did not update every dependant";
     }
-    const double mine = Median(operations);
-    perElement[{shape, count}].push_back(mine);
-    callsPerElement[{shape, count}] = result.callsPerElement;
-    state.counters["us_per_element"] = mine * 1e6;
-    state.counters["calls_per_element"] = result.callsPerElement;
+    std::snprintf(ready.error, sizeof ready.error, "%s", error.c_str());
+    if (!WriteAll(answers, &ready, sizeof ready) || !error.empty()) _exit(1);
+    char command = 0;
+    while (ReadAll(commands, &command, 1)) {
+        double turn[kMeasuredPerTurn + 1] = {};
+        for (double& seconds : turn)
+            for (int d = 0; d < kUpdatedPerOperation / count; ++d) {
+                const auto start = std::chrono::steady_clock::now();
+                const GSErrCode err = HostServices::UserMove({root}, 1.0, 0.0);
+                seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                Undo();
+                if (err != NoError) seconds = -1.0e9;
+            }
+        if (!WriteAll(answers, turn + 1, sizeof turn - sizeof turn[0])) _exit(1);
+    }
+    _exit(0);
+}
+
+struct Site {
+    pid_t pid = -1;
+    int commands = -1, answers = -1;
+    Ready ready;
+
+    bool Start(Shape shape, int count)
+    {
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0) return false;
+        if (pipe(fromChild) != 0) {
+            close(toChild[0]);
+            close(toChild[1]);
+            return false;
+        }
+        pid = fork();
+        if (pid == 0) {
+            close(toChild[1]);
+            close(fromChild[0]);
+            SiteProcess(shape, count, toChild[0], fromChild[1]);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        commands = toChild[1];
+        answers = fromChild[0];
+        return pid > 0 && ReadAll(answers, &ready, sizeof ready) && ready.error[0] == 0;
+    }
+    // Seconds of the measured operations of one turn; false when one failed.
+    bool Turn(std::vector<double>* perElement, double* total)
+    {
+        const char command = 'g';
+        double seconds[kMeasuredPerTurn];
+        if (!WriteAll(commands, &command, 1) || !ReadAll(answers, seconds, sizeof seconds)) return false;
+        for (const double s : seconds) {
+            if (s < 0.0) return false;
+            perElement->push_back(s / kUpdatedPerOperation);
+            *total += s;
+        }
+        return true;
+    }
+    ~Site()
+    {
+        if (commands >= 0) close(commands);
+        if (answers >= 0) close(answers);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+    }
+};
+
+// One round of a shape: both sites, taking turns (which size goes first alternates).
+void Round(benchmark::State& state, Shape shape)
+{
+    Site small, large;
+    if (!small.Start(shape, kSmall) || !large.Start(shape, kLarge)) {
+        state.SkipWithError(small.ready.error[0] != 0 ? small.ready.error
+                            : large.ready.error[0] != 0 ? large.ready.error
+                                                        : "a site process did not start");
+        return;
+    }
+    std::vector<double> smallOps, largeOps;
+    std::vector<double> ratios;
+    bool smallFirst = true;
+    for (auto _ : state) {
+        double seconds = 0.0;
+        std::vector<double> smallTurn, largeTurn;
+        const bool done = smallFirst ? small.Turn(&smallTurn, &seconds) && large.Turn(&largeTurn, &seconds)
+                                     : large.Turn(&largeTurn, &seconds) && small.Turn(&smallTurn, &seconds);
+        if (!done) {
+            state.SkipWithError("a drag was refused");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        smallFirst = !smallFirst;
+        ratios.push_back(Median(largeTurn) / Median(smallTurn));
+        smallOps.insert(smallOps.end(), smallTurn.begin(), smallTurn.end());
+        largeOps.insert(largeOps.end(), largeTurn.begin(), largeTurn.end());
+    }
+    auto& smallAll = perElement[{shape, kSmall}];
+    auto& largeAll = perElement[{shape, kLarge}];
+    smallAll.insert(smallAll.end(), smallOps.begin(), smallOps.end());
+    largeAll.insert(largeAll.end(), largeOps.begin(), largeOps.end());
+    turnRatios[shape].insert(turnRatios[shape].end(), ratios.begin(), ratios.end());
+    callsPerElement[{shape, kSmall}] = small.ready.callsPerElement;
+    callsPerElement[{shape, kLarge}] = large.ready.callsPerElement;
+    state.counters["us_per_element_1000"] = Median(smallOps) * 1e6;
+    state.counters["us_per_element_10000"] = Median(largeOps) * 1e6;
+    state.counters["ratio"] = Median(ratios);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Round after round, each shape at both sizes in turn.
+    // Round after round, each shape in turn.
     for (int round = 1; round <= kRounds; ++round)
         for (const auto& [shape, name] : {std::pair<Shape, const char*>{Chain, "ChainDrag"}, {Fan, "FanDrag"}})
-            for (const int count : {kSmall, kLarge})
-                benchmark::RegisterBenchmark((std::string(name) + "/" + std::to_string(count) + "/round:" + std::to_string(round)).c_str(),
-                                             [shape = shape, count](benchmark::State& state) { Drag(state, shape, count); })
-                    ->Iterations(kOperationsPerRun)
-                    ->UseManualTime()
-                    ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((std::string(name) + "/round:" + std::to_string(round)).c_str(),
+                                         [shape = shape](benchmark::State& state) { Round(state, shape); })
+                ->Iterations(kTurnsPerRound)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const auto& [shape, name] : {std::pair<int, const char*>{Chain, "chain"}, {Fan, "fan"}}) {
-        const auto small = perElement.find({shape, kSmall}), large = perElement.find({shape, kLarge});
-        if (small == perElement.end() || large == perElement.end()) continue;
-        std::printf("%s: time per updated spot level at 10,000 / at 1,000 = %.3f (linear within 1.5; medians of %zu and "
-                    "%zu runs); host calls per updated spot level %.4f / %.4f\n",
-                    name, Median(large->second) / Median(small->second), large->second.size(), small->second.size(),
-                    callsPerElement[{shape, kLarge}], callsPerElement[{shape, kSmall}]);
+        const auto ratios = turnRatios.find(shape);
+        if (ratios == turnRatios.end() || ratios->second.empty()) continue;
+        std::printf("%s: time per updated spot level at 10,000 / at 1,000 = %.3f (linear within 1.5; median of %zu "
+                    "pairs of turns; %.2f / %.2f us); host calls per updated spot level %.4f / %.4f\n",
+                    name, Median(ratios->second), ratios->second.size(), Median(perElement[{shape, kLarge}]) * 1e6,
+                    Median(perElement[{shape, kSmall}]) * 1e6, callsPerElement[{shape, kLarge}],
+                    callsPerElement[{shape, kSmall}]);
     }
     return 0;
 }
