@@ -150,6 +150,22 @@ std::string ArcTo(const API_Coord& from, const API_Coord& to, double angle)
     return " A" + Num(r) + " " + Num(r) + " 0 " + (std::fabs(angle) > M_PI ? "1" : "0") + " " + (angle > 0 ? "1" : "0") + " " + Pt(to);
 }
 
+// The points along an arc from `from` to `to` bent by `angle` bound the drawing (its bulge included).
+void BoundArc(const API_Coord& from, const API_Coord& to, double angle, Canvas& canvas)
+{
+    const double half = std::tan(angle / 2.0);
+    if (!std::isfinite(half) || std::fabs(half) < 1e-12) return;
+    // The centre lies off the chord's middle, to its left for a counter-clockwise arc.
+    const double mx = (from.x + to.x) / 2.0, my = (from.y + to.y) / 2.0;
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    const API_Coord centre{mx - dy / (2.0 * half), my + dx / (2.0 * half)};
+    const double rx = from.x - centre.x, ry = from.y - centre.y;
+    for (int k = 1; k < 16; ++k) {
+        const double t = angle * k / 16.0;
+        canvas.Bound(API_Coord{centre.x + rx * std::cos(t) - ry * std::sin(t), centre.y + rx * std::sin(t) + ry * std::cos(t)});
+    }
+}
+
 // Every contour of a polygon memo as one path: "M x y L ... Z" per contour (entry 0 of coords is no
 // vertex; pends ends each contour). Edges bent by parcs are circular arcs; `closed` adds the Z.
 std::string ContourPath(const Item& it, bool closed, Canvas& canvas)
@@ -174,8 +190,10 @@ std::string ContourPath(const Item& it, bool closed, Canvas& canvas)
             canvas.Bound(c);
             auto bend = bends.find(k - 1);
             if (k == from) d += (d.empty() ? "M" : " M") + Pt(c);
-            else if (bend != bends.end()) d += ArcTo((*memo.coords)[k - 1], c, bend->second);
-            else d += " L" + Pt(c);
+            else if (bend != bends.end()) {
+                d += ArcTo((*memo.coords)[k - 1], c, bend->second);
+                BoundArc((*memo.coords)[k - 1], c, bend->second, canvas);
+            } else d += " L" + Pt(c);
         }
         if (closed && end >= from) d += " Z";
         from = std::max(from, end + 1);
@@ -306,13 +324,38 @@ void DrawObjectSymbol(const Item& it, Canvas& canvas)
     canvas.Label(it.e.object.pos, Num(it.e.object.level + HostWorld::GetStoryLevel(it.e.header.floorInd)), "label level");
 }
 
-// A terrain surface stores its triangles (x, y, z of three corners per row) and its contour lines (x,
-// y, z, start flag per row; rows past "int_level_line" unused) relative to the object's position.
+// A closed path through the (x, y) pairs of a row, moved by (ox, oy), up to the first later pair that
+// repeats the first (the whole row when none does).
+std::string RowRing(const Table& t, std::size_t r, std::size_t pairs, double ox, double oy)
+{
+    std::string d;
+    for (std::size_t k = 0; k < pairs; ++k) {
+        const double x = t.At(r, 2 * k), y = t.At(r, 2 * k + 1);
+        d += (k ? " L" : "M") + Pt(x + ox, y + oy);
+        if (k > 0 && std::fabs(x - t.At(r, 0)) < 0.00001 && std::fabs(y - t.At(r, 1)) < 0.00001) break;
+    }
+    return d.empty() ? d : d + " Z";
+}
+
+// A terrain surface stores its triangles (x, y, z of three corners per row), its boundary and holes (x, y
+// pairs) and its contour lines (x, y, z, start flag per row; rows past "int_level_line" unused), all
+// relative to the object's position. The triangles cover the members' hull; the surface shows them
+// inside its boundary less its holes, as its library part does.
 void DrawTerrainSurface(const Item& it, Canvas& canvas)
 {
     const double ox = it.e.object.pos.x, oy = it.e.object.pos.y;
+    Table boundary = NumericArray(FindParam(it.memo, "pArrayPolyPoints"));
+    std::string clip;
+    if (boundary.cols >= 2 && boundary.rows >= 3) {
+        for (std::size_t r = 0; r < boundary.rows; ++r) clip += (r ? " L" : "M") + Pt(boundary.At(r, 0) + ox, boundary.At(r, 1) + oy);
+        clip += " Z";
+        Table holes = NumericArray(FindParam(it.memo, "pArrayHolePoints"));
+        if (holes.cols >= 6)
+            for (std::size_t r = 0; r < holes.rows; ++r) clip += " " + RowRing(holes, r, holes.cols / 2, ox, oy);
+    }
     Table tri = NumericArray(FindParam(it.memo, "pArrayTriangles"));
     if (tri.cols >= 9) {
+        std::string triangles;
         for (std::size_t r = 0; r < tri.rows; ++r) {
             std::string d;
             for (std::size_t k = 0; k < 3; ++k) {
@@ -320,7 +363,14 @@ void DrawTerrainSurface(const Item& it, Canvas& canvas)
                 d += (k ? " L" : "M") + Pt(c);
                 canvas.Bound(c);
             }
-            canvas.Path(Areas, "triangle " + it.Layer(), d + " Z");
+            triangles += "<path class=\"triangle " + it.Layer() + "\" d=\"" + d + " Z\"/>\n";
+        }
+        if (clip.empty()) {
+            canvas.Add(Areas, triangles);
+        } else {
+            const std::string id = "outline-" + std::string(APIGuidToString(it.e.header.guid).ToCStr());
+            canvas.Add(Areas, "<clipPath id=\"" + Esc(id) + "\"><path clip-rule=\"evenodd\" d=\"" + clip + "\"/></clipPath>");
+            canvas.Add(Areas, "<g clip-path=\"url(#" + Esc(id) + ")\">\n" + triangles + "</g>");
         }
     }
     Table lines = NumericArray(FindParam(it.memo, "level_line"));
@@ -336,7 +386,7 @@ void DrawTerrainSurface(const Item& it, Canvas& canvas)
         }
         canvas.Path(Lines, "contour " + it.Layer(), d);
     }
-    DrawObjectSymbol(it, canvas);
+    canvas.Bound(it.e.object.pos);
 }
 
 // A level in two decimals, as the add-on's labels show it.
@@ -395,6 +445,51 @@ void DrawFallLine(const Item& it, Canvas& canvas)
     canvas.Label({(a.x + b.x) / 2, (a.y + b.y) / 2}, Fixed2(Real(it.memo, "fallpercentage")) + " %", "label fall-text");
 }
 
+// The kind of dependency record of an element's user data (its 16-bit type after the 16-byte guid), or -1
+// when it has none.
+int ConnectionTypeOf(const API_Guid& guid)
+{
+    API_ElementUserData data{};
+    if (ACAPI_Element_GetUserData(guid, &data, APIUserDataMask_FromFloorPlan) != NoError) return -1;
+    int type = -1;
+    if (data.dataHdl != nullptr && BMGetHandleSize(data.dataHdl) >= 18) {
+        const auto* b = reinterpret_cast<const unsigned char*>(*data.dataHdl);
+        const bool bigEndian = data.platformSign == 0x4D4D;  // "MM"
+        type = static_cast<Int16>(bigEndian ? (b[16] << 8) | b[17] : b[16] | (b[17] << 8));
+    }
+    BMKillHandle(&data.dataHdl);
+    return type;
+}
+
+// A ridge line: its 3D vertices ("pCoordinates", relative to the object's position and absolute level)
+// as a thick line with the absolute heights of its ends. A contour line (its record says so: type 8) is
+// a dashed line of another colour with its one level at the start.
+void DrawRidgeLine(const Item& it, Canvas& canvas)
+{
+    Table rows = NumericArray(FindParam(it.memo, "pCoordinates"));
+    if (rows.rows < 2 || rows.cols < 3) return DrawObjectSymbol(it, canvas);
+    const API_Coord p = it.e.object.pos;
+    const double base = AbsoluteLevel(it);
+    const bool contour = ConnectionTypeOf(it.e.header.guid) == 8;
+    std::string d;
+    for (std::size_t r = 0; r < rows.rows; ++r) {
+        const API_Coord c{p.x + rows.At(r, 0), p.y + rows.At(r, 1)};
+        d += (r == 0 ? "M" : " L") + Pt(c);
+        canvas.Bound(c);
+    }
+    canvas.Path(Lines, it.cls + (contour ? " contour-line" : ""), d);
+    // Below the ends, clear of the labels of the spot levels that stand there.
+    const std::size_t last = rows.rows - 1;
+    const API_Coord start{p.x + rows.At(0, 0), p.y + rows.At(0, 1) - canvas.Px(18)};
+    const API_Coord end{p.x + rows.At(last, 0), p.y + rows.At(last, 1) - canvas.Px(18)};
+    if (contour) {
+        canvas.Label(start, Fixed2(base + rows.At(0, 2)), "label contour-level");
+        return;
+    }
+    canvas.Label(start, Fixed2(base + rows.At(0, 2)), "label ridge-level");
+    canvas.Label(end, Fixed2(base + rows.At(last, 2)), "label ridge-level");
+}
+
 using Drawer = void (*)(const Item&, Canvas&);
 
 struct KindDrawer {
@@ -405,6 +500,7 @@ const KindDrawer kKindDrawers[] = {
     {"terrain-surface", DrawTerrainSurface},
     {"spot-level", DrawSpotLevel},
     {"fall-line", DrawFallLine},
+    {"ridge-line", DrawRidgeLine},
 };
 
 void DrawObject(const Item& it, Canvas& canvas)
@@ -446,6 +542,8 @@ std::string Style(const Canvas& c)
            ".label{font-size:12px;font-family:sans-serif;fill:#000}.hotspot-level{fill:#06c}"
            ".spot-level.object{fill:#1558b0;stroke:none}.leader{fill:none;stroke:#1558b0;stroke-width:" + w(0.75) + "}"
            ".spot-id{font-weight:bold;fill:#1558b0}.fall-line{fill:none;stroke:#b01560;stroke-width:" + w(1.5) + "}.fall-text{fill:#b01560}"
+           ".ridge-line.object{fill:none;stroke:#7a1f1f;stroke-width:" + w(3) + ";stroke-linejoin:round}.ridge-level{fill:#7a1f1f}"
+           ".contour-line.object{stroke:#0b7a55;stroke-width:" + w(3) + ";stroke-dasharray:" + w(10) + " " + w(3) + "}.contour-level{fill:#0b7a55}"
            "</style>";
 }
 

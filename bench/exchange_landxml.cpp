@@ -1,7 +1,10 @@
-// Reading a LandXML file of 100,000 coordinate points with the add-on's reader (the host's XML layer,
-// then the model), against a bare Xerces-C DOM parse of the same file. Reports the best time of each
-// over the iterations and their ratio (reader / DOM), and the host's parse alone (what the model adds is
-// the rest of the reader's time).
+// The imports against the parse they cannot do without, in one run:
+//   - a LandXML file of 100,000 coordinate points: the add-on's reader (the host's XML layer, then the
+//     model), the import's reading (reader and the plan of what it makes) and the whole command (dialog
+//     answered, 100,000 spot levels made in the emulated host), each against a bare Xerces-C DOM parse
+//     of the same file;
+//   - a delimited file of 100,000 lines: the import's reading and the whole command, per line.
+// Each reports the best time over its iterations; the ratios are printed at the end of the run.
 #include <benchmark/benchmark.h>
 
 #include <xercesc/dom/DOM.hpp>
@@ -11,13 +14,23 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "GSXML/GSXML.hpp"
+#include "HostEmu.hpp"
+#include "HostServices.hpp"
+#include "HostUI.hpp"
+#include "HostWorld.hpp"
+#include "../tests/support/LinkedAddOn.hpp"
 #include "IO/Location.hpp"
+#include "core/Tervalon.hpp"
+#include "exchange/LandXMLImport.hpp"
 #include "exchange/LandXMLLoader.hpp"
+#include "exchange/PointImport.hpp"
 
 namespace {
 
@@ -27,6 +40,21 @@ double Seconds(F f)
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The lines printed at the end of the run.
+std::vector<std::string>& Summary()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+template <class... A>
+void Report(const char* format, A... args)
+{
+    char line[400];
+    std::snprintf(line, sizeof line, format, args...);
+    Summary().push_back(line);
 }
 
 // Points laid out as in surveys written by civil software: northing, easting and elevation with many
@@ -52,6 +80,20 @@ std::string WriteSurvey(int count)
     return path;
 }
 
+// The same kind of survey as delimited text: number;easting;northing;elevation.
+std::string WritePoints(int count)
+{
+    const std::string path = "/tmp/tervalon_bench_points_" + std::to_string(count) + ".csv";
+    std::ofstream out(path, std::ios::binary);
+    char line[160];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line, "%d;%.6f;%.6f;%.4f\r\n", i + 1, 148000.0 + (i % 1000) * 0.987654321098,
+                      6399000.0 + (i / 1000) * 1.234567890123, 1.85 + (i % 97) * 0.013579246801);
+        out << line;
+    }
+    return path;
+}
+
 void BareDomParse(const std::string& path)
 {
     xercesc::XercesDOMParser parser;
@@ -64,40 +106,132 @@ void BareDomParse(const std::string& path)
     if (document != nullptr) document->release();
 }
 
-void LandXMLReaderAgainstDom(benchmark::State& state)
+// The add-on loaded into the emulated host with a new project, as tervalon-host runs it.
+bool LoadAddOn()
+{
+    HostEmu::SetStrict(false);
+    HostServices::UnloadAddOn();
+    HostUI::Reset();
+    HostEmu::ResetProject();
+    HostWorld::ResetProject();
+    std::string error;
+    if (!HostWorld::LoadBuiltInLibrary(&error)) return false;
+    HostServices::SetPreferencesFile((std::filesystem::temp_directory_path() / "tervalon_bench_prefs.json").string());
+    // Where the build puts the add-on: its extension beside it names the categories of new elements.
+    const std::filesystem::path addon =
+        std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "addon" / "Tervalon.so";
+    if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), addon.string(), &error) || addOn == nullptr)
+        return false;
+    HostServices::NewProject();
+    HostServices::DrainEventLoop();
+    return true;
+}
+
+// Runs a command whose file dialog chooses `path` and whose closing alert is answered; the number of
+// spot levels it made.
+template <class Command>
+GS::USize RunImport(const std::string& path, Command command)
+{
+    HostServices::NewProject(true);
+    HostServices::DrainEventLoop();
+    HostUI::FileAnswer answer;
+    answer.path = path;
+    HostUI::QueueFileAnswer(answer);
+    HostUI::QueueAlertAnswer({1, std::nullopt, std::nullopt});
+    command();
+    HostServices::DrainEventLoop();
+    GS::Array<API_Guid> objects;
+    ACAPI_Element_GetElemList(API_ObjectID, &objects);
+    HostEmu::ClearLog();
+    return objects.GetSize();
+}
+
+void LandXMLImportAgainstDom(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const std::string path = WriteSurvey(count);
     xercesc::XMLPlatformUtils::Initialize();
-    double bestDom = std::numeric_limits<double>::max();
-    double bestReader = std::numeric_limits<double>::max();
-    double bestHostParse = std::numeric_limits<double>::max();
+    if (!LoadAddOn()) {
+        state.SkipWithError("the add-on does not load");
+        return;
+    }
+    double dom = std::numeric_limits<double>::max(), reader = dom, reading = dom, command = dom;
     const IO::Location location(path.c_str());
     for (auto _ : state) {
-        bestDom = std::min(bestDom, Seconds([&] { BareDomParse(path); }));
-        bestHostParse = std::min(bestHostParse, Seconds([&] { GSXML::ReleaseXMLDoc(ParseXMLDoc(location)); }));
-        bool read = false;
-        GS::USize points = 0;
-        bestReader = std::min(bestReader, Seconds([&] {
-                                  LandXMLLoader loader;
-                                  read = loader.LoadFromFile(&location);
-                                  points = loader.cgPoints.points.GetSize();
-                              }));
-        if (!read || points != static_cast<GS::USize>(count)) state.SkipWithError("the survey was not read whole");
+        dom = std::min(dom, Seconds([&] { BareDomParse(path); }));
+        std::size_t planned = 0;
+        reader = std::min(reader, Seconds([&] {
+                              LandXMLLoader loader;
+                              loader.LoadFromFile(&location);
+                              planned = loader.cgPoints.points.GetSize();
+                          }));
+        reading = std::min(reading, Seconds([&] {
+                               LandXMLLoader loader;
+                               loader.LoadFromFile(&location);
+                               planned = LandXMLImport::MakePlan(loader, {0, 0}, GS::UniString("survey")).points.size();
+                           }));
+        GS::USize made = 0;
+        command = std::min(command, Seconds([&] { made = RunImport(path, [] { addOn->LoadLandXML(); }); }));
+        if (planned != static_cast<std::size_t>(count) || made != static_cast<GS::USize>(count))
+            state.SkipWithError("the survey was not imported whole");
     }
-    state.counters["points"] = count;
-    state.counters["dom_ms"] = bestDom * 1000.0;
-    state.counters["reader_ms"] = bestReader * 1000.0;
-    state.counters["host_parse_ms"] = bestHostParse * 1000.0;
-    state.counters["reader_over_dom"] = bestReader / bestDom;
-    std::printf("LandXML reader over bare DOM parse, %d points: %.2f (reader %.1f ms, of which the host's parse "
-                "%.1f ms; DOM %.1f ms)\n",
-                count, bestReader / bestDom, bestReader * 1000.0, bestHostParse * 1000.0, bestDom * 1000.0);
+    state.counters["dom_ms"] = dom * 1000.0;
+    state.counters["reading_over_dom"] = reading / dom;
+    state.counters["command_over_dom"] = command / dom;
+    Report("LandXML, %d points: bare DOM parse %.1f ms; reader %.1f ms (%.2fx); the import's reading %.1f ms (%.2fx); "
+           "the whole import command %.0f ms (%.1fx, %.2f us per point)",
+           count, dom * 1e3, reader * 1e3, reader / dom, reading * 1e3, reading / dom, command * 1e3, command / dom,
+           command * 1e6 / count);
+    HostServices::UnloadAddOn();
     xercesc::XMLPlatformUtils::Terminate();
+    std::remove(path.c_str());
+}
+
+void PointImportPerLine(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const std::string path = WritePoints(count);
+    if (!LoadAddOn()) {
+        state.SkipWithError("the add-on does not load");
+        return;
+    }
+    addOn->separator = CSVImportSettings::Semicolon;
+    addOn->columnLayout = CSVImportSettings::IdXYZ;
+    CSVImportSettings settings = CSVImportSettings::Of(*addOn);
+    double reading = std::numeric_limits<double>::max(), command = reading;
+    for (auto _ : state) {
+        PointImport::FileContent content;
+        reading = std::min(reading, Seconds([&] { PointImport::ReadFile(IO::Location(path.c_str()), settings, &content, nullptr); }));
+        GS::USize made = 0;
+        command = std::min(command, Seconds([&] {
+                               made = RunImport(path, [&] {
+                                   settings.StoreIn(*addOn);
+                                   addOn->LoadXYZ();
+                               });
+                           }));
+        if (content.points.size() != static_cast<std::size_t>(count) || made != static_cast<GS::USize>(count))
+            state.SkipWithError("the file was not imported whole");
+    }
+    state.counters["reading_us_per_line"] = reading * 1e6 / count;
+    state.counters["command_us_per_line"] = command * 1e6 / count;
+    Report("Delimited points, %d lines: the import's reading %.1f ms (%.3f us per line); the whole import command %.0f ms "
+           "(%.2f us per line)",
+           count, reading * 1e3, reading * 1e6 / count, command * 1e3, command * 1e6 / count);
+    HostServices::UnloadAddOn();
     std::remove(path.c_str());
 }
 
 }  // namespace
 
-BENCHMARK(LandXMLReaderAgainstDom)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(LandXMLImportAgainstDom)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(PointImportPerLine)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const std::string& line : Summary()) std::printf("%s\n", line.c_str());
+    return 0;
+}

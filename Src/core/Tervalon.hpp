@@ -27,6 +27,7 @@
 #include "HostApi.hpp"
 #include "core/ConnectionData.hpp"
 #include "Geometry/Polygons.hpp"
+#include "Geometry/Polylines.hpp"
 #include "Geometry/Vectors.hpp"
 #include "core/LinkFlag.hpp"
 #include "core/PolyLineData.hpp"
@@ -167,6 +168,11 @@ public:
     // ---- links and parent positions (TervalonLinks.cpp) ------------------------------------------
     bool UpdateParentXYZParameter(const API_Guid& guid, API_ElementMemo* memo);
 
+    // ---- migration of older elements (TervalonMigration.cpp) --------------------------------------
+    // Converts the add-on's objects of the older single-object form; reports the count. Inside an
+    // undoable command.
+    void MigrateAllOldElements();
+
     // ---- observers and locks (TervalonLocks.cpp) -------------------------------------------------
     void UpdateObserverAttach();
     void LockOldElements();
@@ -209,6 +215,11 @@ public:
     // ---- data exchange (exchange/) ---------------------------------------------------------------
     // Writes every spot level into a CSV file the user chooses (exchange/SpotLevelExport.hpp).
     void SaveCVS();
+    // Spot levels from a delimited text file the user chooses (exchange/PointImport.hpp).
+    void LoadXYZ();
+    // Spot levels, fills, terrain surfaces and materials from a LandXML file the user chooses
+    // (exchange/LandXMLImport.hpp).
+    void LoadLandXML();
 
     // ---- element events and the change engine --------------------------------------------------
     // Element notifications (TervalonEvents.cpp): recorded during a batch, propagated at its end.
@@ -299,14 +310,58 @@ public:
                                              TypVektor<API_Coord3D>* ridgePoints);
     static bool IsPointInTriangle(double x, double y, const Geometry::Triangle3D& triangle);
     static void GetTrianglePolygon(const Geometry::Triangle3D& triangle, Geometry::CustomIrregularPolygon2D& polygon);
-    // Surface updates: until the surface area is in place these record their calls in
-    // surfaceServiceCalls and change nothing (TervalonSurfaceStandIns.cpp).
+
+    // ---- terrain surface: triangulation of members (TervalonSurfaceTriangulation.cpp) ---------------
+    // The triangles (absolute) of the candidates and their dependants without the excluded elements; the
+    // hull of the points and the break-line segments (pairs of ends) of the member ridge lines when asked
+    // for; the member ridge lines.
+    void GetTrianglesFromElems(const TypVektor<API_Guid>& candidates, TypVektor<Geometry::Triangle3D>& triangles,
+                               TypVektor<API_Coord3D>* hull, TypVektor<API_Coord3D>* breakLines,
+                               TypVektor<API_Guid>& ridgeLines, const TypVektor<API_Guid>& excluded);
+    void FilterElemListAccordingToCategory(TypVektor<API_Guid>& elements, int categoryIndex);
+    // Keeps the spot levels, then the ridge lines, that some triangle vertex touches.
+    void FilterUnusedSpotLevelsAndRidgeLinesAccordingToTriangulation(const TypVektor<Geometry::Triangle3D>& triangles,
+                                                                     TypVektor<API_Guid>& candidates,
+                                                                     const Geometry::CustomIrregularPolygon2D* unused);
+
+    // ---- terrain surface: geometry writer and contour lines -------------------------------------------
+    // Triangles, hull, points, edges and their break-line flags of the members (TervalonSurfaceWriter.cpp).
+    void UpdateTrianglesPolyInTervaSurface(const API_Element& surface, const TypVektor<API_Guid>& candidates,
+                                           API_AddParType** params, const TypVektor<API_Guid>& excluded);
+    // Boundary and holes of the fill, arcs replaced by chords, into memo.params.
+    void UpdateTervaSurfaceCoordinates(const API_Element& surface, API_ElementMemo& memo, const API_Guid& fill);
+    // Outline and contour lines from the stored triangles (TervalonContours.cpp).
+    void UpdateLevelLines(API_AddParType** params, double start, double end, double interval, double baseHeight,
+                          const API_Elem_Head& fillHeader);
+    static void OrganizeContours(TypVektor<ContourInfo>& segments);
+
+    // ---- terrain surface: update (TervalonSurfaceUpdate.cpp) ----------------------------------------
     void UpdateTervaSurface(const API_Guid& surface);
     void UpdateTervaSurface(const API_Guid& surface, API_AddParType** params);
+    void UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParType** params, TypVektor<API_Guid>& candidates,
+                                      API_Guid fill, bool fromPalette, const TypVektor<API_Guid>& newElements,
+                                      bool pointSlopes);
+    void UnlinkUnusedSpotLevelsAndRidgeLines(const API_Guid& surface, API_AddParType** params,
+                                             const TypVektor<API_Guid>& keep);
+    // What follows a rebuilt surface: its point slopes (link 11) and ridge slopes (link 10) are
+    // recomputed; the volumetrics surfaces built on it (link 15) go into `volumetrics`, each once, for the
+    // caller to rebuild after all its surfaces, or without a list are rebuilt at once.
+    void FollowTervaSurface(const API_Guid& surface, GS::Array<API_Guid>* volumetrics = nullptr);
+    // The rebuild (one-argument update) and what follows it.
+    void RebuildTervaSurface(const API_Guid& surface, GS::Array<API_Guid>* volumetrics = nullptr);
     bool TervaSurfaceNeedsFullUpdate(const API_Element& before, const API_Element& current,
                                      const API_ElementMemo& beforeMemo, const API_ElementMemo& currentMemo);
     void TransferArcSegmentationDistanceFromTSToFill(const API_Guid& surface);
-    static GS::Array<GS::UniString> surfaceServiceCalls;
+
+    // ---- terrain surface: creation (TervalonSurfaceCreation.cpp) ------------------------------------
+    void CreateTervaSurface();
+    void CreateTervaSurfaceAfterInitialization(int fillCount, const API_Guid& boundary, const API_Guid& surface,
+                                               const API_GetPolyType& polygon, const TypVektor<API_Guid>& candidates);
+    // The element writer: creates the surface (or re-creates *surface) on the fill; *surface receives the
+    // surface, the null guid when the host refused it.
+    void CreateTervaSurface(const TypVektor<API_Guid>& members, const API_Guid* fill, API_Coord** coords,
+                            API_PolyArc** arcs, Int32** ends, const TypVektor<API_Guid>& excluded, API_Guid* surface);
+    void SaveExcludedGuids(const API_Guid& surface, const TypVektor<API_Guid>& excluded);
 
     // ---- ridge lines (Src/levels) -----------------------------------------------------------------
     // The 3D vertices and end angles of ridge-line objects (TervalonRidgeGeometry.cpp).
@@ -333,6 +388,41 @@ public:
     // Decoupling ridge lines from their spot levels (TervalonRidgeDecoupling.cpp).
     void DecouplingChildRidges();
     void DecouplingRidgeLine(const API_Guid& ridge);
+    // A straight ridge line far beyond two points, on a polyline of its own, tied to no spot level.
+    void CreateHelperRidgeLine(API_Coord3D* p1, API_Coord3D* p2);
+    // Chains of lines and arcs (TervalonChains.cpp): pieces of selected elements, their order into one
+    // chain (true when every piece joined it), and polylines from and into chains.
+    SectorElem CreateLine(const API_Neig& neig);
+    SectorElem CreateArc(const API_Neig& neig);
+    SectorElem GetPolyLineElem(const API_Neig& neig, int vertex);
+    static SectorElem CreateLine(const API_Coord& begin, const API_Coord& end);
+    static SectorElem CreateArc(const API_Coord& begin, const API_Coord& end, double angle);
+    void CreateSectorElemArray();
+    bool SortSectorElemArray2();
+    // Writes the polyline's geometry into the polyline element (past its locks); the host's answer.
+    GSErrCode ConvertGeometryPolylineToAPI_Polyline(Geometry::CustomPolyline2D& polyline, API_Element& element,
+                                                    API_ElementMemo& memo);
+    API_Guid CreatePolylineFromBackupSectorElemArray(GS::Array<SectorElem> chain);
+    // A new polyline along the chain on the layer (current story); null when the host refuses it.
+    static API_Guid CreatePolylineOfChain(const GS::Array<SectorElem>& chain, API_AttributeIndex layer);
+    // The ridge-line command and its input callbacks (TervalonRidgeLines.cpp).
+    void CreateRidgeLine();
+    static void RidgeLineInput(const API_RubberLineInfo* info);
+    static void RidgeRubberLine(const API_RubberLineInfo* info);
+    void CreateRidgeLineOld();
+    // Contour lines (TervalonContourLines.cpp).
+    void CreateContourLine();
+    // Spot levels put on ridge lines (TervalonSpotsOnRidges.cpp).
+    void AddSpotLevelToRidgeLine();
+    void AddSelectedSpotLevelsToRidgeLine();
+    // Spot levels as nodes of 2D lines, and whether a position lies on one (TervalonRidgeNodes.cpp).
+    void AddSpotLevelCoordsToRidgeLine2DAsNodes(const API_Guid& line, const GS::Array<API_Guid>& spots);
+    bool IsPolylineCoord(const API_Guid& line, const API_Coord& position);
+    bool IsSplineCoord(const API_Guid& line, const API_Coord& position);
+    // Ridge-line objects and their links (TervalonRidgeObjects.cpp). Null guids on failure.
+    API_Guid CreateRidgeLineOnElement(API_Guid& line, bool setAngle, double angle, bool side);
+    void MakeRidgeLineConnections(GS::Array<API_Guid>& spots, API_Guid& line, API_Guid& ridge, bool siblings);
+    API_Guid CreateRidgeLineBetweenSpotLevels(const API_Guid& a, const API_Guid& b);
 
     // ---- slopes (Src/slopes) -----------------------------------------------------------------------
     // Clears the slope-arrow counts of a ridge-line object.

@@ -272,7 +272,8 @@ void RecordObject(const API_NotifyElementType& n, int kind)
     record.kind = kind;
     ACAPI_Notify_GetTranParams(&record.tranPars);
     if (kind == Tervalon::SubTypeSpotLevel || kind == Tervalon::SubTypeRidgeLine) lists.tervasurfaceChilds.Append(n.elemHead.guid);
-    if (!GetLinkedElements(n.elemHead.guid, LinkLineGeometry).IsEmpty())
+    // A spot level drags the vertices of its lines; a ridge object, derived from its line, drags nothing.
+    if (kind == Tervalon::SubTypeSpotLevel && !GetLinkedElements(n.elemHead.guid, LinkLineGeometry).IsEmpty())
         record.hasParent = EarlierElement(n.elemHead.guid, record.parentElement, &record.parentMemo);
     lists.notifyElements.Append(record);
 }
@@ -392,19 +393,21 @@ void PropagateBatch(Tervalon& addon)
             continue;
         }
         if (type == API_HatchID) {
-            const GS::Array<API_Guid> surfaces = GetLinkedElements(guid, LinkMemberSurface);
-            if (surfaces.IsEmpty()) continue;
-            const API_Guid surface = surfaces.GetLast();
-            API_ElementMemo memo;
-            std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-            if (ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars) != NoError) continue;
-            addon.UpdateTervaSurface(surface, memo.params);
-            PolyLineData data;
-            CDataStorage::LoadFromElement(guid, data, APIElemMask_FromFloorplan);
-            const Int32 at = RARUrud::GetParamIndex("arcSegmDist", memo.params);
-            if (at >= 0 && (*memo.params)[at].typeMod != API_ParArray) (*memo.params)[at].value.real = data.arcSegmentationDistance;
-            RARUrud::ForceChangeParameters(surface, &memo, APIMemoMask_AddPars, true);
-            ACAPI_DisposeElemMemoHdls(&memo);
+            // Every surface the fill bounds is rebuilt on it, its parameters written without the
+            // parameter script (as every rebuild writes them), and its slopes follow.
+            for (const API_Guid& surface : GetLinkedElements(guid, LinkMemberSurface)) {
+                API_ElementMemo memo;
+                std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+                if (ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars) != NoError) continue;
+                addon.UpdateTervaSurface(surface, memo.params);
+                PolyLineData data;
+                CDataStorage::LoadFromElement(guid, data, APIElemMask_FromFloorplan);
+                const Int32 at = RARUrud::GetParamIndex("arcSegmDist", memo.params);
+                if (at >= 0 && (*memo.params)[at].typeMod != API_ParArray) (*memo.params)[at].value.real = data.arcSegmentationDistance;
+                RARUrud::ForceChangeParameters(surface, &memo, APIMemoMask_AddPars, false);
+                ACAPI_DisposeElemMemoHdls(&memo);
+                addon.FollowTervaSurface(surface);
+            }
             continue;
         }
         API_ElementMemo current;
@@ -480,16 +483,7 @@ void PropagateBatch(Tervalon& addon)
         API_Elem_Head header{};
         header.guid = surface;
         if (ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) == APIERR_DELETED) continue;
-        addon.UpdateTervaSurface(surface);
-        GS::Array<API_Guid> targets;
-        ACAPI_Element_GetLinks(surface, &targets);
-        for (const API_Guid& target : targets) {
-            GSFlags flag = -1;
-            ACAPI_Element_GetLinkFlags(surface, target, &flag);
-            if (flag == LinkVolumetrics && !volumetrics.Contains(target)) volumetrics.Push(target);
-            if (flag == LinkPointSlope) addon.UpdatePointSlope(target);
-            if (flag == LinkRidgeSlope) addon.UpdateRidgeSlope(target);
-        }
+        addon.RebuildTervaSurface(surface, &volumetrics);
     }
     for (const API_Guid& surface : volumetrics) addon.UpdateTervaSurface(surface);
 

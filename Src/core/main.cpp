@@ -132,11 +132,14 @@ GSErrCode NotificationHandler(API_NotifyEventID notifID, Int32 /*param*/)
     // hand changes and before it is saved: the members' settings are filed under it.
     switch (static_cast<Int32>(notifID)) {
         case APINotify_New:
+            // A new project holds nothing made by an older version.
+            addOn->migrationPending = false;
             addOn->UpdateTeamWorkData();
             UpdateGDXGuarded();
             addOn->RebuildMainPalette();
             break;
         case APINotify_NewAndReset:
+            addOn->migrationPending = false;
             addOn->UpdateTeamWorkData();
             addOn->Reset();
             UpdateGDXGuarded();

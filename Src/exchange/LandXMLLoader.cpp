@@ -8,7 +8,6 @@
 #include <new>
 
 #include "GSXML/GSXML.hpp"
-#include "IO/File.hpp"
 #include "exchange/LandXMLReading.hpp"
 
 namespace {
@@ -21,16 +20,6 @@ struct ReleaseDocument {
 using DocumentPtr = std::unique_ptr<xercesc::DOMDocument, ReleaseDocument>;
 
 GS::UniString Quoted(const GS::UniString& text) { return GS::UniString("\"") + text + "\""; }
-
-// The size of the file, or false when it cannot be opened.
-bool FileSize(const IO::Location& location, UInt64* size)
-{
-    IO::File file(location);
-    if (file.GetStatus() != NoError || file.Open(IO::File::ReadMode) != NoError) return false;
-    const bool ok = file.GetDataLength(size) == NoError;
-    file.Close();
-    return ok;
-}
 
 // The name of the first entity the document type declares with a system or public identifier (an
 // entity whose text lies in another file or on the network), or empty when there is none. The host does
@@ -62,13 +51,12 @@ bool LandXMLLoader::LoadFromFile(const IO::Location* file)
         return false;
     };
     if (file == nullptr || file->IsEmpty()) return refuse("No file was given.");
-    const GS::UniString shown = Quoted(file->ToDisplayText());
+    const GS::UniString shown = ImportFiles::Shown(*file);
 
     UInt64 size = 0;
-    if (!FileSize(*file, &size)) return refuse("The file " + shown + " cannot be opened.");
-    if (size > MaxFileSize)
-        return refuse("The file " + shown + " is too large to be read: " + GS::ValueToUniString(static_cast<Int64>(size)) +
-                      " bytes, at most " + GS::ValueToUniString(static_cast<Int64>(MaxFileSize)) + ".");
+    if (!ImportFiles::FileSize(*file, &size)) return refuse("The file " + shown + " cannot be opened.");
+    const GS::UniString tooLarge = ImportFiles::TooLargeText(*file, size);
+    if (!tooLarge.IsEmpty()) return refuse(tooLarge);
 
     try {
         GS::UniString parseError;

@@ -16,13 +16,14 @@
 
 #include "GSRoot.hpp"
 #include "IO/Location.hpp"
+#include "exchange/ImportFiles.hpp"
 #include "exchange/LandXML.hpp"
 
 class LandXMLLoader {
 public:
     // Larger files are refused before they are read (a file reported as larger than this would need
     // several times its size in memory once parsed).
-    static constexpr UInt64 MaxFileSize = 256ull * 1024 * 1024;
+    static constexpr UInt64 MaxFileSize = ImportFiles::MaxFileSize;
 
     LandXML::CGPoints cgPoints;
     LandXML::Units units;

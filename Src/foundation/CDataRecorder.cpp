@@ -542,7 +542,7 @@ int CDataRecorder::SkipLineEnds(UInt32 unitSize)
     }
 }
 
-int CDataRecorder::ReadLine(char* buffer, Int32 maxLength)
+int CDataRecorder::ReadLine(char* buffer, Int32 maxLength, UInt64* lineLength)
 {
     switch (recordType) {
         case RecStdFileBinary:
@@ -574,7 +574,11 @@ int CDataRecorder::ReadLine(char* buffer, Int32 maxLength)
     }
     const UInt32 unitSize = detectedEncoding == 3 ? 2 : 1;
 
+    // Only what the buffer can take after conversion is kept (a UTF-16 unit gives at most 3 bytes of
+    // UTF-8, a byte one); the units beyond are counted, not stored.
+    const std::size_t keep = maxLength > 0 ? static_cast<std::size_t>(maxLength) * unitSize + 8 : 0;
     std::string raw;
+    UInt64 dropped = 0;
     int result = LineMore;
     UInt16 unit = 0;
     bool ended = false;
@@ -586,7 +590,9 @@ int CDataRecorder::ReadLine(char* buffer, Int32 maxLength)
         }
         if (IsLineEndUnit(unit))
             break;
-        if (unitSize == 2) {
+        if (raw.size() >= keep) {
+            ++dropped;
+        } else if (unitSize == 2) {
             raw.push_back(static_cast<char>(unit & 0xFF));
             raw.push_back(static_cast<char>(unit >> 8));
         } else {
@@ -596,8 +602,11 @@ int CDataRecorder::ReadLine(char* buffer, Int32 maxLength)
     if (!ended)
         result = SkipLineEnds(unitSize);
 
-    if (buffer == nullptr || maxLength < 1)
+    if (buffer == nullptr || maxLength < 1) {
+        if (lineLength != nullptr)
+            *lineLength = raw.size() + dropped;
         return result;
+    }
 
     std::string line;
     bool utf8 = false;
@@ -613,6 +622,8 @@ int CDataRecorder::ReadLine(char* buffer, Int32 maxLength)
         line = raw;
         utf8 = detectedEncoding == 2;
     }
+    if (lineLength != nullptr)
+        *lineLength = line.size() + dropped;
     const std::size_t room = static_cast<std::size_t>(maxLength) - 1;
     const std::size_t n = utf8 ? Utf8Prefix(line, room) : (line.size() < room ? line.size() : room);
     std::memcpy(buffer, line.data(), n);

@@ -86,8 +86,12 @@ public:
     bool SeekByteStream(const void* pattern, UInt32 length);
 
     // ---- text ------------------------------------------------------------------------------------
-    // Reads one line into an 8-bit buffer of `maxLength` bytes; LineMore or LineLast.
-    int ReadLine(char* buffer, Int32 maxLength);
+    // Reads one line into an 8-bit buffer of `maxLength` bytes; LineMore or LineLast. With
+    // `lineLength`, it receives the length in bytes of the whole line as delivered (after conversion),
+    // before the cut to the buffer: a line that did not fit is longer than maxLength - 1, and a line
+    // holding a zero byte is longer than the text before its first zero. However long a line runs, the
+    // stream keeps only a bounded part of it in memory (what the buffer can take).
+    int ReadLine(char* buffer, Int32 maxLength, UInt64* lineLength = nullptr);
     // Reads one line of UTF-16 units into a buffer of `maxUnits` units (kinds 8 and 9).
     int ReadLine(unsigned short* buffer, Int32 maxUnits);
     bool WriteLine(const char* text);

@@ -105,4 +105,55 @@ API_ElementMemo MemoWithParameters(API_AddParType** params)
     return memo;
 }
 
+API_Guid CreatePolyline(const GS::Array<API_Coord>& vertices, const GS::Array<API_PolyArc>& arcs, API_AttributeIndex layer,
+                        const Int16* story)
+{
+    API_Element element;
+    element.header.typeID = API_PolyLineID;
+    if (ACAPI_Element_GetDefaults(&element, nullptr) != NoError) return APINULLGuid;
+    element.header.layer = layer;
+    if (story != nullptr) element.header.floorInd = *story;
+    const Int32 n = static_cast<Int32>(vertices.GetSize());
+    element.polyLine.poly.nCoords = n;
+    element.polyLine.poly.nSubPolys = 1;
+    element.polyLine.poly.nArcs = static_cast<Int32>(arcs.GetSize());
+
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(static_cast<GSSize>((n + 1) * sizeof(API_Coord))));
+    memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
+    memo.parcs = reinterpret_cast<API_PolyArc**>(BMAllocateHandle(static_cast<GSSize>(arcs.GetSize() * sizeof(API_PolyArc))));
+    API_Guid guid = APINULLGuid;
+    if (memo.coords != nullptr && memo.pends != nullptr && memo.parcs != nullptr) {
+        (*memo.coords)[0] = API_Coord{-1.0, 0.0};
+        for (Int32 k = 0; k < n; ++k) (*memo.coords)[k + 1] = vertices[static_cast<GS::UIndex>(k)];
+        (*memo.pends)[0] = 0;
+        (*memo.pends)[1] = n;
+        for (GS::UIndex k = 0; k < arcs.GetSize(); ++k) (*memo.parcs)[k] = arcs[k];
+        if (ACAPI_Element_Create(&element, &memo) == NoError) guid = element.header.guid;
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return guid;
+}
+
+API_Guid SpotLevelAt(const GS::Array<API_Element>& spotLevels, const API_Coord& point)
+{
+    for (const API_Element& spot : spotLevels)
+        if (SamePlanPosition(spot.object.pos, point)) return spot.header.guid;
+    return APINULLGuid;
+}
+
+GS::Array<API_Element> AllSpotLevels()
+{
+    FloorPlanScope floorPlan;
+    GS::Array<API_Element> spots;
+    GS::Array<API_Guid> objects;
+    ACAPI_Element_GetElemList(API_ObjectID, &objects);
+    for (const API_Guid& guid : objects) {
+        API_Element element;
+        if (IsSpotLevel(guid) && ReadElement(guid, element)) spots.Push(element);
+    }
+    return spots;
+}
+
 }  // namespace LevelInputs

@@ -48,4 +48,17 @@ void LinkToParents(const API_Guid& element, const GS::Array<API_Guid>& parents);
 // Copy of the stored default parameter list into a fresh memo (the caller disposes it).
 API_ElementMemo MemoWithParameters(API_AddParType** params);
 
+// A new polyline from the host's default polyline through the vertices, with arc records (begin vertex,
+// begin vertex + 1, signed angle; vertices numbered from 1), on `layer` and on the current story unless
+// `story` names one; coordinate entry 0 holds (-1, 0). Its guid; null when the host refuses it (for
+// example fewer than two vertices).
+API_Guid CreatePolyline(const GS::Array<API_Coord>& vertices, const GS::Array<API_PolyArc>& arcs, API_AttributeIndex layer,
+                        const Int16* story = nullptr);
+
+// The spot level standing at the plan point among the spot levels of the floor plan (the first in list
+// order); null when none does.
+API_Guid SpotLevelAt(const GS::Array<API_Element>& spotLevels, const API_Coord& point);
+// Every spot level of the floor plan, read.
+GS::Array<API_Element> AllSpotLevels();
+
 }  // namespace LevelInputs

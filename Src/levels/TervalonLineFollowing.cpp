@@ -162,6 +162,49 @@ API_Guid Tervalon::GetRidge3DGuidForRidge2D(API_Guid line)
     return APINULLGuid;
 }
 
+void Tervalon::CreateHelperRidgeLine(API_Coord3D* p1, API_Coord3D* p2)
+{
+    if (p1 == nullptr || p2 == nullptr) return;
+    FloorPlanScope floorPlan;
+    // Reaching beyond both points by a multiple of their distance, the more the closer they are.
+    const double dx = p1->x - p2->x, dy = p1->y - p2->y, dz = p1->z - p2->z;
+    const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double f = length < 0.1 ? 200.0 : length < 2.0 ? 50.0 : length < 10.0 ? 10.0 : 2.0;
+    const API_Coord3D start{p2->x - f * dx, p2->y - f * dy, p2->z - f * dz};
+    const API_Coord3D end{p1->x + f * dx, p1->y + f * dy, p1->z + f * dz};
+
+    API_Element defaults;
+    defaults.header.typeID = API_PolyLineID;
+    if (ACAPI_Element_GetDefaults(&defaults, nullptr) != NoError) return;
+    GS::Array<API_Coord> vertices;
+    vertices.Push(API_Coord{start.x, start.y});
+    vertices.Push(API_Coord{end.x, end.y});
+    API_Guid line = LevelInputs::CreatePolyline(vertices, GS::Array<API_PolyArc>(), defaults.header.layer);
+    if (line == APINULLGuid) return;
+    API_Guid ridge = CreateRidgeLineOnElement(line, false, 3.141592653589793, false);
+    if (ridge == APINULLGuid) return;
+    ACAPI_Element_AttachObserver(line, 0);
+    ACAPI_Element_AttachObserver(ridge, 0);
+    ACAPI_Element_Link(ridge, line, LinkLineGeometry);
+    ACAPI_Element_Link(line, ridge, LinkChild);
+
+    API_Element element;
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    if (LevelInputs::ReadElement(ridge, element) && ACAPI_Element_GetMemo(ridge, &memo, APIMemoMask_AddPars) == NoError) {
+        const Int32 i = RARUrud::GetParamIndex("pCoordinates", memo.params);
+        if (i >= 0 && (*memo.params)[i].typeMod == API_ParArray) {
+            const double x = element.object.pos.x, y = element.object.pos.y, z = LevelInputs::AbsoluteHeight(element);
+            GS::PagedArray<double, 8u> values;
+            for (double v : {start.x - x, start.y - y, start.z - z, end.x - x, end.y - y, end.z - z}) values.Push(v);
+            RARUrud::SetParamArray((*memo.params)[i], values, 3, 0);
+            RARUrud::ForceChangeParameters(ridge, &memo, APIMemoMask_AddPars, true);
+        }
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    RemoveRidgeParentLines(ridge);
+}
+
 Int32 Tervalon::GetTriangleCount(API_AddParType** params)
 {
     const Int32 i = RARUrud::GetParamIndex("pArrayTriangles", params);

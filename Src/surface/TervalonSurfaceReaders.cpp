@@ -9,18 +9,13 @@
 #include "Geometry/Sectors.hpp"
 #include "core/Tervalon.hpp"
 #include "foundation/RARUrud.hpp"
+#include "surface/SurfaceElements.hpp"
+#include "surface/SurfaceGeometry.hpp"
 
 namespace {
 
 constexpr double Coincidence = 0.00001;
 constexpr Int32 TriangleValues = 9;
-
-const API_AddParType* FindArray(API_AddParType** params, const char* name)
-{
-    const Int32 i = RARUrud::GetParamIndex(name, params);
-    if (i < 0 || (*params)[i].typeMod != API_ParArray) return nullptr;
-    return &(*params)[i];
-}
 
 Int32 Columns(const API_AddParType& p) { return p.dim2 > 0 ? p.dim2 : 1; }
 
@@ -30,13 +25,6 @@ double Flat(const API_AddParType& p, Int64 k)
     if (k < 0) return 0.0;
     const Int32 columns = Columns(p);
     return RARUrud::GetDimReal(p, static_cast<Int32>(k / columns), static_cast<Int32>(k % columns));
-}
-
-// Number of values the array holds.
-Int64 FlatCount(const API_AddParType& p)
-{
-    if (p.value.array == nullptr) return 0;
-    return BMGetHandleSize(p.value.array) / static_cast<Int64>(sizeof(double));
 }
 
 // A closed plan polygon through the (x, y) of the array's rows, moved by the offset; empty when the
@@ -65,8 +53,6 @@ Geometry::CustomIrregularPolygon2D HoleOfRow(const API_AddParType& holes, Int32 
     return Geometry::CustomIrregularPolygon2D(points);
 }
 
-double PlanCross(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
-
 }  // namespace
 
 void Tervalon::GetTrianglesFromTervaSurface(const API_Element* element, API_AddParType** params,
@@ -82,21 +68,25 @@ void Tervalon::GetTrianglesFromTervaSurface(const API_Element* element, API_AddP
     auto vertex = [&offset](double x, double y, double z) { return API_Coord3D{x + offset.x, y + offset.y, z + offset.z}; };
 
     // A row holds x, y, z of three corners; a part that declares fewer columns holds no triangles.
-    if (const API_AddParType* rows = FindArray(params, "pArrayTriangles"); rows != nullptr && Columns(*rows) >= TriangleValues) {
-        for (Int32 r = 0; r < rows->dim1; ++r) {
+    if (const API_AddParType* rows = SurfaceElements::Array(params, "pArrayTriangles"); rows != nullptr && Columns(*rows) >= TriangleValues) {
+        // Rows the value block does not hold are not read.
+        const Int64 columns = Columns(*rows);
+        const Int64 held = SurfaceElements::ValueCount(*rows) / columns;
+        const double* cells = held > 0 ? reinterpret_cast<const double*>(*rows->value.array) : nullptr;
+        for (Int64 r = 0; r < rows->dim1 && r < held; ++r) {
             double v[TriangleValues];
-            for (Int32 c = 0; c < TriangleValues; ++c) v[c] = RARUrud::GetDimReal(*rows, r, c);
+            std::memcpy(v, cells + r * columns, sizeof v);
             triangles.Append(Geometry::Triangle3D(vertex(v[0], v[1], v[2]), vertex(v[3], v[4], v[5]), vertex(v[6], v[7], v[8])));
         }
     }
 
     if (ridgePoints == nullptr) return;
     ridgePoints->Clear();
-    const API_AddParType* flags = FindArray(params, "pRidgeEdges");
-    const API_AddParType* edges = FindArray(params, "pRealEdges");
-    const API_AddParType* points = FindArray(params, "pRealPoints");
+    const API_AddParType* flags = SurfaceElements::Array(params, "pRidgeEdges");
+    const API_AddParType* edges = SurfaceElements::Array(params, "pRealEdges");
+    const API_AddParType* points = SurfaceElements::Array(params, "pRealPoints");
     if (flags == nullptr || edges == nullptr || points == nullptr) return;
-    const Int64 pointCount = FlatCount(*points) / 3;
+    const Int64 pointCount = SurfaceElements::ValueCount(*points) / 3;
     for (Int32 k = 0; k < flags->dim1; ++k) {
         if (std::trunc(RARUrud::GetDimReal(*flags, k, 0)) == 0.0) continue;
         const Int64 a = static_cast<Int64>(std::trunc(Flat(*edges, 2 * Int64(k))));
@@ -112,10 +102,10 @@ void Tervalon::GetTervaSurfacePolygon(API_AddParType** params, Geometry::CustomI
                                       const API_Coord& offset)
 {
     if (RARUrud::GetParamIndex("pArraySectPoints", params) < 0) return;
-    const Geometry::CustomIrregularPolygon2D hull = RowPolygon(FindArray(params, "pArrayEdgePoints"), offset);
-    Geometry::CustomIrregularPolygon2D boundary = RowPolygon(FindArray(params, "pArrayPolyPoints"), offset);
+    const Geometry::CustomIrregularPolygon2D hull = RowPolygon(SurfaceElements::Array(params, "pArrayEdgePoints"), offset);
+    Geometry::CustomIrregularPolygon2D boundary = RowPolygon(SurfaceElements::Array(params, "pArrayPolyPoints"), offset);
 
-    const API_AddParType* holes = FindArray(params, "pArrayHolePoints");
+    const API_AddParType* holes = SurfaceElements::Array(params, "pArrayHolePoints");
     if (holes != nullptr && holes->dim1 >= 1 && Columns(*holes) >= 5) {
         for (Int32 r = 0; r < holes->dim1; ++r) {
             const Geometry::CustomIrregularPolygon2D hole = HoleOfRow(*holes, r, offset);
@@ -131,24 +121,9 @@ void Tervalon::GetTervaSurfacePolygon(API_AddParType** params, Geometry::CustomI
 
 bool Tervalon::GetZPointOnTriangles(const TypVektor<Geometry::Triangle3D>& triangles, double x, double y, double* z)
 {
-    for (GS::UIndex i = 0; i < triangles.GetSize(); ++i) {
-        const Geometry::Triangle3D& t = triangles[i];
-        const API_Coord3D& a = t[0];
-        const API_Coord3D& b = t[1];
-        const API_Coord3D& c = t[2];
-        const double c1 = PlanCross(x - a.x, y - a.y, b.x - a.x, b.y - a.y) * PlanCross(x - a.x, y - a.y, c.x - a.x, c.y - a.y);
-        const double c2 = PlanCross(x - b.x, y - b.y, a.x - b.x, a.y - b.y) * PlanCross(x - b.x, y - b.y, c.x - b.x, c.y - b.y);
-        // The angles at A and B alone also take in the whole line through A and B; the angle at C
-        // keeps out the points on that line beyond the triangle.
-        const double c3 = PlanCross(x - c.x, y - c.y, a.x - c.x, a.y - c.y) * PlanCross(x - c.x, y - c.y, b.x - c.x, b.y - c.y);
-        if (!((c1 <= Coincidence && c2 <= Coincidence && c3 <= Coincidence) || IsPointInTriangle(x, y, t))) continue;
-        // The first triangle that holds the point decides; a vertical one gives no height.
-        const Geometry::Sector3D vertical{Geometry::Coord3D(x, y, 0.0), Geometry::Coord3D(x, y, 1.0)};
-        Geometry::Coord3D hit;
-        if (!Geometry::XSectorPlane(vertical, t, &hit)) return false;
-        *z = hit.z;
-        return true;
-    }
+    // The first triangle that holds the point decides; a vertical one gives no height.
+    for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
+        if (SurfaceGeometry::TriangleHolds(triangles[i], x, y)) return SurfaceGeometry::HeightOnTriangle(triangles[i], x, y, z);
     return false;
 }
 
@@ -178,6 +153,13 @@ bool Tervalon::GetTervaSurfaceZ(double x, double y, double* z)
         surface.header.guid = tervaGuids[i];
         if (ACAPI_Element_Get(&surface, APIElemMask_FromFloorplan) != NoError) continue;
         if (IsLayerHidden(surface.header.layer)) continue;
+        // A volumetrics surface holds height differences, not terrain.
+        bool first = false, second = false;
+        for (const auto& [target, flag] : SurfaceElements::LinksOf(surface.header.guid)) {
+            first = first || flag == LinkVolumeFirstBase;
+            second = second || flag == LinkVolumeSecondBase;
+        }
+        if (first && second) continue;
         API_ElementMemo memo;
         std::memset(static_cast<void*>(&memo), 0, sizeof memo);
         if (ACAPI_Element_GetMemo(surface.header.guid, &memo, APIMemoMask_AddPars) != NoError) continue;

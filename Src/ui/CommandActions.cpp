@@ -129,15 +129,47 @@ short FallLine(short item)
     return 0;
 }
 
+bool UserWantsMigration()
+{
+    const GSResModule own = ACAPI_GetOwnResModule();
+    constexpr short MigrationStrings = 32580;
+    return DGAlert(DG_ERROR, RSGetIndString(MigrationStrings, 4, own), RSGetIndString(MigrationStrings, 1, own),
+                   GS::UniString(), RSGetIndString(MigrationStrings, 2, own), RSGetIndString(MigrationStrings, 3, own)) == 1;
+}
+
+void MigrationGate(void (Tervalon::*command)())
+{
+    if (addOn == nullptr) return;
+    if (!addOn->migrationPending) {
+        (addOn->*command)();
+        return;
+    }
+    if (!UserWantsMigration()) return;
+    ACAPI_CallUndoableCommand("Migrate old elements", [&]() -> GSErrCode {
+        addOn->MigrateAllOldElements();
+        addOn->migrationPending = false;
+        return NoError;
+    });
+}
+
 short RidgeLine(short item)
 {
-    if (addOn != nullptr && item == 7) addOn->ChangeDefault(Tervalon::SubTypeRidgeLine);
+    if (addOn == nullptr) return 0;
+    switch (item) {
+        case 1: MigrationGate(&Tervalon::CreateRidgeLine); break;
+        case 2: MigrationGate(&Tervalon::CreateContourLine); break;
+        case 3: addOn->AddSpotLevelToRidgeLine(); break;
+        case 7: addOn->ChangeDefault(Tervalon::SubTypeRidgeLine); break;
+        default: break;
+    }
     return 0;
 }
 
 short TervaSurface(short item)
 {
-    if (addOn != nullptr && item == 10) addOn->ChangeDefault(Tervalon::SubTypeSurface);
+    if (addOn == nullptr) return 0;
+    if (item == 1) MigrationGate(&Tervalon::CreateTervaSurface);
+    if (item == 10) addOn->ChangeDefault(Tervalon::SubTypeSurface);
     return 0;
 }
 
@@ -155,7 +187,13 @@ short Dependency(short item)
 
 short File(short item)
 {
-    if (addOn != nullptr && item == 3) addOn->SaveCVS();
+    if (addOn == nullptr) return 0;
+    switch (item) {
+        case 1: addOn->LoadLandXML(); break;
+        case 2: addOn->LoadXYZ(); break;
+        case 3: addOn->SaveCVS(); break;
+        default: break;
+    }
     return 0;
 }
 

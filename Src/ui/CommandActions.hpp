@@ -8,6 +8,8 @@
 
 #include "HostApi.hpp"
 
+class Tervalon;
+
 namespace CommandActions {
 
 // Whether the spot-level texts are shown (model-view option "bShowText" of the option library part;
@@ -29,6 +31,14 @@ short Dependency(short item);
 short File(short item);
 short Teamwork(short item);
 
+// The question whether to migrate the older elements first (string list 32580); true when the user
+// chose to migrate.
+bool UserWantsMigration();
+// The buttons that make ridge lines, contour lines and surfaces: while older elements may need migration
+// the press asks the user and, on yes, migrates them in one undo step "Migrate old elements" instead of
+// running the command; otherwise it runs the command.
+void MigrationGate(void (Tervalon::*command)());
+
 // A set of item numbers (1 to 63), one bit per item.
 constexpr std::uint64_t Items(std::initializer_list<short> items)
 {
@@ -47,16 +57,17 @@ struct ButtonGroup {
 };
 
 // The commands in place today: placing and interpolating spot levels, their options and default
-// settings, placing fall lines, the default settings of fall lines, ridge lines and surfaces, showing
-// parents and children, decoupling the selected spot levels and ridge lines, the spot-level CSV export
-// (file button 3) and the teamwork reservations. The point slope, ridge lines, surfaces, the imports, the
-// settings dialog and the category commands come with their subsystems.
+// settings, placing fall lines, ridge lines and contour lines and putting spot levels on ridge lines,
+// creating surfaces, the default settings of fall lines, ridge lines and surfaces, showing parents and
+// children, decoupling the selected spot levels and ridge lines, the LandXML and point imports and the
+// spot-level CSV export (file buttons 1 to 3) and the teamwork reservations. The slopes, the other surface
+// commands, the settings dialog and the category commands come with their subsystems.
 inline constexpr ButtonGroup SpotLevelButtons{10, nullptr, Items({1, 2, 3, 4, 5, 7, 8, 9, 10})};
 inline constexpr ButtonGroup FallLineButtons{2, FallLine, Items({1, 2})};
-inline constexpr ButtonGroup RidgeLineButtons{7, RidgeLine, Items({7})};
-inline constexpr ButtonGroup TervaSurfaceButtons{10, TervaSurface, Items({10})};
+inline constexpr ButtonGroup RidgeLineButtons{7, RidgeLine, Items({1, 2, 3, 7})};
+inline constexpr ButtonGroup TervaSurfaceButtons{10, TervaSurface, Items({1, 10})};
 inline constexpr ButtonGroup DependencyButtons{3, Dependency, Items({1, 2, 3})};
-inline constexpr ButtonGroup FileButtons{3, File, Items({3})};
+inline constexpr ButtonGroup FileButtons{3, File, Items({1, 2, 3})};
 inline constexpr ButtonGroup SettingsButtons{1, nullptr, Items({})};
 inline constexpr ButtonGroup TeamworkButtons{4, Teamwork, Items({1, 2, 3, 4})};
 // The category palette and page: the pop-up (choosing files the selection under a category) and the

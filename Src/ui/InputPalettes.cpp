@@ -147,6 +147,7 @@ short ContourPalette::DialogHandler(short message, short dialId, short item, lon
 {
     switch (message) {
         case DG_MSG_INIT:
+            PlaceOnOpening(dialId, positionX, positionY);
             DGSetItemValLong(dialId, KeepFocusItem, keepFocus ? 1 : 0);
             Refresh();
             return 0;

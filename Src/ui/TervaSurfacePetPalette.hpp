@@ -1,10 +1,65 @@
-// The confirmation palette of the surface commands (resource 32466).
+// The confirmation palette of the surface commands (resource 32466). A surface command that needs the
+// user's consent (creation, an update that found new candidates, a change of members) selects what it
+// proposes, stores its context here and opens the palette; the user changes the selection in the floor
+// plan and confirms, and the palette runs the command's second step with the stored context and the
+// user's final selection. Items: 1 the prompt, 2 confirm, 3 close (change of members only), 4 reject
+// all (update only).
 #pragma once
 
-#include "ui/ClosableWindow.hpp"
+#include "HostApi.hpp"
+#include "foundation/CDialogBase.hpp"
+#include "foundation/TypVektor.hpp"
 
-class TervaSurfacePetPalette : public ClosableWindow {
+enum PetPaletteMode : int {
+    PetPaletteCreate = 1,
+    PetPaletteUpdate = 2,
+    PetPaletteChangeLinks = 3
+};
+
+class TervaSurfacePetPalette : public CDialogBase {
 public:
     static constexpr short ResourceId = 32466;
-    TervaSurfacePetPalette() : ClosableWindow(ResourceId) {}
+    static constexpr short PromptItem = 1;
+    static constexpr short ConfirmItem = 2;
+    static constexpr short CloseItem = 3;
+    static constexpr short RejectAllItem = 4;
+
+    TervaSurfacePetPalette();
+    ~TervaSurfacePetPalette() override;
+
+    void EnableControls() override {}
+    void DisableControls() override {}
+
+    // The context of a creation: the drawn polygon's record is copied whole (its handles become the
+    // palette's when no boundary element is given), the candidates replace the element list.
+    void StoreReferencesForCreation(int* fillCount, API_Guid* boundary, API_Guid* surface, API_GetPolyType* polygon,
+                                    TypVektor<API_Guid>& candidates);
+    // The context of an update or a change of members: the palette keeps its own deep copy of the
+    // parameters and its own copies of the lists.
+    void StoreReferencesForUpdate(const API_Guid* surface, API_AddParType** params, TypVektor<API_Guid>& elements,
+                                  API_Guid* boundary, TypVektor<API_Guid>& newElements);
+    // Title and prompt of the mode.
+    void ChangeText();
+    // Texts, and the items of the mode: reject all only in update mode, close only in change-links mode.
+    void Refresh();
+    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+
+    bool done = false;
+    PetPaletteMode mode = PetPaletteCreate;
+    int fillCount = 0;
+    API_Guid boundaryGuid{};
+    API_Guid surfaceGuid{};
+    API_GetPolyType polygon;
+    API_AddParType** storedParams = nullptr;
+    TypVektor<API_Guid> elementList;
+    TypVektor<API_Guid> newElementList;
+    // Where the palette opens (set by the opening command).
+    short positionX = 0;
+    short positionY = 0;
+
+private:
+    void DisposeParams();
+    // Frees the drawn polygon's handles when they are the palette's.
+    void FreePolygon();
+    void Confirm(short dialId);
 };

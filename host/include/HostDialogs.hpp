@@ -311,7 +311,7 @@ class ItemObserver {
 public:
     virtual ~ItemObserver() = default;
 };
-class CompoundItemObserver : public ItemObserver {
+class CompoundItemObserver : public virtual ItemObserver {
 public:
     // Observes every item of a panel.
     void AttachToAllItems(Panel& panel);

@@ -236,6 +236,20 @@ protected:
         return ridge;
     }
 
+    // The element's link targets with their flags, in the host's order.
+    static std::vector<std::pair<API_Guid, GSFlags>> Links(const API_Guid& from)
+    {
+        GS::Array<API_Guid> targets;
+        ACAPI_Element_GetLinks(from, &targets);
+        std::vector<std::pair<API_Guid, GSFlags>> links;
+        for (const API_Guid& to : targets) {
+            GSFlags flags = -1;
+            ACAPI_Element_GetLinkFlags(from, to, &flags);
+            links.emplace_back(to, flags);
+        }
+        return links;
+    }
+
     // An element read from the floor plan, which must be readable.
     static API_Element Element(const API_Guid& guid)
     {

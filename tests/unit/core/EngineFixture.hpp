@@ -20,7 +20,6 @@ protected:
         LoadAddOn();
         HostServices::DrainEventLoop();
         Tervalon::slopeServiceCalls.Clear();
-        Tervalon::surfaceServiceCalls.Clear();
     }
 
     static API_Guid Spot(double x, double y, double level, API_AttributeIndex layer = 1)

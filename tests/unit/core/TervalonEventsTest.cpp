@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "EngineFixture.hpp"
+#include "SurfaceBuilders.hpp"
 
 using namespace CoreTest;
 
@@ -44,12 +45,23 @@ protected:
         ACAPI_DisposeElemMemoHdls(&memo);
         return out;
     }
-    static std::vector<std::string> SurfaceCalls()
+    static API_Guid Fill(double x0, double y0, double x1, double y1)
     {
-        std::vector<std::string> calls;
-        for (const GS::UniString& c : Tervalon::surfaceServiceCalls) calls.push_back(c.ToUtf8());
-        Tervalon::surfaceServiceCalls.Clear();
-        return calls;
+        return TestSupport::MakeFill({{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}});
+    }
+    static API_Guid Surface(const std::vector<API_Guid>& members, const API_Guid& fill)
+    {
+        const API_Guid surface = TestSupport::MakeSurface(members, fill);
+        HostServices::DrainEventLoop();
+        return surface;
+    }
+    // Whether the surface's stored triangles have a corner at (x, y).
+    static bool HasCorner(const API_Guid& surface, double x, double y)
+    {
+        for (const Geometry::Triangle3D& t : TestSupport::SurfaceTriangles(surface))
+            for (int k = 0; k < 3; ++k)
+                if (std::fabs(t[k].x - x) < 1e-9 && std::fabs(t[k].y - y) < 1e-9) return true;
+        return false;
     }
     static bool SameVertices(const std::vector<API_Coord>& a, const std::vector<API_Coord>& b)
     {
@@ -82,27 +94,67 @@ TEST_F(Events, AnEditReachesItsDependantsAndItsUndoIsLeftToTheHost)
     EXPECT_NEAR(Level(b), 10.0 - 0.02 * std::hypot(10.0, 40.0), 1e-9);
 }
 
+// A pasted spot level and one copied by a drag are observed from then on: their own later edits reach
+// what comes to depend on them.
+TEST_F(Events, PastedAndCopiedSpotLevelsAreObserved)
+{
+    const API_Guid s = Spot(0, 0, 10);
+    HostWorld::Clipboard* clipboard = HostWorld::UserCopy({s});
+    ASSERT_NE(clipboard, nullptr);
+    std::vector<API_Guid> pasted, copied;
+    ASSERT_EQ(HostServices::UserPaste(*clipboard, 20, 0, false, &pasted), NoError);
+    HostWorld::FreeClipboard(clipboard);
+    ASSERT_EQ(HostServices::UserDragCopy({s}, 40, 0, 0, &copied), NoError);
+    ASSERT_EQ(pasted.size(), 1u);
+    ASSERT_EQ(copied.size(), 1u);
+    for (const API_Guid& parent : {pasted[0], copied[0]}) {
+        SCOPED_TRACE(G(parent));
+        const API_Guid child = Spot(Element(parent).object.pos.x + 10, 0, 0);
+        Depend(child, ConnectionData::ConnRadialGradient, {parent}, 10.0);
+        ASSERT_EQ(HostServices::UserElevate({parent}, 1.0), NoError);
+        EXPECT_NEAR(Level(child), 10.0, 1e-9);  // 11 - 10 % of 10 m
+    }
+}
+
 // A spot level on a vertex of a ridge line's polyline drags the vertex, the ridge line is recomputed and
-// the surfaces of both are rebuilt, each once; volumetrics surfaces built on them come last.
-TEST_F(Events, ADraggedSpotLevelTakesItsLineRidgeLineAndSurfaces)
+// the surface of both is rebuilt in the same undo step.
+TEST_F(Events, ADraggedSpotLevelTakesItsLineRidgeLineAndSurface)
 {
     const API_Guid s1 = Spot(0, 0, 1), s2 = Spot(5, 0, 2), s3 = Spot(10, 0, 3);
     const API_Guid line = CreatePolyline({{0, 0}, {5, 0}, {10, 0}});
     const API_Guid ridge = ObservedRidge(line, {s1, s2, s3});
-    const API_Guid volumetrics = Object(Tervalon::SubTypeSurface, 0, 0);
-    const API_Guid first = Object(Tervalon::SubTypeSurface, 0, 0), second = Object(Tervalon::SubTypeSurface, 0, 0);
-    Member(s2, first);
-    Member(ridge, second);
-    Member(s3, first);
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Volume", [&] { return LinkElements(first, volumetrics, LinkVolumetrics); }), NoError);
-    SurfaceCalls();
+    Update({s1, s2, s3});
+    const API_Guid surface = Surface({s1, s2, s3, ridge, Spot(5, 5, 4), Spot(5, -5, 0)}, Fill(-1, -6, 11, 6));
+    ASSERT_TRUE(HasCorner(surface, 5, 0));
+    const std::size_t steps = HostWorld::UndoStepNames().size();
 
     ASSERT_EQ(HostServices::UserMove({s2}, 1, 0), NoError);
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps + 1);
     EXPECT_TRUE(SameVertices(Vertices(line), {{0, 0}, {6, 0}, {10, 0}}));
     EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 0), 6.0, 1e-9);
     EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 2), 2.0, 1e-9);
-    EXPECT_EQ(SurfaceCalls(), (std::vector<std::string>{"UpdateTervaSurface " + G(first), "UpdateTervaSurface " + G(second),
-                                                         "UpdateTervaSurface " + G(volumetrics)}));
+    EXPECT_TRUE(HasCorner(surface, 6, 0));
+    EXPECT_FALSE(HasCorner(surface, 5, 0));
+    EXPECT_EQ(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), 0);  // nothing new to propose
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    EXPECT_TRUE(HasCorner(surface, 5, 0));
+}
+
+// A dragged ridge object drags no vertex of its line: its line and spot levels stay, and its vertices,
+// derived from them, are the same points seen from its new place.
+TEST_F(Events, ADraggedRidgeObjectStaysOnItsLine)
+{
+    const API_Guid s1 = Spot(0, 0, 1), s2 = Spot(10, 0, 2);
+    const API_Guid line = CreatePolyline({{0, 0}, {10, 0}});
+    const API_Guid ridge = ObservedRidge(line, {s1, s2});
+    Update({s1, s2});
+    ASSERT_EQ(HostServices::UserMove({ridge}, 5, 0), NoError);
+    EXPECT_TRUE(SameVertices(Vertices(line), {{0, 0}, {10, 0}}));
+    EXPECT_NEAR(Element(s1).object.pos.x, 0.0, 1e-9);
+    EXPECT_NEAR(Number(ridge, "pCoordinates", 0, 0), -5.0, 1e-9);
+    EXPECT_NEAR(Number(ridge, "pCoordinates", 0, 2), 1.0, 1e-9);
+    EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 0), 5.0, 1e-9);
+    EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 2), 2.0, 1e-9);
 }
 
 // A vertex added to a ridge line's polyline stays while every spot level still stands on a vertex; an
@@ -125,55 +177,35 @@ TEST_F(Events, AVertexCountChangeIsKeptOnlyWithEverySpotLevelOnAVertex)
 }
 
 // A deleted ridge-line polyline takes its ridge object, and the surface it was a member of is rebuilt
-// without it; a deleted boundary fill takes its surface, which is not rebuilt.
+// without it; an edited boundary fill rebuilds its surface with the fill's segmentation distance; a
+// deleted boundary fill takes its surface.
 TEST_F(Events, DeletedLinesAndFillsTakeWhatHangsOnThem)
 {
     const API_Guid s1 = Spot(0, 0, 1), s2 = Spot(10, 0, 2);
-    const API_Guid line = CreatePolyline({{0, 0}, {10, 0}});
+    const API_Guid line = CreatePolyline({{0, 0}, {5, 3}, {10, 0}});
     const API_Guid ridge = ObservedRidge(line, {s1, s2});
-    const API_Guid surface = Object(Tervalon::SubTypeSurface, 0, 0);
-    Member(ridge, surface);
-    SurfaceCalls();
+    Update({s1, s2});
+    const API_Guid fill = Fill(-1, -6, 11, 6);
+    const API_Guid surface = Surface({s1, s2, ridge, Spot(5, -5, 0)}, fill);
+    ASSERT_TRUE(HasCorner(surface, 5, 3));
     ASSERT_EQ(HostServices::UserDelete({line}), NoError);
     EXPECT_FALSE(Exists(ridge));
     EXPECT_TRUE(Exists(s1));
-    EXPECT_EQ(SurfaceCalls(), (std::vector<std::string>{"UpdateTervaSurface " + G(surface)}));
-
-    API_Guid fill{};
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Fill", [&]() -> GSErrCode {
-                  API_Element e;
-                  e.header.typeID = API_HatchID;
-                  ACAPI_Element_GetDefaults(&e, nullptr);
-                  e.header.layer = 1;
-                  e.hatch.poly = API_Polygon{5, 1, 0};
-                  API_ElementMemo memo{};
-                  memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(6 * sizeof(API_Coord)));
-                  const API_Coord corners[6] = {{-1, 0}, {0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}};
-                  for (int i = 0; i < 6; ++i) (*memo.coords)[i] = corners[i];
-                  memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
-                  (*memo.pends)[0] = 0;
-                  (*memo.pends)[1] = 5;
-                  const GSErrCode err = ACAPI_Element_Create(&e, &memo);
-                  ACAPI_DisposeElemMemoHdls(&memo);
-                  fill = e.header.guid;
-                  return err;
-              }),
-              NoError);
-    Member(fill, surface);
-    ACAPI_Element_AttachObserver(fill, 0);
+    EXPECT_FALSE(HasCorner(surface, 5, 3));
+    EXPECT_TRUE(HasCorner(surface, 0, 0));
 
     // An edited fill rebuilds its surface and gives it the fill's segmentation distance.
     PolyLineData data;
     data.arcSegmentationDistance = 0.5;
     ASSERT_EQ(ACAPI_CallUndoableCommand("Data", [&] { return CDataStorage::SaveToElement(fill, 2, data) ? NoError : APIERR_GENERAL; }),
               NoError);
+    const double before = Number(surface, "pArrayPolyPoints", 0, 0);
     ASSERT_EQ(HostServices::UserMove({fill}, 1, 0), NoError);
-    EXPECT_EQ(SurfaceCalls(), (std::vector<std::string>{"UpdateTervaSurface(params) " + G(surface)}));
+    EXPECT_DOUBLE_EQ(Number(surface, "pArrayPolyPoints", 0, 0), before + 1);
     EXPECT_DOUBLE_EQ(Number(surface, "arcSegmDist"), 0.5);
 
     ASSERT_EQ(HostServices::UserDelete({fill}), NoError);
     EXPECT_FALSE(Exists(surface));
-    EXPECT_TRUE(SurfaceCalls().empty());
 }
 
 // A library part swapped in the settings of a spot level is swapped back, without an alert, and the spot
@@ -212,7 +244,10 @@ TEST_F(Events, ATeamworkEditTouchingAnotherMembersElementsIsTakenBack)
     answer.type = -1;
     HostUI::QueueAlertAnswer(answer);
 
-    ASSERT_EQ(HostServices::UserMove({a}, 5, 0), NoError);
+    // "Reserve" asks for the one element another member holds.
+    EXPECT_EQ(CallsDuring("ACAPI_TeamworkControl_ReserveElements",
+                          [&] { ASSERT_EQ(HostServices::UserMove({a}, 5, 0), NoError); }),
+              (std::vector<std::string>{"ACAPI_TeamworkControl_ReserveElements 1"}));
     EXPECT_NEAR(Element(a).object.pos.x, 0.0, 1e-9);
     EXPECT_NEAR(Level(b), 9.0, 1e-9);
     ASSERT_EQ(HostUI::Alerts().size(), 1u);
@@ -232,16 +267,52 @@ TEST_F(Events, ATeamworkEditTouchingAnotherMembersElementsIsTakenBack)
     EXPECT_EQ(flag, LinkParent);
 }
 
-// With another window in front, the batch end works in the floor plan and leaves the window in front.
+// Whatever window is in front, the batch end works in the floor plan and leaves that window in front: a
+// section, elevation or interior elevation gives way to the floor-plan window and comes back; any other
+// window keeps the front and only the floor-plan database is made current; the floor plan needs nothing.
 TEST_F(Events, TheFloorPlanIsUsedWhateverWindowIsInFront)
 {
+    struct Case {
+        API_DatabaseTypeID window;
+        std::vector<std::string> switches;
+    };
+    const std::vector<Case> cases = {
+        {APIWind_FloorPlanID, {}},
+        {APIWind_SectionID, {"ACAPI_Automate CHWD", "ACAPI_Automate CHWD"}},
+        {APIWind_ElevationID, {"ACAPI_Automate CHWD", "ACAPI_Automate CHWD"}},
+        {APIWind_InteriorElevationID, {"ACAPI_Automate CHWD", "ACAPI_Automate CHWD"}},
+        {APIWind_3DModelID, {"ACAPI_Database CDAT", "ACAPI_Automate CHWD"}},
+    };
     const API_Guid a = Spot(0, 0, 10), b = Spot(10, 0, 9);
     Depend(b, ConnectionData::ConnRadialGradient, {a}, 10.0);
-    HostWorld::SetCurrentWindow(APIWind_3DModelID);
-    ASSERT_EQ(HostServices::UserElevate({a}, 1.0), NoError);
-    EXPECT_EQ(HostWorld::CurrentWindowType(), APIWind_3DModelID);
-    EXPECT_EQ(HostWorld::CurrentDatabaseType(), APIWind_3DModelID);
-    EXPECT_NEAR(Level(b), 10.0, 1e-9);
+    API_Guid cut{};
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Cut", [&]() -> GSErrCode {
+                  API_Element c;
+                  c.header.typeID = API_CutPlaneID;
+                  c.header.layer = 1;
+                  const GSErrCode err = ACAPI_Element_Create(&c, nullptr);
+                  cut = c.header.guid;
+                  return err;
+              }),
+              NoError);
+    double level = 10.0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.window);
+        const bool cutView = k.window == APIWind_SectionID || k.window == APIWind_ElevationID ||
+                             k.window == APIWind_InteriorElevationID;
+        HostWorld::SetCurrentWindow(k.window, cutView ? cut : APINULLGuid);
+        const auto calls = CallsDuring("ACAPI_", [&] { ASSERT_EQ(HostServices::UserElevate({a}, 1.0), NoError); });
+        // The switches of the batch end, which reads the window first.
+        std::vector<std::string> switches;
+        for (auto call = std::find(calls.begin(), calls.end(), "ACAPI_Database GWIN"); call != calls.end(); ++call)
+            if (*call == "ACAPI_Automate CHWD" || *call == "ACAPI_Database CDAT") switches.push_back(*call);
+        EXPECT_EQ(switches, k.switches);
+        EXPECT_EQ(HostWorld::CurrentWindowType(), k.window);
+        EXPECT_EQ(HostWorld::CurrentDatabaseType(), k.window);
+        level += 1.0;
+        EXPECT_NEAR(Level(b), level - 1.0, 1e-9);
+        HostWorld::SetCurrentWindow(APIWind_FloorPlanID);
+    }
 }
 
 // In a teamwork project, an edit of a ridge line's polyline whose spot levels another member holds is

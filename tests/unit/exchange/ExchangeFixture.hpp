@@ -32,6 +32,26 @@ inline std::string Doc(const std::string& body)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LandXML version=\"1.2\">" + body + "</LandXML>\n";
 }
 
+// A TIN of a 3 x 3 grid of unit squares (points "0" to "15" at northing r, easting c, elevation 1), each
+// square two faces; the middle square's faces are invisible, so the visible faces cover a ring of 8 m²
+// round a void of 1 m².
+inline std::string RingSurfaceDoc()
+{
+    std::string points, faces;
+    for (int r = 0; r <= 3; ++r)
+        for (int c = 0; c <= 3; ++c)
+            points += "<P id=\"" + std::to_string(r * 4 + c) + "\">" + std::to_string(r) + " " + std::to_string(c) + " 1</P>";
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int a = r * 4 + c;
+            const std::string hidden = r == 1 && c == 1 ? " i=\"1\"" : "";
+            faces += "<F" + hidden + ">" + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + 5) + "</F>";
+            faces += "<F" + hidden + ">" + std::to_string(a) + " " + std::to_string(a + 5) + " " + std::to_string(a + 4) + "</F>";
+        }
+    return Doc("<Surfaces><Surface name=\"ring\"><Definition surfType=\"TIN\"><Pnts>" + points + "</Pnts><Faces>" + faces +
+               "</Faces></Definition></Surface></Surfaces>");
+}
+
 class ScratchFolder : public ::testing::Test {
 protected:
     void SetUp() override

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/CoreFixture.hpp"
+#include "AddOnFixture.hpp"
 #include "ExchangeFixture.hpp"
 #include "HostIO.hpp"
 #include "exchange/SpotLevelExport.hpp"
@@ -16,21 +16,8 @@ constexpr const char* kSpotLevelPart = "{BF672E24-97BF-4233-8241-9ED725B681B3}";
 constexpr const char* kSurfacePart = "{662BC977-65AF-42BD-BC35-8C06A632158B}";
 constexpr const char* kBom = "\xEF\xBB\xBF";
 
-class SpotLevelExportTest : public CoreTest::CoreFixture {
+class SpotLevelExportTest : public AddOnTest {
 protected:
-    void SetUp() override
-    {
-        CoreFixture::SetUp();
-        LoadAddOn();
-        HostServices::DrainEventLoop();
-    }
-    void TearDown() override
-    {
-        HostIO::ClearFaults();
-        HostUI::ClearAlertAnswers();
-        CoreFixture::TearDown();
-    }
-
     // An object of the library part with its parameters, the texts set by name.
     static API_Guid Create(const char* part, double x, double y, double level, short story,
                            const std::vector<std::pair<const char*, std::u16string>>& texts)
@@ -214,7 +201,7 @@ TEST_F(SpotLevelExportTest, AFileThatCannotBeWrittenIsReportedAndNotLeftHalfWrit
     EXPECT_FALSE(fs::exists(scratch / "no-such-folder"));
 }
 
-TEST_F(SpotLevelExportTest, TheFilePalettesThirdButtonExportsAndTheImportButtonsStayDisabled)
+TEST_F(SpotLevelExportTest, TheFilePalettesThirdButtonExports)
 {
     SpotLevel(u"5", 1, 2, 3);
     ASSERT_EQ(addOn->filePalette.MakePaletteDialog(Tervalon::PaletteControlFlags), 0);
@@ -223,7 +210,7 @@ TEST_F(SpotLevelExportTest, TheFilePalettesThirdButtonExportsAndTheImportButtons
     for (short item = 1; item <= 3; ++item) {
         HostUI::ItemState state;
         ASSERT_TRUE(HostUI::GetItemState(palette, item, &state));
-        EXPECT_EQ(state.enabled, item == 3) << "item " << item;
+        EXPECT_TRUE(state.enabled) << "item " << item;
     }
     HostUI::FileAnswer answer;
     answer.path = Path("button.csv");

@@ -402,6 +402,39 @@ TEST(DataRecorder, ReadLineCutsOverlongLines)
     EXPECT_STREQ(untouched, "abc");
 }
 
+TEST(DataRecorder, ReadLineTellsTheWholeLength)
+{
+    // The length of each line before the cut (8-byte buffer): a cut line is longer than 7 bytes, a zero
+    // byte shows as a length beyond the text, a UTF-16 line counts its bytes after conversion.
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::vector<std::pair<std::string, UInt64>> lines;
+    };
+    Bytes longLine(100000, 'x');
+    longLine.push_back(10);
+    longLine.push_back('y');
+    const Case cases[] = {
+        {"short", {'a', 'b', 13, 10, 'c'}, {{"ab", 2}, {"c", 1}}},
+        {"exactly 7", {'1', '2', '3', '4', '5', '6', '7', 10}, {{"1234567", 7}}},
+        {"cut", {'1', '2', '3', '4', '5', '6', '7', '8', '9', 10, 'z'}, {{"1234567", 9}, {"z", 1}}},
+        {"zero byte", {'a', 0, 'b', 10, 'c'}, {{"a", 3}, {"c", 1}}},
+        {"UTF-16", {0xFF, 0xFE, 0xE9, 0, 'x', 0}, {{"\xC3\xA9x", 3}}},
+        {"very long", longLine, {{"xxxxxxx", 100000}, {"y", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reader r(c.bytes, GS::Mactel_Platform_Sign, RecMemoryText);
+        for (const auto& [text, length] : c.lines) {
+            char buffer[8];
+            UInt64 got = 0;
+            r.rec.ReadLine(buffer, sizeof buffer, &got);
+            EXPECT_EQ(std::string(buffer), text);
+            EXPECT_EQ(got, length);
+        }
+    }
+}
+
 TEST(DataRecorder, ReadLineUtf16Units)
 {
     Reader r(Bytes{0xFF, 0xFE, 'a', 0, 'b', 0, 13, 0, 10, 0, 'c', 0}, GS::Mactel_Platform_Sign, RecMemoryText);

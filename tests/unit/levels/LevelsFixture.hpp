@@ -103,19 +103,6 @@ protected:
         CDataStorage::LoadFromElement(guid, record);
         return record;
     }
-    // The element's link targets with their flags, in the host's order.
-    static std::vector<std::pair<API_Guid, GSFlags>> Links(const API_Guid& from)
-    {
-        GS::Array<API_Guid> targets;
-        ACAPI_Element_GetLinks(from, &targets);
-        std::vector<std::pair<API_Guid, GSFlags>> links;
-        for (const API_Guid& to : targets) {
-            GSFlags flags = -1;
-            ACAPI_Element_GetLinkFlags(from, to, &flags);
-            links.emplace_back(to, flags);
-        }
-        return links;
-    }
     // Elements of the spot-level or fall-line part, in creation order.
     static std::vector<API_Guid> OfKind(Tervalon::SubType kind)
     {

@@ -164,3 +164,28 @@ TEST_F(LineFollowing, ArrowsPointAtThePathEnds)
     EXPECT_EQ(Tervalon::GetTriangleCount(memo.params), -1);
     ACAPI_DisposeElemMemoHdls(&memo);
 }
+
+// The helper ridge line through (0, 0, 0) and (1, 0, 1), 1.414 apart: 50 times that distance beyond each
+// point, so its polyline runs from (51, 0) to (-50, 0) and its heights from 51 to -50. It is tied to its
+// polyline and to no spot level.
+TEST_F(LineFollowing, AHelperRidgeLine)
+{
+    API_Coord3D p1{0, 0, 0}, p2{1, 0, 1};
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Helper", [&]() -> GSErrCode {
+                  addOn->CreateHelperRidgeLine(&p1, &p2);
+                  return NoError;
+              }),
+              NoError);
+    const std::vector<API_Guid> lines = HostWorld::Elements(API_PolyLineID);
+    ASSERT_EQ(lines.size(), 1u);
+    ExpectVertices(lines[0], {{51, 0}, {-50, 0}});
+    const API_Guid ridge = RidgeOn(lines[0]);
+    ASSERT_NE(ridge, APINULLGuid);
+    ExpectAt(ridge, 51, 0);
+    const std::vector<Row> rows = Stored(ridge);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (Row{0, 0, 51}));
+    EXPECT_EQ(rows[1], (Row{-101, 0, -50}));
+    EXPECT_EQ(Links(ridge), (std::vector<std::pair<API_Guid, GSFlags>>{{lines[0], LinkLineGeometry}}));
+    EXPECT_EQ(Links(lines[0]), (std::vector<std::pair<API_Guid, GSFlags>>{{ridge, LinkChild}}));
+}

@@ -2,7 +2,7 @@
 // outline, and the terrain height at a plan point over the surfaces of the input snapshot.
 #include <cstring>
 
-#include "../core/CoreFixture.hpp"
+#include "SurfaceFixture.hpp"
 #include "foundation/RARUrud.hpp"
 
 using namespace CoreTest;
@@ -65,34 +65,12 @@ void FlatTriangles(API_AddParType** params, double x0, double y0, double x1, dou
     SetArray(params, "pArrayTriangles", {{x0, y0, z, x1, y0, z, x1, y1, z}, {x0, y0, z, x1, y1, z, x0, y1, z}}, 9);
 }
 
-class SurfaceReaders : public CoreFixture {
+class SurfaceReaders : public SurfaceTest::SurfaceFixture {
 protected:
-    void SetUp() override
-    {
-        CoreFixture::SetUp();
-        LoadAddOn();
-    }
-
     // A surface object at (x, y) carrying the parameter list (which it takes over).
     static API_Guid Surface(double x, double y, API_AddParType** params, API_AttributeIndex layer = 1)
     {
-        API_Guid guid{};
-        EXPECT_EQ(ACAPI_CallUndoableCommand("Surface", [&]() -> GSErrCode {
-                      API_Element e;
-                      e.header.typeID = API_ObjectID;
-                      ACAPI_Element_GetDefaults(&e, nullptr);
-                      e.header.layer = layer;
-                      e.object.libInd = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeSurface]);
-                      e.object.pos = {x, y};
-                      API_ElementMemo memo{};
-                      memo.params = params;
-                      const GSErrCode err = ACAPI_Element_Create(&e, &memo);
-                      ACAPI_DisposeElemMemoHdls(&memo);
-                      guid = e.header.guid;
-                      return err;
-                  }),
-                  NoError);
-        return guid;
+        return Place(Tervalon::SubTypeSurface, {x, y}, 0.0, params, layer);
     }
 
     // A surface flat at height z over the square, its triangles where its outline is.
@@ -255,5 +233,45 @@ TEST_F(SurfaceReaders, OutlineLeavesOutItsHoles)
     EXPECT_NEAR(outline.CalcArea(), 96.0, 1e-9);
     EXPECT_EQ(outline.GetPosition(Geometry::Coord(1003, 2003)), Geometry::PositionOutside);
     EXPECT_EQ(outline.GetPosition(Geometry::Coord(1008, 2008)), Geometry::PositionInside);
+
+    // A hole across the boundary cuts it in two: the larger piece is the outline, whichever comes first.
+    for (const double x : {3.0, 6.0}) {
+        SetArray(params, "pArrayHolePoints", {{x, -1, x + 1, -1, x + 1, 11, x, 11, x, -1}}, 10);
+        Geometry::CustomIrregularPolygon2D piece;
+        Tervalon::GetTervaSurfacePolygon(params, piece, API_Coord{0, 0});
+        EXPECT_NEAR(piece.CalcArea(), 10 * std::max(x, 9 - x), 1e-9) << x;
+    }
+    ACAPI_DisposeAddParHdl(&params);
+}
+
+// A volumetrics surface (linked to two base surfaces) holds height differences: it gives no terrain height.
+TEST_F(SurfaceReaders, VolumetricsSurfacesGiveNoTerrainHeight)
+{
+    const API_Guid terrain = FlatSurface(0, 0, 10, 5);
+    const API_Guid difference = FlatSurface(0, 0, 10, 50);
+    Link(difference, terrain, LinkVolumeFirstBase);
+    double z = 0;
+    ASSERT_TRUE(HeightAt(5, 5, &z));
+    EXPECT_DOUBLE_EQ(z, 50.0);
+    Link(difference, FlatSurface(20, 20, 1, 0), LinkVolumeSecondBase);
+    ASSERT_TRUE(HeightAt(5, 5, &z));
+    EXPECT_DOUBLE_EQ(z, 5.0);
+}
+
+// Rows and point numbers the stored blocks do not hold are not read.
+TEST_F(SurfaceReaders, WhatTheBlocksDoNotHoldIsNotRead)
+{
+    API_AddParType** params = SurfaceParams();
+    SetArray(params, "pArrayTriangles", {{0, 0, 1, 4, 0, 1, 0, 4, 2}}, 9);
+    const Int32 i = RARUrud::GetParamIndex("pArrayTriangles", params);
+    (*params)[i].dim1 = 3;  // claims three rows, holds one
+    SetArray(params, "pRealPoints", {{0}, {0}, {1}, {4}, {0}, {1}}, 1);
+    SetArray(params, "pRealEdges", {{1}, {2}, {2}, {7}}, 1);
+    SetArray(params, "pRidgeEdges", {{1}, {1}, {1}}, 1);
+    TypVektor<Geometry::Triangle3D> triangles;
+    TypVektor<API_Coord3D> ridge;
+    Tervalon::GetTrianglesFromTervaSurface(nullptr, params, triangles, &ridge);
+    EXPECT_EQ(triangles.GetSize(), 1u);
+    EXPECT_EQ(ridge.GetSize(), 2u);  // the edge to point 7, and the third past the list, are left out
     ACAPI_DisposeAddParHdl(&params);
 }

@@ -67,19 +67,21 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
         // settings (10); the point slope comes with the slopes.
         {32467, 10, {1, 2, 3, 4, 5, 7, 8, 9, 10}},
         {32435, 10, {1, 2, 3, 4, 5, 7, 8, 9, 10}},
-        // Fall lines: placing and the default's settings; ridge lines, surfaces: the default's settings.
+        // Fall lines: placing and the default's settings. Ridge lines: ridge and contour lines, spot levels
+        // put on ridge lines, the default's settings; the slopes come later. Surfaces: creating and the
+        // default's settings.
         {32468, 2, {1, 2}},
         {32436, 2, {1, 2}},
-        {32469, 7, {7}},
-        {32437, 7, {7}},
-        {32470, 10, {10}},
-        {32438, 10, {10}},
+        {32469, 7, {1, 2, 3, 7}},
+        {32437, 7, {1, 2, 3, 7}},
+        {32470, 10, {1, 10}},
+        {32438, 10, {1, 10}},
         // Dependencies: show parents and children, decouple the selection.
         {32471, 3, {1, 2, 3}},
         {32439, 3, {1, 2, 3}},
         // Files: the spot-level export; the imports come later. Settings, categories: none yet.
-        {32472, 3, {3}},
-        {32440, 3, {3}},
+        {32472, 3, {1, 2, 3}},
+        {32440, 3, {1, 2, 3}},
         {32473, 1, {}},
         {32441, 1, {}},
         {32474, 5, {}},
@@ -97,6 +99,43 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
     EXPECT_EQ(Enabled(32475, 4), (std::vector<short>{1, 2, 3, 4}));
     // A disabled button cannot be pressed.
     EXPECT_THROW(HostUI::Click(HostUI::FindWindow(32467), 6), std::runtime_error);
+}
+
+// While older elements may need migration, the ridge-line and contour-line buttons ask first: "Later"
+// changes nothing and the next press asks again; "Update" migrates in one undo step instead of running the
+// command; the press after that runs the command. A new project has nothing to migrate.
+TEST_F(PaletteButtons, TheMigrationComesBeforeTheRidgeLineCommands)
+{
+    EXPECT_FALSE(addOn->migrationPending);
+    HostServices::InvokeMenu(32503, 3);
+    addOn->migrationPending = true;
+    const short palette = HostUI::FindWindow(32469);
+    auto answer = [](short button, short type, const std::string& text) {
+        HostUI::AlertAnswer a;
+        a.button = button;
+        a.type = type;
+        a.text = text;
+        HostUI::QueueAlertAnswer(a);
+    };
+    answer(2, DG_ERROR, "older version");
+    HostUI::Click(palette, 2);
+    EXPECT_TRUE(addOn->migrationPending);
+    EXPECT_TRUE(HostWorld::UndoStepNames().empty());
+
+    answer(1, DG_ERROR, "older version");
+    answer(1, DG_INFORMATION, "0 Tervalon elements migrated.");
+    HostUI::Click(palette, 1);
+    EXPECT_FALSE(addOn->migrationPending);
+    EXPECT_EQ(HostWorld::UndoStepNames(), std::vector<std::string>{"Migrate old elements"});
+    EXPECT_TRUE(HostUI::Inputs().empty());
+
+    HostUI::InputAction cancel;
+    cancel.kind = HostUI::InputAction::Cancel;
+    HostUI::QueueInput(cancel);
+    HostUI::Click(palette, 1);
+    EXPECT_EQ(HostUI::Inputs().size(), 1u);
+    EXPECT_EQ(HostUI::Alerts().size(), 3u);
+    EXPECT_TRUE(HostUI::TakeFailedAnswerChecks().empty());
 }
 
 }  // namespace

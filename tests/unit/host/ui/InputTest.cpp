@@ -497,7 +497,7 @@ TEST(Resources, EveryDialogAndStringListOfTheAddOnLoads)
     struct Need {
         short list, count;
     };
-    for (Need n : {Need{32542, 2}, Need{32550, 101}, Need{32551, 9}, Need{32555, 3}, Need{32560, 7}, Need{32570, 20},
+    for (Need n : {Need{32542, 2}, Need{32550, 101}, Need{32551, 9}, Need{32555, 3}, Need{32560, 9}, Need{32570, 20},
                    Need{32571, 9}, Need{32572, 1}, Need{32580, 4}, Need{32513, 9}}) {
         EXPECT_TRUE(HostUI::ResourceString(n.list, n.count).has_value()) << n.list;
         EXPECT_FALSE(HostUI::ResourceString(n.list, static_cast<short>(n.count + 1)).has_value()) << n.list;

@@ -1,0 +1,108 @@
+// The LandXML import (the command Tervalon::LoadLandXML): one LandXML file chosen by the user, read with
+// LandXMLLoader, becomes, in one undo step "Load LandXML":
+//   - material attributes: each material of the material table whose texture reference names a texture
+//     image of the file, named "LandXML_" + the file's name without extension + "_" + the material's name
+//     (its index when the name is empty), with the picture written as a PNG file into the folder
+//     "LandXML textures" of the host's picture folder (special folder 13). A material of that name in
+//     the project is changed in place, keeping its index (elements using it keep it);
+//   - a spot level for each coordinate point ("CgPoint") with at least three numbers;
+//   - for each surface: a spot level for each of its points with three numbers, and for each piece of
+//     the area its visible faces cover (a TIN's faces; a grid's are not read) a boundary fill with the
+//     holes of its voids, on which a terrain surface is made of the spot levels inside it or on its
+//     outline (the add-on's own triangulation of those points, shown within the fill);
+//   - a fill for each parcel whose coordinate geometry (lines, curves with their arcs, irregular lines)
+//     runs round a closed outline.
+// Every position is x = easting - the project's location offset x, y = northing - offset y, z = the
+// elevation as an absolute height, all converted from the file's length unit.
+//
+// A file that cannot be read is refused with an error alert naming the reason; a file with nothing of
+// this kind shows what it holds in an information alert; in both cases nothing is made. After an import
+// an information alert tells what was made and what was skipped or refused.
+#pragma once
+
+#include <vector>
+
+#include "Geometry/Polygons.hpp"
+#include "HostApi.hpp"
+#include "exchange/LandXMLLoader.hpp"
+
+namespace LandXMLImport {
+
+// Plan position and absolute height of a point of the file (values in file order: northing, easting,
+// elevation): false, *point untouched, for fewer than three numbers or a coordinate that does not stay
+// finite once converted.
+bool PlanPoint(const LandXML::Units& units, const GS::Array<double>& values, const API_Coord& offset,
+               API_Coord3D* point);
+
+// The outline a parcel's coordinate geometry runs round, in plan positions: the parts in order, each
+// starting where the one before ended and the last ending where the first started (within 0.00001); a
+// curve as an arc (turning as its "rot" says, "cw" clockwise and "ccw" counter-clockwise, else the
+// shorter way), an irregular line through its points. Parts of other kinds add nothing. False when it
+// gives no valid polygon: a gap between parts, an outline that does not close, fewer than three
+// distinct vertices, a point that names no point of the file, an outline that crosses itself.
+bool ParcelPolygon(const LandXMLLoader& loader, const LandXML::Parcel& parcel, const API_Coord& offset,
+                   Geometry::CustomIrregularPolygon2D* polygon);
+
+// The plan angle of an arc from `start` to `end` round `centre` (counter-clockwise positive); `rot` as
+// in ParcelPolygon. 0 (a straight edge) when the arc is degenerate: a radius or a chord within 0.00001.
+double ArcAngle(const API_Coord& start, const API_Coord& end, const API_Coord& centre, const GS::UniString& rot);
+
+// ---- materials -----------------------------------------------------------------------------------------
+
+// "LandXML_" + fileBaseName + "_" + the material's name (its index when the name is empty), cut to the
+// 255 bytes of UTF-8 an attribute name holds (never inside a character).
+GS::UniString AttributeName(const GS::UniString& fileBaseName, const LandXML::Material& material);
+// The texture's file name for an attribute name: every character other than an ASCII letter or digit,
+// a space, "_", "-" or "." becomes "_", a leading "." becomes "_", the name is cut to 200 bytes, then
+// ".png" is added.
+GS::UniString TextureFileName(const GS::UniString& attributeName);
+// The bytes of a texture's hexadecimal text: pairs of hexadecimal digits, white space between them
+// skipped, an odd last digit dropped. False for any other character.
+bool DecodeHex(const GS::UniString& text, std::vector<unsigned char>* bytes);
+// The size in metres of a picture of `width` x `height` pixels at the resolutions (pixels per inch; 0
+// or a value that is not finite and above 0 counts as 72), multiplied by the scale.
+void TextureSize(Int32 width, Int32 height, double hResolution, double vResolution, double scale, double* xSize,
+                 double* ySize);
+
+// ---- the plan of an import -------------------------------------------------------------------------------
+
+struct SurfacePlan {
+    GS::UniString name;
+    std::vector<API_Coord3D> points;  // the points with three numbers, in file order
+    GS::USize pointsSkipped = 0;      // points with two numbers
+    // The pieces the visible faces cover (outer contour counter-clockwise, voids as holes), largest first.
+    Geometry::CustomMultiIrregularPolygon2D pieces;
+    GS::USize facesRead = 0;       // visible faces whose three points were found
+    GS::USize facesSkipped = 0;    // visible faces naming a point the surface lacks
+    bool grid = false;             // a grid surface: its faces are not read
+};
+
+struct MaterialPlan {
+    GS::UniString attributeName;
+    GS::UniString fileName;  // of its texture, in the folder "LandXML textures"
+    API_RGBColor colour{0.0, 0.0, 0.0};
+    GS::UIndex texture = 0;  // position in the loader's textures
+    double scale = 1.0;
+};
+
+struct Plan {
+    std::vector<API_Coord3D> points;  // from "CgPoints"
+    GS::USize pointsSkipped = 0;       // coordinate points with two numbers
+    std::vector<SurfacePlan> surfaces;
+    std::vector<Geometry::CustomIrregularPolygon2D> parcels;
+    GS::USize parcelsSkipped = 0;      // parcels without a closed outline
+    std::vector<MaterialPlan> materials;
+    GS::USize materialsSkipped = 0;    // materials whose texture reference names no texture of the file
+
+    // Nothing would be made.
+    bool IsEmpty() const;
+};
+
+// What the import makes of the loaded file.
+Plan MakePlan(const LandXMLLoader& loader, const API_Coord& offset, const GS::UniString& fileBaseName);
+
+// What a loaded file holds, for the message of a file with nothing to import ("2 points, 3 surfaces,
+// 0 parcels, 1 material").
+GS::UniString Contents(const LandXMLLoader& loader);
+
+}  // namespace LandXMLImport

@@ -1,0 +1,172 @@
+#include "exchange/PointImport.hpp"
+
+#include <cstring>
+#include <memory>
+
+#include "exchange/ImportFiles.hpp"
+#include "exchange/NumberText.hpp"
+#include "foundation/CDataRecorder.hpp"
+#include "levels/SpotLevelIdentifier.hpp"
+
+namespace PointImport {
+
+namespace {
+
+constexpr Int32 kUtf8Mark = 2;
+
+GS::UniString Trimmed(const GS::UniString& text)
+{
+    GS::UniString t = text;
+    t.Trim();
+    return t;
+}
+
+bool FieldNumber(const GS::UniString& field, double* value)
+{
+    return NumberText::TokenToNumber(Trimmed(field).Std(), value);
+}
+
+}  // namespace
+
+GS::Array<GS::UniString> SplitLine(const GS::UniString& line, const CSVImportSettings& settings)
+{
+    GS::Array<GS::UniString> fields;
+    switch (settings.separator) {
+        case CSVImportSettings::Semicolon: line.Split(GS::UniString(";"), &fields); break;
+        case CSVImportSettings::Comma: line.Split(GS::UniString(","), &fields); break;
+        case CSVImportSettings::Tab: line.Split(GS::UniString("\t"), &fields); break;
+        case CSVImportSettings::Custom:
+            if (!settings.customSeparator.IsEmpty()) line.Split(settings.customSeparator, &fields);
+            break;
+        case CSVImportSettings::Space: {
+            const std::u16string& text = line.Std();
+            std::size_t i = 0;
+            while (i < text.size()) {
+                while (i < text.size() && GS::UniChar::IsWhiteSpace(text[i])) ++i;
+                const std::size_t start = i;
+                while (i < text.size() && !GS::UniChar::IsWhiteSpace(text[i])) ++i;
+                if (i > start) fields.Push(GS::UniString(text.substr(start, i - start)));
+            }
+            break;
+        }
+        default: break;
+    }
+    return fields;
+}
+
+LineOutcome ReadLine(const GS::UniString& line, const CSVImportSettings& settings, Point* point)
+{
+    const GS::Array<GS::UniString> fields = SplitLine(line, settings);
+    if (fields.GetSize() < 3) return LineOutcome::TooFewFields;
+    GS::UIndex first = 0;
+    GS::UniString identifier;
+    if (settings.columnLayout == CSVImportSettings::IdXYZ) {
+        if (fields.GetSize() < 4) return LineOutcome::TooFewFields;
+        identifier = fields[0];
+        first = 1;
+    } else if (settings.columnLayout == CSVImportSettings::XYZId && fields.GetSize() >= 4) {
+        identifier = fields[3];
+    }
+    double xyz[3] = {0.0, 0.0, 0.0};
+    for (GS::UIndex k = 0; k < 3; ++k)
+        if (!FieldNumber(fields[first + k], &xyz[k])) return LineOutcome::NotANumber;
+    if (settings.unit == CSVImportSettings::Millimeter)
+        for (double& v : xyz) v /= 1000.0;
+    if (point != nullptr) {
+        identifier.Trim();
+        if (identifier.GetLength() > SpotLevelIdentifier::MaxUnits)
+            identifier = identifier.GetPrefix(static_cast<GS::USize>(SpotLevelIdentifier::MaxUnits));
+        point->identifier = identifier;
+        point->x = xyz[0];
+        point->y = xyz[1];
+        point->z = xyz[2];
+    }
+    return LineOutcome::Usable;
+}
+
+bool ReadFile(const IO::Location& file, const CSVImportSettings& settings, FileContent* content, GS::UniString* why)
+{
+    FileContent read;
+    const GS::UniString shown = ImportFiles::Shown(file);
+    auto refuse = [&](const GS::UniString& text) {
+        if (why != nullptr) *why = text;
+        return false;
+    };
+    UInt64 size = 0;
+    if (!ImportFiles::FileSize(file, &size)) return refuse("The file " + shown + " cannot be opened.");
+    const GS::UniString tooLarge = ImportFiles::TooLargeText(file, size);
+    if (!tooLarge.IsEmpty()) return refuse(tooLarge);
+
+    CDataRecorder stream(CDataRecorder::TextEncSystem);
+    stream.SetRecordType(RecFileText);
+    stream.SetFileName(file.ToStdPath().c_str());
+    if (stream.FileOpen() != 0) return refuse("The file " + shown + " cannot be opened.");
+
+    std::unique_ptr<char[]> buffer(new char[LineBufferSize]);
+    bool refused = false;
+    GS::UniString reason;
+    for (;;) {
+        UInt64 length = 0;
+        const int state = stream.ReadLine(buffer.get(), LineBufferSize, &length);
+        const std::size_t n = std::strlen(buffer.get());
+        if (length > static_cast<UInt64>(LineBufferSize - 1)) {
+            ++read.lines;
+            ++read.tooLong;
+        } else if (n != length) {
+            reason = "The file " + shown + " is not a text file: it holds a zero byte.";
+            refused = true;
+        } else if (length > 0) {
+            if (stream.GetDetectedEncoding() == kUtf8Mark && !GS::IsValidUtf8(std::string(buffer.get(), n))) {
+                reason = "The file " + shown + " begins with a UTF-8 byte-order mark but holds bytes that are not UTF-8 text.";
+                refused = true;
+            } else {
+                ++read.lines;
+                Point point;
+                switch (ReadLine(GS::UniString(buffer.get(), CC_Default), settings, &point)) {
+                    case LineOutcome::Usable:
+                        if (read.points.size() >= MaxPoints) {
+                            reason = "The file " + shown + " gives more than " +
+                                     GS::ValueToUniString(static_cast<UInt32>(MaxPoints)) +
+                                     " points, more than one import makes.";
+                            refused = true;
+                        } else {
+                            read.points.push_back(std::move(point));
+                        }
+                        break;
+                    case LineOutcome::TooFewFields: ++read.tooFewFields; break;
+                    case LineOutcome::NotANumber: ++read.notANumber; break;
+                }
+            }
+        }
+        if (refused || state == CDataRecorder::LineLast) break;
+    }
+    stream.FileClose();
+    if (refused) return refuse(reason);
+    if (content != nullptr) *content = std::move(read);
+    return true;
+}
+
+GS::UniString ResultText(GS::USize created, const FileContent& content, GS::USize refused)
+{
+    GS::UniString text = created == 0 ? GS::UniString("No spot level was made from the file: ")
+                                      : ImportFiles::Count(created, "spot level was", "spot levels were") +
+                                            " made from the file: ";
+    text += ImportFiles::Count(content.lines, "line", "lines") + " read, " +
+            ImportFiles::Count(content.Skipped(), "line", "lines") + " skipped";
+    GS::Array<GS::UniString> reasons;
+    if (content.tooFewFields > 0)
+        reasons.Push(GS::ValueToUniString(static_cast<UInt32>(content.tooFewFields)) + " with too few fields");
+    if (content.notANumber > 0)
+        reasons.Push(GS::ValueToUniString(static_cast<UInt32>(content.notANumber)) +
+                     " with a coordinate that is not a number");
+    if (content.tooLong > 0)
+        reasons.Push(GS::ValueToUniString(static_cast<UInt32>(content.tooLong)) + " longer than " +
+                     GS::ValueToUniString(static_cast<Int32>(LineBufferSize - 1)) + " bytes");
+    for (GS::UIndex i = 0; i < reasons.GetSize(); ++i) text += (i == 0 ? " (" : ", ") + reasons[i];
+    if (!reasons.IsEmpty()) text += ")";
+    if (refused > 0) text += "; " + ImportFiles::Count(refused, "spot level was", "spot levels were") + " refused by the host";
+    text += ".";
+    return text;
+}
+
+}  // namespace PointImport

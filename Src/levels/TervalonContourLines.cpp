@@ -1,0 +1,158 @@
+// The contour-line command: a ridge line at one constant level, typed in the height palette. Its 2D line is
+// a polyline drawn on the spot (after a first click on empty space), the selected free spline or free
+// polyline (or one clicked first), or a new polyline along a chain of selected lines, arcs and polylines.
+// A spot level at the height stands on each end of the line (one only on a closed line); the spot levels
+// are contour siblings of each other, the ridge object is a contour line on the active category's contour
+// layer, and so is a new polyline. The whole contour line is one undo step "Create Contour Line"; the
+// add-on's interactive text placement is as it was afterwards.
+#include <cstring>
+
+#include "core/FloorPlanScope.hpp"
+#include "core/Tervalon.hpp"
+#include "foundation/CDataStorage.hpp"
+#include "foundation/RARUrud.hpp"
+#include "levels/LevelInputs.hpp"
+#include "levels/RidgeInputs.hpp"
+
+using RidgeInputs::Mode;
+
+namespace {
+
+constexpr short FirstPointPrompt = 81;
+constexpr double Pi = 3.141592653589793;
+const char* const ContourUndoName = "Create Contour Line";
+
+template <class T>
+Int32 HandleCount(T** handle)
+{
+    return handle == nullptr ? 0 : static_cast<Int32>(BMGetHandleSize(reinterpret_cast<GSHandle>(handle)) / sizeof(T));
+}
+
+// The ends of a line that get spot levels: a polyline's first and last vertex, a spline's first and last
+// control point; one end only when the line is closed. Empty when the line cannot be read.
+GS::Array<API_Coord> EndsOf(const API_Guid& line)
+{
+    GS::Array<API_Coord> ends;
+    API_Element element;
+    if (!LevelInputs::ReadElement(line, element)) return ends;
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    if (ACAPI_Element_GetMemo(line, &memo, APIMemoMask_Polygon) == NoError) {
+        const Int32 count = HandleCount(memo.coords);
+        if (element.header.typeID == API_SplineID && count >= 1) {
+            ends.Push((*memo.coords)[0]);
+            if (!element.spline.closed && count >= 2) ends.Push((*memo.coords)[count - 1]);
+        } else if (element.header.typeID == API_PolyLineID) {
+            const Int32 last = std::min(element.polyLine.poly.nCoords, count - 1);
+            if (last >= 1) {
+                ends.Push((*memo.coords)[1]);
+                if (!LevelInputs::SamePlanPosition((*memo.coords)[1], (*memo.coords)[last])) ends.Push((*memo.coords)[last]);
+            }
+        }
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return ends;
+}
+
+// The contour line on the 2D line: spot levels at the palette height on its ends, the ridge object made a
+// contour line on the contour layer, the ties between them, the vertices computed at one level.
+GSErrCode BuildContour(Tervalon& addon, API_Guid line)
+{
+    if (line == APINULLGuid) return RidgeInputs::NothingMade;
+    RidgeInputs::TextPlacementOff textOff(addon);
+    const GS::Array<API_Coord> ends = EndsOf(line);
+    if (ends.IsEmpty()) return RidgeInputs::NothingMade;
+    GS::Array<API_Guid> spots;
+    for (const API_Coord& end : ends) {
+        const API_Guid spot = addon.CreateSpotLevel(end.x, end.y, addon.contourPalette.height, 1, 0.0);
+        if (spot == APINULLGuid) return RidgeInputs::NothingMade;
+        ConnectionData record;
+        record.connectionType = ConnectionData::ConnContourSpot;
+        CDataStorage::SaveToElement(spot, ConnectionData::UserDataVersion, record);
+        spots.Push(spot);
+    }
+    API_Guid ridge = addon.CreateRidgeLineOnElement(line, false, Pi, false);
+    if (ridge == APINULLGuid) return RidgeInputs::NothingMade;
+    ConnectionData record;
+    if (CDataStorage::LoadFromElement(ridge, record)) {
+        record.connectionType = ConnectionData::ConnContourLine;
+        CDataStorage::SaveToElement(ridge, ConnectionData::UserDataVersion, record);
+    }
+    addon.SetLayerForElement(ridge, addon.categories.GetContourLayerByGDLIndex(addon.categories.GetActIndex()));
+    addon.MakeRidgeLineConnections(spots, line, ridge, true);
+    RidgeInputs::UpdateRidge(addon, ridge, true);
+    addon.RemoveRidgeParentLines(ridge);
+    return NoError;
+}
+
+API_AttributeIndex ContourLayer(Tervalon& addon)
+{
+    return addon.categories.GetContourLayerByGDLIndex(addon.categories.GetActIndex());
+}
+
+// The point that confirms the spline, polyline or chain mode: a click, or the palette's checkmark.
+bool Confirmed(Tervalon& addon, const GS::UniString& prompt)
+{
+    API_GetPointType click;
+    Tervalon::SetCursor(click, APICursor_XPoint);
+    click.prompt = prompt;
+    const bool clicked = ACAPI_Interface(APIIo_GetPointID, &click, nullptr) == NoError;
+    return clicked || addon.contourPalette.accepted;
+}
+
+}  // namespace
+
+void Tervalon::CreateContourLine()
+{
+    contourPalette.contourMode = true;
+    contourPalette.Refresh();
+    if (!UpdateDefaultElem(SubTypeSpotLevel) || !UpdateDefaultElem(SubTypeRidgeLine)) return;
+
+    RidgeInputs::Selection selection;
+    RidgeInputs::ScanSelection(*this, selection, false);
+    Mode mode = RidgeInputs::ModeOf(selection);
+    GS::UniString prompt;
+    if (mode == Mode::Free) {
+        RidgeInputs::OpenPalette(*this);
+        prompt = LevelInputs::AlertString(FirstPointPrompt);
+        API_GetPointType click;
+        if (!LevelInputs::PointInput(prompt, click)) {
+            mode = Mode::None;
+        } else if (RidgeInputs::TakeClickedLine(click.neig, selection)) {
+            mode = RidgeInputs::ModeOf(selection);
+        } else {
+            mode = Mode::None;
+            API_GetPolyType input;
+            input.startCoord = click.pos;
+            input.method = APIPolyGetMethod_Polyline;
+            input.arcsAllowed = true;
+            if (ACAPI_Interface(APIIo_GetPolyID, &input, nullptr) == NoError) {
+                ACAPI_CallUndoableCommand(ContourUndoName, [&]() -> GSErrCode {
+                    GS::Array<API_Coord> vertices;
+                    GS::Array<API_PolyArc> arcs;
+                    for (Int32 k = 1; k <= input.nCoords && k < HandleCount(input.coords); ++k) vertices.Push((*input.coords)[k]);
+                    for (Int32 k = 0; k < input.nArcs && k < HandleCount(input.parcs); ++k) arcs.Push((*input.parcs)[k]);
+                    return BuildContour(*this, LevelInputs::CreatePolyline(vertices, arcs, ContourLayer(*this)));
+                });
+            }
+            BMKillHandle(reinterpret_cast<GSHandle*>(&input.coords));
+            BMKillHandle(reinterpret_cast<GSHandle*>(&input.parcs));
+            BMKillHandle(reinterpret_cast<GSHandle*>(&input.pends));
+            BMKillHandle(reinterpret_cast<GSHandle*>(&input.zCoords));
+        }
+    }
+    if (mode == Mode::Spline || mode == Mode::Polyline) {
+        RidgeInputs::OpenPalette(*this);
+        if (Confirmed(*this, prompt))
+            ACAPI_CallUndoableCommand(ContourUndoName, [&]() -> GSErrCode { return BuildContour(*this, selection.working); });
+    } else if (mode == Mode::Chain) {
+        RidgeInputs::OpenPalette(*this);
+        CreateSectorElemArray();
+        if (SortSectorElemArray2() && Confirmed(*this, prompt)) {
+            ACAPI_CallUndoableCommand(ContourUndoName, [&]() -> GSErrCode {
+                return BuildContour(*this, CreatePolylineOfChain(sectorElems, ContourLayer(*this)));
+            });
+        }
+    }
+    contourPalette.Close();
+}

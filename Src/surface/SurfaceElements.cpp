@@ -1,0 +1,308 @@
+#include "surface/SurfaceElements.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "foundation/CDataStorage.hpp"
+#include "foundation/RARUrud.hpp"
+
+namespace SurfaceElements {
+
+int Kinds::OfIndex(Int32 libInd)
+{
+    if (libInd < 1) return -1;
+    const auto found = known_.find(libInd);
+    if (found != known_.end()) return found->second;
+    int kind = -1;
+    API_LibPart part;
+    std::memset(static_cast<void*>(&part), 0, sizeof part);
+    part.index = libInd;
+    if (ACAPI_LibPart_Get(&part) == NoError) {
+        for (int k = 0; k < Tervalon::SubTypeCount; ++k)
+            if (part.ownUnID[0] != 0 && std::strncmp(part.ownUnID, Tervalon::subType[k], Tervalon::MainGuidLength) == 0) kind = k;
+    }
+    known_[libInd] = kind;
+    return kind;
+}
+
+int Kinds::Of(const API_Element& element)
+{
+    return element.header.typeID == API_ObjectID ? OfIndex(element.object.libInd) : -1;
+}
+
+namespace {
+
+struct ScopeState {
+    int depth = 0;
+    unsigned generation = 0;
+    std::unordered_map<API_Guid, Record> records;
+    std::unordered_map<API_Guid, std::vector<std::pair<API_Guid, GSFlags>>> links;
+    std::vector<void (*)()> releases;
+    Kinds kinds;
+};
+ScopeState scope;
+
+Record ReadFromHost(const API_Guid& guid, Kinds& kinds)
+{
+    Record r;
+    API_Element e;
+    e.header.guid = guid;
+    if (ACAPI_Element_Get(&e, APIElemMask_FromFloorplan) != NoError) return r;
+    r.read = true;
+    r.type = e.header.typeID;
+    r.story = e.header.floorInd;
+    r.layer = e.header.layer;
+    if (r.type == API_ObjectID) {
+        r.libInd = e.object.libInd;
+        r.kind = kinds.OfIndex(r.libInd);
+        r.pos = e.object.pos;
+        r.level = e.object.level;
+    }
+    return r;
+}
+
+}  // namespace
+
+Record Read(const API_Guid& guid)
+{
+    if (scope.depth == 0) {
+        Kinds kinds;
+        return ReadFromHost(guid, kinds);
+    }
+    const auto found = scope.records.find(guid);
+    if (found != scope.records.end()) return found->second;
+    const Record r = ReadFromHost(guid, scope.kinds);
+    scope.records.emplace(guid, r);
+    return r;
+}
+
+ReadScope::ReadScope()
+{
+    if (scope.depth++ == 0) ++scope.generation;
+}
+
+ReadScope::~ReadScope()
+{
+    if (--scope.depth == 0) {
+        for (void (*release)() : scope.releases) release();
+        scope.releases.clear();
+        scope.records.clear();
+        scope.links.clear();
+        scope.kinds = Kinds();
+    }
+}
+
+bool ReadScope::Open() { return scope.depth > 0; }
+
+unsigned ReadScope::Generation() { return scope.generation; }
+
+void ReadScope::ReleaseAtClose(void (*release)())
+{
+    if (scope.depth > 0 && std::find(scope.releases.begin(), scope.releases.end(), release) == scope.releases.end())
+        scope.releases.push_back(release);
+}
+
+double StoryHeights::Of(short story)
+{
+    const auto found = known_.find(story);
+    if (found != known_.end()) return found->second;
+    const double h = RARUrud::GetFloorHeight(story);
+    known_[story] = h;
+    return h;
+}
+
+std::vector<std::pair<API_Guid, GSFlags>> LinksOf(const API_Guid& from)
+{
+    if (scope.depth > 0) {
+        const auto found = scope.links.find(from);
+        if (found != scope.links.end()) return found->second;
+    }
+    std::vector<std::pair<API_Guid, GSFlags>> links;
+    GS::Array<API_Guid> targets;
+    if (ACAPI_Element_GetLinks(from, &targets) == NoError) {
+        links.reserve(targets.GetSize());
+        for (const API_Guid& to : targets) {
+            GSFlags flags = -1;
+            if (ACAPI_Element_GetLinkFlags(from, to, &flags) == NoError) links.emplace_back(to, flags);
+        }
+    }
+    if (scope.depth > 0) scope.links.emplace(from, links);
+    return links;
+}
+
+void ForgetLinks() { scope.links.clear(); }
+
+double Number(API_AddParType** params, const char* name, double otherwise)
+{
+    const Int32 i = RARUrud::GetParamIndex(name, params);
+    if (i < 0 || (*params)[i].typeMod == API_ParArray || (*params)[i].typeID == APIParT_CString) return otherwise;
+    return (*params)[i].value.real;
+}
+
+void SetNumber(API_AddParType** params, const char* name, double value)
+{
+    const Int32 i = RARUrud::GetParamIndex(name, params);
+    if (i >= 0 && (*params)[i].typeMod != API_ParArray && (*params)[i].typeID != APIParT_CString) (*params)[i].value.real = value;
+}
+
+API_AddParType* Array(API_AddParType** params, const char* name)
+{
+    const Int32 i = RARUrud::GetParamIndex(name, params);
+    if (i < 0 || (*params)[i].typeMod != API_ParArray || (*params)[i].typeID == APIParT_CString) return nullptr;
+    return &(*params)[i];
+}
+
+Int64 ValueCount(const API_AddParType& p)
+{
+    return p.value.array != nullptr ? BMGetHandleSize(p.value.array) / static_cast<Int64>(sizeof(double)) : 0;
+}
+
+bool WriteRows(API_AddParType& p, const std::vector<double>& values, Int32 perRow)
+{
+    const Int32 columns = p.dim2 > 0 ? p.dim2 : 1;
+    if (perRow < 1 || columns < perRow) return false;
+    const std::size_t rows = values.size() / static_cast<std::size_t>(perRow);
+    // An empty array still holds one row's worth of zeros, as every array of the host does.
+    const std::size_t cells = std::max<std::size_t>(rows, 1) * static_cast<std::size_t>(columns);
+    GSHandle block = BMAllocateHandle(static_cast<GSSize>(cells * sizeof(double)));
+    if (block == nullptr) return false;
+    double* target = reinterpret_cast<double*>(*block);
+    std::memset(target, 0, cells * sizeof(double));
+    for (std::size_t r = 0; r < rows; ++r)
+        std::memcpy(target + r * static_cast<std::size_t>(columns), values.data() + r * static_cast<std::size_t>(perRow),
+                    static_cast<std::size_t>(perRow) * sizeof(double));
+    if (p.value.array != nullptr) BMKillHandle(&p.value.array);
+    p.value.array = block;
+    p.dim1 = static_cast<Int32>(rows);
+    return true;
+}
+
+void WriteFlat(API_AddParType& p, const std::vector<double>& values)
+{
+    // As RARUrud::SetParamArray with the declared columns: the values in order (one row's worth of
+    // zeros for none), the rows the values fill.
+    const Int32 columns = p.dim2 > 0 ? p.dim2 : 1;
+    const std::size_t cells = values.empty() ? static_cast<std::size_t>(columns) : values.size();
+    GSHandle block = BMAllocateHandle(static_cast<GSSize>(cells * sizeof(double)));
+    if (block == nullptr) return;
+    std::memset(*block, 0, cells * sizeof(double));
+    if (!values.empty()) std::memcpy(*block, values.data(), values.size() * sizeof(double));
+    if (p.value.array != nullptr) BMKillHandle(&p.value.array);
+    p.value.array = block;
+    p.dim1 = static_cast<Int32>(values.size() / static_cast<std::size_t>(columns));
+}
+
+bool RidgeVertices(API_AddParType** params, const API_Coord3D& offset, std::vector<API_Coord3D>& vertices)
+{
+    vertices.clear();
+    const API_AddParType* rows = Array(params, "pCoordinates");
+    if (rows == nullptr) return false;
+    const Int32 columns = rows->dim2 > 0 ? rows->dim2 : 1;
+    if (columns < 3) return true;
+    // Rows the value block does not hold are not read.
+    const Int64 held = ValueCount(*rows) / columns;
+    const Int32 n = static_cast<Int32>(std::min<Int64>(rows->dim1, held));
+    for (Int32 r = 0; r < n; ++r) {
+        const double x = RARUrud::GetDimReal(*rows, r, 0), y = RARUrud::GetDimReal(*rows, r, 1), z = RARUrud::GetDimReal(*rows, r, 2);
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || x > 7e25) continue;
+        vertices.push_back(API_Coord3D{x + offset.x, y + offset.y, z + offset.z});
+    }
+    return true;
+}
+
+bool RidgeTouches(const API_Guid& ridge, const API_Coord& position, const SurfaceGeometry::PointIndex& points)
+{
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    ACAPI_Element_GetMemo(ridge, &memo, APIMemoMask_AddPars);
+    bool touches = false;
+    if (const API_AddParType* rows = Array(memo.params, "pCoordinates"))
+        for (Int32 r = 0; r < rows->dim1 && !touches; ++r)
+            touches = points.Find(RARUrud::GetDimReal(*rows, r, 0) + position.x, RARUrud::GetDimReal(*rows, r, 1) + position.y) >= 0;
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return touches;
+}
+
+TypVektor<API_Guid> ToList(const GS::Array<API_Guid>& guids)
+{
+    TypVektor<API_Guid> list;
+    for (const API_Guid& g : guids) list.Append(g);
+    return list;
+}
+
+void ContourSettings(const API_Guid& surface, API_AddParType** params, double& start, double& end, double& interval)
+{
+    TerrainSettings older;
+    if (!IsNullGuid(surface) && CDataStorage::LoadFromElement(surface, older, APIUserDataMask_FromFloorPlan)) {
+        start = older.contourStart;
+        end = older.contourEnd;
+        interval = older.contourInterval;
+        return;
+    }
+    start = Number(params, "pLevelStart", 0.0);
+    end = Number(params, "pLevelEnd", 1000000.0);
+    interval = Number(params, "pLevelDist", 1.0);
+}
+
+Geometry::CustomIrregularPolygon2D ElementPolygon(const API_Guid& element)
+{
+    Geometry::CustomIrregularPolygon2D polygon;
+    API_Element e;
+    e.header.guid = element;
+    if (ACAPI_Element_Get(&e, APIElemMask_FromFloorplan) != NoError) return polygon;
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    if (ACAPI_Element_GetMemo(element, &memo, APIMemoMask_Polygon) == NoError && memo.coords != nullptr && memo.pends != nullptr) {
+        const API_Polygon& poly = e.header.typeID == API_SlabID ? e.slab.poly : e.hatch.poly;
+        const Int32 coords = static_cast<Int32>(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.coords)) / sizeof(API_Coord)) - 1;
+        const Int32 ends = static_cast<Int32>(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.pends)) / sizeof(Int32)) - 1;
+        const Int32 arcs = memo.parcs != nullptr ? static_cast<Int32>(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.parcs)) / sizeof(API_PolyArc)) : 0;
+        polygon.Create(*memo.coords, std::min(poly.nCoords, coords), arcs > 0 ? *memo.parcs : nullptr, std::min(poly.nArcs, arcs),
+                       *memo.pends, std::min(poly.nSubPolys, ends), Geometry::PolyFlags_ElementPolygon);
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return polygon;
+}
+
+void SelectProposed(Tervalon& addon, const TypVektor<API_Guid>& proposed)
+{
+    ACAPI_Element_DeselectAll();
+    GS::Array<API_Neig> selection;
+    auto add = [&selection](const API_Guid& guid) {
+        API_Elem_Head header{};
+        header.guid = guid;
+        if (ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) != NoError) return;
+        API_Neig neig{};
+        neig.neigID = RARUrud::ElemID_To_NeigID(header.typeID);
+        neig.guid = guid;
+        selection.Push(neig);
+    };
+    for (GS::UIndex i = 0; i < proposed.GetSize(); ++i) {
+        if (addon.IsSameLib(proposed[i], Tervalon::SubTypeSpotLevel, true))
+            add(proposed[i]);
+        else
+            for (const API_Guid& line : GetLinkedElements(proposed[i], LinkLineGeometry)) add(line);
+    }
+    if (!selection.IsEmpty()) ACAPI_Element_Select(selection, true);
+}
+
+TypVektor<API_Guid> SelectedMembers(Tervalon& addon)
+{
+    TypVektor<API_Guid> selected;
+    for (const API_Neig& neig : Tervalon::SelectedNeigs()) {
+        const API_ElemTypeID type = RARUrud::Neig_To_ElemID(neig.neigID);
+        if (type == API_PolyLineID || type == API_SplineID) {
+            GS::Array<API_Guid> targets;
+            ACAPI_Element_GetLinks(neig.guid, &targets);
+            for (const API_Guid& t : targets)
+                if (addon.IsSameLib(t, Tervalon::SubTypeRidgeLine, true)) selected.AppendOnce(t);
+        } else if (type == API_ObjectID && addon.IsSameLib(neig.guid, Tervalon::SubTypeSpotLevel, true)) {
+            selected.AppendOnce(neig.guid);
+        }
+    }
+    return selected;
+}
+
+}  // namespace SurfaceElements

@@ -1,0 +1,116 @@
+// What the surface operations share in reading elements: the kind of an object by its library part, the
+// heights of stories, the links of an element with their flags, the number and array parameters of a
+// list, and the vertices of a ridge line.
+#pragma once
+
+#include <map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "HostApi.hpp"
+#include "core/Tervalon.hpp"
+#include "surface/SurfaceGeometry.hpp"
+
+namespace SurfaceElements {
+
+// The add-on kind of library-part objects by their library-part index, the part read once per index.
+class Kinds {
+public:
+    // The element's kind (Tervalon::SubType), -1 for any other element.
+    int Of(const API_Element& element);
+    int OfIndex(Int32 libInd);
+
+private:
+    std::map<Int32, int> known_;
+};
+
+// What the surface operations read of an element in the floor plan.
+struct Record {
+    bool read = false;  // false: the element cannot be read
+    API_ElemTypeID type = 0;
+    Int32 libInd = 0;
+    int kind = -1;      // Tervalon::SubType of an add-on object, else -1
+    API_Coord pos{};    // of objects
+    double level = 0.0;
+    short story = 0;
+    API_AttributeIndex layer = 0;
+};
+
+// The element's record. While a ReadScope is open each element is read from the host once: the scope is
+// opened only around work that changes no element's position, level, story or library part, and links
+// only where it says so (ForgetLinks).
+Record Read(const API_Guid& guid);
+
+class ReadScope {
+public:
+    ReadScope();
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+    // Whether a scope is open.
+    static bool Open();
+    // A number of its own for every outermost scope.
+    static unsigned Generation();
+    // Calls `release` when the outermost scope open now closes (what was kept for the scope goes).
+    static void ReleaseAtClose(void (*release)());
+};
+
+// Story elevations, read once per story.
+class StoryHeights {
+public:
+    double Of(short story);
+    // Level plus the elevation of the element's own story.
+    double Absolute(const API_Element& element) { return element.object.level + Of(element.header.floorInd); }
+
+private:
+    std::map<short, double> known_;
+};
+
+// The element's links with their flags, in the host's order (read once while a ReadScope is open).
+std::vector<std::pair<API_Guid, GSFlags>> LinksOf(const API_Guid& from);
+// Links read in the open scope are read again (after the scope's work changed links).
+void ForgetLinks();
+
+// A number parameter of the list (not an array); `otherwise` when missing.
+double Number(API_AddParType** params, const char* name, double otherwise);
+// Sets a number parameter when the list has it.
+void SetNumber(API_AddParType** params, const char* name, double value);
+// An array parameter of the list; nullptr when missing or not an array.
+API_AddParType* Array(API_AddParType** params, const char* name);
+
+// Number of values an array holds, whatever its dimensions say.
+Int64 ValueCount(const API_AddParType& p);
+// Replaces an array by rows of `perRow` values each, keeping the declared number of columns (which must
+// hold a row); a zero-filled block of rows x columns (one row's worth for no row). False, changing
+// nothing, when a row does not fit.
+bool WriteRows(API_AddParType& p, const std::vector<double>& values, Int32 perRow);
+// Replaces an array by a flat list (RARUrud::SetParamArray with the declared columns).
+void WriteFlat(API_AddParType& p, const std::vector<double>& values);
+
+// The vertices of a ridge line's "pCoordinates" (x, y relative to the object, z relative to its base
+// height), each moved by the offset; rows whose x, y or z is not a finite number, or whose x lies beyond 7e25,
+// are left out. False when the list has no such parameter.
+bool RidgeVertices(API_AddParType** params, const API_Coord3D& offset, std::vector<API_Coord3D>& vertices);
+
+// Whether some row of the ridge line's "pCoordinates" (plus its position) is one of the plan points.
+bool RidgeTouches(const API_Guid& ridge, const API_Coord& position, const SurfaceGeometry::PointIndex& points);
+
+// Guids as a list.
+TypVektor<API_Guid> ToList(const GS::Array<API_Guid>& guids);
+
+// The contour start, end and interval of a surface: those of an older TerrainSettings record in its user
+// data when it has one, else "pLevelStart", "pLevelEnd" and "pLevelDist" (missing: 0, 1000000, 1).
+void ContourSettings(const API_Guid& surface, API_AddParType** params, double& start, double& end, double& interval);
+
+// The polygon of a fill or slab (all contours, arcs included); empty when it has none.
+Geometry::CustomIrregularPolygon2D ElementPolygon(const API_Guid& element);
+
+// Selects the proposed elements instead of the current selection: a spot level itself, a ridge line
+// through its 2D line (the targets of its LinkLineGeometry links).
+void SelectProposed(Tervalon& addon, const TypVektor<API_Guid>& proposed);
+// What the user's selection confirms: the selected spot levels, and the ridge lines of the selected
+// polylines and splines, each once.
+TypVektor<API_Guid> SelectedMembers(Tervalon& addon);
+
+}  // namespace SurfaceElements

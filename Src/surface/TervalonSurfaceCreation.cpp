@@ -1,0 +1,317 @@
+// Creating a terrain surface: the command collects spot levels, ridge lines and a boundary from the
+// selection (or lets the user draw the boundary), preselects the candidates a triangulation inside the
+// boundary uses and asks for confirmation; the confirmation creates the boundary fill when needed and the
+// surface in one undo step, with the deselected candidates excluded.
+#include <cstring>
+#include <unordered_set>
+
+#include "core/FloorPlanScope.hpp"
+#include "core/Tervalon.hpp"
+#include "foundation/CDataStorage.hpp"
+#include "foundation/RARUrud.hpp"
+#include "levels/LevelInputs.hpp"
+#include "surface/SurfaceElements.hpp"
+
+namespace {
+
+constexpr short HiddenLayerText = 30;
+constexpr short DrawBoundaryPrompt = 47;
+constexpr short FillRefusedText = 49;
+
+// The polygon the user draws for the boundary (a point, then the polygon from it); false when cancelled.
+bool DrawBoundary(API_GetPolyType& drawn)
+{
+    API_GetPointType point;
+    if (ACAPI_Interface(APIIo_GetPointID, &point) != NoError) return false;
+    drawn = API_GetPolyType();
+    drawn.prompt = LevelInputs::AlertString(DrawBoundaryPrompt);
+    drawn.method = APIPolyGetMethod_Polygon;
+    drawn.startCoord = point.pos;
+    drawn.arcsAllowed = true;
+    return ACAPI_Interface(APIIo_GetPolyID, &drawn) == NoError;
+}
+
+Geometry::CustomIrregularPolygon2D DrawnPolygon(const API_GetPolyType& drawn)
+{
+    Geometry::CustomIrregularPolygon2D polygon;
+    if (drawn.coords == nullptr || drawn.nCoords < 3) return polygon;
+    const Int32 ends[2] = {0, drawn.nCoords};
+    polygon.Create(*drawn.coords, drawn.nCoords, drawn.parcs != nullptr ? *drawn.parcs : nullptr,
+                   drawn.parcs != nullptr ? drawn.nArcs : 0, ends, 1, Geometry::PolyFlags_ElementPolygon);
+    return polygon;
+}
+
+// A new fill on the layer from host arrays (coordinates from entry 1, contour ends, arcs); its guid, or
+// the null guid when the host refuses it.
+API_Guid CreateFill(API_Coord** coords, Int32 nCoords, Int32** ends, Int32 nContours, API_PolyArc** arcs, Int32 nArcs,
+                    API_AttributeIndex layer, short story)
+{
+    API_Element fill;
+    fill.header.typeID = API_HatchID;
+    API_ElementMemo defaults;
+    std::memset(static_cast<void*>(&defaults), 0, sizeof defaults);
+    if (ACAPI_Element_GetDefaults(&fill, &defaults) != NoError) return APINULLGuid;
+    ACAPI_DisposeElemMemoHdls(&defaults);
+    fill.header.layer = layer;
+    fill.header.floorInd = story;
+    fill.hatch.poly.nCoords = nCoords;
+    fill.hatch.poly.nSubPolys = nContours;
+    fill.hatch.poly.nArcs = nArcs;
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    memo.coords = coords;
+    memo.pends = ends;
+    memo.parcs = nArcs > 0 ? arcs : nullptr;
+    return ACAPI_Element_Create(&fill, &memo) == NoError ? fill.header.guid : APINULLGuid;
+}
+
+}  // namespace
+
+void Tervalon::CreateTervaSurface()
+{
+    if (!UpdateDefaultElem(SubTypeSurface)) return;
+    // The surface goes to the active category's surface layer: that is the layer that must show.
+    if (IsLayerHidden(static_cast<short>(categories.GetLayerByGDLIndex(categories.GetActIndex(), SubTypeSurface)))) {
+        LevelInputs::LayerHiddenAlert(HiddenLayerText);
+        return;
+    }
+
+    TypVektor<API_Guid> candidates;
+    API_Guid boundary = APINULLGuid, surface = APINULLGuid;
+    int fillCount = 0;
+    bool surfaceTaken = false;
+    {
+        FloorPlanScope floorPlan;
+        for (const API_Neig& neig : SelectedNeigs()) {
+            const SurfaceElements::Record e = SurfaceElements::Read(neig.guid);
+            const int kind = e.kind;
+            switch (e.type) {
+                case API_ObjectID:
+                    if (kind == SubTypeSpotLevel || kind == SubTypeRidgeLine) {
+                        candidates.AppendOnce(neig.guid);
+                    } else if (kind == SubTypeSurface) {
+                        surface = surfaceTaken ? APINULLGuid : neig.guid;
+                        surfaceTaken = true;
+                    }
+                    break;
+                case API_PolyLineID:
+                case API_SplineID:
+                    for (const auto& [t, flag] : SurfaceElements::LinksOf(neig.guid))
+                        if (IsSameLib(t, SubTypeRidgeLine, false)) candidates.AppendOnce(t);
+                    break;
+                case API_HatchID:
+                    boundary = neig.guid;
+                    ++fillCount;
+                    break;
+                case API_SlabID: boundary = neig.guid; break;
+                default: break;
+            }
+        }
+    }
+    const bool chosen = !candidates.IsEmpty();
+
+    if (!IsNullGuid(surface)) {
+        // Re-created from its dependants, on its own fill unless another boundary is selected.
+        DependencyList list;
+        for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) list.Append(candidates[i], 0);
+        AddChildsOnce(surface, 1, list);
+        candidates = list.elements;
+        if (IsNullGuid(boundary)) {
+            boundary = GetFillGuidForTervaSurface(surface);
+            if (!IsNullGuid(boundary)) fillCount = 1;
+        }
+    } else if (!chosen) {
+        FloorPlanScope floorPlan;
+        API_StoryInfo stories;
+        std::memset(static_cast<void*>(&stories), 0, sizeof stories);
+        ACAPI_Environment(APIEnv_GetStorySettingsID, &stories);
+        const short active = stories.actStory;
+        if (stories.data != nullptr) BMKillHandle(reinterpret_cast<GSHandle*>(&stories.data));
+        GS::Array<API_Guid> objects;
+        ACAPI_Element_GetElemList(API_ObjectID, &objects, APIFilt_OnVisLayer | APIFilt_FromFloorplan);
+        for (const API_Guid& guid : objects) {
+            const SurfaceElements::Record e = SurfaceElements::Read(guid);
+            if ((e.kind == SubTypeSpotLevel || e.kind == SubTypeRidgeLine) && e.story == active) candidates.Append(guid);
+        }
+    }
+
+    API_GetPolyType drawn;
+    if (IsNullGuid(boundary) && !DrawBoundary(drawn)) return;
+
+    if (!chosen) {
+        FilterElemListAccordingToCategory(candidates, categories.GetActIndex());
+        TypVektor<Geometry::Triangle3D> triangles;
+        TypVektor<API_Guid> ridgeLines;
+        const TypVektor<API_Guid> noExclusions;
+        GetTrianglesFromElems(candidates, triangles, nullptr, nullptr, ridgeLines, noExclusions);
+        // Any fill or slab chosen as the boundary gives its own polygon.
+        const Geometry::CustomIrregularPolygon2D polygon =
+            IsNullGuid(boundary) ? DrawnPolygon(drawn) : SurfaceElements::ElementPolygon(boundary);
+        TypVektor<Geometry::Triangle3D> kept;
+        for (GS::UIndex i = 0; i < triangles.GetSize(); ++i) {
+            Geometry::CustomIrregularPolygon2D plan;
+            GetTrianglePolygon(triangles[i], plan);
+            if (!polygon.IsEmpty() && polygon.GetPosition(plan, Geometry::BoundaryInside) != Geometry::PositionOutside)
+                kept.Append(triangles[i]);
+        }
+        FilterUnusedSpotLevelsAndRidgeLinesAccordingToTriangulation(kept, candidates, nullptr);
+        SurfaceElements::SelectProposed(*this, candidates);
+    }
+
+    const DGMousePosData mouse = DGGetMousePosition();
+    petPalette.positionX = static_cast<short>(mouse.x + 30);
+    petPalette.positionY = static_cast<short>(mouse.y + 50);
+    petPalette.done = false;
+    petPalette.mode = PetPaletteCreate;
+    petPalette.StoreReferencesForCreation(&fillCount, &boundary, &surface, &drawn, candidates);
+    petPalette.MakePaletteDialog(PaletteControlFlags);
+    petPalette.Refresh();
+}
+
+void Tervalon::CreateTervaSurfaceAfterInitialization(int /*fillCount*/, const API_Guid& boundary, const API_Guid& surface,
+                                                     const API_GetPolyType& polygon, const TypVektor<API_Guid>& candidates)
+{
+    petPalette.Close();
+    const TypVektor<API_Guid> selected = SurfaceElements::SelectedMembers(*this);
+    std::unordered_set<API_Guid> confirmed;
+    for (GS::UIndex i = 0; i < selected.GetSize(); ++i) confirmed.insert(selected[i]);
+    TypVektor<API_Guid> members, excluded;
+    for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) {
+        const int kind = GetSubType(candidates[i], true);
+        if (kind != SubTypeSpotLevel && kind != SubTypeRidgeLine) continue;
+        if (confirmed.count(candidates[i]) != 0)
+            members.Append(candidates[i]);
+        else
+            excluded.Append(candidates[i]);
+    }
+
+    ACAPI_CallUndoableCommand("Create TervaSurface", [&]() -> GSErrCode {
+        FloorPlanScope floorPlan;
+        API_Element element;
+        element.header.guid = boundary;
+        const bool hasBoundary = !IsNullGuid(boundary) && ACAPI_Element_Get(&element) == NoError;
+        API_Guid fill = hasBoundary && element.header.typeID == API_HatchID ? boundary : APINULLGuid;
+        API_ElementMemo memo;
+        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+        if (hasBoundary) ACAPI_Element_GetMemo(boundary, &memo, APIMemoMask_Polygon);
+        if (IsNullGuid(fill)) {
+            // A fill of the drawn polygon, or of a selected slab's polygon.
+            const API_AttributeIndex layer = categories.GetLayerByGDLIndex(categories.GetActIndex(), SubTypeSurface);
+            if (hasBoundary)
+                fill = CreateFill(memo.coords, element.slab.poly.nCoords, memo.pends, element.slab.poly.nSubPolys, memo.parcs,
+                                  element.slab.poly.nArcs, layer, element.header.floorInd);
+            else if (polygon.coords != nullptr)
+                fill = CreateFill(polygon.coords, polygon.nCoords, polygon.pends, 1, polygon.parcs, polygon.nArcs, layer,
+                                  defaultElem[SubTypeSurface].header.floorInd);
+            if (IsNullGuid(fill)) {
+                ACAPI_DisposeElemMemoHdls(&memo);
+                DGAlert(DG_ERROR, "TervaSurface creation", "", LevelInputs::AlertString(FillRefusedText), "OK");
+                return NoError;
+            }
+        }
+        API_ElementMemo fillMemo;
+        std::memset(static_cast<void*>(&fillMemo), 0, sizeof fillMemo);
+        ACAPI_Element_GetMemo(fill, &fillMemo, APIMemoMask_Polygon);
+        API_Guid result = surface;
+        CreateTervaSurface(members, &fill, fillMemo.coords, fillMemo.parcs, fillMemo.pends, excluded, &result);
+        ACAPI_DisposeElemMemoHdls(&fillMemo);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        // A surface the host refused leaves nothing of the step behind.
+        if (IsNullGuid(result)) return APIERR_GENERAL;
+        SaveExcludedGuids(result, excluded);
+        return NoError;
+    });
+}
+
+void Tervalon::CreateTervaSurface(const TypVektor<API_Guid>& members, const API_Guid* fill, API_Coord** coords,
+                                  API_PolyArc** /*arcs*/, Int32** /*ends*/, const TypVektor<API_Guid>& excluded,
+                                  API_Guid* surface)
+{
+    if (fill == nullptr || surface == nullptr) return;
+    const bool existing = !IsNullGuid(*surface);
+    API_Element element;
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    if (existing) {
+        element.header.guid = *surface;
+        if (ACAPI_Element_Get(&element, APIElemMask_FromFloorplan) != NoError ||
+            ACAPI_Element_GetMemo(*surface, &memo, APIMemoMask_AddPars) != NoError || memo.params == nullptr) {
+            ACAPI_DisposeElemMemoHdls(&memo);
+            *surface = APINULLGuid;
+            return;
+        }
+    } else {
+        if (coords == nullptr || BMGetHandleSize(reinterpret_cast<GSHandle>(coords)) < static_cast<GSSize>(2 * sizeof(API_Coord))) {
+            *surface = APINULLGuid;
+            return;
+        }
+        element = defaultElem[SubTypeSurface];
+        element.object.pos = (*coords)[1];
+        element.object.level = 0.0;
+        RARUrud::BMAddParHandleToAddParHandle(defaultPars[SubTypeSurface], &memo.params);
+        // On the story of its boundary.
+        API_Elem_Head fillHeader{};
+        fillHeader.guid = *fill;
+        if (ACAPI_Element_GetHeader(&fillHeader, APIElemMask_FromFloorplan) == NoError) element.header.floorInd = fillHeader.floorInd;
+    }
+
+    UpdateTrianglesPolyInTervaSurface(element, members, memo.params, excluded);
+    UpdateTervaSurfaceCoordinates(element, memo, *fill);
+    double start = 0.0, end = 0.0, interval = 0.0;
+    SurfaceElements::ContourSettings(existing ? *surface : APINULLGuid, memo.params, start, end, interval);
+    API_Elem_Head fillHeader{};
+    fillHeader.guid = *fill;
+    ACAPI_Element_GetHeader(&fillHeader, APIElemMask_FromFloorplan);
+    UpdateLevelLines(memo.params, start, end, interval, element.object.level + RARUrud::GetFloorHeight(element.header.floorInd),
+                     fillHeader);
+
+    const int category = categories.GetActIndex();
+    element.header.typeID = API_ObjectID;
+    element.object.libInd = defaultElem[SubTypeSurface].object.libInd;
+    element.object.angle = 0.0;
+    element.object.reflected = false;
+    element.header.layer = categories.GetLayerByGDLIndex(category, SubTypeSurface);
+    SurfaceElements::SetNumber(memo.params, "iCategory", category);
+    SurfaceElements::SetNumber(memo.params, "bCalc", 1.0);
+    SurfaceElements::SetNumber(memo.params, "structure3D", 1.0);
+    SurfaceElements::SetNumber(memo.params, "arcSegmDist", 0.01);
+
+    bool made = false;
+    if (existing) {
+        API_Element mask;
+        ACAPI_ELEMENT_MASK_SETFULL(mask);
+        made = RARUrud::ForceChangeElem(&element, &mask, &memo, APIMemoMask_AddPars);
+    } else {
+        made = ACAPI_Element_Create(&element, &memo) == NoError;
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    if (!made) {
+        *surface = APINULLGuid;
+        return;
+    }
+    const API_Guid guid = element.header.guid;
+    ACAPI_Goodies(APIAny_RunGDLParScriptID, &element.header);
+    ACAPI_Element_AttachObserver(guid, 0);
+
+    for (GS::UIndex i = 0; i < members.GetSize(); ++i) {
+        const int kind = GetSubType(members[i], true);
+        if (kind != SubTypeSpotLevel && kind != SubTypeRidgeLine) continue;
+        LinkElements(guid, members[i], kind == SubTypeSpotLevel ? LinkSurfaceSpotLevel : LinkSurfaceRidgeLine);
+        LinkElements(members[i], guid, LinkMemberSurface);
+    }
+    LinkElements(guid, *fill, LinkSurfaceFill);
+    LinkElements(*fill, guid, LinkMemberSurface);
+    ACAPI_Element_AttachObserver(*fill, 0);
+    *surface = guid;
+}
+
+void Tervalon::SaveExcludedGuids(const API_Guid& surface, const TypVektor<API_Guid>& excluded)
+{
+    for (GS::UIndex i = 0; i < excluded.GetSize(); ++i) {
+        const int kind = GetSubType(excluded[i], true);
+        if (kind == SubTypeSpotLevel)
+            LinkElements(surface, excluded[i], LinkExcludedSpotLevel);
+        else if (kind == SubTypeRidgeLine)
+            LinkElements(surface, excluded[i], LinkExcludedRidgeLine);
+    }
+}

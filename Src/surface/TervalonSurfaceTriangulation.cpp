@@ -1,0 +1,363 @@
+// Triangulation of a surface's members: the spot levels and ridge lines among the candidates and their
+// dependants, less the excluded elements, become points (spot levels) and break lines (ridge lines);
+// points that coincide in plan merge, the lower staying; the convex hull of the points bounds the host's
+// constrained Delaunay triangulation.
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+#include "Geometry/Triangulation.hpp"
+#include "core/FloorPlanScope.hpp"
+#include "core/Tervalon.hpp"
+#include "foundation/RARUrud.hpp"
+#include "surface/SurfaceElements.hpp"
+#include "surface/SurfaceGeometry.hpp"
+
+using SurfaceGeometry::MemberPoint;
+
+namespace {
+
+constexpr Int16 HullFlag = 33;
+constexpr Int16 LastHullFlag = -1;
+
+double PlanLength(double x, double y) { return std::hypot(x, y); }
+
+// The unit vector of (x, y); a vector shorter than 0.00001 stays as it is.
+void Normalize(double& x, double& y)
+{
+    const double l = PlanLength(x, y);
+    if (l >= SurfaceGeometry::Coincidence) {
+        x /= l;
+        y /= l;
+    }
+}
+
+// Splits each break-line segment (entries 2k, 2k + 1) where triangle vertices lie on it, in the order
+// along the segment; a vertex found again within 0.00001 of the segment parameter is taken once, the one
+// first met in the triangle list.
+void SplitBreakLines(const TypVektor<Geometry::Triangle3D>& triangles, TypVektor<API_Coord3D>& segments)
+{
+    if (segments.GetSize() < 2) {
+        segments.Clear();
+        return;
+    }
+    // The triangle vertices in the order the triangle list meets them (exact repeats once).
+    std::vector<API_Coord3D> vertices;
+    {
+        struct Hash {
+            std::size_t operator()(const API_Coord3D& c) const
+            {
+                return std::hash<double>()(c.x) * 31 + std::hash<double>()(c.y) * 17 + std::hash<double>()(c.z);
+            }
+        };
+        struct Same {
+            bool operator()(const API_Coord3D& a, const API_Coord3D& b) const { return a.x == b.x && a.y == b.y && a.z == b.z; }
+        };
+        std::unordered_set<API_Coord3D, Hash, Same> seen;
+        for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
+            for (int k = 0; k < 3; ++k)
+                if (seen.insert(triangles[i][k]).second) vertices.push_back(triangles[i][k]);
+    }
+    // A grid of the vertices, about two to a cell.
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    bool any = false;
+    for (const API_Coord3D& v : vertices) {
+        if (!std::isfinite(v.x) || !std::isfinite(v.y)) continue;
+        if (!any) xMin = xMax = v.x, yMin = yMax = v.y, any = true;
+        xMin = std::min(xMin, v.x), xMax = std::max(xMax, v.x), yMin = std::min(yMin, v.y), yMax = std::max(yMax, v.y);
+    }
+    const double area = std::max((xMax - xMin) * (yMax - yMin), 1e-12);
+    const double cell = std::max(std::sqrt(2.0 * area / std::max<std::size_t>(vertices.size(), 1)), 1e-6);
+    const int nx = std::clamp(static_cast<int>((xMax - xMin) / cell) + 1, 1, 4096);
+    const int ny = std::clamp(static_cast<int>((yMax - yMin) / cell) + 1, 1, 4096);
+    const double cx = (xMax - xMin) / nx + 1e-12, cy = (yMax - yMin) / ny + 1e-12;
+    std::vector<std::vector<int>> grid(static_cast<std::size_t>(nx) * ny);
+    auto cellX = [&](double x) { return std::clamp(static_cast<int>((x - xMin) / cx), 0, nx - 1); };
+    auto cellY = [&](double y) { return std::clamp(static_cast<int>((y - yMin) / cy), 0, ny - 1); };
+    if (any)
+        for (std::size_t i = 0; i < vertices.size(); ++i)
+            if (std::isfinite(vertices[i].x) && std::isfinite(vertices[i].y))
+                grid[static_cast<std::size_t>(cellY(vertices[i].y)) * nx + cellX(vertices[i].x)].push_back(static_cast<int>(i));
+
+    TypVektor<API_Coord3D> result;
+    for (GS::UIndex k = 0; k + 1 < segments.GetSize(); k += 2) {
+        const API_Coord3D a = segments[k], b = segments[k + 1];
+        double ux = b.x - a.x, uy = b.y - a.y;
+        const double length = PlanLength(ux, uy);
+        Normalize(ux, uy);
+        std::vector<double> params = {0.0, 1.0};
+        std::vector<API_Coord3D> points = {a, b};
+        if (any && length > 0.0 && std::isfinite(length)) {
+            // Vertices on the segment lie within its box, grown by the angle tolerance over its length.
+            const double grow = 2e-5 * length + 1e-9;
+            const int i0 = cellX(std::min(a.x, b.x) - grow), i1 = cellX(std::max(a.x, b.x) + grow);
+            const int j0 = cellY(std::min(a.y, b.y) - grow), j1 = cellY(std::max(a.y, b.y) + grow);
+            std::vector<int> found;
+            const double cellSpan = std::max(cx, cy);
+            for (int j = j0; j <= j1; ++j)
+                for (int i = i0; i <= i1; ++i) {
+                    // Cells away from the segment's line hold none of its vertices.
+                    const double mx = xMin + (i + 0.5) * cx, my = yMin + (j + 0.5) * cy;
+                    if (std::fabs((mx - a.x) * uy - (my - a.y) * ux) > cellSpan + grow) continue;
+                    for (const int v : grid[static_cast<std::size_t>(j) * nx + i]) {
+                        double wx = vertices[static_cast<std::size_t>(v)].x - a.x, wy = vertices[static_cast<std::size_t>(v)].y - a.y;
+                        const double w = PlanLength(wx, wy);
+                        Normalize(wx, wy);
+                        if (std::fabs(wx - ux) >= SurfaceGeometry::Coincidence || std::fabs(wy - uy) >= SurfaceGeometry::Coincidence)
+                            continue;
+                        const double t = w / length;
+                        if (t > 0.00001 && t < 0.99999) found.push_back(v);
+                    }
+                }
+            std::sort(found.begin(), found.end());
+            for (const int v : found) {
+                const API_Coord3D& p = vertices[static_cast<std::size_t>(v)];
+                const double t = PlanLength(p.x - a.x, p.y - a.y) / length;
+                for (std::size_t e = 0; e < params.size(); ++e) {
+                    if (std::fabs(params[e] - t) < SurfaceGeometry::Coincidence) break;
+                    if (params[e] > t + SurfaceGeometry::Coincidence) {
+                        params.insert(params.begin() + static_cast<std::ptrdiff_t>(e), t);
+                        points.insert(points.begin() + static_cast<std::ptrdiff_t>(e), p);
+                        break;
+                    }
+                }
+            }
+        }
+        for (std::size_t e = 0; e + 1 < points.size(); ++e) {
+            result.Append(points[e]);
+            result.Append(points[e + 1]);
+        }
+    }
+    segments = std::move(result);
+}
+
+}  // namespace
+
+namespace {
+
+// The last input handed to the host while element reads are kept (one rebuild of a surface, whose preview
+// and members' triangulation mostly see the same points) and the triangles it gave.
+struct KeptInput {
+    bool valid = false;
+    unsigned generation = 0;
+    std::vector<double> hx, hy, hz, px, py, pz;
+    std::vector<Int16> flags;
+    std::vector<Int32> ends;
+    GS::Array<Geometry::TDTri> result;
+};
+KeptInput kept;
+
+// The last gathering of members while element reads are kept, with the lists it was made of.
+struct KeptGathering {
+    bool valid = false;
+    unsigned generation = 0;
+    std::vector<API_Guid> candidates, excluded, gathered;
+};
+KeptGathering keptGathering;
+
+std::vector<API_Guid> AsVector(const TypVektor<API_Guid>& list)
+{
+    std::vector<API_Guid> v;
+    v.reserve(list.GetSize());
+    for (GS::UIndex i = 0; i < list.GetSize(); ++i) v.push_back(list[i]);
+    return v;
+}
+
+// What one triangulation of members gives.
+struct Triangulation {
+    TypVektor<Geometry::Triangle3D> triangles;
+    TypVektor<API_Coord3D> hull, breakLines;
+    TypVektor<API_Guid> ridgeLines;
+};
+
+// The triangulation of the gathered members (spot levels of the part `spotLib`, ridge lines of
+// `ridgeLib`); break lines only when asked for.
+void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 ridgeLib, bool withBreakLines, Triangulation& out)
+{
+    // Spot levels are points; the vertices of ridge lines are points and, line by line, break lines.
+    SurfaceElements::StoryHeights stories;
+    std::vector<MemberPoint> points;
+    std::vector<std::vector<API_Coord3D>> lines;  // per ridge line with "pCoordinates"
+    points.reserve(gathered.size());
+    for (const API_Guid& guid : gathered) {
+        const SurfaceElements::Record e = SurfaceElements::Read(guid);
+        if (!e.read || e.type != API_ObjectID) continue;
+        const double base = e.level + stories.Of(e.story);
+        if (e.libInd == spotLib) {
+            // A position or height that is not a finite number cannot be triangulated.
+            if (!std::isfinite(e.pos.x) || !std::isfinite(e.pos.y) || !std::isfinite(base) || e.pos.x > 7e25) continue;
+            points.push_back(MemberPoint{e.pos.x, e.pos.y, base, guid});
+        } else if (e.libInd == ridgeLib) {
+            out.ridgeLines.Append(guid);
+            API_ElementMemo memo;
+            std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+            ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars);
+            std::vector<API_Coord3D> vertices;
+            const bool has = SurfaceElements::RidgeVertices(memo.params, API_Coord3D{e.pos.x, e.pos.y, base}, vertices);
+            ACAPI_DisposeElemMemoHdls(&memo);
+            if (!has) continue;
+            for (const API_Coord3D& v : vertices) points.push_back(MemberPoint{v.x, v.y, v.z, APINULLGuid});
+            lines.push_back(std::move(vertices));
+        }
+    }
+    if (points.size() < 3) return;
+
+    const std::vector<MemberPoint> sorted = SurfaceGeometry::SortAndMerge(points);
+
+    // The host's input: the sorted points, each a group of its own, then each ridge line as one group.
+    std::vector<double> px, py, pz;
+    std::vector<Int32> ends;
+    std::size_t total = sorted.size();
+    for (const auto& l : lines) total += l.size();
+    px.reserve(total), py.reserve(total), pz.reserve(total), ends.reserve(sorted.size() + lines.size());
+    for (const MemberPoint& p : sorted) {
+        px.push_back(p.x), py.push_back(p.y), pz.push_back(p.z);
+        ends.push_back(static_cast<Int32>(px.size()));
+    }
+    for (const auto& line : lines) {
+        for (const API_Coord3D& v : line) px.push_back(v.x), py.push_back(v.y), pz.push_back(v.z);
+        ends.push_back(static_cast<Int32>(px.size()));
+    }
+
+    // The hull of the sorted points; each hull vertex takes the level of the first sorted point there
+    // (sorted by x, so the points within the tolerance in x lie together).
+    std::vector<CPPoint> plan;
+    plan.reserve(sorted.size());
+    for (const MemberPoint& p : sorted) plan.push_back(CPPoint{p.x, p.y, p.z});
+    const std::vector<CPPoint> hullPoints = convex_hull(std::move(plan));
+    const int hullCount = static_cast<int>(hullPoints.size());
+    std::vector<double> hx, hy, hz;
+    std::vector<Int16> flags;
+    for (int i = 0; i < hullCount; ++i) {
+        const CPPoint& v = hullPoints[static_cast<std::size_t>(i)];
+        auto first = std::lower_bound(sorted.begin(), sorted.end(), v.x - SurfaceGeometry::Coincidence,
+                                      [](const MemberPoint& p, double x) { return p.x <= x; });
+        while (first != sorted.end() && first->x < v.x + SurfaceGeometry::Coincidence &&
+               !(std::fabs(first->x - v.x) < SurfaceGeometry::Coincidence && std::fabs(first->y - v.y) < SurfaceGeometry::Coincidence))
+            ++first;
+        const bool found = first != sorted.end() && first->x < v.x + SurfaceGeometry::Coincidence;
+        hx.push_back(v.x), hy.push_back(v.y), hz.push_back(found ? first->z : sorted[0].z);
+        flags.push_back(i + 1 == hullCount ? LastHullFlag : HullFlag);
+        out.hull.Append(API_Coord3D{hx.back(), hy.back(), hz.back()});
+    }
+
+    const bool keep = SurfaceElements::ReadScope::Open();
+    const bool same = keep && kept.valid && kept.generation == SurfaceElements::ReadScope::Generation() && kept.hx == hx &&
+                      kept.hy == hy && kept.hz == hz && kept.flags == flags && kept.px == px && kept.py == py && kept.pz == pz &&
+                      kept.ends == ends;
+    if (!same) {
+        Geometry::DelaunayTriangulation cdt(hx.data(), hy.data(), hz.data(), flags.data(), hullCount, px.data(), py.data(),
+                                            pz.data(), static_cast<Int32>(px.size()), ends.data(), static_cast<Int32>(ends.size()));
+        kept.result.Clear();
+        cdt.TDTriangulate(kept.result);
+        kept.valid = keep;
+        kept.generation = SurfaceElements::ReadScope::Generation();
+        kept.hx = hx, kept.hy = hy, kept.hz = hz, kept.flags = flags, kept.px = px, kept.py = py, kept.pz = pz, kept.ends = ends;
+        if (keep) SurfaceElements::ReadScope::ReleaseAtClose([] { kept = KeptInput(); });
+    }
+    const GS::Array<Geometry::TDTri>& result = kept.result;
+    for (const Geometry::TDTri& t : result) {
+        API_Coord3D v[3];
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t i = static_cast<std::size_t>(t[k].index);
+            v[k] = t[k].source == Geometry::TDSourcePoints ? API_Coord3D{px[i], py[i], pz[i]} : API_Coord3D{hx[i], hy[i], hz[i]};
+        }
+        out.triangles.Append(Geometry::Triangle3D(v[0], v[1], v[2]));
+    }
+    if (out.triangles.IsEmpty() || !withBreakLines) return;
+
+    // The break lines of the member ridge lines: the segments between their consecutive vertices.
+    for (const auto& line : lines)
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            out.breakLines.Append(line[i]);
+            out.breakLines.Append(line[i + 1]);
+        }
+    SplitBreakLines(out.triangles, out.breakLines);
+}
+
+}  // namespace
+
+void Tervalon::GetTrianglesFromElems(const TypVektor<API_Guid>& candidates, TypVektor<Geometry::Triangle3D>& triangles,
+                                     TypVektor<API_Coord3D>* hull, TypVektor<API_Coord3D>* breakLines,
+                                     TypVektor<API_Guid>& ridgeLines, const TypVektor<API_Guid>& excluded)
+{
+    if (SearchLibPart(SubTypeSurface) < 1) return;
+    // Two surfaces compared by a volumetrics surface have a triangulation of their own, which is not
+    // in place: such a list gives nothing.
+    if (candidates.GetSize() == 2 && IsSameLib(candidates[0], SubTypeSurface, true) &&
+        IsSameLib(candidates[1], SubTypeSurface, true)) {
+        triangles.Clear();
+        if (hull != nullptr) hull->Clear();
+        return;
+    }
+    triangles.Clear();
+    if (hull != nullptr) hull->Clear();
+    const Int32 spotLib = SearchLibPart(SubTypeSpotLevel);
+    const Int32 ridgeLib = SearchLibPart(SubTypeRidgeLine);
+    if (spotLib < 1 || ridgeLib < 1) return;
+    ridgeLines.Clear();
+
+    FloorPlanScope floorPlan;
+    // The candidates in order, each followed by its dependants; then the excluded ones are taken out.
+    const bool keep = SurfaceElements::ReadScope::Open();
+    std::vector<API_Guid> in = AsVector(candidates), out = AsVector(excluded);
+    KeptGathering& k = keptGathering;
+    if (!keep || !k.valid || k.generation != SurfaceElements::ReadScope::Generation() || k.candidates != in || k.excluded != out) {
+        DependencyList list;
+        for (const API_Guid& c : in) {
+            if (list.Contains(c)) continue;
+            list.Append(c, 0);
+            AddChildsOnce(c, 1, list);
+        }
+        const std::unordered_set<API_Guid> left(out.begin(), out.end());
+        k.gathered.clear();
+        k.gathered.reserve(list.elements.GetSize());
+        for (GS::UIndex i = 0; i < list.elements.GetSize(); ++i)
+            if (left.count(list.elements[i]) == 0) k.gathered.push_back(list.elements[i]);
+        k.valid = keep;
+        k.generation = SurfaceElements::ReadScope::Generation();
+        k.candidates = std::move(in);
+        k.excluded = std::move(out);
+        if (keep) SurfaceElements::ReadScope::ReleaseAtClose([] { keptGathering = KeptGathering(); });
+    }
+    const std::vector<API_Guid> gathered = k.gathered;
+    if (!keep) k = KeptGathering();
+    Triangulation result;
+    Triangulate(gathered, spotLib, ridgeLib, breakLines != nullptr, result);
+    triangles = std::move(result.triangles);
+    ridgeLines = std::move(result.ridgeLines);
+    if (hull != nullptr) *hull = std::move(result.hull);
+    if (breakLines != nullptr) *breakLines = std::move(result.breakLines);
+    // Nothing is kept beyond the rebuild that made it.
+    if (!SurfaceElements::ReadScope::Open()) kept = KeptInput();}
+
+void Tervalon::FilterElemListAccordingToCategory(TypVektor<API_Guid>& elements, int categoryIndex)
+{
+    TypVektor<API_Guid> kept;
+    for (GS::UIndex i = 0; i < elements.GetSize(); ++i)
+        if (GetCategoryIndexForElement(elements[i]) == categoryIndex) kept.Append(elements[i]);
+    elements = std::move(kept);
+}
+
+void Tervalon::FilterUnusedSpotLevelsAndRidgeLinesAccordingToTriangulation(const TypVektor<Geometry::Triangle3D>& triangles,
+                                                                         TypVektor<API_Guid>& candidates,
+                                                                         const Geometry::CustomIrregularPolygon2D* /*unused*/)
+{
+    const SurfaceGeometry::PointIndex vertices = SurfaceGeometry::PlanVertices(triangles);
+    FloorPlanScope floorPlan;
+    std::unordered_set<API_Guid> seen;
+    TypVektor<API_Guid> spots, ridges;
+    for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) {
+        const API_Guid& guid = candidates[i];
+        if (!seen.insert(guid).second) continue;
+        const SurfaceElements::Record e = SurfaceElements::Read(guid);
+        if (e.kind == SubTypeSpotLevel) {
+            if (vertices.Find(e.pos.x, e.pos.y) >= 0) spots.Append(guid);
+        } else if (e.kind == SubTypeRidgeLine) {
+            if (SurfaceElements::RidgeTouches(guid, e.pos, vertices)) ridges.Append(guid);
+        }
+    }
+    candidates = std::move(spots);
+    for (GS::UIndex i = 0; i < ridges.GetSize(); ++i) candidates.Append(ridges[i]);
+}

@@ -1,0 +1,183 @@
+#include "ui/TervaSurfacePetPalette.hpp"
+
+#include <cstring>
+
+#include "core/Tervalon.hpp"
+#include "foundation/RARUrud.hpp"
+
+namespace {
+
+// Texts of the alert and prompt list: title and prompt of each mode.
+constexpr short TitleText[3] = {84, 85, 86};
+constexpr short PromptText[3] = {87, 88, 89};
+
+bool Exists(const API_Guid& guid)
+{
+    API_Elem_Head header{};
+    header.guid = guid;
+    return !IsNullGuid(guid) && ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) == NoError;
+}
+
+// The list without the elements that are gone.
+TypVektor<API_Guid> Living(const TypVektor<API_Guid>& list)
+{
+    TypVektor<API_Guid> living;
+    for (GS::UIndex i = 0; i < list.GetSize(); ++i)
+        if (Exists(list[i])) living.Append(list[i]);
+    return living;
+}
+
+}  // namespace
+
+TervaSurfacePetPalette::TervaSurfacePetPalette() : CDialogBase(ResourceId)
+{
+    paletteGuid = GS::Guid("{5B1E47B8-2E63-4C35-9C65-2A0E8B1F6D39}");
+    polygon = API_GetPolyType();
+}
+
+TervaSurfacePetPalette::~TervaSurfacePetPalette()
+{
+    FreePolygon();
+    DisposeParams();
+}
+
+void TervaSurfacePetPalette::DisposeParams()
+{
+    if (storedParams != nullptr) ACAPI_DisposeAddParHdl(&storedParams);
+    storedParams = nullptr;
+}
+
+void TervaSurfacePetPalette::FreePolygon()
+{
+    if (!IsNullGuid(boundaryGuid)) return;
+    if (polygon.coords != nullptr) BMKillHandle(reinterpret_cast<GSHandle*>(&polygon.coords));
+    if (polygon.parcs != nullptr) BMKillHandle(reinterpret_cast<GSHandle*>(&polygon.parcs));
+    if (polygon.pends != nullptr) BMKillHandle(reinterpret_cast<GSHandle*>(&polygon.pends));
+    if (polygon.zCoords != nullptr) BMKillHandle(reinterpret_cast<GSHandle*>(&polygon.zCoords));
+    polygon.coords = nullptr;
+    polygon.parcs = nullptr;
+    polygon.pends = nullptr;
+    polygon.zCoords = nullptr;
+}
+
+void TervaSurfacePetPalette::StoreReferencesForCreation(int* count, API_Guid* boundary, API_Guid* surface,
+                                                        API_GetPolyType* drawn, TypVektor<API_Guid>& candidates)
+{
+    // The handles of an earlier drawing go with the proposal they belonged to.
+    FreePolygon();
+    if (drawn != nullptr) polygon = *drawn;
+    if (count != nullptr) fillCount = *count;
+    boundaryGuid = boundary != nullptr ? *boundary : APINULLGuid;
+    surfaceGuid = surface != nullptr ? *surface : APINULLGuid;
+    elementList.Clear();
+    for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) elementList.Append(candidates[i]);
+}
+
+void TervaSurfacePetPalette::StoreReferencesForUpdate(const API_Guid* surface, API_AddParType** params,
+                                                      TypVektor<API_Guid>& elements, API_Guid* boundary,
+                                                      TypVektor<API_Guid>& newElements)
+{
+    FreePolygon();
+    polygon = API_GetPolyType();
+    boundaryGuid = boundary != nullptr ? *boundary : APINULLGuid;
+    surfaceGuid = surface != nullptr ? *surface : APINULLGuid;
+    elementList.Clear();
+    for (GS::UIndex i = 0; i < elements.GetSize(); ++i) elementList.Append(elements[i]);
+    newElementList.Clear();
+    for (GS::UIndex i = 0; i < newElements.GetSize(); ++i) newElementList.Append(newElements[i]);
+    DisposeParams();
+    if (params != nullptr) RARUrud::BMAddParHandleToAddParHandle(params, &storedParams);
+}
+
+void TervaSurfacePetPalette::ChangeText()
+{
+    if (GetDialogType() == DialogTypeClosed) return;
+    GS::UniString title, prompt;
+    if (mode >= PetPaletteCreate && mode <= PetPaletteChangeLinks) {
+        const GSResModule own = ACAPI_GetOwnResModule();
+        title = RSGetIndString(Tervalon::AlertStringList, TitleText[mode - 1], own);
+        prompt = RSGetIndString(Tervalon::AlertStringList, PromptText[mode - 1], own);
+    }
+    DGSetDialogTitle(dialogId, title);
+    DGSetItemText(dialogId, PromptItem, prompt);
+}
+
+void TervaSurfacePetPalette::Refresh()
+{
+    if (GetDialogType() == DialogTypeClosed) return;
+    ChangeText();
+    DGSetItemVisible(dialogId, RejectAllItem, mode == PetPaletteUpdate);
+    DGSetItemVisible(dialogId, CloseItem, mode == PetPaletteChangeLinks);
+}
+
+short TervaSurfacePetPalette::DialogHandler(short message, short dialId, short item, long long /*messageData*/)
+{
+    switch (message) {
+        case DG_MSG_INIT:
+            done = false;
+            DGSetDialogClientPosition(dialId, positionX, positionY);
+            Refresh();
+            return 0;
+        case DG_MSG_CLICK:
+            if (item == DG_CLOSEBOX || (item == CloseItem && mode == PetPaletteChangeLinks)) {
+                DialogStateChanged(dialId, false, false);
+                DisposeParams();
+                return 2;
+            }
+            if (item == RejectAllItem && mode == PetPaletteUpdate) {
+                ACAPI_Element_DeselectAll();
+                Confirm(dialId);
+                return 0;
+            }
+            if (item == ConfirmItem) Confirm(dialId);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void TervaSurfacePetPalette::Confirm(short /*dialId*/)
+{
+    if (addOn == nullptr) return;
+    done = true;
+    switch (mode) {
+        case PetPaletteCreate: {
+            // A surface to re-create or a boundary that is gone since the proposal leaves nothing to do.
+            if ((!IsNullGuid(surfaceGuid) && !Exists(surfaceGuid)) || (!IsNullGuid(boundaryGuid) && !Exists(boundaryGuid))) {
+                Close();
+                return;
+            }
+            const TypVektor<API_Guid> candidates = Living(elementList);
+            addOn->CreateTervaSurfaceAfterInitialization(fillCount, boundaryGuid, surfaceGuid, polygon, candidates);
+            return;
+        }
+        case PetPaletteUpdate: {
+            if (!Exists(surfaceGuid)) {
+                Close();
+                DisposeParams();
+                return;
+            }
+            TypVektor<API_Guid> candidates = Living(elementList);
+            const TypVektor<API_Guid> proposed = Living(newElementList);
+            const API_Guid fill = Exists(boundaryGuid) ? boundaryGuid : APINULLGuid;
+            const API_Guid surface = surfaceGuid;
+            // The surface as it is now: what changed since the proposal (its settings, its category) stays.
+            ACAPI_CallUndoableCommand("Update TervaSurface", [&]() -> GSErrCode {
+                API_ElementMemo memo;
+                std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+                if (ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars) != NoError || memo.params == nullptr) {
+                    ACAPI_DisposeElemMemoHdls(&memo);
+                    Close();
+                    return NoError;
+                }
+                addOn->UpdateTervaSurfaceSecondHalf(surface, memo.params, candidates, fill, true, proposed, true);
+                ACAPI_DisposeElemMemoHdls(&memo);
+                return NoError;
+            });
+            return;
+        }
+        default:
+            // The change of members is not in place: its palette is never opened.
+            return;
+    }
+}

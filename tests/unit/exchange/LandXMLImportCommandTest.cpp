@@ -1,0 +1,344 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "AddOnFixture.hpp"
+#include "ExchangeFixture.hpp"
+#include "GX/Image.hpp"
+#include "exchange/LandXMLImport.hpp"
+#include "foundation/RARUrud.hpp"
+
+namespace ExchangeTest {
+namespace {
+
+const std::string kSite = std::string(TERVALON_SOURCE_DIR) + "/tests/scenarios/fixtures/landxml_site.xml";
+
+class LandXMLImportCommandTest : public AddOnTest {
+protected:
+    void SetUp() override
+    {
+        AddOnTest::SetUp();
+        pictures = scratch / "pictures";
+        HostServices::SetSpecialFolder(13, pictures.string());
+    }
+
+    std::string Copy(const std::string& from, const std::string& name)
+    {
+        const fs::path to = scratch / name;
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        return to.string();
+    }
+    std::string WriteFile(const std::string& name, const std::string& bytes)
+    {
+        const fs::path to = scratch / name;
+        std::ofstream(to, std::ios::binary) << bytes;
+        return to.string();
+    }
+
+    // Runs the command with the user choosing `path` (cancelling for an empty path), the alert at its
+    // end answered and checked for its type and a text.
+    void Import(const std::string& path, short alertType, const std::string& alertText)
+    {
+        HostUI::FileAnswer answer;
+        answer.cancel = path.empty();
+        answer.path = path;
+        answer.expectTitle = "Import LandXML";
+        HostUI::QueueFileAnswer(answer);
+        if (alertType != 0) HostUI::QueueAlertAnswer({1, alertType, alertText});
+        addOn->LoadLandXML();
+        HostServices::DrainEventLoop();
+        EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
+        EXPECT_TRUE(HostUI::UnusedAnswers().empty());
+    }
+
+    static bool Material(const char* name, API_Attribute* attribute)
+    {
+        *attribute = API_Attribute();
+        attribute->header.typeID = API_MaterialID;
+        std::strncpy(attribute->header.name, name, sizeof attribute->header.name - 1);
+        if (ACAPI_Attribute_Search(&attribute->header) != NoError) return false;
+        return ACAPI_Attribute_Get(attribute) == NoError;
+    }
+    static API_AttributeIndex MaterialCount()
+    {
+        API_AttributeIndex n = 0;
+        ACAPI_Attribute_GetNum(API_MaterialID, &n);
+        return n;
+    }
+
+    // The spot levels of the floor plan: plan position, level and story.
+    static std::vector<API_Element> SpotLevels()
+    {
+        std::vector<API_Element> out;
+        GS::Array<API_Guid> objects;
+        ACAPI_Element_GetElemList(API_ObjectID, &objects);
+        for (const API_Guid& guid : objects)
+            if (addOn->IsSameLib(guid, Tervalon::SubTypeSpotLevel, true)) {
+                API_Element e;
+                e.header.guid = guid;
+                ACAPI_Element_Get(&e);
+                out.push_back(e);
+            }
+        return out;
+    }
+    static GS::USize Count(API_ElemTypeID type)
+    {
+        GS::Array<API_Guid> list;
+        ACAPI_Element_GetElemList(type, &list);
+        return list.GetSize();
+    }
+
+    fs::path pictures;
+};
+
+TEST_F(LandXMLImportCommandTest, TheSmallSiteInOneUndoStep)
+{
+    HostWorld::SetStories(0, {{0.0, "Ground"}, {3.0, "First"}}, 1);
+    HostWorld::SetLocationOffset(100, 200);
+    const API_AttributeIndex materialsBefore = MaterialCount();
+    const std::vector<std::string> stepsBefore = HostWorld::UndoStepNames();
+    Import(Copy(kSite, "site.xml"), DG_INFORMATION,
+           "Made from the file: 10 spot levels, 1 boundary fill, 1 terrain surface, 1 fill of a parcel, 3 materials (0 "
+           "changed in place).");
+    std::vector<std::string> steps = stepsBefore;
+    steps.push_back("Load LandXML");
+    EXPECT_EQ(HostWorld::UndoStepNames(), steps);
+    EXPECT_EQ(HostUI::ProcessWindowLog(),
+              (std::vector<std::string>{"IPWD \"Tervalon Add-On\" 4", "SPRP \"Reading the LandXML file\" 1", "SPRV 1", "CPWD"}));
+
+    // Spot levels: x the easting and y the northing less the offset, absolute heights on the story of
+    // the object tool (3 m up).
+    const std::vector<API_Element> spots = SpotLevels();
+    ASSERT_EQ(spots.size(), 10u);
+    EXPECT_DOUBLE_EQ(spots[0].object.pos.x, 1900);
+    EXPECT_DOUBLE_EQ(spots[0].object.pos.y, 4800);
+    EXPECT_DOUBLE_EQ(spots[0].object.level, 117.5);
+    EXPECT_EQ(spots[0].header.floorInd, 1);
+    EXPECT_EQ(Count(API_HatchID), 2u);
+
+    // Materials: the two with the picture refer to its PNG file with its size in metres (8 x 4 pixels at
+    // 254 ppi, the first at scale 2); the one whose picture does not decode has no texture.
+    EXPECT_EQ(MaterialCount(), materialsBefore + 3);
+    API_Attribute grass;
+    ASSERT_TRUE(Material("LandXML_site_Grass", &grass));
+    EXPECT_DOUBLE_EQ(grass.material.surfaceRGB.f_red, 1.0);
+    EXPECT_NEAR(grass.material.surfaceRGB.f_green, 0.501961, 1e-6);
+    EXPECT_DOUBLE_EQ(grass.material.surfaceRGB.f_blue, 0.0);
+    EXPECT_EQ(grass.material.specularPc, 100);
+    EXPECT_EQ(grass.material.ambientPc, 0);
+    EXPECT_EQ(grass.material.texture.status, APITxtr_LinkMat);
+    const fs::path grassFile = pictures / "LandXML textures" / "LandXML_site_Grass.png";
+    EXPECT_EQ(std::string(grass.material.texture.fileLoc), grassFile.string());
+    EXPECT_NEAR(grass.material.texture.xSize, 0.0016, 1e-15);
+    EXPECT_NEAR(grass.material.texture.ySize, 0.0008, 1e-15);
+    const std::string png = ReadBytes(grassFile.string());
+    GSPixMapHandle picture = GX::ImageBase::ConvertToPixMap(png.data(), static_cast<GS::USize>(png.size()));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(GXGetGSPixMapWidth(picture), 8);
+    EXPECT_EQ(GXGetGSPixMapHeight(picture), 4);
+    GXDeleteGSPixMap(picture);
+    API_LibPart part;
+    std::memset(static_cast<void*>(&part), 0, sizeof part);
+    std::memcpy(part.docu_UName, u"LandXML_site_Grass.png", sizeof(u"LandXML_site_Grass.png"));
+    ASSERT_EQ(ACAPI_LibPart_Search(&part, false), NoError);
+    EXPECT_EQ(part.typeID, APILib_PictureID);
+    EXPECT_EQ(std::string(part.filePath), grassFile.string());
+
+    API_Attribute indexed;
+    ASSERT_TRUE(Material("LandXML_site_7", &indexed));
+    EXPECT_DOUBLE_EQ(indexed.material.surfaceRGB.f_blue, 1.0);
+    EXPECT_EQ(std::string(indexed.material.texture.fileLoc), (pictures / "LandXML textures" / "LandXML_site_7.png").string());
+    EXPECT_NEAR(indexed.material.texture.xSize, 0.0008, 1e-15);
+    API_Attribute odd;
+    ASSERT_TRUE(Material("LandXML_site_../up/..\\Odd", &odd));
+    EXPECT_EQ(odd.material.texture.fileLoc[0], 0);
+    EXPECT_EQ(odd.material.texture.status, 0);
+    // Nothing was written outside the texture folder.
+    std::vector<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(pictures))
+        if (entry.is_regular_file()) written.push_back(fs::relative(entry.path(), pictures).string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"LandXML textures/LandXML_site_7.png", "LandXML textures/LandXML_site_Grass.png"}));
+
+    // Undone whole: spot levels, fills and materials.
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    EXPECT_TRUE(SpotLevels().empty());
+    EXPECT_EQ(Count(API_HatchID), 0u);
+    EXPECT_FALSE(Material("LandXML_site_Grass", &grass));
+}
+
+TEST_F(LandXMLImportCommandTest, ABoundaryFillKeepsTheVoidsOfItsSurface)
+{
+    Import(WriteFile("ring.xml", RingSurfaceDoc()),
+           DG_INFORMATION, "16 spot levels, 1 boundary fill");
+    GS::Array<API_Guid> fills;
+    ACAPI_Element_GetElemList(API_HatchID, &fills);
+    ASSERT_EQ(fills.GetSize(), 1u);
+    API_Element fill;
+    fill.header.guid = fills[0];
+    ASSERT_EQ(ACAPI_Element_Get(&fill), NoError);
+    EXPECT_EQ(fill.hatch.poly.nSubPolys, 2);
+    EXPECT_EQ(fill.hatch.poly.nCoords, 10);  // two closed contours of four corners
+}
+
+TEST_F(LandXMLImportCommandTest, TheLutraSurfacesCoverTheAreasTheFileStates)
+{
+    // Each of the three TINs becomes a terrain surface on a boundary fill of exactly the plan area the
+    // file gives for its visible faces ("area2DSurf"), and the surface's triangles cover all of it.
+    HostWorld::SetLocationOffset(148000, 6399000);
+    const std::string file = std::string(TERVALON_TESTDATA_DIR) + "/lutra_Example_Clean.xml";
+    Import(file, DG_INFORMATION, "264 spot levels, 3 boundary fills, 3 terrain surfaces");
+    const std::string text = ReadBytes(file);
+    const std::regex area("area2DSurf=\"([^\"]*)\"");
+    std::vector<double> areas;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), area); it != std::sregex_iterator(); ++it)
+        areas.push_back(std::stod((*it)[1].str()));
+
+    GS::Array<API_Guid> objects;
+    ACAPI_Element_GetElemList(API_ObjectID, &objects);
+    std::vector<double> fills, covered;
+    for (const API_Guid& guid : objects) {
+        if (!addOn->IsSameLib(guid, Tervalon::SubTypeSurface, true)) continue;
+        API_Element surface;
+        surface.header.guid = guid;
+        ASSERT_EQ(ACAPI_Element_Get(&surface), NoError);
+        API_ElementMemo memo;
+        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+        ASSERT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
+        TypVektor<Geometry::Triangle3D> triangles;
+        Tervalon::GetTrianglesFromTervaSurface(&surface, memo.params, triangles, nullptr);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        Geometry::CustomMultiIrregularPolygon2D pieces;
+        for (GS::UIndex t = 0; t < triangles.GetSize(); ++t) {
+            const Geometry::Triangle3D& tri = triangles[t];
+            pieces.Push(Geometry::CustomIrregularPolygon2D(Geometry::Coord(tri[0].x, tri[0].y), Geometry::Coord(tri[1].x, tri[1].y),
+                                                            Geometry::Coord(tri[2].x, tri[2].y)));
+        }
+        const Geometry::CustomMultiIrregularPolygon2D united = pieces.Unify();
+        ASSERT_EQ(united.GetSize(), 1u);
+
+        const API_Guid fill = addOn->GetFillGuidForTervaSurface(guid);
+        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+        ASSERT_EQ(ACAPI_Element_GetMemo(fill, &memo, APIMemoMask_Polygon), NoError);
+        Geometry::CustomIrregularPolygon2D outline;
+        ASSERT_EQ(RARUrud::ConvertMemoToPolygon2D(memo, outline), NoError);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        fills.push_back(outline.CalcArea());
+        covered.push_back(united[0].Intersect(outline).CalcArea());
+    }
+    std::sort(fills.begin(), fills.end());
+    std::sort(covered.begin(), covered.end());
+    std::sort(areas.begin(), areas.end());
+    ASSERT_EQ(fills.size(), 3u);
+    ASSERT_EQ(areas.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(fills[i], areas[i], 1e-6);
+        EXPECT_NEAR(covered[i], areas[i], 1e-6);
+    }
+}
+
+TEST_F(LandXMLImportCommandTest, MaterialsOfTheSameNameAreChangedInPlace)
+{
+    const std::string hex = "89504E470D0A1A0A0000000D4948445200000004000000020802000000F0CAEA340000001F49444154789C05C10101000008833082"
+                            "198C600F412C37A023690476A6CD1E77A20AF1506E51B20000000049454E44AE426082";
+    const std::string path = WriteFile(
+        "m.xml", Doc("<MaterialTable><Material name=\"Soil\" color=\"10,20,30\" textureImageRef=\"t\"/>"
+                     "<Material name=\"Soil\" color=\"200,100,50\" textureImageRef=\"t\"/></MaterialTable>"
+                     "<TextureImageTable><TextureImage name=\"t\"><TextureHexString>" +
+                     hex + "</TextureHexString></TextureImage></TextureImageTable>"));
+    Import(path, DG_INFORMATION, "2 materials (1 changed in place)");
+    API_Attribute soil;
+    ASSERT_TRUE(Material("LandXML_m_Soil", &soil));
+    const API_AttributeIndex index = soil.header.index;
+    const API_AttributeIndex count = MaterialCount();
+    EXPECT_NEAR(soil.material.surfaceRGB.f_red, 200 / 255.0, 1e-12);
+    // 4 x 2 pixels without a resolution: 72 ppi.
+    EXPECT_NEAR(soil.material.texture.xSize, 4 / 72.0 * 0.0254, 1e-15);
+
+    // Imported again: the same attribute, changed in place; no new one.
+    Import(path, DG_INFORMATION, "2 materials (2 changed in place)");
+    ASSERT_TRUE(Material("LandXML_m_Soil", &soil));
+    EXPECT_EQ(soil.header.index, index);
+    EXPECT_EQ(MaterialCount(), count);
+}
+
+TEST_F(LandXMLImportCommandTest, PicturesThatFailLeaveTheirMaterialWithoutATexture)
+{
+    const std::string site = Copy(kSite, "site.xml");
+    struct Case {
+        const char* name;
+        HostIO::Fault fault;
+        bool texture;
+        double xSize;
+    };
+    const Case cases[] = {
+        {"not decoded", HostIO::Fault::ImageDecode, false, 0},
+        {"not written", HostIO::Fault::ImageWrite, false, 0},
+        {"no resolution: 72 ppi", HostIO::Fault::ImageZeroResolution, true, 8 / 72.0 * 0.0254 * 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostServices::NewProject();
+        fs::remove_all(pictures);
+        HostIO::InjectFault(c.fault, 0, true);
+        Import(site, DG_INFORMATION, c.texture ? "1 texture that could not be written" : "3 textures that could not be written");
+        HostIO::ClearFaults();
+        API_Attribute grass;
+        ASSERT_TRUE(Material("LandXML_site_Grass", &grass));
+        EXPECT_EQ(grass.material.texture.fileLoc[0] != 0, c.texture);
+        EXPECT_NEAR(grass.material.texture.xSize, c.xSize, 1e-15);
+    }
+}
+
+TEST_F(LandXMLImportCommandTest, RefusedFilesChangeNothing)
+{
+    const std::vector<std::string> steps = HostWorld::UndoStepNames();
+    const API_AttributeIndex materials = MaterialCount();
+    struct Case {
+        const char* name;
+        std::string path;
+        short type;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"malformed", WriteFile("bad.xml", "<LandXML><CgPoints>"), DG_ERROR, "is not a well-formed XML document"},
+        {"unknown unit", WriteFile("unit.xml", Doc("<Units><Imperial linearUnit=\"cubit\"/></Units>"
+                                                   "<CgPoints><CgPoint>1 2 3</CgPoint></CgPoints>")),
+         DG_ERROR, "gives its lengths in \"cubit\""},
+        {"another root", WriteFile("other.xml", "<Other><CgPoints><CgPoint>1 2 3</CgPoint></CgPoints></Other>"), DG_ERROR,
+         "holds no LandXML element"},
+        {"an external entity",
+         WriteFile("ent.xml", "<?xml version=\"1.0\"?><!DOCTYPE LandXML [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                              "<LandXML><CgPoints><CgPoint>1 2 3</CgPoint></CgPoints></LandXML>"),
+         DG_ERROR, "external entity"},
+        {"nothing to import", WriteFile("empty.xml", Doc("<CgPoints><CgPoint>1 2</CgPoint></CgPoints>")), DG_INFORMATION,
+         "The file holds nothing to import: 1 point, 0 surfaces, 0 parcels, 0 materials, 0 textures."},
+        {"the dialog cancelled", "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Import(c.path, c.type, c.text);
+        EXPECT_EQ(HostWorld::UndoStepNames(), steps);
+        EXPECT_EQ(MaterialCount(), materials);
+        EXPECT_TRUE(SpotLevels().empty());
+        EXPECT_FALSE(fs::exists(pictures / "LandXML textures"));
+    }
+}
+
+TEST_F(LandXMLImportCommandTest, AHiddenOrLockedSpotLevelLayerStopsTheCommandBeforeTheDialog)
+{
+    for (Int32 flag : {APILay_Hidden, APILay_Locked}) {
+        ASSERT_TRUE(HostWorld::SetLayerFlags(1, flag));
+        HostUI::QueueAlertAnswer({1, DG_ERROR, flag == APILay_Hidden ? "is hidden" : "is locked"});
+        addOn->LoadLandXML();
+        EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
+        EXPECT_TRUE(HostUI::FileDialogs().empty());
+        ASSERT_TRUE(HostWorld::SetLayerFlags(1, 0));
+    }
+}
+
+}  // namespace
+}  // namespace ExchangeTest

@@ -1,0 +1,244 @@
+// The ridge-line command in its four modes, as a user runs it: clicks, typed heights and the palette's
+// checkmark.
+#include <cmath>
+
+#include "RidgeFixture.hpp"
+
+using namespace LevelsTest;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+using Names = std::vector<std::string>;
+
+class RidgeLines : public RidgeFixture {
+protected:
+    void SetUp() override
+    {
+        RidgeFixture::SetUp();
+        HostUI::ClearInputs();
+    }
+    static std::size_t Count(Tervalon::SubType kind) { return OfKind(kind).size(); }
+    static std::vector<Row> RowsOfRidge(const API_Guid& ridge) { return Stored(ridge); }
+    static void ExpectRows(const std::vector<Row>& actual, const std::vector<Row>& expected)
+    {
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < actual.size(); ++i)
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(actual[i][c], expected[i][c], 1e-9) << "row " << i << " column " << c;
+    }
+};
+
+}  // namespace
+
+// Three clicks on empty space and the third point again: three independent spot levels at the typed
+// height, a polyline through them on the category's ridge-line layer (current story) with the default
+// arc settings, the ridge object tied to both, one undo step per click and one for the ridge line. A click
+// on an existing spot level (here on the story at 2.00) takes it, at its own height.
+TEST_F(RidgeLines, FreePoints)
+{
+    HostWorld::SetStories(0, {{0.0, ""}, {2.0, ""}}, 1);
+    const SiteLayers layers = SiteCategory();
+    const API_Guid existing = Spot(10, 10, 1.5, 1);  // at 3.50
+    TypeRidgeHeight("5");
+    Click(0, 0);
+    Click(10, 0);
+    ClickOn(existing);
+    Click(10, 10);
+    addOn->CreateRidgeLine();
+
+    EXPECT_EQ(HostWorld::UndoStepNames(), (Names{"Spot", "Create Ridge Line", "Create Ridge Line", "Create Ridge Line", "Create Ridge Line"}));
+    const std::vector<API_Guid> spots = OfKind(Tervalon::SubTypeSpotLevel);
+    ASSERT_EQ(spots.size(), 3u);
+    for (const API_Guid& s : {spots[1], spots[2]}) {
+        EXPECT_EQ(Element(s).object.level, 3.0);  // 5.00 on the story at 2.00
+        EXPECT_EQ(Record(s).connectionType, ConnectionData::ConnNone);
+    }
+    const std::vector<API_Guid> lines = HostWorld::Elements(API_PolyLineID);
+    ASSERT_EQ(lines.size(), 1u);
+    const API_Element line = Element(lines[0]);
+    EXPECT_EQ(line.header.layer, layers.ridge);
+    EXPECT_EQ(line.header.floorInd, 1);
+    const std::vector<API_Coord> vertices = Vertices(lines[0]);
+    ASSERT_EQ(vertices.size(), 3u);
+    ExpectAt(vertices[2], 10, 10);
+    PolyLineData data;
+    data.arcSegmentationDistance = data.angleLimit = -1.0;
+    ASSERT_TRUE(CDataStorage::LoadFromElement(lines[0], data));
+    EXPECT_EQ(data.version, 2);
+    EXPECT_EQ(data.arcSegmentationDistance, 0.01);
+    EXPECT_EQ(data.angleLimit, kPi / 4);
+
+    const API_Guid ridge = RidgeOn(lines[0]);
+    ASSERT_NE(ridge, APINULLGuid);
+    EXPECT_EQ(Record(ridge).connectionType, ConnectionData::ConnRidgeLine);
+    EXPECT_EQ(Element(ridge).header.layer, layers.ridge);
+    ExpectRows(RowsOfRidge(ridge), {Row{0, 0, 3}, Row{10, 0, 3}, Row{10, 10, 1.5}});
+    using L = std::vector<std::pair<API_Guid, GSFlags>>;
+    EXPECT_EQ(Links(ridge), (L{{lines[0], LinkLineGeometry}, {spots[1], LinkParent}, {spots[2], LinkParent}, {existing, LinkParent}}));
+    EXPECT_EQ(Links(existing), (L{{lines[0], LinkLineGeometry}, {ridge, LinkChild}}));
+    // The points entered carry absolute heights: the typed 5.00, and the existing spot level's own 3.50.
+    ASSERT_EQ(Tervalon::ridgePoints.GetSize(), 3u);
+    EXPECT_EQ(Tervalon::ridgePoints[1].z, 5.0);
+    EXPECT_EQ(Tervalon::ridgePoints[2].z, 3.5);
+    EXPECT_EQ(HostUI::FindWindow(ContourPalette::ResourceId), 0);
+    EXPECT_EQ(HostUI::PendingInputs(), 0u);
+}
+
+// One free point makes its spot level and no ridge line; a cancelled first point makes nothing.
+TEST_F(RidgeLines, OnePointIsNoRidgeLine)
+{
+    Click(3, 4);
+    Cancel();
+    addOn->CreateRidgeLine();
+    EXPECT_EQ(HostWorld::UndoStepNames(), (Names{"Create Ridge Line"}));
+    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 1u);
+    EXPECT_EQ(Count(Tervalon::SubTypeRidgeLine), 0u);
+    EXPECT_EQ(HostWorld::ElementCount(API_PolyLineID), 0);
+    Cancel();
+    addOn->CreateRidgeLine();
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), 1u);
+}
+
+// Spline mode: a click beside the spline puts its spot level on the closest spline point; so does a click
+// on a spot level that does not stand on the spline; the same click again takes the spot level made there.
+// The spot levels become control points.
+TEST_F(RidgeLines, SplineMode)
+{
+    const API_SplineDir along{1.0, 1.0, 0.0};
+    const API_Guid spline = Spline({{0, 0}, {3, 0}, {6, 0}, {9, 0}}, {along, along, along, along});
+    const API_Guid beside = Spot(7.5, 1, 0);
+    Select({spline});
+    TypeRidgeHeight("2");
+    Click(4.5, 0.2);
+    ClickOn(beside);
+    Click(4.5, 0.2);
+    Checkmark();
+    addOn->CreateRidgeLine();
+
+    EXPECT_EQ(HostWorld::UndoStepNames().back(), "Create Ridge Line");
+    const std::vector<API_Guid> spots = OfKind(Tervalon::SubTypeSpotLevel);
+    ASSERT_EQ(spots.size(), 3u);
+    ExpectAt(Element(spots[1]).object.pos, 4.5, 0);
+    ExpectAt(Element(spots[2]).object.pos, 7.5, 0);
+    const std::vector<API_Coord> points = Vertices(spline);
+    ASSERT_EQ(points.size(), 6u);
+    ExpectAt(points[2], 4.5, 0);
+    ExpectAt(points[4], 7.5, 0);
+    const API_Guid ridge = RidgeOn(spline);
+    ASSERT_NE(ridge, APINULLGuid);
+    EXPECT_EQ(GetLinkedElements(ridge, LinkParent).GetSize(), 2u);
+}
+
+// Polyline mode: clicks on the edges take the spot levels there or make new ones (one per position, a
+// second click there takes it); a click off the edges does nothing; cancelling without the checkmark
+// builds nothing. The user's text placement stays on.
+TEST_F(RidgeLines, PolylineMode)
+{
+    const API_Guid polyline = CreatePolyline({{0, 0}, {10, 0}, {10, 10}});
+    const API_Guid a = Spot(0, 0, 4), b = Spot(10, 10, 2);
+    addOn->placeTextInteractively = true;
+    Select({polyline});
+    ClickOn(a);
+    Cancel();
+    addOn->CreateRidgeLine();
+    EXPECT_EQ(RidgeOn(polyline), APINULLGuid);
+    EXPECT_EQ(HostWorld::UndoStepNames().back(), "Spot");
+
+    Select({polyline});
+    TypeRidgeHeight("2.5");
+    ClickOn(a);
+    Click(5, 5);  // off the edges
+    ClickOn(b);
+    Click(10, 5);
+    Click(11, 6);  // the new spot level's label
+    Click(10, 5);
+    Checkmark();
+    addOn->CreateRidgeLine();
+    const API_Guid ridge = RidgeOn(polyline);
+    ASSERT_NE(ridge, APINULLGuid);
+    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 3u);
+    // (10, 0) lies 10 m along the 15 m from 4.00 down to 2.50.
+    ExpectRows(RowsOfRidge(ridge), {Row{0, 0, 4}, Row{10, 0, 3}, Row{10, 5, 2.5}, Row{10, 10, 2}});
+    EXPECT_EQ(GetLinkedElements(ridge, LinkParent).GetSize(), 3u);
+    EXPECT_TRUE(addOn->placeTextInteractively);
+}
+
+// Chain mode: the selected lines make a new polyline (on the current story and the category's ridge-line
+// layer); a click on a joint makes one spot level, a second click there none, a click between the joints
+// none.
+TEST_F(RidgeLines, ChainMode)
+{
+    HostWorld::SetStories(0, {{0.0, ""}, {2.0, ""}}, 1);
+    const SiteLayers layers = SiteCategory();
+    const API_Guid l1 = Line(0, 0, 1, 0), l2 = Line(1, 0, 2, 0);
+    Select({l1, l2});
+    TypeRidgeHeight("7");
+    Click(1, 0);
+    Click(1, 0);
+    Click(0.5, 0);
+    Click(2, 0);
+    Checkmark();
+    addOn->CreateRidgeLine();
+
+    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 2u);
+    const std::vector<API_Guid> lines = HostWorld::Elements(API_PolyLineID);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(Element(lines[0]).header.floorInd, 1);
+    EXPECT_EQ(Element(lines[0]).header.layer, layers.ridge);
+    const API_Guid ridge = RidgeOn(lines[0]);
+    ASSERT_NE(ridge, APINULLGuid);
+    ExpectRows(RowsOfRidge(ridge), {Row{0, 0, 5}, Row{1, 0, 5}, Row{2, 0, 5}});
+    EXPECT_TRUE(Links(l1).empty());
+}
+
+// A selected 2D line that carries a ridge line ends the command before any input; lines that do not
+// make one chain build nothing, and neither does a chain on which no spot level was clicked (no polyline
+// is left behind).
+TEST_F(RidgeLines, SelectionsThatBuildNothing)
+{
+    const API_Guid polyline = CreatePolyline({{0, 0}, {5, 0}});
+    Ridge(polyline, {Spot(0, 0, 1)});
+    Select({polyline});
+    addOn->CreateRidgeLine();
+    EXPECT_EQ(HostUI::Inputs().size(), 0u);
+    EXPECT_EQ(HostUI::FindWindow(ContourPalette::ResourceId), 0);
+
+    Select({Line(10, 0, 11, 0), Line(10, 0, 10, 1), Line(10, 0, 9, 0)});
+    addOn->CreateRidgeLine();
+    EXPECT_EQ(HostUI::Inputs().size(), 0u);
+    EXPECT_EQ(Count(Tervalon::SubTypeRidgeLine), 1u);
+
+    Select({Line(20, 0, 21, 0), Line(21, 0, 22, 0)});
+    Click(20.5, 0);
+    Checkmark();
+    addOn->CreateRidgeLine();
+    EXPECT_EQ(Count(Tervalon::SubTypeRidgeLine), 1u);
+    EXPECT_EQ(HostWorld::ElementCount(API_PolyLineID), 1);
+}
+
+// While the free points are clicked: a rubber line between each two points entered, at their heights,
+// and one from the last to the cursor at the height shown there.
+TEST_F(RidgeLines, RubberLinesOfTheFreeInput)
+{
+    Spot(5, 5, 7);
+    Tervalon::GatherSpotLevelsAndTervaSurfaces(true);
+    Tervalon::ridgePoints.Clear();
+    Tervalon::ridgePoints.Append(API_Coord3D{0, 0, 1});
+    Tervalon::ridgePoints.Append(API_Coord3D{2, 0, 3});
+    API_RubberLineInfo info;
+    info.actCoord = API_Coord3D{5, 5, 0};
+    addOn->contourPalette.MakePaletteDialog(5);
+    const std::size_t before = HostUI::RubberLines().size();
+    Tervalon::RidgeRubberLine(&info);
+    const std::vector<API_RubberLineType> lines(HostUI::RubberLines().begin() + static_cast<std::ptrdiff_t>(before),
+                                                HostUI::RubberLines().end());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].c1.z, 1.0);
+    EXPECT_EQ(lines[0].c2.x, 2.0);
+    EXPECT_EQ(lines[1].c1.z, 3.0);
+    EXPECT_EQ(lines[1].c2.x, 5.0);
+    EXPECT_EQ(lines[1].c2.z, 7.0);  // the spot level under the cursor
+    EXPECT_EQ(lines[1].drawMode, 2);
+    addOn->contourPalette.Close();
+    Tervalon::ridgePoints.Clear();
+}

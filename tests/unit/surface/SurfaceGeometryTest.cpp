@@ -1,0 +1,200 @@
+// The plan geometry of terrain surfaces: the hull with its tolerance, the merge of coincident points
+// (against the neighbour-swapping sort it replaces), the test whether a triangle holds a point, and the
+// indexes that find points and triangles again.
+#include <random>
+
+#include "SurfaceFixture.hpp"
+#include "surface/SurfaceGeometry.hpp"
+
+using namespace SurfaceTest;
+using SurfaceGeometry::MemberPoint;
+
+namespace {
+
+std::vector<CPPoint> Hull(const std::vector<CPPoint>& points) { return convex_hull(points); }
+
+// The sort and merge the O(n log n) merge replaces: passes of neighbour comparisons, a merge compared again
+// at the same place, a swap when the left point lies strictly right of its neighbour; until a pass swaps
+// nothing or the passes run out.
+std::vector<MemberPoint> BubbleMerge(std::vector<MemberPoint> p)
+{
+    for (std::size_t pass = 1; pass < p.size(); ++pass) {
+        bool swapped = false;
+        std::size_t k = 0;
+        while (k + pass < p.size() && k + 1 < p.size()) {
+            MemberPoint& a = p[k];
+            MemberPoint& b = p[k + 1];
+            if (std::fabs(b.x - a.x) < 0.0001 && std::fabs(b.y - a.y) < 0.0001) {
+                p.erase(p.begin() + static_cast<std::ptrdiff_t>(a.z > b.z + 0.00001 ? k : k + 1));
+                continue;
+            }
+            if (a.x > b.x) {
+                std::swap(a, b);
+                swapped = true;
+            }
+            ++k;
+        }
+        if (!swapped) break;
+    }
+    return p;
+}
+
+}  // namespace
+
+TEST(SurfaceHull, KeepsCollinearPointsAndTurnsWithinTheTolerance)
+{
+    struct Case {
+        const char* what;
+        std::vector<CPPoint> points;
+        std::vector<CPPoint> hull;
+    };
+    const Case cases[] = {
+        {"three on a line go out and back", {{0, 0}, {2, 0}, {1, 0}}, {{0, 0}, {1, 0}, {2, 0}, {1, 0}, {0, 0}}},
+        {"a square with a point on an edge and one inside",
+         {{0, 0}, {2, 2}, {1, 1}, {2, 0}, {0, 2}, {1, 0}},
+         {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}}},
+        {"a dent within the tolerance stays", {{0, 0}, {4, 0}, {2, 2e-6}, {2, 3}}, {{0, 0}, {2, 2e-6}, {4, 0}, {2, 3}, {0, 0}}},
+        {"a dent beyond it goes", {{0, 0}, {4, 0}, {2, 3e-6}, {2, 3}}, {{0, 0}, {4, 0}, {2, 3}, {0, 0}}},
+        {"points met twice inside stay inside",
+         {{0, 0}, {4, 0}, {2, 4}, {2, 1}, {2, 1}, {2, 2}, {2, 2.000001}},
+         {{0, 0}, {4, 0}, {2, 4}, {0, 0}}},
+        {"two points", {{1, 1}, {0, 0}}, {{0, 0}, {1, 1}, {0, 0}}},
+        {"one point", {{1, 1}}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<CPPoint> hull = Hull(c.points);
+        ASSERT_EQ(hull.size(), c.hull.size()) << c.what;
+        for (std::size_t i = 0; i < hull.size(); ++i) {
+            EXPECT_EQ(hull[i].x, c.hull[i].x) << c.what << " " << i;
+            EXPECT_EQ(hull[i].y, c.hull[i].y) << c.what << " " << i;
+        }
+    }
+    // Points whose x differ by less than 0.00001 go by y.
+    EXPECT_TRUE((CPPoint{0.000005, 0}) < (CPPoint{0, 1}));
+    EXPECT_FALSE((CPPoint{0, 1}) < (CPPoint{0.000005, 0}));
+    // The host's list form: the first n points, the hull's levels kept.
+    GS::PagedArray<API_Coord3D, 8u> list;
+    for (const API_Coord3D& c : {API_Coord3D{0, 0, 5}, API_Coord3D{1, 0, 6}, API_Coord3D{0, 1, 7}, API_Coord3D{9, 9, 9}}) list.Push(c);
+    API_Coord3D out[8];
+    ASSERT_EQ(chainHull_2D(list, 3, out), 4);
+    EXPECT_EQ(out[1].z, 6.0);
+    EXPECT_EQ(out[3].z, 5.0);
+}
+
+TEST(SurfaceMerge, KeepsTheLowerOfCoincidentPoints)
+{
+    struct Case {
+        const char* what;
+        std::vector<MemberPoint> points;
+        std::vector<double> levels;  // of the points kept, in x order
+    };
+    const Case cases[] = {
+        {"0.00005 apart, 12 listed first", {{0.00005, 0, 12}, {0, 0, 10}, {5, 5, 0}}, {10, 0}},
+        {"0.00005 apart, 10 listed first", {{0, 0, 10}, {0.00005, 0, 12}, {5, 5, 0}}, {10, 0}},
+        {"within 0.00001 of height the earlier stays", {{1, 1, 5.000001}, {1, 1, 5}}, {5.000001}},
+        {"beyond it the lower stays", {{1, 1, 5.00002}, {1, 1, 5}}, {5}},
+        {"a third point between them keeps them apart", {{0, 0, 1}, {0.00005, 0, 2}, {0.00002, 5, 3}}, {1, 3, 2}},
+        {"0.0001 apart is not close", {{0, 0, 1}, {0.0001, 0, 2}}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MemberPoint> merged = SurfaceGeometry::SortAndMerge(c.points);
+        std::vector<double> levels;
+        for (const MemberPoint& p : merged) levels.push_back(p.z);
+        EXPECT_EQ(levels, c.levels) << c.what;
+    }
+}
+
+// On input where every close pair stands apart from the other points, the merge gives what the
+// neighbour-swapping sort gives, point for point.
+TEST(SurfaceMerge, AgreesWithTheNeighbourSort)
+{
+    std::mt19937 random(7);
+    for (int run = 0; run < 200; ++run) {
+        std::vector<MemberPoint> points;
+        const int n = 2 + static_cast<int>(random() % 40);
+        std::vector<double> xs;
+        for (int i = 0; i < n; ++i) xs.push_back(static_cast<double>(i) * 0.01 + (random() % 100) * 1e-5);
+        std::shuffle(xs.begin(), xs.end(), random);
+        for (int i = 0; i < n; ++i) {
+            const double y = static_cast<double>(random() % 50) * 0.1, z = static_cast<double>(random() % 7);
+            API_Guid g{};
+            g.Data1 = static_cast<UInt32>(points.size() + 1);
+            points.push_back({xs[static_cast<std::size_t>(i)], y, z, g});
+            switch (random() % 4) {
+                case 0: points.push_back({xs[static_cast<std::size_t>(i)], y, z + (random() % 3) * 0.000004, g}); break;
+                case 1: points.push_back({xs[static_cast<std::size_t>(i)] + 0.00004, y - 0.00003, static_cast<double>(random() % 7), g}); break;
+                default: break;
+            }
+        }
+        std::shuffle(points.begin(), points.end(), random);
+        for (std::size_t i = 0; i < points.size(); ++i) points[i].guid.Data1 = static_cast<UInt32>(i);
+        const std::vector<MemberPoint> fast = SurfaceGeometry::SortAndMerge(points), slow = BubbleMerge(points);
+        ASSERT_EQ(fast.size(), slow.size()) << run;
+        for (std::size_t i = 0; i < fast.size(); ++i) {
+            EXPECT_EQ(fast[i].guid, slow[i].guid) << run << " " << i;
+            EXPECT_EQ(fast[i].z, slow[i].z) << run << " " << i;
+        }
+    }
+}
+
+class SurfaceTriangleTests : public SurfaceFixture {};
+
+TEST_F(SurfaceTriangleTests, ATriangleHoldsItsInsideAndBorderOnly)
+{
+    const Geometry::Triangle3D unit({0, 0, 0}, {1, 0, 1}, {0, 1, 0});
+    const Geometry::Triangle3D small({0, 0, 0}, {0.01, 0, 0}, {0, 0.01, 0});
+    const Geometry::Triangle3D flat({0, 0, 0}, {1, 1, 0}, {2, 2, 0});
+    struct Case {
+        const Geometry::Triangle3D* triangle;
+        double x, y;
+        bool holds;
+    };
+    const Case cases[] = {
+        {&unit, 0.25, 0.25, true},  {&unit, 0.5, 0, true},    {&unit, 0.5, -0.000009, true}, {&unit, 0.5, -0.00003, false},
+        {&unit, 2, 0, false},       {&unit, -1, 0, false},    {&small, 0.2, 0.2, false},     {&small, 0.001, 0.001, true},
+        {&flat, 1, 1, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SurfaceGeometry::TriangleHolds(*c.triangle, c.x, c.y), c.holds) << c.x << " " << c.y;
+
+    // The first triangle in the list that holds the point gives the height: a point on the line of the
+    // first one's edge, beyond it, lies on the second only.
+    TypVektor<Geometry::Triangle3D> list;
+    list.Append(Geometry::Triangle3D({0, 0, 0}, {1, 0, 1}, {0, 1, 0}));
+    list.Append(Geometry::Triangle3D({1, 0, 1}, {3, 0, 1}, {2, 1, 1}));
+    double z = 0.0;
+    ASSERT_TRUE(Tervalon::GetZPointOnTriangles(list, 2, 0, &z));
+    EXPECT_EQ(z, 1.0);
+}
+
+TEST_F(SurfaceTriangleTests, IndexesFindWhatASearchOfTheListFinds)
+{
+    SurfaceGeometry::PointIndex points(true);
+    points.Add(0, 0, 0);
+    points.Add(0.000005, 0, 0);
+    points.Add(0, 0, 1);
+    EXPECT_EQ(points.Find(0.0000099, 0, 0), 0);
+    EXPECT_EQ(points.Find(0.00001, 0.000009, 0), 1);
+    EXPECT_EQ(points.Find(0.000016, 0, 0), -1);
+    EXPECT_EQ(points.FindAll(0.000002, 0, 0.000001), (std::vector<int>{0, 1}));
+    EXPECT_EQ(points.Find(0, 0, 0.99999), 2);
+
+    // A shaken grid's triangles, looked up at random points: the same triangle as a search of the list.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> shake(-0.3, 0.3), where(-1, 11);
+    TypVektor<Geometry::Triangle3D> triangles;
+    auto p = [&](int i, int j) { return API_Coord3D{i + shake(random), j + shake(random), double(i + j)}; };
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) {
+            const API_Coord3D a = p(i, j), b = p(i + 1, j), c = p(i, j + 1);
+            triangles.Append(Geometry::Triangle3D(a, b, c));
+            triangles.Append(Geometry::Triangle3D(b, p(i + 1, j + 1), c));
+        }
+    const SurfaceGeometry::TriangleIndex index(triangles);
+    for (int k = 0; k < 2000; ++k) {
+        const double x = where(random), y = where(random);
+        int first = -1;
+        for (GS::UIndex t = 0; t < triangles.GetSize() && first < 0; ++t)
+            if (SurfaceGeometry::TriangleHolds(triangles[t], x, y)) first = static_cast<int>(t);
+        EXPECT_EQ(index.Find(x, y), first) << x << " " << y;
+    }
+}

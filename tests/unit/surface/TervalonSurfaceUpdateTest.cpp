@@ -1,0 +1,300 @@
+// Rebuilding a surface: candidates of its story and category inside its fill are proposed in the
+// confirmation palette, confirmed ones become members, rejected ones are excluded; members no triangle uses
+// are let go; the test for a full update and the copy of the arc tolerance to the fill.
+#include "SurfaceFixture.hpp"
+#include "foundation/CDataStorage.hpp"
+
+using namespace SurfaceTest;
+
+namespace {
+
+class SurfaceUpdate : public SurfaceFixture {
+protected:
+    // Four corner spot levels and a surface on the fill around them.
+    void SetUp() override
+    {
+        SurfaceFixture::SetUp();
+        HostWorld::SetStories(0, {{0.0, "Ground"}, {3.0, "First"}}, 0);
+        for (const API_Coord c : {API_Coord{0, 0}, API_Coord{10, 0}, API_Coord{10, 10}, API_Coord{0, 10}}) corners.push_back(Spot(c.x, c.y, 1));
+        fill = Fill({{{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}});
+        surface = Create(corners, fill);
+        HostServices::DrainEventLoop();
+    }
+    void Update()
+    {
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Update", [&] {
+                      addOn->UpdateTervaSurface(surface);
+                      return NoError;
+                  }),
+                  NoError);
+    }
+    bool PaletteOpen() const { return HostUI::FindWindow(TervaSurfacePetPalette::ResourceId) != 0; }
+    void Click(short item) { HostUI::Click(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), item); }
+    GSFlags FlagOf(const API_Guid& from, const API_Guid& to)
+    {
+        GSFlags f = -1;
+        return ACAPI_Element_GetLinkFlags(from, to, &f) == NoError ? f : -1;
+    }
+    static void SetCategory(const API_Guid& guid, double index)
+    {
+        API_ElementMemo memo{};
+        ASSERT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
+        SurfaceElements::SetNumber(memo.params, "iCategory", index);
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Category", [&] {
+                      return RARUrud::ForceChangeParameters(guid, &memo, APIMemoMask_AddPars, false) ? NoError : APIERR_GENERAL;
+                  }),
+                  NoError);
+        ACAPI_DisposeElemMemoHdls(&memo);
+    }
+
+    std::vector<API_Guid> corners;
+    API_Guid fill{}, surface{};
+};
+
+}  // namespace
+
+TEST_F(SurfaceUpdate, ANewSpotLevelIsProposedAndConfirmed)
+{
+    Update();
+    EXPECT_FALSE(PaletteOpen());  // nothing new
+    const API_Guid added = Spot(5, 5, 4);
+    HostUI::SetMousePosition(200, 300);
+    Update();
+    ASSERT_TRUE(PaletteOpen());
+    EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{added}));
+    EXPECT_EQ(addOn->petPalette.mode, PetPaletteUpdate);
+    HostUI::ItemState reject, close;
+    HostUI::GetItemState(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), TervaSurfacePetPalette::RejectAllItem, &reject);
+    HostUI::GetItemState(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), TervaSurfacePetPalette::CloseItem, &close);
+    EXPECT_TRUE(reject.visible);
+    EXPECT_FALSE(close.visible);
+    EXPECT_EQ(Triangles(surface).size(), 2u);  // unchanged until confirmed
+
+    Click(TervaSurfacePetPalette::ConfirmItem);
+    EXPECT_FALSE(PaletteOpen());
+    EXPECT_EQ(FlagOf(surface, added), LinkSurfaceSpotLevel);
+    EXPECT_EQ(FlagOf(added, surface), LinkMemberSurface);
+    EXPECT_EQ(Triangles(surface).size(), 4u);
+    // One undo step takes the whole confirmation back.
+    EXPECT_EQ(HostWorld::UndoStepNames().back(), "Update TervaSurface");
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    EXPECT_EQ(FlagOf(surface, added), -1);
+    EXPECT_EQ(Triangles(surface).size(), 2u);
+}
+
+// Rejecting everything excludes the proposals one way; a spot level left unselected at confirmation is
+// excluded too. Neither is proposed again.
+TEST_F(SurfaceUpdate, RejectedElementsAreExcluded)
+{
+    const API_Guid spot = Spot(5, 5, 4), other = Spot(3, 7, 2);
+    API_Guid line{};
+    const API_Guid ridge = Ridge({{2, 2, 1}, {8, 3, 2}}, 1, &line);
+    Update();
+    ASSERT_TRUE(PaletteOpen());
+    // The ridge line is proposed through its 2D line.
+    const std::vector<API_Guid> selection = HostServices::Selection();
+    EXPECT_NE(std::find(selection.begin(), selection.end(), line), selection.end());
+    EXPECT_EQ(std::find(selection.begin(), selection.end(), ridge), selection.end());
+    HostServices::UserSelect({other, line});
+    Click(TervaSurfacePetPalette::ConfirmItem);
+    EXPECT_EQ(FlagOf(surface, spot), LinkExcludedSpotLevel);
+    EXPECT_EQ(FlagOf(spot, surface), -1);
+    EXPECT_EQ(FlagOf(surface, other), LinkSurfaceSpotLevel);
+    EXPECT_EQ(FlagOf(surface, ridge), LinkSurfaceRidgeLine);
+    EXPECT_EQ(FlagOf(ridge, surface), LinkMemberSurface);
+
+    const API_Guid late = Spot(6, 2, 3);
+    Update();
+    ASSERT_TRUE(PaletteOpen());
+    EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{late}));
+    Click(TervaSurfacePetPalette::RejectAllItem);
+    EXPECT_EQ(FlagOf(surface, late), LinkExcludedSpotLevel);
+    Update();
+    EXPECT_FALSE(PaletteOpen());
+    for (const Geometry::Triangle3D& t : Triangles(surface))
+        for (int k = 0; k < 3; ++k) EXPECT_FALSE(t[k].x == 6 && t[k].y == 2);
+}
+
+// Closing the palette changes nothing; the next update proposes the same again.
+TEST_F(SurfaceUpdate, ClosingThePaletteChangesNothing)
+{
+    const API_Guid spot = Spot(5, 5, 4);
+    Update();
+    ASSERT_TRUE(PaletteOpen());
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    Click(DG_CLOSEBOX);
+    EXPECT_FALSE(PaletteOpen());
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    EXPECT_EQ(FlagOf(surface, spot), -1);
+    EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{spot}));
+    Update();
+    EXPECT_TRUE(PaletteOpen());
+}
+
+// Spot levels of another story, on a hidden layer or in another category are never proposed; a member
+// of another category stays a member.
+TEST_F(SurfaceUpdate, OnlyTheSurfacesOwnCandidatesAreProposed)
+{
+    const API_AttributeIndex hidden = HostWorld::CreateLayer("hidden");
+    Spot(5, 5, 4, 1);
+    Spot(4, 4, 4, 0, hidden);
+    HostWorld::SetLayerFlags(hidden, APILay_Hidden);
+    const API_Guid otherCategory = Spot(6, 6, 4);
+    SetCategory(otherCategory, 2);
+    SetCategory(corners[0], 2);
+    Update();
+    EXPECT_FALSE(PaletteOpen());
+    EXPECT_EQ(FlagOf(surface, corners[0]), LinkSurfaceSpotLevel);
+    EXPECT_EQ(Triangles(surface).size(), 2u);
+}
+
+// A rebuild while another story is active keeps the members of the surface's own story.
+TEST_F(SurfaceUpdate, AnotherActiveStoryKeepsTheMembers)
+{
+    HostWorld::SetStories(0, {{0.0, "Ground"}, {3.0, "First"}}, 1);
+    Update();
+    EXPECT_FALSE(PaletteOpen());
+    for (const API_Guid& c : corners) EXPECT_EQ(FlagOf(surface, c), LinkSurfaceSpotLevel);
+    EXPECT_EQ(Triangles(surface).size(), 2u);
+}
+
+// A member that no triangle touches any more (here one merged into a lower corner) is let go in both
+// directions, and so is a ridge slope.
+TEST_F(SurfaceUpdate, UnusedMembersAreLetGo)
+{
+    const API_Guid far = Spot(-0.00003, 0, 5);
+    Link(surface, far, LinkSurfaceSpotLevel);
+    Link(far, surface, LinkMemberSurface);
+    // A ridge slope on the surface is let go the same way (here one on the upper story, no candidate).
+    const API_Guid slope = Ridge({{2, 2, 1}, {8, 3, 2}}, 1, nullptr, 1);
+    Link(surface, slope, LinkRidgeSlope);
+    Link(slope, surface, LinkSlopeSurface);
+    Update();
+    EXPECT_EQ(FlagOf(surface, far), -1);
+    EXPECT_EQ(FlagOf(far, surface), -1);
+    EXPECT_EQ(FlagOf(surface, slope), -1);
+    EXPECT_EQ(FlagOf(slope, surface), -1);
+    EXPECT_EQ(FlagOf(surface, corners[1]), LinkSurfaceSpotLevel);
+
+    // Without a fill nothing lies inside: every candidate is let go and the boundary stays as it was.
+    const std::vector<double> boundary = Values(surface, "pArrayPolyPoints");
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Unlink", [&] {
+                  ACAPI_Element_Unlink(surface, fill);
+                  return NoError;
+              }),
+              NoError);
+    Update();
+    EXPECT_TRUE(Triangles(surface).empty());
+    EXPECT_EQ(FlagOf(surface, corners[1]), -1);
+    EXPECT_EQ(Values(surface, "pArrayPolyPoints"), boundary);
+}
+
+// A volumetrics surface (linked to two base surfaces) is not rebuilt as a terrain surface.
+TEST_F(SurfaceUpdate, VolumetricsSurfacesAreLeftAlone)
+{
+    const API_Guid other = Create(corners, Fill({{{-1, -1}, {11, -1}, {11, 11}}}));
+    Link(surface, other, LinkVolumeFirstBase);
+    Link(surface, corners[0], LinkVolumeSecondBase);
+    Spot(5, 5, 4);
+    const std::vector<double> before = Values(surface, "pArrayTriangles");
+    Update();
+    EXPECT_FALSE(PaletteOpen());
+    EXPECT_EQ(Values(surface, "pArrayTriangles"), before);
+}
+
+TEST_F(SurfaceUpdate, FullUpdateFollowsPositionAngleMirrorAndContourSettings)
+{
+    API_Element before = Element(surface);
+    API_ElementMemo beforeMemo{}, afterMemo{};
+    ASSERT_EQ(ACAPI_Element_GetMemo(surface, &beforeMemo, APIMemoMask_AddPars), NoError);
+    ASSERT_EQ(ACAPI_Element_GetMemo(surface, &afterMemo, APIMemoMask_AddPars), NoError);
+    struct Case {
+        const char* what;
+        std::function<void(API_Element&, API_ElementMemo&)> change;
+        bool full;
+    };
+    const Case cases[] = {
+        {"nothing", [](API_Element&, API_ElementMemo&) {}, false},
+        {"x", [](API_Element& e, API_ElementMemo&) { e.object.pos.x += 1e-9; }, true},
+        {"y", [](API_Element& e, API_ElementMemo&) { e.object.pos.y -= 1; }, true},
+        {"angle", [](API_Element& e, API_ElementMemo&) { e.object.angle = 0.1; }, true},
+        {"angle not a number", [](API_Element& e, API_ElementMemo&) { e.object.angle = std::nan(""); }, true},
+        {"mirror", [](API_Element& e, API_ElementMemo&) { e.object.reflected = true; }, true},
+        {"contour interval", [](API_Element&, API_ElementMemo& m) { SurfaceElements::SetNumber(m.params, "pLevelDist", 0.5); }, true},
+        {"contour start", [](API_Element&, API_ElementMemo& m) { SurfaceElements::SetNumber(m.params, "pLevelStart", 2); }, true},
+        {"mesh material", [](API_Element&, API_ElementMemo& m) { SurfaceElements::SetNumber(m.params, "mat_mesh", 7); }, false},
+        {"triangle rows", [](API_Element&, API_ElementMemo& m) { SurfaceElements::Array(m.params, "pArrayTriangles")->dim1 = 1; }, true},
+    };
+    for (const Case& c : cases) {
+        API_Element after = before;
+        API_ElementMemo copy{};
+        RARUrud::BMAddParHandleToAddParHandle(afterMemo.params, &copy.params);
+        c.change(after, copy);
+        EXPECT_EQ(addOn->TervaSurfaceNeedsFullUpdate(before, after, beforeMemo, copy), c.full) << c.what;
+        ACAPI_DisposeElemMemoHdls(&copy);
+    }
+    ACAPI_DisposeElemMemoHdls(&beforeMemo);
+    ACAPI_DisposeElemMemoHdls(&afterMemo);
+}
+
+// The surface's arc tolerance goes to its fill's record, past the fill's lock; a missing or unusable one
+// does not.
+TEST_F(SurfaceUpdate, ArcToleranceGoesToTheFill)
+{
+    auto distance = [&] {
+        PolyLineData record;
+        record.arcSegmentationDistance = -7;
+        CDataStorage::LoadFromElement(fill, record);
+        return record.arcSegmentationDistance;
+    };
+    auto transfer = [&](double value) {
+        API_ElementMemo memo{};
+        ASSERT_EQ(ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars), NoError);
+        SurfaceElements::SetNumber(memo.params, "arcSegmDist", value);
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Transfer", [&] {
+                      RARUrud::ForceChangeParameters(surface, &memo, APIMemoMask_AddPars, false);
+                      addOn->TransferArcSegmentationDistanceFromTSToFill(surface);
+                      return NoError;
+                  }),
+                  NoError);
+        ACAPI_DisposeElemMemoHdls(&memo);
+    };
+    ASSERT_EQ(HostWorld::UserLock({fill}, true), NoError);
+    transfer(0.05);
+    EXPECT_EQ(distance(), 0.05);
+    for (const double bad : {0.0, -1.0, std::nan("")}) {
+        transfer(bad);
+        EXPECT_EQ(distance(), 0.05) << bad;
+    }
+}
+
+// After a confirmation the point slopes and ridge slopes lying on the surface follow it: the host tells
+// no one of the add-on's own writes.
+TEST_F(SurfaceUpdate, SlopesFollowAConfirmation)
+{
+    const API_Guid pointSlope = Spot(30, 30, 1);
+    const API_Guid ridgeSlope = Ridge({{40, 40, 1}, {45, 40, 1}});
+    Link(surface, pointSlope, LinkPointSlope);
+    Link(surface, ridgeSlope, LinkRidgeSlope);
+    Spot(5, 5, 4);
+    Update();
+    ASSERT_TRUE(PaletteOpen());
+    Tervalon::slopeServiceCalls.Clear();
+    Click(TervaSurfacePetPalette::ConfirmItem);
+    std::vector<std::string> calls;
+    for (const GS::UniString& c : Tervalon::slopeServiceCalls) calls.push_back(c.ToUtf8());
+    EXPECT_EQ(calls, (std::vector<std::string>{"UpdatePointSlope " + APIGuidToString(pointSlope).ToUtf8(),
+                                               "UpdateRidgeSlope " + APIGuidToString(ridgeSlope).ToUtf8()}));
+}
+
+// A user's edit of a boundary fill rebuilds every surface the fill bounds, in the same undo step.
+TEST_F(SurfaceUpdate, AnEditedFillRebuildsEverySurfaceItBounds)
+{
+    const API_Guid second = Create(corners, fill);
+    const double first = Values(surface, "pArrayPolyPoints")[0], other = Values(second, "pArrayPolyPoints")[0];
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    ASSERT_EQ(HostServices::UserMove({fill}, 0.5, 0), NoError);
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps + 1);
+    EXPECT_DOUBLE_EQ(Values(surface, "pArrayPolyPoints")[0], first + 0.5);
+    EXPECT_DOUBLE_EQ(Values(second, "pArrayPolyPoints")[0], other + 0.5);
+}

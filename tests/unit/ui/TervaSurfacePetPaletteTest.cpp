@@ -1,0 +1,139 @@
+// The surface confirmation palette: its texts and items by mode, closing without effect, and a
+// confirmation that finds its surface gone or its proposal replaced.
+#include "../surface/SurfaceFixture.hpp"
+
+using namespace SurfaceTest;
+
+namespace {
+
+class PetPalette : public SurfaceFixture {
+protected:
+    short Window() const { return HostUI::FindWindow(TervaSurfacePetPalette::ResourceId); }
+    HostUI::ItemState Item(short item) const
+    {
+        HostUI::ItemState state;
+        EXPECT_TRUE(HostUI::GetItemState(Window(), item, &state));
+        return state;
+    }
+    std::string Title() const
+    {
+        for (const HostUI::WindowInfo& w : HostUI::Windows())
+            if (w.resId == TervaSurfacePetPalette::ResourceId) return w.title;
+        return {};
+    }
+    // Opens the palette in a mode, as an opening command does.
+    void Open(PetPaletteMode mode)
+    {
+        TervaSurfacePetPalette& p = addOn->petPalette;
+        p.mode = mode;
+        p.done = false;
+        p.MakePaletteDialog(5);
+        p.Refresh();
+    }
+};
+
+}  // namespace
+
+TEST_F(PetPalette, TextsAndItemsFollowTheMode)
+{
+    struct Case {
+        PetPaletteMode mode;
+        const char* title;
+        bool closeItem, rejectItem;
+    };
+    const Case cases[] = {
+        {PetPaletteCreate, "New TervaSurface", false, false},
+        {PetPaletteUpdate, "Update TervaSurface", false, true},
+        {PetPaletteChangeLinks, "TervaSurface Links", true, false},
+        {PetPaletteUpdate, "Update TervaSurface", false, true},
+    };
+    // One palette, opened again in each mode while it is open.
+    for (const Case& c : cases) {
+        Open(c.mode);
+        EXPECT_EQ(Title(), c.title);
+        EXPECT_EQ(Item(TervaSurfacePetPalette::CloseItem).visible, c.closeItem) << c.title;
+        EXPECT_EQ(Item(TervaSurfacePetPalette::RejectAllItem).visible, c.rejectItem) << c.title;
+        EXPECT_EQ(Item(TervaSurfacePetPalette::PromptItem).text,
+                  *HostUI::ResourceString(Tervalon::AlertStringList, static_cast<short>(86 + c.mode)));
+    }
+    // Items of another mode do nothing.
+    Open(PetPaletteCreate);
+    HostServices::UserSelect({Spot(1, 1, 1)});
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    addOn->petPalette.DialogHandler(DG_MSG_CLICK, Window(), TervaSurfacePetPalette::CloseItem, 0);
+    addOn->petPalette.DialogHandler(DG_MSG_CLICK, Window(), TervaSurfacePetPalette::RejectAllItem, 0);
+    EXPECT_NE(Window(), 0);
+    EXPECT_EQ(HostServices::Selection().size(), 1u);
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+}
+
+// The close box drops the stored parameters and closes; nothing of the model changes.
+TEST_F(PetPalette, ClosingDropsTheProposal)
+{
+    API_AddParType** params = PartParams(Tervalon::SubTypeSurface);
+    TypVektor<API_Guid> none;
+    const API_Guid surface = Create({Spot(0, 0, 1), Spot(4, 0, 1), Spot(0, 4, 1)}, Fill({{{0, 0}, {4, 0}, {0, 4}}}));
+    addOn->petPalette.StoreReferencesForUpdate(&surface, params, none, nullptr, none);
+    ACAPI_DisposeAddParHdl(&params);
+    Open(PetPaletteUpdate);
+    ASSERT_NE(addOn->petPalette.storedParams, nullptr);
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    HostUI::Click(Window(), DG_CLOSEBOX);
+    EXPECT_EQ(Window(), 0);
+    EXPECT_EQ(addOn->petPalette.storedParams, nullptr);
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+}
+
+// A proposal whose surface is gone closes the palette unchanged; an update opened while a creation waits
+// replaces it, and the confirmation does the update only.
+TEST_F(PetPalette, ConfirmationOnTheModelAsItIsNow)
+{
+    const std::vector<API_Guid> corners = {Spot(0, 0, 1), Spot(10, 0, 1), Spot(10, 10, 1), Spot(0, 10, 1)};
+    const API_Guid fill = Fill({{{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}});
+    const API_Guid surface = Create(corners, fill);
+    const API_Guid added = Spot(5, 5, 3);
+    auto update = [&] {
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Update", [&] {
+                      addOn->UpdateTervaSurface(surface);
+                      return NoError;
+                  }),
+                  NoError);
+    };
+    // A setting written while the proposal waits (by a command of the add-on: no rebuild follows) stays.
+    update();
+    ASSERT_NE(Window(), 0);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Material", [&]() -> GSErrCode {
+                  API_ElementMemo memo{};
+                  ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars);
+                  SurfaceElements::SetNumber(memo.params, "mat_mesh", 7);
+                  const bool written = RARUrud::ForceChangeParameters(surface, &memo, APIMemoMask_AddPars, false);
+                  ACAPI_DisposeElemMemoHdls(&memo);
+                  return written ? NoError : APIERR_GENERAL;
+              }),
+              NoError);
+    HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
+    EXPECT_EQ(Number(surface, "mat_mesh"), 7.0);
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+
+    update();
+    ASSERT_NE(Window(), 0);
+    ASSERT_EQ(HostWorld::UserDelete({surface}), NoError);
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
+    EXPECT_EQ(Window(), 0);
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+
+    HostServices::UserSelect({fill});
+    addOn->CreateTervaSurface();
+    ASSERT_EQ(addOn->petPalette.mode, PetPaletteCreate);
+    update();
+    EXPECT_EQ(addOn->petPalette.mode, PetPaletteUpdate);
+    EXPECT_EQ(Title(), "Update TervaSurface");
+    HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
+    EXPECT_EQ(OfKind(Tervalon::SubTypeSurface).size(), 1u);
+    GSFlags flag = -1;
+    ACAPI_Element_GetLinkFlags(surface, added, &flag);
+    EXPECT_EQ(flag, LinkSurfaceSpotLevel);
+}
