@@ -126,29 +126,20 @@ struct Ready {
     double callsPerElement = 0.0;
 };
 
-bool WriteAll(int fd, const void* data, std::size_t size)
+// Moves all `size` bytes through `io` (read or write), which may move fewer at a time.
+template <class Io, class Byte>
+bool Whole(Io io, int fd, Byte* bytes, std::size_t size)
 {
-    const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = write(fd, bytes, size);
+        const ssize_t n = io(fd, bytes, size);
         if (n <= 0) return false;
         bytes += n;
         size -= static_cast<std::size_t>(n);
     }
     return true;
 }
-
-bool ReadAll(int fd, void* data, std::size_t size)
-{
-    char* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = read(fd, bytes, size);
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+bool WriteAll(int fd, const void* data, std::size_t size) { return Whole(write, fd, static_cast<const char*>(data), size); }
+bool ReadAll(int fd, void* data, std::size_t size) { return Whole(read, fd, static_cast<char*>(data), size); }
 
 // The site process: builds the site, checks one logged drag, reports Ready, then for each byte it
 // reads does one turn and answers the seconds of its measured operations (negative for a refused
