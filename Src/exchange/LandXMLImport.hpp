@@ -37,9 +37,10 @@ bool PlanPoint(const LandXML::Units& units, const GS::Array<double>& values, con
 // The outline a parcel's coordinate geometry runs round, in plan positions: the parts in order, each
 // starting where the one before ended and the last ending where the first started (within 0.00001); a
 // curve as an arc (turning as its "rot" says, "cw" clockwise and "ccw" counter-clockwise, else the
-// shorter way), an irregular line through its points. Parts of other kinds add nothing. False when it
-// gives no valid polygon: a gap between parts, an outline that does not close, fewer than three
-// distinct vertices, a point that names no point of the file, an outline that crosses itself.
+// shorter way), an irregular line through its points; two vertices joined by an arc (a half disc) get
+// the arc's middle as a third. Parts of other kinds add nothing. False when it gives no valid polygon: a
+// gap between parts, an outline that does not close, fewer than three distinct vertices, a point that
+// names no point of the file, an outline that crosses itself, an area too large for a number.
 bool ParcelPolygon(const LandXMLLoader& loader, const LandXML::Parcel& parcel, const API_Coord& offset,
                    Geometry::CustomIrregularPolygon2D* polygon);
 
