@@ -250,6 +250,13 @@ bool Plan::IsEmpty() const
     return true;
 }
 
+GS::USize Plan::SpotLevelCount() const
+{
+    GS::USize n = static_cast<GS::USize>(points.size());
+    for (const SurfacePlan& s : surfaces) n += static_cast<GS::USize>(s.points.size());
+    return n;
+}
+
 Plan MakePlan(const LandXMLLoader& loader, const API_Coord& offset, const GS::UniString& fileBaseName)
 {
     Plan plan;

@@ -15,8 +15,9 @@
 // Every position is x = easting - the project's location offset x, y = northing - offset y, z = the
 // elevation as an absolute height, all converted from the file's length unit.
 //
-// A file that cannot be read is refused with an error alert naming the reason; a file with nothing of
-// this kind shows what it holds in an information alert; in both cases nothing is made. After an import
+// A file that cannot be read, or that gives more points than one import makes (ImportFiles::MaxPoints),
+// is refused with an error alert naming the reason; a file with nothing of this kind shows what it holds
+// in an information alert; in both cases nothing is made. After an import
 // an information alert tells what was made and what was skipped or refused.
 #pragma once
 
@@ -97,6 +98,8 @@ struct Plan {
 
     // Nothing would be made.
     bool IsEmpty() const;
+    // The spot levels it makes: the coordinate points' and the surfaces' points.
+    GS::USize SpotLevelCount() const;
 };
 
 // What the import makes of the loaded file.

@@ -245,6 +245,10 @@ void Tervalon::LoadLandXML()
         ImportSupport::InformationAlert("The file holds nothing to import: " + LandXMLImport::Contents(loader) + ".");
         return;
     }
+    if (plan.SpotLevelCount() > ImportFiles::MaxPoints) {
+        ImportSupport::ErrorAlert(ImportFiles::TooManyPointsText(chosen));
+        return;
+    }
 
     Made made;
     const std::vector<TextureFile> textures = WriteTextures(loader, plan, &made.texturesMissing);

@@ -38,6 +38,7 @@
 
 #include "GSRoot.hpp"
 #include "IO/Location.hpp"
+#include "exchange/ImportFiles.hpp"
 
 class TervalonContent;
 
@@ -63,7 +64,7 @@ namespace PointImport {
 // The line buffer of the reader, its terminating zero included.
 constexpr Int32 LineBufferSize = 1024;
 // Points one file may give at most.
-constexpr GS::USize MaxPoints = 1000000;
+constexpr GS::USize MaxPoints = ImportFiles::MaxPoints;
 
 // The fields of a line by the separator (see the file comment). An unknown separator, or a custom one
 // that is empty, gives no field.

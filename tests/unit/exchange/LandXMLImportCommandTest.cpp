@@ -8,6 +8,7 @@
 #include "AddOnFixture.hpp"
 #include "ExchangeFixture.hpp"
 #include "GX/Image.hpp"
+#include "exchange/ImportFiles.hpp"
 #include "exchange/LandXMLImport.hpp"
 #include "foundation/RARUrud.hpp"
 
@@ -312,6 +313,18 @@ TEST_F(LandXMLImportCommandTest, PicturesThatFailLeaveTheirMaterialWithoutATextu
     }
 }
 
+// Points of a coordinate list and of a surface, one more than one import makes.
+std::string ManyPoints()
+{
+    const GS::USize half = ImportFiles::MaxPoints / 2;
+    std::string body = "<CgPoints>";
+    body.reserve(ImportFiles::MaxPoints * 25);
+    for (GS::USize i = 0; i <= half; ++i) body += "<CgPoint>1 2 3</CgPoint>";
+    body += "</CgPoints><Surfaces><Surface><Definition><Pnts>";
+    for (GS::USize i = 0; i < ImportFiles::MaxPoints - half; ++i) body += "<P>1 2 3</P>";
+    return Doc(body + "</Pnts></Definition></Surface></Surfaces>");
+}
+
 TEST_F(LandXMLImportCommandTest, RefusedFilesChangeNothing)
 {
     const std::vector<std::string> steps = HostWorld::UndoStepNames();
@@ -333,6 +346,8 @@ TEST_F(LandXMLImportCommandTest, RefusedFilesChangeNothing)
          WriteFile("ent.xml", "<?xml version=\"1.0\"?><!DOCTYPE LandXML [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
                               "<LandXML><CgPoints><CgPoint>1 2 3</CgPoint></CgPoints></LandXML>"),
          DG_ERROR, "external entity"},
+        {"more points than one import makes", WriteFile("many.xml", ManyPoints()), DG_ERROR,
+         "gives more than 1000000 points, more than one import makes."},
         {"nothing to import", WriteFile("empty.xml", Doc("<CgPoints><CgPoint>1 2</CgPoint></CgPoints>")), DG_INFORMATION,
          "The file holds nothing to import: 1 point, 0 surfaces, 0 parcels, 0 materials, 0 textures."},
         {"the dialog cancelled", "", 0, ""},
