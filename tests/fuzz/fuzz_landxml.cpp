@@ -2,8 +2,8 @@
 // file leaves the loader empty with a reason; a read file holds only what the model promises (points
 // with two numbers or more, coordinate groups of 2 or 3 finite numbers, positive texture scales), and
 // every lookup the model offers answers within its lists. What the import would make of a read file
-// is then planned: surface pieces and parcel outlines are valid polygons of finite area, and texture
-// file names stay inside their folder.
+// is then planned: surface pieces and parcel outlines are polygons of finite area (outlines valid ones),
+// and texture file names stay inside their folder.
 #include <unistd.h>
 
 #include <cmath>
@@ -21,9 +21,12 @@
 
 namespace {
 
-void Check(bool condition)
+// A broken promise: the fuzzer reports the input, and the line of the check.
+void Check(bool condition, int line = __builtin_LINE())
 {
-    if (!condition) std::abort();
+    if (condition) return;
+    std::fprintf(stderr, "check failed: fuzz_landxml.cpp:%d\n", line);
+    std::abort();
 }
 
 bool Finite(const GS::Array<double>& values)
@@ -42,9 +45,13 @@ void CheckPoints(const LandXML::CGPoints& list)
     }
 }
 
-void CheckPolygon(const Geometry::CustomIrregularPolygon2D& polygon)
+// A parcel's outline is a valid polygon; a surface's piece, the union of its triangles, may fail the
+// validity check where it is narrower than the host's tolerance (a sliver of a face), as the host's union
+// allows, but is a polygon with an area.
+void CheckPolygon(const Geometry::CustomIrregularPolygon2D& polygon, bool valid)
 {
-    Check(polygon.CheckValidity() == NoError && std::isfinite(polygon.CalcArea()));
+    Check(!polygon.IsEmpty() && std::isfinite(polygon.CalcArea()));
+    if (valid) Check(polygon.CheckValidity() == NoError);
 }
 
 void CheckGroups(const LandXML::CoordList& groups, GS::UIndex from = 0)
@@ -129,9 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, std::size_t size)
         const LandXMLImport::SurfacePlan& surface = plan.surfaces[s];
         Check(surface.facesRead + surface.facesSkipped <= loader.surfaces.surfaces[static_cast<GS::UIndex>(s)].faces.GetSize());
         for (const API_Coord3D& p : surface.points) Check(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
-        for (const Geometry::CustomIrregularPolygon2D& piece : surface.pieces) CheckPolygon(piece);
+        for (const Geometry::CustomIrregularPolygon2D& piece : surface.pieces) CheckPolygon(piece, false);
     }
-    for (const Geometry::CustomIrregularPolygon2D& parcel : plan.parcels) CheckPolygon(parcel);
+    for (const Geometry::CustomIrregularPolygon2D& parcel : plan.parcels) CheckPolygon(parcel, true);
     Check(plan.parcels.size() + plan.parcelsSkipped == loader.parcels.parcels.GetSize());
     for (const LandXMLImport::MaterialPlan& material : plan.materials) {
         const std::string file = material.fileName.ToUtf8();
