@@ -1410,11 +1410,12 @@ std::optional<Int32> VertexCount(const API_Element& e)
 Registrar regExpectElement{
     "expect element",
     "GUID exists|deleted [type=T] [lib=KIND] [layer=L] [story=N] [locked=on|off] [x=X] [y=Y] [level=Z] [angle=A] "
-    "[mirror=on|off] [vertices=N] [tol=T]",
+    "[mirror=on|off] [vertices=N] [vertex=K:X,Y] [tol=T]",
     "fails unless the element exists (or not) with the fields given (x, y: an object's position, a line's start, an "
-    "arc's centre)",
+    "arc's centre; vertex: the K-th polygon vertex or spline point, from 1)",
     [](Context&, const Args& args) {
-        Args a = args.Positional({"type", "lib", "layer", "story", "locked", "x", "y", "level", "angle", "mirror", "vertices", "tol"});
+        Args a = args.Positional(
+            {"type", "lib", "layer", "story", "locked", "x", "y", "level", "angle", "mirror", "vertices", "vertex", "tol"});
         a.ExpectCount(2, 2, "expect element GUID exists|deleted");
         API_Guid g = GuidArg(a.Str(0, "a guid"));
         const std::string& state = a.Str(1, "exists or deleted");
@@ -1480,6 +1481,25 @@ Registrar regExpectElement{
             auto n = VertexCount(e);
             if (!n) throw Error(who + " has no vertices");
             if (*n != Script::ParseCount(*v, "a vertex count")) throw Error(who + " has " + std::to_string(*n) + " vertices");
+        }
+        if (auto v = args.Option("vertex")) {
+            const std::size_t colon = v->find(':'), comma = v->find(',');
+            if (colon == std::string::npos || comma == std::string::npos || comma < colon)
+                throw Error("vertex=K:X,Y expected, not \"" + *v + "\"");
+            const Int32 k = static_cast<Int32>(Script::ParseCount(v->substr(0, colon), "a vertex number"));
+            const double x = Script::ParseReal(v->substr(colon + 1, comma - colon - 1), "x");
+            const double y = Script::ParseReal(v->substr(comma + 1), "y");
+            auto n = VertexCount(e);
+            if (!n) throw Error(who + " has no vertices");
+            if (k < 1 || k > *n) throw Error(who + " has no vertex " + std::to_string(k));
+            MemoHolder m;
+            if (GSErrCode err = ReadMemo(g, &m.memo, APIMemoMask_Polygon)) throw Error("cannot read " + who + ": " + ErrText(err));
+            // Polygons keep no vertex in entry 0; splines start there.
+            const Int32 entry = e.header.typeID == API_SplineID ? k - 1 : k;
+            if (entry >= static_cast<Int32>(HandleCount(m.memo.coords))) throw Error(who + " has no vertex " + std::to_string(k));
+            const API_Coord got = (*m.memo.coords)[entry];
+            if (!Near(got.x, x, tol) || !Near(got.y, y, tol))
+                throw Error(who + " has vertex " + std::to_string(k) + " at " + Num(got.x) + " " + Num(got.y));
         }
     }};
 

@@ -272,7 +272,8 @@ void RecordObject(const API_NotifyElementType& n, int kind)
     record.kind = kind;
     ACAPI_Notify_GetTranParams(&record.tranPars);
     if (kind == Tervalon::SubTypeSpotLevel || kind == Tervalon::SubTypeRidgeLine) lists.tervasurfaceChilds.Append(n.elemHead.guid);
-    if (!GetLinkedElements(n.elemHead.guid, LinkLineGeometry).IsEmpty())
+    // A spot level drags the vertices of its lines; a ridge object, derived from its line, drags nothing.
+    if (kind == Tervalon::SubTypeSpotLevel && !GetLinkedElements(n.elemHead.guid, LinkLineGeometry).IsEmpty())
         record.hasParent = EarlierElement(n.elemHead.guid, record.parentElement, &record.parentMemo);
     lists.notifyElements.Append(record);
 }

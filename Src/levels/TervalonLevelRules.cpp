@@ -227,8 +227,10 @@ void Tervalon::InterpolationPoints(int parentCount)
                 GS::UniString(), LevelInputs::AlertString(1));
         return;
     }
-    // Selected parents that span no plane make nothing.
+    // Selected parents that span no plane make nothing, and neither do two selected for three points
+    // that stand at one plan position: no third parent could give them a plane.
     if (parents.GetSize() == static_cast<GS::UIndex>(parentCount) && !ParentsSpan(type, parents)) return;
+    if (parents.GetSize() == 2 && parentCount == 3 && !ParentsSpan(ConnectionData::ConnTwoPoints, parents)) return;
 
     // The missing parents are clicked; a spot level that is a parent already, or that would leave the
     // parents without a plane, is asked for again.

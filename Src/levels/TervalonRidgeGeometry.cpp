@@ -231,12 +231,12 @@ void SplinePoints(API_Element& line, API_ElementMemo& memo, GS::Array<API_Coord3
         marked.Push(k);
     }
 
-    if (marked.IsEmpty() || (levelSplines && spots.IsEmpty())) {
-        for (PathPoint& p : points) p.z = MissingAfter;
+    if (levelSplines && !spots.IsEmpty()) {
+        for (PathPoint& p : points) p.z = spots[0].z;
         return;
     }
-    if (levelSplines) {
-        for (PathPoint& p : points) p.z = spots[0].z;
+    if (marked.IsEmpty()) {
+        for (PathPoint& p : points) p.z = MissingAfter;
         return;
     }
     // Linear in length between consecutive marks; the first and last mark's height beyond them.

@@ -8,9 +8,10 @@
 //   builds the ridge line, a cancel without it builds nothing;
 // - lines, arcs and polyline segments that join into one chain: spot levels clicked on the chain's
 //   joints and ends, and a new polyline along the chain carries the ridge line.
-// A selected polyline or spline that carries a ridge line already ends the command. Each click is one
-// undo step, and so is the building of the ridge line. The ridge line needs two free points or at least
-// one spot level on its line; the add-on's interactive text placement is as it was afterwards.
+// A click where a spot level stands already takes that one: one spot level per position, however often
+// it is clicked. A selected polyline or spline that carries a ridge line already ends the command. Each
+// click is one undo step, and so is the building of the ridge line. The ridge line needs two free points
+// or at least one spot level on its line; the add-on's interactive text placement is as it was afterwards.
 #include <cmath>
 #include <cstring>
 
@@ -67,14 +68,17 @@ API_Guid CreateFreeSpotLevel(Tervalon& addon, double x, double y, double z)
     return spot;
 }
 
-// A spot level made by a click of the spline, polyline or chain mode, in an undo step of its own.
-API_Guid ClickedSpotLevel(Tervalon& addon, const API_Coord& at)
+// A spot level made by a click of the spline, polyline or chain mode, in an undo step of its own, and
+// added to the project's spot levels so that a later click there takes it.
+API_Guid ClickedSpotLevel(Tervalon& addon, const API_Coord& at, GS::Array<API_Element>& project)
 {
     API_Guid guid = APINULLGuid;
     ACAPI_CallUndoableCommand(LevelInputs::UndoName(SpotUndoName), [&]() -> GSErrCode {
         guid = addon.CreateSpotLevel(at.x, at.y, addon.contourPalette.height, 1, 0.0);
         return guid != APINULLGuid ? NoError : RidgeInputs::NothingMade;
     });
+    API_Element created;
+    if (guid != APINULLGuid && LevelInputs::ReadElement(guid, created)) project.Push(created);
     return guid;
 }
 
@@ -140,7 +144,7 @@ void FreeInput(Tervalon& addon, API_GetPointType click)
     });
 }
 
-void SplineMode(Tervalon& addon, const API_Guid& spline, const GS::Array<API_Element>& project)
+void SplineMode(Tervalon& addon, const API_Guid& spline, GS::Array<API_Element> project)
 {
     ContourPalette& palette = addon.contourPalette;
     RidgeInputs::OpenPalette(addon);
@@ -153,12 +157,15 @@ void SplineMode(Tervalon& addon, const API_Guid& spline, const GS::Array<API_Ele
         const API_Coord at{click.pos.x, click.pos.y};
         double t = 0.0;
         const API_Coord closest = curve.GetCloseCoord(Geometry::Coord(at.x, at.y), &t);
-        // An existing spot level counts only when it stands on the spline.
-        const API_Guid existing = LevelInputs::SpotLevelAt(project, at);
-        if (existing != APINULLGuid && addon.IsSplineCoord(spline, at)) {
+        // An existing spot level counts only when it stands on the spline: at the click, or at the spline
+        // point closest to it.
+        API_Guid existing = LevelInputs::SpotLevelAt(project, at);
+        if (existing != APINULLGuid && !addon.IsSplineCoord(spline, at)) existing = APINULLGuid;
+        if (existing == APINULLGuid) existing = LevelInputs::SpotLevelAt(project, closest);
+        if (existing != APINULLGuid) {
             AddOnce(spots, existing);
         } else {
-            AddOnce(spots, ClickedSpotLevel(addon, closest));
+            AddOnce(spots, ClickedSpotLevel(addon, closest, project));
             palette.SetFocusOnHeightInput();
         }
         if (!spots.IsEmpty()) palette.EnableCheckmarkButton(true);
@@ -166,7 +173,7 @@ void SplineMode(Tervalon& addon, const API_Guid& spline, const GS::Array<API_Ele
     ACAPI_CallUndoableCommand(RidgeUndoName, [&]() -> GSErrCode { return BuildOnLine(addon, spline, spots, true); });
 }
 
-void PolylineMode(Tervalon& addon, const API_Guid& polyline, const GS::Array<API_Element>& project)
+void PolylineMode(Tervalon& addon, const API_Guid& polyline, GS::Array<API_Element> project)
 {
     ContourPalette& palette = addon.contourPalette;
     RidgeInputs::OpenPalette(addon);
@@ -187,7 +194,7 @@ void PolylineMode(Tervalon& addon, const API_Guid& polyline, const GS::Array<API
         if (existing != APINULLGuid) {
             AddOnce(spots, existing);
         } else {
-            AddOnce(spots, ClickedSpotLevel(addon, at));
+            AddOnce(spots, ClickedSpotLevel(addon, at, project));
             palette.SetFocusOnHeightInput();
         }
         if (!spots.IsEmpty()) palette.EnableCheckmarkButton(true);
@@ -212,11 +219,7 @@ void ChainMode(Tervalon& addon, GS::Array<API_Element> project)
         if (onJoint) {
             // One spot level per position: an existing one there is taken.
             API_Guid spot = LevelInputs::SpotLevelAt(project, at);
-            if (spot == APINULLGuid) {
-                spot = ClickedSpotLevel(addon, at);
-                API_Element created;
-                if (spot != APINULLGuid && LevelInputs::ReadElement(spot, created)) project.Push(created);
-            }
+            if (spot == APINULLGuid) spot = ClickedSpotLevel(addon, at, project);
             AddOnce(spots, spot);
         }
         palette.SetFocusOnHeightInput();

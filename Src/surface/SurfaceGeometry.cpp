@@ -35,6 +35,9 @@ std::vector<CPPoint> convex_hull(std::vector<CPPoint> points)
     // The order compares within a tolerance, which no sort may rely on for its own bounds: the merge
     // sort stays within the list whatever the comparisons answer.
     std::stable_sort(points.begin(), points.end());
+    // A point met again (a spot level and a ridge-line vertex at one place) is one hull point: repeated, it
+    // would make no turn with its neighbours and keep points inside the hull on the chain.
+    points.erase(std::unique(points.begin(), points.end(), SamePlan), points.end());
     const std::size_t n = points.size();
     std::vector<CPPoint> chain;
     chain.reserve(2 * n + 1);

@@ -26,7 +26,8 @@ double cross(const CPPoint& o, const CPPoint& a, const CPPoint& b);
 
 // The convex hull by the monotone chain with a tolerance: a point is dropped only on a turn to the right
 // by more than 0.00001, so collinear points and turns within the tolerance stay. The hull is closed by
-// repeating its first point; fewer than two points give an empty hull.
+// repeating its first point; points that coincide in plan count once; fewer than two distinct points give
+// an empty hull.
 std::vector<CPPoint> convex_hull(std::vector<CPPoint> points);
 
 // The hull of the first n points of the list into `hull` (room for 2n points); the number of hull points.

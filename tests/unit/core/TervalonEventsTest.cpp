@@ -94,6 +94,28 @@ TEST_F(Events, AnEditReachesItsDependantsAndItsUndoIsLeftToTheHost)
     EXPECT_NEAR(Level(b), 10.0 - 0.02 * std::hypot(10.0, 40.0), 1e-9);
 }
 
+// A pasted spot level and one copied by a drag are observed from then on: their own later edits reach
+// what comes to depend on them.
+TEST_F(Events, PastedAndCopiedSpotLevelsAreObserved)
+{
+    const API_Guid s = Spot(0, 0, 10);
+    HostWorld::Clipboard* clipboard = HostWorld::UserCopy({s});
+    ASSERT_NE(clipboard, nullptr);
+    std::vector<API_Guid> pasted, copied;
+    ASSERT_EQ(HostServices::UserPaste(*clipboard, 20, 0, false, &pasted), NoError);
+    HostWorld::FreeClipboard(clipboard);
+    ASSERT_EQ(HostServices::UserDragCopy({s}, 40, 0, 0, &copied), NoError);
+    ASSERT_EQ(pasted.size(), 1u);
+    ASSERT_EQ(copied.size(), 1u);
+    for (const API_Guid& parent : {pasted[0], copied[0]}) {
+        SCOPED_TRACE(G(parent));
+        const API_Guid child = Spot(Element(parent).object.pos.x + 10, 0, 0);
+        Depend(child, ConnectionData::ConnRadialGradient, {parent}, 10.0);
+        ASSERT_EQ(HostServices::UserElevate({parent}, 1.0), NoError);
+        EXPECT_NEAR(Level(child), 10.0, 1e-9);  // 11 - 10 % of 10 m
+    }
+}
+
 // A spot level on a vertex of a ridge line's polyline drags the vertex, the ridge line is recomputed and
 // the surface of both is rebuilt in the same undo step.
 TEST_F(Events, ADraggedSpotLevelTakesItsLineRidgeLineAndSurface)
@@ -116,6 +138,23 @@ TEST_F(Events, ADraggedSpotLevelTakesItsLineRidgeLineAndSurface)
     EXPECT_EQ(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), 0);  // nothing new to propose
     ASSERT_EQ(HostServices::UserUndo(), NoError);
     EXPECT_TRUE(HasCorner(surface, 5, 0));
+}
+
+// A dragged ridge object drags no vertex of its line: its line and spot levels stay, and its vertices,
+// derived from them, are the same points seen from its new place.
+TEST_F(Events, ADraggedRidgeObjectStaysOnItsLine)
+{
+    const API_Guid s1 = Spot(0, 0, 1), s2 = Spot(10, 0, 2);
+    const API_Guid line = CreatePolyline({{0, 0}, {10, 0}});
+    const API_Guid ridge = ObservedRidge(line, {s1, s2});
+    Update({s1, s2});
+    ASSERT_EQ(HostServices::UserMove({ridge}, 5, 0), NoError);
+    EXPECT_TRUE(SameVertices(Vertices(line), {{0, 0}, {10, 0}}));
+    EXPECT_NEAR(Element(s1).object.pos.x, 0.0, 1e-9);
+    EXPECT_NEAR(Number(ridge, "pCoordinates", 0, 0), -5.0, 1e-9);
+    EXPECT_NEAR(Number(ridge, "pCoordinates", 0, 2), 1.0, 1e-9);
+    EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 0), 5.0, 1e-9);
+    EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 2), 2.0, 1e-9);
 }
 
 // A vertex added to a ridge line's polyline stays while every spot level still stands on a vertex; an
@@ -205,7 +244,10 @@ TEST_F(Events, ATeamworkEditTouchingAnotherMembersElementsIsTakenBack)
     answer.type = -1;
     HostUI::QueueAlertAnswer(answer);
 
-    ASSERT_EQ(HostServices::UserMove({a}, 5, 0), NoError);
+    // "Reserve" asks for the one element another member holds.
+    EXPECT_EQ(CallsDuring("ACAPI_TeamworkControl_ReserveElements",
+                          [&] { ASSERT_EQ(HostServices::UserMove({a}, 5, 0), NoError); }),
+              (std::vector<std::string>{"ACAPI_TeamworkControl_ReserveElements 1"}));
     EXPECT_NEAR(Element(a).object.pos.x, 0.0, 1e-9);
     EXPECT_NEAR(Level(b), 9.0, 1e-9);
     ASSERT_EQ(HostUI::Alerts().size(), 1u);
@@ -225,16 +267,52 @@ TEST_F(Events, ATeamworkEditTouchingAnotherMembersElementsIsTakenBack)
     EXPECT_EQ(flag, LinkParent);
 }
 
-// With another window in front, the batch end works in the floor plan and leaves the window in front.
+// Whatever window is in front, the batch end works in the floor plan and leaves that window in front: a
+// section, elevation or interior elevation gives way to the floor-plan window and comes back; any other
+// window keeps the front and only the floor-plan database is made current; the floor plan needs nothing.
 TEST_F(Events, TheFloorPlanIsUsedWhateverWindowIsInFront)
 {
+    struct Case {
+        API_DatabaseTypeID window;
+        std::vector<std::string> switches;
+    };
+    const std::vector<Case> cases = {
+        {APIWind_FloorPlanID, {}},
+        {APIWind_SectionID, {"ACAPI_Automate CHWD", "ACAPI_Automate CHWD"}},
+        {APIWind_ElevationID, {"ACAPI_Automate CHWD", "ACAPI_Automate CHWD"}},
+        {APIWind_InteriorElevationID, {"ACAPI_Automate CHWD", "ACAPI_Automate CHWD"}},
+        {APIWind_3DModelID, {"ACAPI_Database CDAT", "ACAPI_Automate CHWD"}},
+    };
     const API_Guid a = Spot(0, 0, 10), b = Spot(10, 0, 9);
     Depend(b, ConnectionData::ConnRadialGradient, {a}, 10.0);
-    HostWorld::SetCurrentWindow(APIWind_3DModelID);
-    ASSERT_EQ(HostServices::UserElevate({a}, 1.0), NoError);
-    EXPECT_EQ(HostWorld::CurrentWindowType(), APIWind_3DModelID);
-    EXPECT_EQ(HostWorld::CurrentDatabaseType(), APIWind_3DModelID);
-    EXPECT_NEAR(Level(b), 10.0, 1e-9);
+    API_Guid cut{};
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Cut", [&]() -> GSErrCode {
+                  API_Element c;
+                  c.header.typeID = API_CutPlaneID;
+                  c.header.layer = 1;
+                  const GSErrCode err = ACAPI_Element_Create(&c, nullptr);
+                  cut = c.header.guid;
+                  return err;
+              }),
+              NoError);
+    double level = 10.0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.window);
+        const bool cutView = k.window == APIWind_SectionID || k.window == APIWind_ElevationID ||
+                             k.window == APIWind_InteriorElevationID;
+        HostWorld::SetCurrentWindow(k.window, cutView ? cut : APINULLGuid);
+        const auto calls = CallsDuring("ACAPI_", [&] { ASSERT_EQ(HostServices::UserElevate({a}, 1.0), NoError); });
+        // The switches of the batch end, which reads the window first.
+        std::vector<std::string> switches;
+        for (auto call = std::find(calls.begin(), calls.end(), "ACAPI_Database GWIN"); call != calls.end(); ++call)
+            if (*call == "ACAPI_Automate CHWD" || *call == "ACAPI_Database CDAT") switches.push_back(*call);
+        EXPECT_EQ(switches, k.switches);
+        EXPECT_EQ(HostWorld::CurrentWindowType(), k.window);
+        EXPECT_EQ(HostWorld::CurrentDatabaseType(), k.window);
+        level += 1.0;
+        EXPECT_NEAR(Level(b), level - 1.0, 1e-9);
+        HostWorld::SetCurrentWindow(APIWind_FloorPlanID);
+    }
 }
 
 // In a teamwork project, an edit of a ridge line's polyline whose spot levels another member holds is

@@ -134,7 +134,7 @@ TEST_F(Migration, RidgeLinesAndSurfaces)
     SetArray(plain, "pArrayPolyPoints", {{0, 0}, {4, 0}, {4, 4}, {0, 4}});
     const API_Guid holed = Object(Tervalon::SubTypeSurface, 20, 0);
     SetArray(holed, "pArrayPolyPoints", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
-    SetArray(holed, "pArrayHolePoints", {{1, 1, 2, 1, 2, 2, 1, 1}, {5, 5, 6, 5, 6, 6, 7, 7}});
+    SetArray(holed, "pArrayHolePoints", {{1, 1, 2, 1, 2, 2, 1, 1}, {5, 5, 6, 5, 6, 6, 7, 7}, {0, 0, 0, 0, 0, 0, 0, 0}});
 
     Migrate("5 Tervalon elements migrated.");
     const std::vector<API_Guid> lines = HostWorld::Elements(API_PolyLineID);

@@ -189,43 +189,69 @@ TEST_F(Updates, AFallLineFollowsItsSpotLevels)
 }
 
 // A ridge line of the old two-row form: each parent writes the row of the end nearer to it, whatever its
-// link order; with one parent the other row stays.
+// link order and whichever end changed; with one parent the other row stays. The ridge object stands at
+// level 0.50 on the story at 3.00, so a row's height is the spot level's absolute height less 3.50.
 TEST_F(Updates, AnOldRidgeLineKeepsEachEndOnItsRow)
 {
-    const API_Guid start = Spot(0, 0, 1), end = Spot(10, 0, 3);
-    const API_Guid ridge = Object(Tervalon::SubTypeRidgeLine, 0, 0, 0);
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Old", [&]() -> GSErrCode {
-                  API_ElementMemo memo{};
-                  ACAPI_Element_GetMemo(ridge, &memo, APIMemoMask_AddPars);
-                  (*memo.params)[RARUrud::GetParamIndex("versionNr", memo.params)].value.real = 1.0;
-                  GS::PagedArray<double, 8u> rows;
-                  for (double v : {0.0, 0.0, 1.0, 10.0, 0.0, 3.0}) rows.Push(v);
-                  RARUrud::SetParamArray((*memo.params)[RARUrud::GetParamIndex("pCoordinates", memo.params)], rows, 3, 0);
-                  const GSErrCode err = ACAPI_Element_ChangeMemo(ridge, APIMemoMask_AddPars, &memo);
-                  ACAPI_DisposeElemMemoHdls(&memo);
-                  return err;
-              }),
-              NoError);
-    Depend(ridge, ConnectionData::ConnRidgeLine, {end, start});  // the end spot level first in link order
+    HostWorld::SetStories(0, {HostWorld::Story{0.0, ""}, HostWorld::Story{3.0, ""}});
+    struct Case {
+        const char* name;
+        bool endLinkedFirst;
+        int changed;  // 0 the start spot level, 1 the end spot level, 2 the ridge line itself
+    };
+    const std::vector<Case> cases = {
+        {"end linked first, end changed", true, 1},
+        {"start linked first, start changed", false, 0},
+        {"end linked first, ridge changed", true, 2},
+        {"start linked first, end changed", false, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const API_Guid start = Spot(0, 0, 1), end = Spot(10, 0, 3);
+        const API_Guid ridge = Object(Tervalon::SubTypeRidgeLine, 0, 0, 0.5);
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Old", [&]() -> GSErrCode {
+                      API_Element e = Element(ridge);
+                      e.header.floorInd = 1;
+                      API_Element mask;
+                      ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, floorInd);
+                      if (const GSErrCode err = ACAPI_Element_Change(&e, &mask, nullptr, 0, true)) return err;
+                      API_ElementMemo memo{};
+                      ACAPI_Element_GetMemo(ridge, &memo, APIMemoMask_AddPars);
+                      (*memo.params)[RARUrud::GetParamIndex("versionNr", memo.params)].value.real = 1.0;
+                      GS::PagedArray<double, 8u> rows;
+                      for (double v : {0.0, 0.0, -2.5, 10.0, 0.0, -0.5}) rows.Push(v);
+                      RARUrud::SetParamArray((*memo.params)[RARUrud::GetParamIndex("pCoordinates", memo.params)], rows, 3, 0);
+                      const GSErrCode err = ACAPI_Element_ChangeMemo(ridge, APIMemoMask_AddPars, &memo);
+                      ACAPI_DisposeElemMemoHdls(&memo);
+                      return err;
+                  }),
+                  NoError);
+        if (k.endLinkedFirst)
+            Depend(ridge, ConnectionData::ConnRidgeLine, {end, start});
+        else
+            Depend(ridge, ConnectionData::ConnRidgeLine, {start, end});
 
-    SetLevel(end, 5);
-    Update({end});
-    EXPECT_NEAR(Number(ridge, "pCoordinates", 0, 0), 0.0, kTol);
-    EXPECT_NEAR(Number(ridge, "pCoordinates", 0, 2), 1.0, kTol);
-    EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 0), 10.0, kTol);
-    EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 2), 5.0, kTol);
-    EXPECT_DOUBLE_EQ(Number(ridge, "bCalculate"), 1.0);
+        SetLevel(start, 2);
+        SetLevel(end, 5);
+        Update({k.changed == 0 ? start : k.changed == 1 ? end : ridge});
+        EXPECT_NEAR(Number(ridge, "pCoordinates", 0, 0), 0.0, kTol);
+        EXPECT_NEAR(Number(ridge, "pCoordinates", 0, 2), -1.5, kTol);
+        EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 0), 10.0, kTol);
+        EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 2), 1.5, kTol);
+        EXPECT_DOUBLE_EQ(Number(ridge, "bCalculate"), 1.0);
 
-    // One parent left: its row follows, the other stays.
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Unlink", [&]() -> GSErrCode {
-                  ACAPI_Element_Unlink(ridge, start);
-                  return ACAPI_Element_Unlink(start, ridge);
-              }),
-              NoError);
-    SetLevel(end, 6);
-    Update({end});
-    EXPECT_NEAR(Number(ridge, "pCoordinates", 0, 2), 1.0, kTol);
-    EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 2), 6.0, kTol);
+        // One parent left: its row follows, the other stays.
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Unlink", [&]() -> GSErrCode {
+                      ACAPI_Element_Unlink(ridge, start);
+                      return ACAPI_Element_Unlink(start, ridge);
+                  }),
+                  NoError);
+        SetLevel(start, 1);
+        SetLevel(end, 6);
+        Update({end});
+        EXPECT_NEAR(Number(ridge, "pCoordinates", 0, 2), -1.5, kTol);
+        EXPECT_NEAR(Number(ridge, "pCoordinates", 1, 2), 2.5, kTol);
+    }
 }
 
 // A deleted parent: the interpolated spot level becomes independent, its remaining parent links go both
@@ -244,6 +270,32 @@ TEST_F(Updates, ADeletedParentDecouplesItsChild)
     for (Int32 row = 0; row < 3; ++row)
         for (Int32 column = 0; column < 2; ++column) EXPECT_DOUBLE_EQ(Number(x, "ParentXYZ", row, column), 0.0);
     EXPECT_NEAR(Level(x), 15.0, kTol);
+}
+
+// Dependants are reached through the child, surface-member and contour-sibling links only: a spot level
+// falling 10 % from A, 10 m away, follows A from 10.00 to 12.00 when A reaches it through one of those.
+TEST_F(Updates, DependantsComeThroughTheirOwnLinksOnly)
+{
+    const std::vector<std::pair<LinkFlag, bool>> cases = {
+        {LinkChild, true},          {LinkSurfaceSpotLevel, true}, {LinkMemberSurface, false}, {LinkSurfaceRidgeLine, true},
+        {LinkContourSibling, true}, {LinkLineGeometry, false},    {LinkPointSlope, false},    {LinkSlopeSpot, false},
+    };
+    for (const auto& [flag, follows] : cases) {
+        SCOPED_TRACE(flag);
+        const API_Guid a = Spot(0, 0, 10), x = Spot(10, 0, 9);
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Depend", [&]() -> GSErrCode {
+                      ConnectionData record;
+                      record.connectionType = ConnectionData::ConnRadialGradient;
+                      record.gradient = 10.0;
+                      CDataStorage::SaveToElement(x, ConnectionData::UserDataVersion, record);
+                      LinkElements(x, a, LinkParent);
+                      return LinkElements(a, x, flag);
+                  }),
+                  NoError);
+        SetLevel(a, 12);
+        Update({a});
+        EXPECT_NEAR(Level(x), follows ? 11.0 : 9.0, kTol);
+    }
 }
 
 // Dependants on hidden layers are not collected; a contour spot level the user moved keeps its level and

@@ -1,5 +1,6 @@
 // The level rules of dependent spot levels and the commands that create them by clicks.
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "LevelsFixture.hpp"
@@ -154,13 +155,55 @@ TEST_F(LevelRules, TwoPointsAsksAgainForAParentWithoutAPlane)
     EXPECT_EQ(CallsOf(order), both);
 }
 
+// Selected parents on one line, or two at one plan position (for two points, and for three, where no
+// clicked third could give them a plane), end the command before any input.
 TEST_F(LevelRules, SelectedParentsWithoutAPlaneMakeNothing)
 {
-    const API_Guid a = Spot(0, 0, 1), b = Spot(5, 5, 2), c = Spot(10, 10, 7);
-    ASSERT_EQ(HostServices::UserSelect({a, b, c}), NoError);
-    addOn->InterpolationPoints(3);
-    EXPECT_TRUE(HostUI::Inputs().empty());
-    EXPECT_EQ(OfKind(Tervalon::SubTypeSpotLevel).size(), 3u);
+    const API_Guid a = Spot(0, 0, 1), b = Spot(5, 5, 2), c = Spot(10, 10, 7), twin = Spot(0, 0, 4);
+    const struct {
+        const char* what;
+        std::vector<API_Guid> selection;
+        int parentCount;
+    } cases[] = {
+        {"three on a line", {a, b, c}, 3},
+        {"two at one position, two points", {a, twin}, 2},
+        {"two at one position, three points", {a, twin}, 3},
+    };
+    for (const auto& k : cases) {
+        ASSERT_EQ(HostServices::UserSelect(k.selection), NoError);
+        addOn->InterpolationPoints(k.parentCount);
+        EXPECT_TRUE(HostUI::Inputs().empty()) << k.what;
+        EXPECT_EQ(OfKind(Tervalon::SubTypeSpotLevel).size(), 4u) << k.what;
+    }
+}
+
+// The layer that must be visible is the spot-level layer of the active category, whatever layer the
+// stored default spot level kept from before.
+TEST_F(LevelRules, HiddenLayerOfTheActiveCategory)
+{
+    const API_AttributeIndex spots = HostWorld::CreateLayer("spots");
+    const API_AttributeIndex stale = HostWorld::CreateLayer("stale", APILay_Hidden);
+    ASSERT_TRUE(addOn->categories.AddCategory("Site", spots, 1, 1, 1, 1, 1));
+    ASSERT_TRUE(addOn->categories.SetActIndex(addOn->categories.GetCategoryCount()));
+    const std::function<void()> commands[] = {[] { addOn->InterpolationPoints(2); }, [] { addOn->InterpolationPoints(3); },
+                                              [] { addOn->GradientInterpolation(); }, [] { addOn->ConstGradInterpolation(); }};
+    for (const auto& command : commands) {
+        addOn->UpdateDefaultElem(Tervalon::SubTypeSpotLevel);
+        addOn->defaultElem[Tervalon::SubTypeSpotLevel].header.layer = stale;
+        Cancel();
+        command();
+    }
+    // Each command asked for its first spot level; none alerted.
+    EXPECT_EQ(HostUI::Inputs().size(), 4u);
+    EXPECT_TRUE(HostUI::Alerts().empty());
+
+    ASSERT_TRUE(HostWorld::SetLayerFlags(spots, APILay_Hidden));
+    for (const auto& command : commands) {
+        AnswerAlert(-1, "The layer of the default spot level is hidden");
+        command();
+    }
+    EXPECT_EQ(HostUI::Inputs().size(), 4u);
+    EXPECT_EQ(HostUI::Alerts().size(), 4u);
 }
 
 // A direction is drawn from the parent while the fall is typed; a line that ends on the parent is

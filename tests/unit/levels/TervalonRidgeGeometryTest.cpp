@@ -129,6 +129,8 @@ TEST_F(RidgeGeometry, SplinePointsTakeTheirHeightsByLength)
         {"inner mark only", {{10, 0, 3}}, false, [](double) { return 3.0; }},
         {"no spot level", {}, false, [](double) { return 100.0; }},
         {"level splines, no spot level", {}, true, [](double) { return 100.0; }},
+        {"level splines, spot level off the spline", {{5, 3, 6}}, true, [](double) { return 6.0; }},
+        {"spot level off the spline", {{5, 3, 6}}, false, [](double) { return 100.0; }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -76,6 +76,10 @@ TEST_F(RidgeLines, FreePoints)
     using L = std::vector<std::pair<API_Guid, GSFlags>>;
     EXPECT_EQ(Links(ridge), (L{{lines[0], LinkLineGeometry}, {spots[1], LinkParent}, {spots[2], LinkParent}, {existing, LinkParent}}));
     EXPECT_EQ(Links(existing), (L{{lines[0], LinkLineGeometry}, {ridge, LinkChild}}));
+    // The points entered carry absolute heights: the typed 5.00, and the existing spot level's own 3.50.
+    ASSERT_EQ(Tervalon::ridgePoints.GetSize(), 3u);
+    EXPECT_EQ(Tervalon::ridgePoints[1].z, 5.0);
+    EXPECT_EQ(Tervalon::ridgePoints[2].z, 3.5);
     EXPECT_EQ(HostUI::FindWindow(ContourPalette::ResourceId), 0);
     EXPECT_EQ(HostUI::PendingInputs(), 0u);
 }
@@ -96,7 +100,8 @@ TEST_F(RidgeLines, OnePointIsNoRidgeLine)
 }
 
 // Spline mode: a click beside the spline puts its spot level on the closest spline point; so does a click
-// on a spot level that does not stand on the spline. The spot levels become control points.
+// on a spot level that does not stand on the spline; the same click again takes the spot level made there.
+// The spot levels become control points.
 TEST_F(RidgeLines, SplineMode)
 {
     const API_SplineDir along{1.0, 1.0, 0.0};
@@ -106,6 +111,7 @@ TEST_F(RidgeLines, SplineMode)
     TypeRidgeHeight("2");
     Click(4.5, 0.2);
     ClickOn(beside);
+    Click(4.5, 0.2);
     Checkmark();
     addOn->CreateRidgeLine();
 
@@ -123,8 +129,9 @@ TEST_F(RidgeLines, SplineMode)
     EXPECT_EQ(GetLinkedElements(ridge, LinkParent).GetSize(), 2u);
 }
 
-// Polyline mode: clicks on the edges take the spot levels there or make new ones; a click off the edges
-// does nothing; cancelling without the checkmark builds nothing. The user's text placement stays on.
+// Polyline mode: clicks on the edges take the spot levels there or make new ones (one per position, a
+// second click there takes it); a click off the edges does nothing; cancelling without the checkmark
+// builds nothing. The user's text placement stays on.
 TEST_F(RidgeLines, PolylineMode)
 {
     const API_Guid polyline = CreatePolyline({{0, 0}, {10, 0}, {10, 10}});
@@ -138,15 +145,21 @@ TEST_F(RidgeLines, PolylineMode)
     EXPECT_EQ(HostWorld::UndoStepNames().back(), "Spot");
 
     Select({polyline});
+    TypeRidgeHeight("2.5");
     ClickOn(a);
     Click(5, 5);  // off the edges
     ClickOn(b);
+    Click(10, 5);
+    Click(11, 6);  // the new spot level's label
+    Click(10, 5);
     Checkmark();
     addOn->CreateRidgeLine();
     const API_Guid ridge = RidgeOn(polyline);
     ASSERT_NE(ridge, APINULLGuid);
-    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 2u);
-    ExpectRows(RowsOfRidge(ridge), {Row{0, 0, 4}, Row{10, 0, 3}, Row{10, 10, 2}});
+    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 3u);
+    // (10, 0) lies 10 m along the 15 m from 4.00 down to 2.50.
+    ExpectRows(RowsOfRidge(ridge), {Row{0, 0, 4}, Row{10, 0, 3}, Row{10, 5, 2.5}, Row{10, 10, 2}});
+    EXPECT_EQ(GetLinkedElements(ridge, LinkParent).GetSize(), 3u);
     EXPECT_TRUE(addOn->placeTextInteractively);
 }
 
@@ -179,7 +192,8 @@ TEST_F(RidgeLines, ChainMode)
 }
 
 // A selected 2D line that carries a ridge line ends the command before any input; lines that do not
-// make one chain build nothing.
+// make one chain build nothing, and neither does a chain on which no spot level was clicked (no polyline
+// is left behind).
 TEST_F(RidgeLines, SelectionsThatBuildNothing)
 {
     const API_Guid polyline = CreatePolyline({{0, 0}, {5, 0}});
@@ -193,6 +207,13 @@ TEST_F(RidgeLines, SelectionsThatBuildNothing)
     addOn->CreateRidgeLine();
     EXPECT_EQ(HostUI::Inputs().size(), 0u);
     EXPECT_EQ(Count(Tervalon::SubTypeRidgeLine), 1u);
+
+    Select({Line(20, 0, 21, 0), Line(21, 0, 22, 0)});
+    Click(20.5, 0);
+    Checkmark();
+    addOn->CreateRidgeLine();
+    EXPECT_EQ(Count(Tervalon::SubTypeRidgeLine), 1u);
+    EXPECT_EQ(HostWorld::ElementCount(API_PolyLineID), 1);
 }
 
 // While the free points are clicked: a rubber line between each two points entered, at their heights,

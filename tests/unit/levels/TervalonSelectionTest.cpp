@@ -116,4 +116,15 @@ TEST_F(SelectionScan, OpenPaletteFollowsTheSelection)
     EXPECT_FALSE(Open());
     Select({a, b});
     EXPECT_FALSE(Open());
+    // Closed by the user: the hook naming the unchanged selection again does not reopen it.
+    addOn->autoFallLineInfo = true;
+    Select({c, d});
+    ASSERT_TRUE(Open());
+    HostUI::Click(HostUI::FindWindow(FallLineSettingsPalette::ResourceId), DG_CLOSEBOX);
+    ASSERT_FALSE(Open());
+    API_Neig named{};
+    named.neigID = APINeig_Symb;
+    named.guid = d;
+    addOn->ScanSelection(&named);
+    EXPECT_FALSE(Open());
 }

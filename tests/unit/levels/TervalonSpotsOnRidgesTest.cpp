@@ -98,9 +98,10 @@ TEST_F(SpotsOnRidges, ASpotLevelOnAControlPoint)
     EXPECT_EQ(Links(middle), (std::vector<std::pair<API_Guid, GSFlags>>{{spline, LinkLineGeometry}, {splineRidge, LinkChild}}));
 }
 
-// Clicks: a spot level on the ridge line's polyline is put on it; one on a polyline of the user's own is
-// not (that line carries no ridge line); a click on the polyline between its vertices makes a spot level
-// at the typed height there; a click on a spot level's position on the line adds nothing.
+// Clicks: a spot level on the ridge line's polyline is put on it, also when clicked beside its position
+// (on its label); one on a polyline of the user's own is not (that line carries no ridge line); a click on
+// the polyline between its vertices makes a spot level at the typed height there; a click on a spot
+// level's position on the line adds nothing.
 TEST_F(SpotsOnRidges, Clicks)
 {
     const API_Guid own = CreatePolyline({{5, -5}, {5, 5}});
@@ -108,7 +109,7 @@ TEST_F(SpotsOnRidges, Clicks)
     HostEmu::ClearCallLog();
     HostEmu::SetCallLogging(true);
     TypeRidgeHeight("6");
-    ClickOn(cross);
+    Click(5.6, 0.4, cross);
     Click(10, 4, line);
     Click(10, 10, line);
     Checkmark();

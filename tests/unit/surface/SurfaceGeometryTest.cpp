@@ -55,6 +55,9 @@ TEST(SurfaceHull, KeepsCollinearPointsAndTurnsWithinTheTolerance)
          {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}}},
         {"a dent within the tolerance stays", {{0, 0}, {4, 0}, {2, 2e-6}, {2, 3}}, {{0, 0}, {2, 2e-6}, {4, 0}, {2, 3}, {0, 0}}},
         {"a dent beyond it goes", {{0, 0}, {4, 0}, {2, 3e-6}, {2, 3}}, {{0, 0}, {4, 0}, {2, 3}, {0, 0}}},
+        {"points met twice inside stay inside",
+         {{0, 0}, {4, 0}, {2, 4}, {2, 1}, {2, 1}, {2, 2}, {2, 2.000001}},
+         {{0, 0}, {4, 0}, {2, 4}, {0, 0}}},
         {"two points", {{1, 1}, {0, 0}}, {{0, 0}, {1, 1}, {0, 0}}},
         {"one point", {{1, 1}}, {}},
     };

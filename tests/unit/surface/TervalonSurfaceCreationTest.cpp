@@ -9,6 +9,7 @@
 
 #include "../host/geometry/SurveyData.hpp"
 #include "SurfaceFixture.hpp"
+#include "levels/RidgeInputs.hpp"
 
 using namespace SurfaceTest;
 
@@ -110,6 +111,39 @@ protected:
                     << "ridge segment " << i;
         EXPECT_TRUE(TriCheck::IsDelaunay(points, tris, constrained));
 
+        // The stored break lines are the ridge lines: each flagged edge lies on a ridge-line segment, and
+        // the flagged edges cover every segment's length.
+        {
+            const API_Element s = Element(surface);
+            API_ElementMemo memo{};
+            ASSERT_EQ(ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars), NoError);
+            TypVektor<Geometry::Triangle3D> unused;
+            TypVektor<API_Coord3D> flagged;
+            Tervalon::GetTrianglesFromTervaSurface(&s, memo.params, unused, &flagged);
+            ACAPI_DisposeElemMemoHdls(&memo);
+            double ridgeLength = 0.0, flaggedLength = 0.0;
+            for (const auto& r : ridges)
+                for (std::size_t i = 0; i + 1 < r.size(); ++i) ridgeLength += std::hypot(r[i + 1].x - r[i].x, r[i + 1].y - r[i].y);
+            for (GS::UIndex k = 0; k + 1 < flagged.GetSize(); k += 2) {
+                const API_Coord3D& p = flagged[k];
+                const API_Coord3D& q = flagged[k + 1];
+                flaggedLength += std::hypot(q.x - p.x, q.y - p.y);
+                bool along = false;
+                for (const auto& r : ridges)
+                    for (std::size_t i = 0; i + 1 < r.size() && !along; ++i) {
+                        const API_Coord3D& a = r[i];
+                        const API_Coord3D& b = r[i + 1];
+                        const double l = std::hypot(b.x - a.x, b.y - a.y);
+                        auto off = [&](const API_Coord3D& c) { return std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / l; };
+                        auto at = [&](const API_Coord3D& c) { return ((c.x - a.x) * (b.x - a.x) + (c.y - a.y) * (b.y - a.y)) / (l * l); };
+                        along = l > 0 && off(p) < 1e-9 && off(q) < 1e-9 && at(p) > -1e-9 && at(p) < 1 + 1e-9 && at(q) > -1e-9 &&
+                                at(q) < 1 + 1e-9;
+                    }
+                EXPECT_TRUE(along) << "break edge (" << p.x << ", " << p.y << ") - (" << q.x << ", " << q.y << ")";
+            }
+            EXPECT_NEAR(flaggedLength, ridgeLength, 1e-9 * std::max(ridgeLength, 1.0));
+        }
+
         // Each contour segment at height h lies on a triangle whose heights span h, at height h (read in the
         // surface's own coordinates, as they are stored).
         const API_Element e = Element(surface);
@@ -172,6 +206,68 @@ TEST_F(SurfaceCreation, ASiteKeepsEveryInvariant)
     ASSERT_FALSE(IsNullGuid(surface));
     HostServices::DrainEventLoop();
     ExpectInvariants(surface, spots, {ridge}, fill);
+}
+
+// A ridge line as the ridge-line command makes it, on a polyline with an arc through four spot levels
+// (its vertices the arc's chord points with heights between the spot levels', on the ground floor at 1.5):
+// the surface takes every vertex with the object's height and every segment as a break line.
+TEST_F(SurfaceCreation, ARidgeLineOfTheCommandIsABreakLine)
+{
+    HostWorld::SetStories(0, {{1.5, "Ground"}}, 0);
+    std::vector<API_Coord3D> spots;
+    std::vector<API_Guid> members;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) {
+            if ((i == 1 || i == 2) && j >= 1 && j <= 3) continue;  // room for the ridge line
+            const API_Coord3D p{i * 5.0, j * 5.0, 1.5 + 0.3 * i + 0.2 * j};
+            spots.push_back(p);
+            members.push_back(Spot(p.x, p.y, p.z - 1.5));
+        }
+    const std::vector<API_Coord> nodes = {{4, 6}, {9, 6}, {13, 10}, {13, 16}};
+    const double levels[] = {2.0, 3.5, 3.0, 4.5};
+    GS::Array<API_Guid> onLine;
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        onLine.Push(Spot(nodes[k].x, nodes[k].y, levels[k]));
+        spots.push_back(API_Coord3D{nodes[k].x, nodes[k].y, 1.5 + levels[k]});
+        members.push_back(onLine.GetLast());
+    }
+    API_Guid line = CreatePolyline(nodes, 1, {API_PolyArc{2, 3, 1.0}});
+    API_Guid ridge{};
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Ridge", [&]() -> GSErrCode {
+                  ridge = addOn->CreateRidgeLineOnElement(line, false, M_PI, false);
+                  addOn->MakeRidgeLineConnections(onLine, line, ridge, false);
+                  RidgeInputs::UpdateRidge(*addOn, ridge, false);
+                  return IsNullGuid(ridge) ? APIERR_GENERAL : NoError;
+              }),
+              NoError);
+    members.push_back(ridge);
+
+    // The ridge object's vertices, absolute.
+    const API_Element r = Element(ridge);
+    std::vector<API_Coord3D> vertices;
+    {
+        API_ElementMemo memo{};
+        ASSERT_EQ(ACAPI_Element_GetMemo(ridge, &memo, APIMemoMask_AddPars), NoError);
+        const API_AddParType* rows = SurfaceElements::Array(memo.params, "pCoordinates");
+        ASSERT_NE(rows, nullptr);
+        for (Int32 k = 0; k < rows->dim1; ++k)
+            vertices.push_back(API_Coord3D{r.object.pos.x + RARUrud::GetDimReal(*rows, k, 0), r.object.pos.y + RARUrud::GetDimReal(*rows, k, 1),
+                                           r.object.level + 1.5 + RARUrud::GetDimReal(*rows, k, 2)});
+        ACAPI_DisposeElemMemoHdls(&memo);
+    }
+    ASSERT_GT(vertices.size(), 10u);  // the arc in chords
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        bool node = false;
+        for (const API_Coord3D& v : vertices)
+            node = node || (std::fabs(v.x - nodes[k].x) < 1e-9 && std::fabs(v.y - nodes[k].y) < 1e-9 && std::fabs(v.z - 1.5 - levels[k]) < 1e-9);
+        ASSERT_TRUE(node) << k;
+    }
+
+    const std::vector<Ring> fill = {{{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {{16, 2}, {19, 2}, {19, 4}, {16, 4}}};
+    const API_Guid surface = Create(members, Fill(fill));
+    ASSERT_FALSE(IsNullGuid(surface));
+    HostServices::DrainEventLoop();
+    ExpectInvariants(surface, spots, {vertices}, fill);
 }
 
 // The points of a real survey as spot levels, its break lines as ridge lines, inside the points' convex

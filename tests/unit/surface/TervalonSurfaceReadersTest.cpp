@@ -233,6 +233,14 @@ TEST_F(SurfaceReaders, OutlineLeavesOutItsHoles)
     EXPECT_NEAR(outline.CalcArea(), 96.0, 1e-9);
     EXPECT_EQ(outline.GetPosition(Geometry::Coord(1003, 2003)), Geometry::PositionOutside);
     EXPECT_EQ(outline.GetPosition(Geometry::Coord(1008, 2008)), Geometry::PositionInside);
+
+    // A hole across the boundary cuts it in two: the larger piece is the outline, whichever comes first.
+    for (const double x : {3.0, 6.0}) {
+        SetArray(params, "pArrayHolePoints", {{x, -1, x + 1, -1, x + 1, 11, x, 11, x, -1}}, 10);
+        Geometry::CustomIrregularPolygon2D piece;
+        Tervalon::GetTervaSurfacePolygon(params, piece, API_Coord{0, 0});
+        EXPECT_NEAR(piece.CalcArea(), 10 * std::max(x, 9 - x), 1e-9) << x;
+    }
     ACAPI_DisposeAddParHdl(&params);
 }
 

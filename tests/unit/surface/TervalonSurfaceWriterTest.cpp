@@ -125,15 +125,17 @@ TEST_F(SurfaceWriter, ArcsBecomeChordPoints)
     EXPECT_NEAR(v[39], 10 * std::sin(M_PI / 2 - first), 1e-6);
     EXPECT_EQ(std::vector<double>(v.begin() + 40, v.end()), (std::vector<double>{0, 10, 0, 0}));
 
-    // Arcs too small for the tolerance and tolerances that are not a positive number give no chord
-    // point; a tolerance that would need more than 1440 of them gives 1440, and says so.
+    // Arcs too small for the tolerance, arcs too flat to be arcs and tolerances that are not a positive
+    // number give no chord point; a tolerance that would need more than 1440 of them gives 1440, and says so.
     struct Case {
         double radius, d;
         Int32 rows;
+        double angle = M_PI / 2;
     };
-    const Case cases[] = {{0.005, 0.01, 4}, {10, 0, 4}, {10, -1, 4}, {10, std::nan(""), 4}, {10, 1e-9, 4}, {1000, 2e-5, 1444}};
+    const Case cases[] = {{0.005, 0.01, 4},        {10, 0, 4},    {10, -1, 4}, {10, std::nan(""), 4}, {10, 1e-9, 4},
+                          {1000, 2e-5, 4, 0.000009}, {1000, 2e-5, 1444}};
     for (const Case& c : cases) {
-        const API_Guid small = Fill({{{100, 200}, {100 + c.radius, 200}, {100, 200 + c.radius}}}, 1, {API_PolyArc{2, 3, M_PI / 2}});
+        const API_Guid small = Fill({{{100, 200}, {100 + c.radius, 200}, {100, 200 + c.radius}}}, 1, {API_PolyArc{2, 3, c.angle}});
         SetArcDistance(small, c.d);
         WriteBoundary(small);
         Flat("pArrayPolyPoints", &rows);

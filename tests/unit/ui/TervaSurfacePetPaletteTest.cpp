@@ -99,6 +99,23 @@ TEST_F(PetPalette, ConfirmationOnTheModelAsItIsNow)
                   }),
                   NoError);
     };
+    // A setting written while the proposal waits (by a command of the add-on: no rebuild follows) stays.
+    update();
+    ASSERT_NE(Window(), 0);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Material", [&]() -> GSErrCode {
+                  API_ElementMemo memo{};
+                  ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars);
+                  SurfaceElements::SetNumber(memo.params, "mat_mesh", 7);
+                  const bool written = RARUrud::ForceChangeParameters(surface, &memo, APIMemoMask_AddPars, false);
+                  ACAPI_DisposeElemMemoHdls(&memo);
+                  return written ? NoError : APIERR_GENERAL;
+              }),
+              NoError);
+    HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
+    EXPECT_EQ(Number(surface, "mat_mesh"), 7.0);
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+
     update();
     ASSERT_NE(Window(), 0);
     ASSERT_EQ(HostWorld::UserDelete({surface}), NoError);
