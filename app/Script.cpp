@@ -557,6 +557,8 @@ static bool ExecuteLineUnguarded(Context& ctx, const std::string& line)
     // A command registered without a synopsis takes no arguments: a stray word or option is refused
     // rather than ignored.
     if (cmd->usage.empty()) args.Positional({}).ExpectCount(0, 0, cmd->name.c_str());
+    // A misspelt expectation fails its line before the command does anything.
+    ParseExpect(args.Option("expect"));
     cmd->run(ctx, args);
     return true;
 }

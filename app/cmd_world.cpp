@@ -1131,6 +1131,9 @@ Registrar regLayerLock{"layer lock", "LAYER [on|off]", "locks a layer (off unloc
 Registrar regLayerDelete{"layer delete", "LAYER", "deletes a layer (layer 1 stays)", [](Context&, const Args& args) {
                              args.ExpectCount(1, 1, "layer delete LAYER");
                              LayerInfo l = LayerArg(args.Str(0, "a layer"));
+                             if (Int32 n = HostWorld::ElementCountOnLayer(l.index))
+                                 throw Error("layer " + LayerText(l.index) + " holds " + std::to_string(n) +
+                                             " element(s); delete them before the layer goes");
                              if (!HostWorld::DeleteLayer(l.index)) throw Error("layer " + LayerText(l.index) + " cannot be deleted");
                          }};
 
@@ -1185,6 +1188,14 @@ Registrar regStorySet{"story set", "FIRST LEVEL[:NAME]... [active=N] [from-one=o
                           if (auto act = args.Option("active")) active = Script::ParseInt(*act, "a story index");
                           if (active < first || active > last)
                               throw Error("active story " + std::to_string(active) + " is not among the stories");
+                          // A story that goes takes no elements with it: the project could not be opened again.
+                          const StoryState before = ReadStories();
+                          for (int index = before.first; index < before.first + static_cast<int>(before.stories.size()); ++index) {
+                              if (index >= first && index <= last) continue;
+                              if (Int32 n = HostWorld::ElementCountOnStory(static_cast<Int16>(index)))
+                                  throw Error("story " + std::to_string(index) + " holds " + std::to_string(n) +
+                                              " element(s); delete them before the story goes");
+                          }
                           HostWorld::SetStories(static_cast<Int16>(first), stories, static_cast<Int16>(active),
                                                 Script::ParseBool(args.Option("from-one").value_or("off"), "from-one"));
                       }};
@@ -1238,8 +1249,17 @@ void SetCurrent(const Args& args, const char* usage, const char* what,
     Args a = args.Positional({"cut"});
     a.ExpectCount(1, 1, usage);
     API_Guid cut{};
-    if (auto c = args.Option("cut")) cut = GuidArg(*c);
-    set(DatabaseTypeArg(a.Str(0, what)), cut);
+    const API_DatabaseTypeID type = DatabaseTypeArg(a.Str(0, what));
+    if (auto c = args.Option("cut")) {
+        cut = GuidArg(*c);
+        // A section or elevation shows one of the project's cut planes (the project file names no other).
+        API_Elem_Head head{};
+        head.guid = cut;
+        const bool sectionLike = type == APIWind_SectionID || type == APIWind_ElevationID || type == APIWind_InteriorElevationID;
+        if (sectionLike && (ACAPI_Element_GetHeader(&head, APIElemMask_FromFloorplan) != NoError || head.typeID != API_CutPlaneID))
+            throw Error("cut= names no cut plane of the project: " + *c);
+    }
+    set(type, cut);
 }
 
 Registrar regWindow{"world window", "TYPE [cut=GUID]",

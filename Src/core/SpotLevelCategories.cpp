@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "core/RecordStream.hpp"
 #include "foundation/CDataRecorder.hpp"
 #include "foundation/CDataStorage.hpp"
 #include "HostDialogs.hpp"
@@ -105,8 +106,9 @@ bool SpotLevelCategories::Load(CDataRecorder& stream)
     int act = 0;
     if (!(stream >> version) || !(stream >> act)) return false;
 
-    // The active index is one a category of this model can carry (it may name a deleted category).
-    if (!IsIndexInRange(act)) return false;
+    // The active index is id + 1 of a category the model held: ids come from category files as they
+    // stand, so any index the model can set is taken (it may name a deleted category).
+    if (act < 0) return false;
     if (version >= 7) {
         // A later layout: only what every version shares is taken.
         actIndex = act;
@@ -170,6 +172,9 @@ bool SpotLevelCategories::Load(CDataRecorder& stream)
             readSlots.Push(row);
         }
     }
+
+    // The record ends here; bytes after it mean a count or length that does not match what was written.
+    if (!RecordStream::HoldsExactly(stream, 0)) return false;
 
     // Everything was read: assign.
     const UInt32 oldRows = layers.GetSize();
@@ -299,11 +304,6 @@ void SpotLevelCategories::ClearCategorySettings()
 Int32 SpotLevelCategories::IndexOfId(Int32 id)
 {
     return id < std::numeric_limits<Int32>::max() ? id + 1 : -1;
-}
-
-bool SpotLevelCategories::IsIndexInRange(Int32 index) const
-{
-    return index >= 1 && index <= maxId + 1;
 }
 
 Int32 SpotLevelCategories::OrdinalToIndex(Int32 ordinal) const

@@ -80,9 +80,10 @@ public:
     // Version 6: int32 6, int32 actIndex, int32 n, n x (name, int32 id, six int32 slots).
     bool Save(CDataRecorder& stream) override;
     // Reads every version up to 6 (a later one: only the active index). A stream whose counts or entries
-    // do not fit the bytes left is refused: false, and the model stays as it was. So is one that the
-    // model could not have written: no category or more than maxId + 1, an id outside 0 to maxId or
-    // twice, an active index outside 1 to maxId + 1, a layer slot below 1.
+    // do not fit the bytes left, or that goes on after the record, is refused: false, and the model stays
+    // as it was. So is one that the model could not have written: more than maxId + 1 categories, a
+    // negative active index, a layer slot below 1. Ids are taken as written (a category file may give any,
+    // or none at all).
     bool Load(CDataRecorder& stream) override;
     // Stores the model in the add-on object "CATEGORIES" (created when missing). In a teamwork project an
     // object that another member holds is left alone, silently.
@@ -189,6 +190,4 @@ private:
     // The layer in the slot of the category at the position, repaired when deleted.
     Int32 LookUpSlot(Int32 position, Int32 slot);
     Int32 LowestFreeId() const;
-    // An index the ids 0 to maxId give.
-    bool IsIndexInRange(Int32 index) const;
 };

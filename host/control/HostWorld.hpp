@@ -25,7 +25,7 @@ void ResetProject();
 API_AttributeIndex CreateLayer(const std::string& name, Int32 flags = 0);  // 0 when refused
 bool SetLayerFlags(API_AttributeIndex layer, Int32 flags);                 // 0x1 hidden, 0x2 locked
 Int32 GetLayerFlags(API_AttributeIndex layer);                             // -1 for no such layer
-bool DeleteLayer(API_AttributeIndex layer);                                // layer 1 cannot be deleted
+bool DeleteLayer(API_AttributeIndex layer);                                // layer 1 and layers that hold elements cannot be deleted
 API_AttributeIndex CreatePen(const API_RGBColor& rgb);
 
 // ---- stories, offset, databases and windows -------------------------------------------------------
@@ -130,6 +130,8 @@ bool InUndoStep();
 
 // ---- convenience readers (tests) -------------------------------------------------------------------
 Int32 ElementCount(API_ElemTypeID typeID = 0);   // live elements (all databases)
+Int32 ElementCountOnStory(Int16 index);          // live floor-plan elements standing on the story
+Int32 ElementCountOnLayer(API_AttributeIndex layer);  // live elements on the layer
 std::vector<API_Guid> Elements(API_ElemTypeID typeID = 0);  // creation order
 bool Exists(const API_Guid& guid);
 Int32 LinkCount();

@@ -1,10 +1,8 @@
 // Reads arbitrary bytes as the content of the "CATEGORIES" add-on object: a refused stream leaves the
-// model as it was; one that reads holds what the model could have written (1 to 51 categories, ids 0
-// to 50 once each, an active index 1 to 51), writes and reads back the same, and every numbering and
-// lookup of it stays in bounds.
+// model as it was; one that reads holds what the model could have written (at most 51 categories with
+// any ids, as a category file leaves them, and an active index of 0 or more), writes and reads back the
+// same, and every numbering and lookup of it stays in bounds.
 #include "FuzzSupport.hpp"
-
-#include <set>
 
 #include "core/SpotLevelCategories.hpp"
 
@@ -40,10 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         [](SpotLevelCategories& m, CDataRecorder& s) { return m.Save(s); },
         [](SpotLevelCategories& model) {
             const Int32 n = model.GetCategoryCount();
-            Fuzz::Check(n >= 1 && n <= model.maxId + 1);
-            Fuzz::Check(model.actIndex >= 1 && model.actIndex <= model.maxId + 1);
-            std::set<Int32> ids;
-            for (Int32 id : model.ids) Fuzz::Check(id >= 0 && id <= model.maxId && ids.insert(id).second);
+            Fuzz::Check(n >= 0 && n <= model.maxId + 1);
+            Fuzz::Check(model.actIndex >= 0);
             Exercise(model);
         });
     Fuzz::Check(HostEmu::LiveHandleCount() == handles);

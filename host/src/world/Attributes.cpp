@@ -358,6 +358,8 @@ GSErrCode ACAPI_Attribute_Delete(const API_Attr_Head& header)
     if (GSErrCode err = RequireStep("ACAPI_Attribute_Delete")) return err;
     if (!FindAttr(header.typeID, header.index)) return APIERR_DELETED;
     if (header.typeID == API_LayerID && header.index == 1) return APIERR_REFUSEDCMD;
+    // Elements stand on their layer: the project would not open again with them on a missing one.
+    if (header.typeID == API_LayerID && ElementsOnLayer(header.index) > 0) return APIERR_REFUSEDCMD;
     TouchAttr(header.typeID, header.index);
     AttrVec(header.typeID)[static_cast<size_t>(header.index)].reset();
     return NoError;
@@ -455,7 +457,7 @@ Int32 GetLayerFlags(API_AttributeIndex layer) { return LayerFlags(layer); }
 
 bool DeleteLayer(API_AttributeIndex layer)
 {
-    if (layer == 1 || !FindAttr(API_LayerID, layer)) return false;
+    if (layer == 1 || !FindAttr(API_LayerID, layer) || ElementsOnLayer(layer) > 0) return false;
     TouchAttr(API_LayerID, layer);
     AttrVec(API_LayerID)[static_cast<size_t>(layer)].reset();
     return true;

@@ -27,6 +27,20 @@ GSErrCode CheckLayerUsable(API_AttributeIndex layer)
     return NoError;
 }
 
+Int32 ElementsOnLayer(API_AttributeIndex layer)
+{
+    Int32 n = 0;
+    for (const auto& slot : S().slots)
+        if (slot && slot->elem.header.layer == layer) ++n;
+    return n;
+}
+
+bool IsProjectStory(Int16 index)
+{
+    const Int32 i = index - S().firstStory;
+    return i >= 0 && static_cast<size_t>(i) < S().stories.size();
+}
+
 GSErrCode CheckReadable(const API_Guid& guid, UInt32 mask, const ElementRecord** out)
 {
     const ElementRecord* r = Live(guid);
@@ -163,6 +177,8 @@ GSErrCode CreateRecord(ElementRecord rec, API_Guid* newGuid, bool checkLayer)
         if (part == nullptr) return APIERR_BADINDEX;
         if (!rec.params && part->params) rec.params = part->params;
     }
+    // A floor-plan element stands on one of the project's stories (the project file holds no other).
+    if (S().curDb.typeID == APIWind_FloorPlanID && !IsProjectStory(e.header.floorInd)) return APIERR_BADINDEX;
     if (HasPolygonMemo(e.header.typeID))
         if (GSErrCode err = ValidateGeometry(e, rec.memo.get())) return err;
     e.header.guid = APINULLGuid;
@@ -187,6 +203,9 @@ GSErrCode ChangeRecord(const API_Guid& guid, const API_Element* element, const A
     if (next.elem.header.layer != cur->elem.header.layer) {
         if (next.elem.header.layer == 0 || LayerFlags(next.elem.header.layer) < 0) return APIERR_BADINDEX;
     }
+    if (next.elem.header.floorInd != cur->elem.header.floorInd && cur->db.typeID == APIWind_FloorPlanID &&
+        !IsProjectStory(next.elem.header.floorInd))
+        return APIERR_BADINDEX;
     if (memo != nullptr && memoMask != 0) {
         if (memoMask & kGeometryParts) {
             auto parts = cur->memo ? std::make_shared<MemoParts>(*cur->memo) : std::make_shared<MemoParts>();

@@ -294,6 +294,15 @@ std::string MemoPartsProblem(const MemoParts& parts)
         if (b.present && b.bytes.size() % ref.recordSize != 0)
             return std::string("memo part ") + ref.name + ": " + std::to_string(b.bytes.size()) + " bytes are no whole number of records";
     }
+    // Contour and level ends count vertices: a negative one would index before the coordinates.
+    for (const Blob* ends : {&parts.pends, &parts.meshLevelEnds}) {
+        for (size_t i = 0; i + sizeof(Int32) <= ends->bytes.size(); i += sizeof(Int32)) {
+            Int32 end = 0;
+            std::memcpy(&end, ends->bytes.data() + i, sizeof end);
+            if (end < 0)
+                return std::string(ends == &parts.pends ? "pends" : "meshLevelEnds") + ": negative count " + std::to_string(end);
+        }
+    }
     return {};
 }
 

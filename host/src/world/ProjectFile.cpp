@@ -221,14 +221,6 @@ std::shared_ptr<const MemoParts> ReadMemo(const json& in)
         blob.bytes = Unhex(it.value());
     }
     if (std::string why = MemoPartsProblem(*m); !why.empty()) Bad(why);
-    // Contour and level ends count vertices: a negative one would index before the coordinates.
-    for (const Blob* ends : {&m->pends, &m->meshLevelEnds}) {
-        for (size_t i = 0; i + sizeof(Int32) <= ends->bytes.size(); i += sizeof(Int32)) {
-            Int32 end = 0;
-            std::memcpy(&end, ends->bytes.data() + i, sizeof end);
-            if (end < 0) Bad(std::string(ends == &m->pends ? "pends" : "meshLevelEnds") + ": negative count " + std::to_string(end));
-        }
-    }
     return m;
 }
 

@@ -616,6 +616,16 @@ Int32 ElementCount(API_ElemTypeID typeID)
     return n;
 }
 
+Int32 ElementCountOnLayer(API_AttributeIndex layer) { return World::Impl::ElementsOnLayer(layer); }
+
+Int32 ElementCountOnStory(Int16 index)
+{
+    Int32 n = 0;
+    for (const auto& slot : S().slots)
+        if (slot && slot->db.typeID == APIWind_FloorPlanID && slot->elem.header.floorInd == index) ++n;
+    return n;
+}
+
 std::vector<API_Guid> Elements(API_ElemTypeID typeID) { return World::ElementList(typeID); }
 bool Exists(const API_Guid& guid) { return Live(guid) != nullptr; }
 Int32 LinkCount() { return static_cast<Int32>(S().pairs.size()); }

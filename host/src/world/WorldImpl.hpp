@@ -168,6 +168,8 @@ GSErrCode CheckChangeable(const API_Guid& guid, ElementRecord** out, bool checkE
                           bool checkLayer = true);
 GSErrCode CheckLayerUsable(API_AttributeIndex layer);  // for Create: exists, not locked/hidden, not 0
 Int32 LayerFlags(API_AttributeIndex layer);           // -1 when missing
+bool IsProjectStory(Int16 index);                     // one of the project's stories
+Int32 ElementsOnLayer(API_AttributeIndex layer);      // live elements on the layer
 
 // ---- element operations (checks done by the caller unless stated) --------------------------------
 // Creates an element from a record (type, layer, library part, geometry checked here).

@@ -68,6 +68,9 @@ TEST_F(ScriptOptions, ValuesAreCheckedWhereTheScriptGivesThem)
         {"story set 0 0 3:Site\xC3", "a story name is not valid UTF-8"},
         {"layer create $badname", "a layer name is not valid UTF-8: \"Site\\xc3\""},
         {"expect story 1 name=Roof", ""},
+        // A section shows a cut plane of the project, never any element or none.
+        {"world window section cut=$spot", "cut= names no cut plane of the project"},
+        {"world database elevation cut={11111111-2222-3333-4444-555555555555}", "cut= names no cut plane of the project"},
         // The clock runs forward, within its range.
         {"clock advance -1", "milliseconds cannot be negative, got -1"},
         {"clock advance 9223372036854775807", "the clock cannot advance by 9223372036854775807 ms from 5 ms: it would overflow"},
@@ -91,6 +94,14 @@ TEST_F(ScriptOptions, ValuesAreCheckedWhereTheScriptGivesThem)
         {"project save out/new/site.tvp", ""},
         {"expect file out/new/site.tvp exists", ""},
     });
+}
+
+TEST_F(ScriptOptions, AMisspeltExpectationFailsItsLineBeforeTheLineActs)
+{
+    EXPECT_NE(Run("element create line 0 0 1 1 expect=refusd").find("expect= takes ok, refused or an error code"), std::string::npos);
+    GS::Array<API_Guid> lines;
+    ASSERT_EQ(ACAPI_Element_GetElemList(API_LineID, &lines), NoError);
+    EXPECT_EQ(lines.GetSize(), 0u) << "the line was created before its expectation was read";
 }
 
 TEST(ScriptValues, MismatchesShowInvisibleCharactersAndCodesTheirMeaning)

@@ -1,6 +1,7 @@
 // The category file: the exact bytes of an export, the round trip of awkward names, line ends and blank
 // lines, refused files (the alert, and nothing changes), layers found or created by name, ids and rows as
-// the file gives them, and what the model cannot hold left out with a warning.
+// the file gives them (and stored in the project as they are), and what the model cannot hold left out with a
+// warning.
 #include "CategoriesFixture.hpp"
 
 #include <fstream>
@@ -193,6 +194,13 @@ TEST_F(CategoryFile, TheFileIsTheTruthForIdsAndRows)
         EXPECT_EQ(StateOf(m).names, c.names);
         EXPECT_EQ(StateOf(m).ids, c.ids);
         EXPECT_EQ(m.actIndex, 1) << "the active category is not in the file";
+        // The project stores the model as imported, with one of the file's categories active, and reads it
+        // back whole when it is opened again.
+        m.SetActIndex(m.GetCategoryCount());
+        m.SaveToAddOnObject();
+        SpotLevelCategories reopened;
+        ASSERT_TRUE(reopened.LoadFromAddOnObject());
+        EXPECT_EQ(StateOf(reopened), StateOf(m));
     }
     EXPECT_TRUE(HostUI::Alerts().empty());
 }

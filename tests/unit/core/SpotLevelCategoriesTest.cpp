@@ -291,8 +291,11 @@ TEST_F(CategoryModel, StreamThatDoesNotFitIsRefusedAndChangesNothing)
              for (int i = 0; i < 52; ++i) b.Text(u"c").Int(i).Slots(1, 1, 1, 1, 1, 1);
              return b.data;
          }()},
-        {"active index 0", Bytes().Int(6).Int(0).Int(1).Text(u"a").Int(0).Slots(1, 1, 1, 1, 1, 1).data},
-        {"active index beyond maxId + 1", Bytes().Int(6).Int(52).Int(1).Text(u"a").Int(0).Slots(1, 1, 1, 1, 1, 1).data},
+        {"count one too few", Bytes().Int(6).Int(2).Int(1).Text(u"x").Int(0).Slots(1, 1, 1, 1, 1, 1)
+                                  .Text(u"y").Int(1).Slots(1, 1, 1, 1, 1, 1).data},
+        {"bytes after the record", Bytes().Int(6).Int(2).Int(1).Text(u"x").Int(0).Slots(1, 1, 1, 1, 1, 1).Int(0).data},
+        {"v2 with a fourth name", Bytes().Int(2).Int(1).Text(u"a").Text(u"b").Text(u"c").Text(u"d").data},
+        {"negative active index", Bytes().Int(6).Int(-1).Int(1).Text(u"a").Int(0).Slots(1, 1, 1, 1, 1, 1).data},
         {"later version with a negative active index", Bytes().Int(7).Int(-5).data},
         {"layer slot 0", Bytes().Int(6).Int(1).Int(1).Text(u"a").Int(0).Slots(1, 1, 1, 0, 1, 1).data},
         {"negative layer slot", Bytes().Int(4).Int(1).Int(1).Text(u"a").Int(0).Int(1).Int(-3).Int(1).Int(1).data},
@@ -306,8 +309,9 @@ TEST_F(CategoryModel, StreamThatDoesNotFitIsRefusedAndChangesNothing)
     }
 }
 
-// A category file can leave the model with no category, or with ids outside 0 to maxId or twice: the
-// stored model reads back as it was, so a project saved after such an import reopens with it.
+// A category file can leave the model with no category, or with ids outside 0 to maxId or twice, and any
+// of those ids can become the active one: the stored model reads back as it was, so a project saved after
+// such an import reopens with it.
 TEST_F(CategoryModel, ModelsACategoryFileCanMakeReadBackAsTheyWere)
 {
     const std::vector<char> v6 = Bytes().Int(6).Int(1).Int(3).Text(u"a").Int(5).Slots(1, 1, 1, 1, 1, 1)
@@ -317,6 +321,9 @@ TEST_F(CategoryModel, ModelsACategoryFileCanMakeReadBackAsTheyWere)
         v6,                                                   // an id twice, an id at the integer limit
         Bytes().Int(3).Int(1).Int(1).Text(u"a").Int(-1).data,  // a negative id
         Bytes().Int(6).Int(1).Int(1).Text(u"a").Int(51).Slots(1, 1, 1, 1, 1, 1).data,  // beyond maxId
+        // the active category is one of those ids
+        Bytes().Int(6).Int(100).Int(1).Text(u"a").Int(99).Slots(1, 1, 1, 1, 1, 1).data,
+        Bytes().Int(6).Int(0).Int(1).Text(u"a").Int(-1).Slots(1, 1, 1, 1, 1, 1).data,
     };
     for (const auto& bytes : cases) {
         SpotLevelCategories read;

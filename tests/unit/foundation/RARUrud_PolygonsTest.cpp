@@ -1,8 +1,11 @@
 // Polygon utilities: node lists with arcs replaced by pieces (and their growing handles), memo polygon
-// conversions, areas, the inside point, the largest polygon and lowering mesh memos.
+// conversions, areas, the inside point, the largest polygon and lowering mesh memos; the view utilities
+// (polygons of drawing primitives, the marker side of a cut-plane element, points projected into a
+// section window); the volume of an element's 3D model.
 #include <cmath>
 
 #include "HostFixture.hpp"
+#include "HostWorld.hpp"
 #include "foundation/RARUrud.hpp"
 
 using namespace FoundationTest;
@@ -270,6 +273,260 @@ TEST_F(PolygonUtilities, LoweringAMeshMemo)
     EXPECT_EQ((*memo.meshLevelCoords)[0].c.x, 1.0);
     ACAPI_DisposeElemMemoHdls(&memo);
     RARUrud::DecreaseCoordinates(nullptr, 1);
+}
+
+}  // namespace
+
+// ---- view utilities -----------------------------------------------------------------------------
+// View utilities: the polygons of an element's drawing primitives, the marker side of a cut-plane
+// element and the position of a floor-plan point in a section or elevation window.
+namespace {
+
+template <class T>
+T** Handle(const std::vector<T>& values)
+{
+    auto** h = reinterpret_cast<T**>(BMAllocateHandle(static_cast<GSSize>(values.size() * sizeof(T))));
+    for (size_t i = 0; i < values.size(); ++i) (*h)[i] = values[i];
+    return h;
+}
+
+class ViewUtilities : public HostTest {
+protected:
+    // A fill of one contour through the points (closed by a repeat of the first).
+    API_Guid CreateFill(const std::vector<API_Coord>& pts)
+    {
+        API_Guid guid{};
+        EXPECT_EQ(Command("Fill", [&] {
+                      API_Element e;
+                      e.header.typeID = API_HatchID;
+                      e.header.layer = 1;
+                      const Int32 n = static_cast<Int32>(pts.size()) + 1;
+                      e.hatch.poly.nCoords = n;
+                      e.hatch.poly.nSubPolys = 1;
+                      std::vector<API_Coord> coords(1);
+                      coords.insert(coords.end(), pts.begin(), pts.end());
+                      coords.push_back(pts.front());
+                      API_ElementMemo memo{};
+                      memo.coords = Handle(coords);
+                      memo.pends = Handle(std::vector<Int32>{0, n});
+                      const GSErrCode err = ACAPI_Element_Create(&e, &memo);
+                      ACAPI_DisposeElemMemoHdls(&memo);
+                      guid = e.header.guid;
+                      return err;
+                  }),
+                  NoError);
+        return guid;
+    }
+
+    // A cut-plane element of two segments, (2, 5)-(12, 5) and (12, 5)-(12, 15), whose marker (the second
+    // distance coordinate) is at `marker`.
+    API_Guid CreateCutPlane(const API_Coord& marker, API_Element* element, API_ElementMemo* memo)
+    {
+        *memo = API_ElementMemo{};
+        API_SectionSegment first{}, second{};
+        first.nMainCoord = 2;
+        second.nMainCoord = 2;
+        memo->sectionSegments = Handle(std::vector<API_SectionSegment>{first, second});
+        memo->sectionSegmentMainCoords = Handle(std::vector<API_Coord>{{2, 5}, {12, 5}, {12, 5}, {12, 15}});
+        memo->sectionSegmentDistCoords = Handle(std::vector<API_Coord>{{0, 0}, marker});
+        element->header.typeID = API_CutPlaneID;
+        element->header.layer = 1;
+        element->cutPlane.nSegments = 2;
+        element->cutPlane.nMainCoords = 4;
+        element->cutPlane.nDistCoords = 2;
+        EXPECT_EQ(Command("Cut plane", [&] { return ACAPI_Element_Create(element, memo); }), NoError);
+        return element->header.guid;
+    }
+};
+
+TEST_F(ViewUtilities, PolygonsOfTheDrawingPrimitives)
+{
+    const API_Guid fill = CreateFill({{0, 0}, {3, 0}, {3, 2}, {0, 2}});
+    const API_Guid object = CreateObject(testPart, 0, 0);
+
+    // The control primitive empties the list first; the fill's polygon follows.
+    Geometry::CustomMultiIrregularPolygon2D polygons;
+    polygons.Push(Geometry::CustomIrregularPolygon2D(GS::Array<Geometry::Coord>{{0, 0}, {1, 0}, {1, 1}}));
+    ASSERT_EQ(RARUrud::GetElemPolgons(fill, polygons), NoError);
+    ASSERT_EQ(polygons.GetSize(), 1u);
+    EXPECT_NEAR(polygons[0].CalcArea(), 6.0, 1e-12);
+    EXPECT_EQ(RARUrud::actPolygons, nullptr);  // the caller's list is not reachable after the call
+
+    // An element without polygons leaves the list empty; an unknown element is the host's error.
+    ASSERT_EQ(RARUrud::GetElemPolgons(object, polygons), NoError);
+    EXPECT_TRUE(polygons.IsEmpty());
+    EXPECT_EQ(RARUrud::GetElemPolgons(APINULLGuid, polygons), static_cast<GSErrCode>(0x8106012E));
+
+    // Without a list the callback does nothing.
+    API_PrimElement ctrl;
+    ctrl.header.typeID = API_PrimCtrlBeginID;
+    EXPECT_EQ(RARUrud::GetPolygonsShapePrims(&ctrl, nullptr, nullptr, nullptr), NoError);
+}
+
+TEST_F(ViewUtilities, MarkerSideOfTheShownSegment)
+{
+    API_Element element;
+    API_ElementMemo memo{};
+    CreateCutPlane({7, 8}, &element, &memo);
+
+    struct Row {
+        API_DatabaseTypeID window;
+        Int32 index;
+        API_Coord marker;
+        bool left;
+    };
+    // A section or elevation shows the first segment whatever its window's number; an interior
+    // elevation the segment its window numbers (main coordinates counted over the segments before it).
+    for (const Row& row : {Row{APIWind_SectionID, 1, {7, 8}, true}, Row{APIWind_SectionID, 0, {7, 2}, false},
+                           Row{APIWind_ElevationID, 0, {7, 8}, true}, Row{APIWind_InteriorElevationID, 1, {7, 8}, true},
+                           Row{APIWind_InteriorElevationID, 1, {14, 8}, false},
+                           Row{APIWind_InteriorElevationID, 0, {14, 8}, true}}) {
+        (*memo.sectionSegmentDistCoords)[1] = row.marker;
+        API_WindowInfo window{};
+        window.typeID = row.window;
+        window.index = row.index;
+        EXPECT_EQ(RARUrud::IsSectionLeftDir(&element, &memo, &window), row.left)
+            << "window " << row.window << " segment " << row.index << " marker " << row.marker.x << ", " << row.marker.y;
+    }
+    // A memo without the segment's coordinates has no side.
+    API_ElementMemo empty{};
+    EXPECT_FALSE(RARUrud::IsSectionLeftDir(&element, &empty, nullptr));
+    ACAPI_DisposeElemMemoHdls(&memo);
+}
+
+TEST_F(ViewUtilities, PointsProjectedIntoTheSectionWindow)
+{
+    API_Element element;
+    API_ElementMemo memo{};
+    const API_Guid left = CreateCutPlane({7, 8}, &element, &memo);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    const API_Guid right = CreateCutPlane({7, 2}, &element, &memo);
+    ACAPI_DisposeElemMemoHdls(&memo);
+
+    double h = -99, v = -99;
+    // The floor plan is no projected view: the outputs stay.
+    RARUrud::TransformCoordinateToProjectedView(4, 1, 2, &h, &v);
+    EXPECT_EQ(h, -99.0);
+    EXPECT_EQ(v, -99.0);
+
+    // The origin projects to (0, 5): a point projecting right of it lies at +distance with the marker on
+    // the left, at -distance with the marker on the right; the height is z.
+    HostWorld::SetCurrentWindow(APIWind_SectionID, left);
+    RARUrud::TransformCoordinateToProjectedView(7, 1, 2.5, &h, &v);
+    EXPECT_NEAR(h, 7.0, 1e-12);
+    EXPECT_EQ(v, 2.5);
+    EXPECT_EQ(HostWorld::CurrentDatabaseType(), APIWind_SectionID);  // switched back
+
+    HostWorld::SetCurrentWindow(APIWind_ElevationID, right);
+    RARUrud::TransformCoordinateToProjectedView(7, 1, 2.5, &h, &v);
+    EXPECT_NEAR(h, -7.0, 1e-12);
+    EXPECT_EQ(HostWorld::CurrentDatabaseType(), APIWind_ElevationID);
+
+    // An interior elevation of the second segment, (12, 5)-(12, 15): the origin projects to (12, 0).
+    API_WindowInfo window{};
+    window.typeID = APIWind_InteriorElevationID;
+    window.index = 1;
+    window.databaseUnId = left;
+    ASSERT_EQ(ACAPI_Automate(APIDo_ChangeWindowID, &window), NoError);
+    RARUrud::TransformCoordinateToProjectedView(3, 9, 0, &h, &v);
+    EXPECT_NEAR(h, 9.0, 1e-12);  // the marker (7, 8) lies left of (12, 5)-(12, 15)
+    EXPECT_EQ(HostWorld::CurrentDatabaseType(), APIWind_InteriorElevationID);
+}
+
+}  // namespace
+
+// ---- volume of a 3D model -----------------------------------------------------------------------
+// Volume of an element's 3D model: polygons fanned from their first vertex, or their convex parts with
+// triangles turned to the polygon's normal, summed with the single-precision sixth.
+namespace {
+
+constexpr double kSixth = 0.1666666716337204;
+
+// A model built from bodies given as faces (vertex lists counter-clockwise seen from outside).
+struct ModelBuilder {
+    HostWorld::Model3D model;
+
+    Int32 Vert(double x, double y, double z)
+    {
+        model.verts.push_back(API_3DVert{x, y, z});
+        return static_cast<Int32>(model.verts.size());
+    }
+    Int32 Vect(double x, double y, double z)
+    {
+        model.vects.push_back(API_3DVect{x, y, z});
+        return static_cast<Int32>(model.vects.size());
+    }
+    // One polygon; with `reversedEdges` its edges are stored the other way round and walked backwards.
+    Int32 Face(const std::vector<Int32>& verts, Int32 ivect, bool reversedEdges = false, Int32 status = 0)
+    {
+        API_3DPgon pgon{};
+        pgon.fpedg = static_cast<Int32>(model.pedgs.size()) + 1;
+        for (size_t k = 0; k < verts.size(); ++k) {
+            const Int32 a = verts[k], b = verts[(k + 1) % verts.size()];
+            model.edges.push_back(reversedEdges ? API_3DEdge{b, a} : API_3DEdge{a, b});
+            const Int32 e = static_cast<Int32>(model.edges.size());
+            model.pedgs.push_back(API_3DPedg{reversedEdges ? -e : e});
+        }
+        pgon.lpedg = static_cast<Int32>(model.pedgs.size());
+        pgon.ivect = ivect;
+        pgon.status = status;
+        model.pgons.push_back(pgon);
+        return static_cast<Int32>(model.pgons.size());
+    }
+    // A cube of side s with its lowest corner at (x, y, z); returns its top face's polygon number.
+    Int32 Cube(double x, double y, double z, double s, Int32 firstPgonOfBody)
+    {
+        const Int32 v1 = Vert(x, y, z), v2 = Vert(x + s, y, z), v3 = Vert(x + s, y + s, z), v4 = Vert(x, y + s, z);
+        const Int32 v5 = Vert(x, y, z + s), v6 = Vert(x + s, y, z + s), v7 = Vert(x + s, y + s, z + s),
+                    v8 = Vert(x, y + s, z + s);
+        const Int32 nz = Vect(0, 0, 1), ny = Vect(0, 1, 0), nx = Vect(1, 0, 0);
+        Face({v1, v4, v3, v2}, -nz);
+        const Int32 top = Face({v5, v6, v7, v8}, nz, true);
+        Face({v1, v2, v6, v5}, -ny);
+        Face({v3, v4, v8, v7}, ny);
+        Face({v1, v5, v8, v4}, -nx);
+        Face({v2, v3, v7, v6}, nx);
+        model.bodies.push_back(API_3DBody{firstPgonOfBody, static_cast<Int32>(model.pgons.size())});
+        return top;
+    }
+};
+
+class Volume : public HostTest {};
+
+TEST_F(Volume, ModelsAreSummedWithTheSinglePrecisionSixth)
+{
+    const API_Guid obj = CreateObject(testPart, 0, 0);
+    API_Elem_Head head{};
+    head.guid = obj;
+    EXPECT_EQ(RARUrud::Get3DVolume(head), 0.0);  // no model
+
+    // A unit cube away from the origin: six times the sixth, not 1.
+    ModelBuilder cube;
+    cube.Cube(2, 3, 4, 1, 1);
+    HostWorld::SetElement3DModel(obj, cube.model);
+    const double unit = RARUrud::Get3DVolume(head);
+    EXPECT_DOUBLE_EQ(unit, 6 * kSixth);
+    EXPECT_NE(unit, 1.0);
+
+    // Convex parts: the top split into two triangles, one of them listed against the normal; the bottom
+    // as one part. An invisible polygon does not count.
+    ModelBuilder parts;
+    const Int32 top = parts.Cube(2, 3, 4, 1, 1);
+    parts.model.convexParts[top] = {{5, 6, 7}, {5, 8, 7}};
+    parts.model.convexParts[1] = {{1, 4, 3, 2}};
+    parts.Face({1, 2, 7}, 1, false, 1);
+    parts.model.bodies.back().lpgon = static_cast<Int32>(parts.model.pgons.size());
+    HostWorld::SetElement3DModel(obj, parts.model);
+    EXPECT_DOUBLE_EQ(RARUrud::Get3DVolume(head), 6 * kSixth);
+
+    // Two bodies add up; a model taken away leaves nothing.
+    ModelBuilder two;
+    two.Cube(0, 0, 0, 1, 1);
+    two.Cube(5, 5, 5, 2, 7);
+    HostWorld::SetElement3DModel(obj, two.model);
+    EXPECT_DOUBLE_EQ(RARUrud::Get3DVolume(head), 9 * 6 * kSixth);
+    HostWorld::SetElement3DModel(obj, HostWorld::Model3D{});
+    EXPECT_EQ(RARUrud::Get3DVolume(head), 0.0);
 }
 
 }  // namespace

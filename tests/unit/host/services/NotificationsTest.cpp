@@ -1,6 +1,7 @@
 // Element notifications seen by a directly linked add-on: the before-state of a polyline with its memo
 // and user data during a user edit, the handler's own change joining the user's undo step, the
-// transformation of a rotation, and teamwork ownership kept in the project file.
+// transformation of a rotation, and teamwork ownership kept in the project file; the user's drag with
+// the copy modifier.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -265,3 +266,259 @@ TEST_F(NotifyTest, TeamworkStateAndOwnersSurviveTheProjectFile)
 }
 
 }  // namespace
+
+// The user's drag with the copy modifier: copies carry parameters, memo and user data but no links or
+// observer; each object copy is announced once as a Copy in one batch after the operation, the
+// originals get nothing; one undo step takes the copies away again.
+namespace dragcopy {
+namespace {
+
+struct Seen {
+    std::vector<Int32> kinds;
+    std::vector<API_Guid> copies;  // guids of the Copy notifications
+    API_ActTranPars tran;
+    GSErrCode parentErr = NoError;
+};
+Seen g_seen;
+
+// Observer and new-element handler at once, as the add-on has it: a new or copied object gets an
+// observer attached.
+GSErrCode Handler(const API_NotifyElementType* n)
+{
+    g_seen.kinds.push_back(n->notifID);
+    if (n->notifID == APINotifyElement_Copy) {
+        g_seen.copies.push_back(n->elemHead.guid);
+        ACAPI_Notify_GetTranParams(&g_seen.tran);
+        API_Element before;
+        before.header.guid = n->elemHead.guid;
+        g_seen.parentErr = ACAPI_Notify_GetParentElement(&before, nullptr, 0, nullptr);
+        ACAPI_Element_AttachObserver(n->elemHead.guid);
+    }
+    return NoError;
+}
+
+API_AddonType Check(API_EnvirParams*) { return APIAddon_Preload; }
+GSErrCode Register() { return NoError; }
+GSErrCode Init()
+{
+    API_ToolBoxItem objects{API_ObjectID, 0};
+    if (GSErrCode err = ACAPI_Notify_CatchNewElement(&objects, Handler)) return err;
+    return ACAPI_Notify_InstallElementObserver(Handler);
+}
+GSErrCode Free() { return NoError; }
+
+class DragCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        HostServices::UnloadAddOn();
+        HostEmu::ResetProject();
+        HostWorld::ResetProject();
+        std::string error;
+        ASSERT_TRUE(HostWorld::LoadLibrary(TERVALON_SOURCE_DIR "/tests/unit/host/services/data/test_part.json", &error))
+            << error;
+        libInd = HostWorld::FindLibPart("{5E1A0C3B-2D4F-4A61-9B7E-0C8D2F3A4B5C}");
+        ASSERT_GT(libInd, 0);
+        HostServices::EntryPoints ep{Check, Register, Init, Free, nullptr};
+        ASSERT_TRUE(HostServices::LoadAddOnEntryPoints(ep, "/tmp/DragCopyAddOn.so", &error)) << error;
+    }
+    void TearDown() override
+    {
+        HostServices::SetTeamwork(false);
+        HostServices::UnloadAddOn();
+    }
+
+    static void SetUserData(API_Element& e, unsigned char fill)
+    {
+        API_ElementUserData ud{};
+        ud.dataVersion = 2;
+        ud.platformSign = API_PlatformSign_mm;
+        ud.dataHdl = BMAllocateHandle(16);
+        std::memset(*ud.dataHdl, fill, 16);
+        ACAPI_Element_SetUserData(&e.header, &ud);
+        BMKillHandle(&ud.dataHdl);
+    }
+
+    // An observed object with user data at (x, y), linked to `linkTo` when given.
+    API_Guid CreateObject(double x, double y, API_AttributeIndex layer = 1, const API_Guid& linkTo = APINULLGuid)
+    {
+        API_Guid guid{};
+        EXPECT_EQ(ACAPI_CallUndoableCommand("Create Object", [&]() -> GSErrCode {
+                      API_Element e;
+                      e.header.typeID = API_ObjectID;
+                      e.header.variationID = APIVarId_Symb;
+                      e.header.layer = layer;
+                      e.object.libInd = libInd;
+                      e.object.pos = {x, y};
+                      e.object.level = 1.0;
+                      e.object.xRatio = e.object.yRatio = 1.0;
+                      if (GSErrCode err = ACAPI_Element_Create(&e, nullptr)) return err;
+                      guid = e.header.guid;
+                      SetUserData(e, 0xAB);
+                      if (!IsNullGuid(linkTo))
+                          if (GSErrCode err = ACAPI_Element_Link(guid, linkTo, 2)) return err;
+                      return ACAPI_Element_AttachObserver(guid);
+                  }),
+                  NoError);
+        return guid;
+    }
+    static API_Guid CreatePolyline()
+    {
+        API_Guid guid{};
+        EXPECT_EQ(ACAPI_CallUndoableCommand("Create Polyline", [&]() -> GSErrCode {
+                      API_Element e;
+                      e.header.typeID = API_PolyLineID;
+                      e.header.layer = 1;
+                      e.polyLine.poly.nCoords = 2;
+                      e.polyLine.poly.nSubPolys = 1;
+                      API_ElementMemo memo{};
+                      memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(3 * sizeof(API_Coord)));
+                      (*memo.coords)[1] = {0.0, 0.0};
+                      (*memo.coords)[2] = {4.0, 0.0};
+                      memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
+                      (*memo.pends)[1] = 2;
+                      GSErrCode err = ACAPI_Element_Create(&e, &memo);
+                      ACAPI_DisposeElemMemoHdls(&memo);
+                      if (err) return err;
+                      guid = e.header.guid;
+                      SetUserData(e, 0xCD);
+                      return ACAPI_Element_AttachObserver(guid);
+                  }),
+                  NoError);
+        return guid;
+    }
+    static double Param(const API_Guid& guid, const char* name)
+    {
+        API_ElementMemo memo{};
+        EXPECT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
+        double value = -1.0;
+        if (memo.params != nullptr) {
+            GSSize n = BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params)) / static_cast<GSSize>(sizeof(API_AddParType));
+            for (GSSize i = 0; i < n; ++i)
+                if (std::strcmp((*memo.params)[i].name, name) == 0) value = (*memo.params)[i].value.real;
+        }
+        ACAPI_DisposeElemMemoHdls(&memo);
+        return value;
+    }
+    static std::vector<unsigned char> UserData(const API_Guid& guid)
+    {
+        API_ElementUserData ud{};
+        EXPECT_EQ(ACAPI_Element_GetUserData(guid, &ud), NoError);
+        std::vector<unsigned char> out;
+        if (ud.dataHdl) {
+            out.assign(reinterpret_cast<unsigned char*>(*ud.dataHdl),
+                       reinterpret_cast<unsigned char*>(*ud.dataHdl) + BMGetHandleSize(ud.dataHdl));
+            BMKillHandle(&ud.dataHdl);
+        }
+        return out;
+    }
+    static API_Element Get(const API_Guid& guid)
+    {
+        API_Element e;
+        e.header.guid = guid;
+        EXPECT_EQ(ACAPI_Element_Get(&e), NoError);
+        return e;
+    }
+    static std::string G(const API_Guid& g) { return APIGuidToString(g).ToUtf8(); }
+
+    Int32 libInd = 0;
+};
+
+TEST_F(DragCopyTest, ObjectCopiesAreAnnouncedAsCopiesAndCarryEverythingButLinks)
+{
+    API_Guid line = CreatePolyline();
+    API_Guid object = CreateObject(1.0, 2.0, 1, line);
+    ASSERT_EQ(HostWorld::UserSetParameter(object, "A", 2.5), NoError);
+    HostServices::ClearNotifications();
+    g_seen = Seen();
+
+    std::vector<API_Guid> created;
+    ASSERT_EQ(HostServices::UserDragCopy({object, line}, 2.0, 3.0, 0.5, &created), NoError);
+    ASSERT_EQ(created.size(), 2u);
+    // The originals did not change: no Edit. The polyline copy has no catcher: nothing. The object copy:
+    // one Copy in one batch, with the drag readable and no before-state.
+    EXPECT_EQ(HostServices::Notifications(), (std::vector<std::string>{"begin", "2 " + G(created[0]), "end"}));
+    EXPECT_EQ(g_seen.kinds, (std::vector<Int32>{-1, 2, -2}));
+    EXPECT_EQ(g_seen.tran.typeID, APIEdit_Drag);
+    EXPECT_EQ(g_seen.tran.theDisp_x, 2.0);
+    EXPECT_EQ(g_seen.tran.theDisp_y, 3.0);
+    EXPECT_EQ(g_seen.tran.theDispZ, 0.5);
+    EXPECT_NE(g_seen.parentErr, NoError);
+    EXPECT_EQ(HostWorld::UndoStepNames().back(), "Drag Copy");
+
+    API_Element orig = Get(object), copy = Get(created[0]);
+    EXPECT_EQ(orig.object.pos.x, 1.0);
+    EXPECT_EQ(copy.object.pos.x, 3.0);
+    EXPECT_EQ(copy.object.pos.y, 5.0);
+    EXPECT_EQ(copy.object.level, 1.5);
+    EXPECT_EQ(copy.object.libInd, libInd);
+    EXPECT_EQ(Param(created[0], "A"), 2.5);
+    EXPECT_EQ(UserData(created[0]), std::vector<unsigned char>(16, 0xAB));
+    GS::Array<API_Guid> links;
+    ASSERT_EQ(ACAPI_Element_GetLinks(created[0], &links), NoError);
+    EXPECT_EQ(links.GetSize(), 0u);
+    ASSERT_EQ(ACAPI_Element_GetLinks(object, &links), NoError);
+    EXPECT_EQ(links.GetSize(), 1u);
+
+    API_ElementMemo memo{};
+    ASSERT_EQ(ACAPI_Element_GetMemo(created[1], &memo, APIMemoMask_Polygon), NoError);
+    EXPECT_EQ((*memo.coords)[1].x, 2.0);
+    EXPECT_EQ((*memo.coords)[2].x, 6.0);
+    EXPECT_EQ((*memo.coords)[2].y, 3.0);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    EXPECT_EQ(UserData(created[1]), std::vector<unsigned char>(16, 0xCD));
+
+    // One undo removes both copies; the object copy, observed by the handler since its Copy, is reported
+    // as an undone creation, the unobserved polyline copy not at all.
+    g_seen = Seen();
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    EXPECT_FALSE(HostWorld::Exists(created[0]));
+    EXPECT_FALSE(HostWorld::Exists(created[1]));
+    EXPECT_TRUE(HostWorld::Exists(object));
+    EXPECT_EQ(g_seen.kinds, (std::vector<Int32>{-1, 11, -2}));
+    EXPECT_EQ(HostWorld::ElementCount(), 2);
+}
+
+TEST_F(DragCopyTest, LocksAndReservationsOfTheOriginalsDoNotRefuseLayersAndBadInputDo)
+{
+    API_Guid object = CreateObject(0.0, 0.0);
+    API_AttributeIndex layer = HostWorld::CreateLayer("Locked");
+    API_Guid onLocked = CreateObject(5.0, 0.0, layer);
+    ASSERT_TRUE(HostWorld::SetLayerFlags(layer, APILay_Locked));
+    ASSERT_EQ(HostWorld::UserLock({object}, true), NoError);
+    HostServices::SetTeamwork(true, 1);
+    HostServices::SetOwner(object, 2);
+    std::size_t steps = HostWorld::UndoStepNames().size();
+
+    struct Case {
+        std::vector<API_Guid> guids;
+        GSErrCode err;
+    } refused[] = {
+        {{object, onLocked}, APIERR_LAYERLOCKED},
+        {{object, API_Guid{1, 2, 3, {4}}}, APIERR_DELETED},
+        {{}, APIERR_BADPARS},
+    };
+    for (const Case& c : refused) {
+        std::vector<API_Guid> created;
+        EXPECT_EQ(HostServices::UserDragCopy(c.guids, 1.0, 0.0, 0.0, &created), c.err);
+        EXPECT_TRUE(created.empty());
+    }
+    EXPECT_EQ(HostWorld::ElementCount(), 2);
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+
+    // A locked element held by another member is copied: the copy is unlocked and the current member's.
+    g_seen = Seen();
+    std::vector<API_Guid> created;
+    ASSERT_EQ(HostServices::UserDragCopy({object}, 0.0, 0.0, 1.0, &created), NoError);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(g_seen.copies, created);
+    EXPECT_EQ(g_seen.tran.typeID, APIEdit_Elevate);  // a vertical drag, as with the plain drag
+    EXPECT_EQ(Get(created[0]).header.lockId, 0);
+    EXPECT_EQ(HostServices::OwnerOf(created[0]), 1);
+    EXPECT_EQ(HostServices::OwnerOf(object), 2);
+    EXPECT_EQ(Get(object).object.level, 1.0);
+}
+
+}  // namespace
+
+}  // namespace dragcopy

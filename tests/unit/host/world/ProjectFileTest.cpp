@@ -286,7 +286,45 @@ TEST_F(ProjectFileOpen, TheHostRefusesToKeepWhatItCouldNotReadBack)
     err = ACAPI_CallUndoableCommand("Ragged memo", [&]() -> GSErrCode { return ACAPI_Element_Create(&elem, &memo); });
     EXPECT_EQ(err, APIERR_BADPARS);
     ACAPI_DisposeElemMemoHdls(&memo);
-    EXPECT_EQ(HostWorld::UndoStepNames(), std::vector<std::string>{"Build"});
+
+    // Contour ends that count backwards, on an element whose geometry is not a polygon.
+    memo = API_ElementMemo{};
+    memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
+    (*memo.pends)[1] = -1;
+    err = ACAPI_CallUndoableCommand("Negative end", [&]() -> GSErrCode {
+        return ACAPI_Element_ChangeMemo(spot, APIMemoMask_Polygon, &memo);
+    });
+    EXPECT_EQ(err, APIERR_BADPARS);
+    ACAPI_DisposeElemMemoHdls(&memo);
+
+    // A floor-plan element on a story the project does not have, new or moved there.
+    PolylineMemo({{0, 0}, {3, 0}}, {}, &elem, &memo);
+    elem.header.floorInd = 1;
+    err = ACAPI_CallUndoableCommand("Story 1", [&]() -> GSErrCode { return ACAPI_Element_Create(&elem, &memo); });
+    EXPECT_EQ(err, APIERR_BADINDEX);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    API_Element moved, mask;
+    moved.header.guid = spot;
+    ASSERT_EQ(ACAPI_Element_Get(&moved), NoError);
+    moved.header.floorInd = -1;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, floorInd);
+    err = ACAPI_CallUndoableCommand("Story -1", [&]() -> GSErrCode { return ACAPI_Element_Change(&moved, &mask, nullptr, 0, true); });
+    EXPECT_EQ(err, APIERR_BADINDEX);
+
+    // The layer of an element, deleted under it.
+    API_Attr_Head layer{};
+    layer.typeID = API_LayerID;
+    layer.index = HostWorld::CreateLayer("Held", 0);
+    moved.header.layer = layer.index;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Move", [&]() -> GSErrCode { return ACAPI_Element_Change(&moved, &mask, nullptr, 0, true); }),
+              NoError);
+    err = ACAPI_CallUndoableCommand("Delete layer", [&]() -> GSErrCode { return ACAPI_Attribute_Delete(layer); });
+    EXPECT_EQ(err, APIERR_REFUSEDCMD);
+    EXPECT_EQ(HostWorld::GetLayerFlags(layer.index), 0);
+    EXPECT_EQ(HostWorld::UndoStepNames(), (std::vector<std::string>{"Build", "Move"}));
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+// Handles: exact sizes, zero fill, tracking of live handles, the guard byte past the end and injected
+// allocation failures.
+#include <gtest/gtest.h>
+
+#include "GSRoot.hpp"
+#include "HostEmu.hpp"
+
+namespace {
+
+struct StrictOn {
+    bool was = HostEmu::IsStrict();
+    StrictOn() { HostEmu::SetStrict(true); }
+    ~StrictOn() { HostEmu::SetStrict(was); }
+};
+
+TEST(Memory, HandlesAreExactZeroFilledAndTracked)
+{
+    StrictOn strict;
+    Int32 live = HostEmu::LiveHandleCount();
+    GSHandle h = BMAllocateHandle(48);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(BMGetHandleSize(h), 48);
+    for (int i = 0; i < 48; ++i) EXPECT_EQ((*h)[i], 0);
+    (*h)[0] = 7;
+    h = BMReallocHandle(h, 96);
+    EXPECT_EQ(BMGetHandleSize(h), 96);
+    EXPECT_EQ((*h)[0], 7);
+    EXPECT_EQ((*h)[95], 0);
+    GSHandle copy = nullptr;
+    ASSERT_EQ(BMHandleToHandle(h, &copy), NoError);
+    EXPECT_EQ(BMGetHandleSize(copy), 96);
+    EXPECT_EQ(HostEmu::LiveHandleCount(), live + 2);
+    GSHandle alias = h;
+    BMKillHandle(&h);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_THROW(BMKillHandle(&alias), HostEmu::StrictViolation);  // released twice
+    BMKillHandle(&copy);
+    EXPECT_EQ(HostEmu::LiveHandleCount(), live);
+}
+
+TEST(Memory, WritePastTheEndIsCaught)
+{
+    StrictOn strict;
+    GSHandle h = BMAllocateHandle(16);
+    (*h)[16] = 1;  // one byte too far, into the guard
+    EXPECT_THROW(BMGetHandleSize(h), HostEmu::StrictViolation);
+    (*h)[16] = static_cast<char>(0xA5);
+    BMKillHandle(&h);
+}
+
+TEST(Memory, AllocationCanBeMadeToFail)
+{
+    HostEmu::FailAllocationAfter(2);
+    GSHandle a = BMAllocateHandle(8);
+    GSHandle b = BMAllocateHandle(8);
+    EXPECT_EQ(BMError(), ErrMemoryFull);
+    GSHandle c = BMAllocateHandle(8);
+    EXPECT_NE(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_NE(c, nullptr);
+    BMKillHandle(&a);
+    BMKillHandle(&c);
+}
+
+}  // namespace
