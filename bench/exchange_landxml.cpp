@@ -127,10 +127,12 @@ bool LoadAddOn()
     return true;
 }
 
-// Runs a command whose file dialog chooses `path` and whose closing alert is answered; the number of
-// spot levels it made.
+// Runs a command whose file dialog chooses `path` and whose closing alert is answered, in a new project
+// (made before the clock starts, so that dropping the elements of the run before is not counted); the
+// time from the command's start until the host has delivered the notifications of the new elements, and
+// the number of objects the command made.
 template <class Command>
-GS::USize RunImport(const std::string& path, Command command)
+double RunImport(const std::string& path, Command command, GS::USize* made)
 {
     HostServices::NewProject(true);
     HostServices::DrainEventLoop();
@@ -138,12 +140,15 @@ GS::USize RunImport(const std::string& path, Command command)
     answer.path = path;
     HostUI::QueueFileAnswer(answer);
     HostUI::QueueAlertAnswer({1, std::nullopt, std::nullopt});
-    command();
-    HostServices::DrainEventLoop();
+    const double seconds = Seconds([&] {
+        command();
+        HostServices::DrainEventLoop();
+    });
     GS::Array<API_Guid> objects;
     ACAPI_Element_GetElemList(API_ObjectID, &objects);
     HostEmu::ClearLog();
-    return objects.GetSize();
+    *made = objects.GetSize();
+    return seconds;
 }
 
 void LandXMLImportAgainstDom(benchmark::State& state)
@@ -171,7 +176,7 @@ void LandXMLImportAgainstDom(benchmark::State& state)
                                planned = LandXMLImport::MakePlan(loader, {0, 0}, GS::UniString("survey")).points.size();
                            }));
         GS::USize made = 0;
-        command = std::min(command, Seconds([&] { made = RunImport(path, [] { addOn->LoadLandXML(); }); }));
+        command = std::min(command, RunImport(path, [] { addOn->LoadLandXML(); }, &made));
         if (planned != static_cast<std::size_t>(count) || made != static_cast<GS::USize>(count))
             state.SkipWithError("the survey was not imported whole");
     }
@@ -182,6 +187,9 @@ void LandXMLImportAgainstDom(benchmark::State& state)
            "the whole import command %.0f ms (%.1fx, %.2f us per point)",
            count, dom * 1e3, reader * 1e3, reader / dom, reading * 1e3, reading / dom, command * 1e3, command / dom,
            command * 1e6 / count);
+    Report("LandXML, %d points, target: the import within 2x the bare DOM parse: %s by the reading, %s by the whole "
+           "import command",
+           count, reading <= 2 * dom ? "met" : "MISSED", command <= 2 * dom ? "met" : "MISSED");
     HostServices::UnloadAddOn();
     xercesc::XMLPlatformUtils::Terminate();
     std::remove(path.c_str());
@@ -203,12 +211,13 @@ void PointImportPerLine(benchmark::State& state)
         PointImport::FileContent content;
         reading = std::min(reading, Seconds([&] { PointImport::ReadFile(IO::Location(path.c_str()), settings, &content, nullptr); }));
         GS::USize made = 0;
-        command = std::min(command, Seconds([&] {
-                               made = RunImport(path, [&] {
-                                   settings.StoreIn(*addOn);
-                                   addOn->LoadXYZ();
-                               });
-                           }));
+        command = std::min(command, RunImport(
+                                        path,
+                                        [&] {
+                                            settings.StoreIn(*addOn);
+                                            addOn->LoadXYZ();
+                                        },
+                                        &made));
         if (content.points.size() != static_cast<std::size_t>(count) || made != static_cast<GS::USize>(count))
             state.SkipWithError("the file was not imported whole");
     }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <memory_resource>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -234,12 +235,25 @@ public:
     struct DependencyList {
         TypVektor<API_Guid> elements;
         TypVektor<int> depths;
-        // Position of each element in `elements`.
-        std::unordered_map<API_Guid, GS::UIndex> positions;
-        // Each collected element (by position) and a dependant it leads to (flags 1, 2 and 4, visible
-        // targets), and which elements had their links walked.
-        std::vector<std::pair<GS::UIndex, API_Guid>> followers;
+        // Position of each element in `elements`; its entries lie in one growing buffer, in the order
+        // the walk adds them, and go with the list at once.
+        std::pmr::monotonic_buffer_resource arena;
+        std::pmr::unordered_map<API_Guid, GS::UIndex> positions{&arena};
+        // The links of the collected elements whose links were walked, in walking order (each element
+        // once, its links in the host's order), and which elements had their links walked.
+        struct Link {
+            GS::UIndex from;  // position
+            API_Guid to;
+            GSFlags flag;
+        };
+        std::vector<Link> links;
         std::vector<bool> walked;
+        // With `withKinds`, the walk reads the kind of each element it adds (SubType, -1 for other
+        // elements) into `kinds` while it has the element at hand; an element added otherwise has
+        // kind Unread until its adder reads it.
+        static constexpr int Unread = -2;
+        bool withKinds = false;
+        std::vector<int> kinds;
 
         bool Contains(const API_Guid& guid) const { return positions.count(guid) != 0; }
         void Append(const API_Guid& guid, int depth);

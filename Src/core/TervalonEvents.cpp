@@ -466,18 +466,13 @@ void PropagateBatch(Tervalon& addon)
             affected.Append(child, 0);
             addon.AddChildsOnce(child, 0, affected);
         }
-        for (GS::UIndex i = 0; i < affected.elements.GetSize(); ++i) {
-            const API_Guid element = affected.elements[i];
-            GS::Array<API_Guid> targets;
-            ACAPI_Element_GetLinks(element, &targets);
-            for (const API_Guid& target : targets) {
-                GSFlags flag = -1;
-                ACAPI_Element_GetLinkFlags(element, target, &flag);
-                if (flag == LinkVolumeSecondBase && addon.IsSameLib(element, Tervalon::SubTypeSurface, true))
-                    lists.tervasurfaceGuids.AppendOnce(element);
-                else if (flag == LinkMemberSurface)
-                    lists.tervasurfaceGuids.AppendOnce(target);
-            }
+        // The walk read every collected element's links, element by element in list order.
+        for (const Tervalon::DependencyList::Link& link : affected.links) {
+            const API_Guid element = affected.elements[link.from];
+            if (link.flag == LinkVolumeSecondBase && addon.IsSameLib(element, Tervalon::SubTypeSurface, true))
+                lists.tervasurfaceGuids.AppendOnce(element);
+            else if (link.flag == LinkMemberSurface)
+                lists.tervasurfaceGuids.AppendOnce(link.to);
         }
     }
 

@@ -72,10 +72,10 @@ void RaiseDependants(Tervalon::DependencyList& list)
     // The edges between listed elements, grouped by their first element.
     std::vector<GS::UIndex> first(n + 1, 0), to;
     std::vector<std::pair<GS::UIndex, GS::UIndex>> edges;
-    edges.reserve(list.followers.size());
-    for (const auto& [u, target] : list.followers) {
-        const auto at = list.positions.find(target);
-        if (at != list.positions.end()) edges.emplace_back(u, at->second);
+    for (const Tervalon::DependencyList::Link& link : list.links) {
+        if (!FollowsChild(link.flag)) continue;
+        const auto at = list.positions.find(link.to);
+        if (at != list.positions.end()) edges.emplace_back(link.from, at->second);
     }
     std::vector<int> incoming(n, 0);
     for (const auto& [u, t] : edges) {
@@ -342,6 +342,7 @@ void Tervalon::DependencyList::Append(const API_Guid& guid, int depth)
     elements.Append(guid);
     depths.Append(depth);
     walked.push_back(false);
+    if (withKinds) kinds.push_back(Unread);
 }
 
 void Tervalon::AddChildsOnce(const API_Guid& guid, int depth, DependencyList& list)
@@ -370,7 +371,7 @@ void Tervalon::AddChildsOnce(const API_Guid& guid, int depth, DependencyList& li
         if (at != list.positions.end() && !list.walked[at->second]) {
             list.walked[at->second] = true;
             for (std::size_t i = begin; i < targets.size(); ++i)
-                if (FollowsChild(flags[i])) list.followers.emplace_back(at->second, targets[i]);
+                list.links.push_back(DependencyList::Link{at->second, targets[i], flags[i]});
         }
         stack.push_back(Frame{childDepth, begin, begin, targets.size()});
     };
@@ -392,6 +393,7 @@ void Tervalon::AddChildsOnce(const API_Guid& guid, int depth, DependencyList& li
         const auto at = list.positions.find(target);
         if (at == list.positions.end()) {
             list.Append(target, childDepth);
+            if (list.withKinds) list.kinds.back() = GetSubType(target, true);
             open(target, childDepth + 1);  // invalidates `frame`
         } else if (flag != LinkContourSibling) {
             int& recorded = list.depths[at->second];
@@ -406,22 +408,24 @@ void Tervalon::UpdatePositions(TypVektor<API_Guid>& changed, bool levelSplines, 
 {
     FloorPlanScope floorPlan;
     DependencyList list;
+    list.withKinds = true;
     std::unordered_set<API_Guid> changedSet;
     for (GS::UIndex i = 0; i < changed.GetSize(); ++i) {
         const API_Guid guid = changed[i];
         changedSet.insert(guid);
         if (list.Contains(guid)) continue;
         list.Append(guid, 0);
+        list.kinds.back() = GetSubType(guid, true);
         AddChildsOnce(guid, 1, list);
     }
     RaiseDependants(list);
 
     // Ridge lines that share a spot level with a listed ridge line are recomputed with it.
-    std::vector<int> kinds;
+    std::vector<int>& kinds = list.kinds;
     for (GS::UIndex i = 0; i < list.elements.GetSize(); ++i) {
         const API_Guid guid = list.elements[i];
-        kinds.push_back(GetSubType(guid, true));
-        if (kinds.back() != SubTypeRidgeLine) continue;
+        if (kinds[i] == DependencyList::Unread) kinds[i] = GetSubType(guid, true);
+        if (kinds[i] != SubTypeRidgeLine) continue;
         const int depth = list.depths[i];
         for (const API_Guid& spot : GetLinkedElements(guid, LinkParent)) {
             GS::Array<API_Guid> targets;

@@ -1,5 +1,6 @@
-// The size limit of the files the imports read (LandXML and delimited points): a larger file is
-// refused before it is read, with a message that names its size; and the counts their messages give.
+// The limits of the files the imports read (LandXML and delimited points): a larger file is refused
+// before it is read, and a file that gives more points than one import makes is refused whole, each with
+// a message that names the limit; and the counts their messages give.
 #pragma once
 
 #include "GSRoot.hpp"
@@ -31,6 +32,16 @@ inline GS::UniString TooLargeText(const IO::Location& file, UInt64 size)
     if (size <= MaxFileSize) return GS::UniString();
     return "The file " + Shown(file) + " is too large to be read: " + GS::ValueToUniString(static_cast<Int64>(size)) +
            " bytes, at most " + GS::ValueToUniString(static_cast<Int64>(MaxFileSize)) + ".";
+}
+
+// Spot levels one import makes at most: a file that gives more points is refused.
+constexpr GS::USize MaxPoints = 1000000;
+
+// The refusal of a file that gives more than MaxPoints points.
+inline GS::UniString TooManyPointsText(const IO::Location& file)
+{
+    return "The file " + Shown(file) + " gives more than " + GS::ValueToUniString(static_cast<UInt32>(MaxPoints)) +
+           " points, more than one import makes.";
 }
 
 // "1 point" / "12 points".

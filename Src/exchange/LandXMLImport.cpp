@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "Geometry/Arcs.hpp"
 #include "exchange/ImportFiles.hpp"
 
 namespace LandXMLImport {
@@ -73,16 +74,38 @@ public:
         if (vertices_.size() < 2 || !Same(vertices_.back().c, vertices_.front().c)) return false;
         // The closing repeat goes; an arc that ended there leaves from the vertex before.
         vertices_.pop_back();
+        // Two vertices joined by an arc (a half disc, a circle of two arcs): each arc gets its middle as
+        // a vertex, so that the outline has the three vertices a polygon needs.
+        if (vertices_.size() == 2) SplitArcs();
         if (vertices_.size() < 3) return false;
         Geometry::CustomIrregularPolygon2D made;
         if (made.SetContours({vertices_}) != NoError) return false;
-        if (made.CheckValidity() != NoError) return false;
+        if (made.CheckValidity() != NoError || !std::isfinite(made.CalcArea())) return false;
         *polygon = made;
         return true;
     }
 
 private:
     static Geometry::Coord ToCoord(const API_Coord& c) { return Geometry::Coord(c.x, c.y); }
+    void SplitArcs()
+    {
+        std::vector<Geometry::CustomIrregularPolygon2D::Vertex> split;
+        for (std::size_t i = 0; i < vertices_.size(); ++i) {
+            Geometry::CustomIrregularPolygon2D::Vertex v = vertices_[i];
+            const Geometry::Coord& next = vertices_[(i + 1) % vertices_.size()].c;
+            Geometry::GenArc arc;
+            if (v.arcAngle == 0.0 || !Geometry::SetGenArc(arc, v.c, next, v.arcAngle)) {
+                split.push_back(v);
+                continue;
+            }
+            v.arcAngle /= 2.0;
+            split.push_back(v);
+            Geometry::CustomIrregularPolygon2D::Vertex middle = v;
+            middle.c = arc.GetPointAtAngle(v.arcAngle);
+            split.push_back(middle);
+        }
+        vertices_ = std::move(split);
+    }
     std::vector<Geometry::CustomIrregularPolygon2D::Vertex> vertices_;
 };
 
@@ -225,6 +248,13 @@ bool Plan::IsEmpty() const
     for (const SurfacePlan& s : surfaces)
         if (!s.points.empty() || !s.pieces.IsEmpty()) return false;
     return true;
+}
+
+GS::USize Plan::SpotLevelCount() const
+{
+    GS::USize n = static_cast<GS::USize>(points.size());
+    for (const SurfacePlan& s : surfaces) n += static_cast<GS::USize>(s.points.size());
+    return n;
 }
 
 Plan MakePlan(const LandXMLLoader& loader, const API_Coord& offset, const GS::UniString& fileBaseName)

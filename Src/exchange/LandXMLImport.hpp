@@ -15,8 +15,9 @@
 // Every position is x = easting - the project's location offset x, y = northing - offset y, z = the
 // elevation as an absolute height, all converted from the file's length unit.
 //
-// A file that cannot be read is refused with an error alert naming the reason; a file with nothing of
-// this kind shows what it holds in an information alert; in both cases nothing is made. After an import
+// A file that cannot be read, or that gives more points than one import makes (ImportFiles::MaxPoints),
+// is refused with an error alert naming the reason; a file with nothing of this kind shows what it holds
+// in an information alert; in both cases nothing is made. After an import
 // an information alert tells what was made and what was skipped or refused.
 #pragma once
 
@@ -37,9 +38,10 @@ bool PlanPoint(const LandXML::Units& units, const GS::Array<double>& values, con
 // The outline a parcel's coordinate geometry runs round, in plan positions: the parts in order, each
 // starting where the one before ended and the last ending where the first started (within 0.00001); a
 // curve as an arc (turning as its "rot" says, "cw" clockwise and "ccw" counter-clockwise, else the
-// shorter way), an irregular line through its points. Parts of other kinds add nothing. False when it
-// gives no valid polygon: a gap between parts, an outline that does not close, fewer than three
-// distinct vertices, a point that names no point of the file, an outline that crosses itself.
+// shorter way), an irregular line through its points; two vertices joined by an arc (a half disc) get
+// the arc's middle as a third. Parts of other kinds add nothing. False when it gives no valid polygon: a
+// gap between parts, an outline that does not close, fewer than three distinct vertices, a point that
+// names no point of the file, an outline that crosses itself, an area too large for a number.
 bool ParcelPolygon(const LandXMLLoader& loader, const LandXML::Parcel& parcel, const API_Coord& offset,
                    Geometry::CustomIrregularPolygon2D* polygon);
 
@@ -96,6 +98,8 @@ struct Plan {
 
     // Nothing would be made.
     bool IsEmpty() const;
+    // The spot levels it makes: the coordinate points' and the surfaces' points.
+    GS::USize SpotLevelCount() const;
 };
 
 // What the import makes of the loaded file.

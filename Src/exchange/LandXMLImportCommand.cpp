@@ -182,14 +182,17 @@ GS::UniString MadeText(const Made& made)
 GS::UniString SkippedText(const LandXMLImport::Plan& plan, const Made& made)
 {
     using ImportFiles::Count;
-    GS::USize pointsSkipped = plan.pointsSkipped, facesSkipped = 0;
+    GS::USize pointsSkipped = plan.pointsSkipped, facesSkipped = 0, grids = 0;
     for (const LandXMLImport::SurfacePlan& s : plan.surfaces) {
         pointsSkipped += s.pointsSkipped;
         facesSkipped += s.facesSkipped;
+        if (s.grid) ++grids;
     }
     GS::Array<GS::UniString> parts;
     if (pointsSkipped > 0) parts.Push(Count(pointsSkipped, "point without an elevation", "points without an elevation"));
     if (facesSkipped > 0) parts.Push(Count(facesSkipped, "face naming a missing point", "faces naming a missing point"));
+    if (grids > 0)
+        parts.Push("the faces of " + Count(grids, "surface that is not a TIN", "surfaces that are not TINs"));
     if (plan.parcelsSkipped > 0)
         parts.Push(Count(plan.parcelsSkipped, "parcel without a closed outline", "parcels without a closed outline"));
     if (plan.materialsSkipped > 0)
@@ -240,6 +243,10 @@ void Tervalon::LoadLandXML()
     const LandXMLImport::Plan plan = LandXMLImport::MakePlan(loader, offset, BaseName(chosen));
     if (plan.IsEmpty()) {
         ImportSupport::InformationAlert("The file holds nothing to import: " + LandXMLImport::Contents(loader) + ".");
+        return;
+    }
+    if (plan.SpotLevelCount() > ImportFiles::MaxPoints) {
+        ImportSupport::ErrorAlert(ImportFiles::TooManyPointsText(chosen));
         return;
     }
 

@@ -125,9 +125,7 @@ bool ReadFile(const IO::Location& file, const CSVImportSettings& settings, FileC
                 switch (ReadLine(GS::UniString(buffer.get(), CC_Default), settings, &point)) {
                     case LineOutcome::Usable:
                         if (read.points.size() >= MaxPoints) {
-                            reason = "The file " + shown + " gives more than " +
-                                     GS::ValueToUniString(static_cast<UInt32>(MaxPoints)) +
-                                     " points, more than one import makes.";
+                            reason = ImportFiles::TooManyPointsText(file);
                             refused = true;
                         } else {
                             read.points.push_back(std::move(point));

@@ -17,19 +17,28 @@
 // A line that does not fit the line buffer (1023 bytes) is skipped whole, never read in pieces.
 //
 // The file is read completely before anything is made: a file that cannot be read, is larger than
-// ImportSupport::MaxFileSize, holds a zero byte (it is not text), begins with a UTF-8 byte-order mark
+// ImportFiles::MaxFileSize, holds a zero byte (it is not text), begins with a UTF-8 byte-order mark
 // but holds bytes that are not UTF-8, or gives more than MaxPoints points is refused with a message and
 // nothing is made. A file without a byte-order mark is read in the host's 8-bit code.
 //
 // Spot levels are placed at (X - offset x, Y - offset y) (the project's location offset) with the
 // absolute height Z, in the category chosen in the panel; after the step the user sees how many spot
 // levels were made and how many lines were skipped (an error when none was made).
+//
+// Layouts the import does not read:
+//   - the file of the spot-level CSV export ("identifier";"prefix";"suffix";x;y;z): three quoted texts
+//     come before the coordinates, so read with the semicolon it was written with, a field that should be
+//     a coordinate is a quoted text and every line is skipped as "not a number";
+//   - coordinates given northing first (as many surveys write them: number, northing, easting,
+//     elevation) are read as they stand, X being the northing;
+//   - lengths in feet: the units are metres and millimetres only, so feet are taken as metres.
 #pragma once
 
 #include <vector>
 
 #include "GSRoot.hpp"
 #include "IO/Location.hpp"
+#include "exchange/ImportFiles.hpp"
 
 class TervalonContent;
 
@@ -55,7 +64,7 @@ namespace PointImport {
 // The line buffer of the reader, its terminating zero included.
 constexpr Int32 LineBufferSize = 1024;
 // Points one file may give at most.
-constexpr GS::USize MaxPoints = 1000000;
+constexpr GS::USize MaxPoints = ImportFiles::MaxPoints;
 
 // The fields of a line by the separator (see the file comment). An unknown separator, or a custom one
 // that is empty, gives no field.

@@ -1,7 +1,9 @@
 // Reads arbitrary bytes as a LandXML file through the host's XML layer. The read must end; a refused
 // file leaves the loader empty with a reason; a read file holds only what the model promises (points
 // with two numbers or more, coordinate groups of 2 or 3 finite numbers, positive texture scales), and
-// every lookup the model offers answers within its lists.
+// every lookup the model offers answers within its lists. What the import would make of a read file
+// is then planned: surface pieces and parcel outlines are polygons of finite area (outlines valid ones),
+// and texture file names stay inside their folder.
 #include <unistd.h>
 
 #include <cmath>
@@ -14,13 +16,17 @@
 
 #include "HostEmu.hpp"
 #include "IO/Location.hpp"
+#include "exchange/LandXMLImport.hpp"
 #include "exchange/LandXMLLoader.hpp"
 
 namespace {
 
-void Check(bool condition)
+// A broken promise: the fuzzer reports the input, and the line of the check.
+void Check(bool condition, int line = __builtin_LINE())
 {
-    if (!condition) std::abort();
+    if (condition) return;
+    std::fprintf(stderr, "check failed: fuzz_landxml.cpp:%d\n", line);
+    std::abort();
 }
 
 bool Finite(const GS::Array<double>& values)
@@ -37,6 +43,15 @@ void CheckPoints(const LandXML::CGPoints& list)
         const int found = list.GetIndex(list.points[i].name);
         Check(found >= 0 && static_cast<GS::UIndex>(found) <= i && list.points[static_cast<GS::UIndex>(found)].name == list.points[i].name);
     }
+}
+
+// A parcel's outline is a valid polygon; a surface's piece, the union of its triangles, may fail the
+// validity check where it is narrower than the host's tolerance (a sliver of a face), as the host's union
+// allows, but is a polygon with an area.
+void CheckPolygon(const Geometry::CustomIrregularPolygon2D& polygon, bool valid)
+{
+    Check(!polygon.IsEmpty() && std::isfinite(polygon.CalcArea()));
+    if (valid) Check(polygon.CheckValidity() == NoError);
 }
 
 void CheckGroups(const LandXML::CoordList& groups, GS::UIndex from = 0)
@@ -113,6 +128,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, std::size_t size)
         Check(texture < static_cast<int>(loader.textures.textures.GetSize()));
         const int found = loader.materials.GetMaterialIndex(material.index);
         Check(found >= 0 && static_cast<GS::UIndex>(found) <= m);
+    }
+
+    const LandXMLImport::Plan plan = LandXMLImport::MakePlan(loader, {0.0, 0.0}, GS::UniString("fuzz"));
+    Check(plan.surfaces.size() == loader.surfaces.surfaces.GetSize());
+    for (std::size_t s = 0; s < plan.surfaces.size(); ++s) {
+        const LandXMLImport::SurfacePlan& surface = plan.surfaces[s];
+        Check(surface.facesRead + surface.facesSkipped <= loader.surfaces.surfaces[static_cast<GS::UIndex>(s)].faces.GetSize());
+        for (const API_Coord3D& p : surface.points) Check(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        for (const Geometry::CustomIrregularPolygon2D& piece : surface.pieces) CheckPolygon(piece, false);
+    }
+    for (const Geometry::CustomIrregularPolygon2D& parcel : plan.parcels) CheckPolygon(parcel, true);
+    Check(plan.parcels.size() + plan.parcelsSkipped == loader.parcels.parcels.GetSize());
+    for (const LandXMLImport::MaterialPlan& material : plan.materials) {
+        const std::string file = material.fileName.ToUtf8();
+        Check(file.size() > 4 && file.size() <= 220 && file.compare(file.size() - 4, 4, ".png") == 0 && file[0] != '.' &&
+              file.find_first_of("/\\:") == std::string::npos);
     }
     return 0;
 }

@@ -17,11 +17,23 @@ struct Block {
     GSSize size = 0;
 };
 
+// Large blocks released lately, kept for the next request of the same size: a caller that reads a
+// parameter list or another large record once per element gets the block it just gave back, still in
+// the cache, instead of splitting and merging the general heap for every element.
+struct SpareBlock {
+    char* block = nullptr;
+    GSSize size = 0;
+};
+constexpr GSSize kSpareMin = 1024, kSpareMax = 1 << 20;
+constexpr int kSpareCount = 4;
+
 struct MemoryState {
     std::unordered_map<char**, Block> handles;
     std::unordered_map<char*, Block> ptrs;
     Int32 failCountdown = 0;
     GSErrCode lastError = NoError;
+    SpareBlock spares[kSpareCount];
+    int spareCount = 0;
 };
 
 MemoryState& State()
@@ -43,7 +55,15 @@ bool ShouldFail()
 
 char* RawAlloc(GSSize size)
 {
-    char* p = static_cast<char*>(std::malloc(static_cast<size_t>(size) + kGuard));
+    MemoryState& s = State();
+    char* p = nullptr;
+    for (int i = s.spareCount; i-- > 0;)
+        if (s.spares[i].size == size) {
+            p = s.spares[i].block;
+            s.spares[i] = s.spares[--s.spareCount];
+            break;
+        }
+    if (p == nullptr) p = static_cast<char*>(std::malloc(static_cast<size_t>(size) + kGuard));
     if (p == nullptr) return nullptr;
     std::memset(p, 0, static_cast<size_t>(size));
     std::memset(p + size, kGuardByte, kGuard);
@@ -55,6 +75,22 @@ bool GuardIntact(const char* p, GSSize size)
     for (size_t i = 0; i < kGuard; ++i)
         if (static_cast<unsigned char>(p[size + i]) != kGuardByte) return false;
     return true;
+}
+
+// Gives a block back: a large one is kept as a spare (the oldest spare goes), others are freed.
+void RawFree(char* p, GSSize size)
+{
+    MemoryState& s = State();
+    if (size < kSpareMin || size > kSpareMax) {
+        std::free(p);
+        return;
+    }
+    if (s.spareCount == kSpareCount) {
+        std::free(s.spares[0].block);
+        for (int i = 1; i < kSpareCount; ++i) s.spares[i - 1] = s.spares[i];
+        --s.spareCount;
+    }
+    s.spares[s.spareCount++] = SpareBlock{p, size};
 }
 
 void CheckGuard(const char* p, GSSize size, const char* what)
@@ -110,7 +146,7 @@ GSErrCode BMhSetSize(GSHandle handle, GSSize newSize)
     char* fresh = RawAlloc(newSize);
     if (fresh == nullptr) return ErrMemoryFull;
     std::memcpy(fresh, *handle, static_cast<size_t>(std::min(newSize, b->size)));
-    std::free(*handle);
+    RawFree(*handle, b->size);
     *handle = fresh;
     b->size = newSize;
     return NoError;
@@ -137,7 +173,7 @@ void BMKillHandle(GSHandle* handle)
     Block* b = FindHandle(*handle, "BMKillHandle");
     if (b != nullptr) {
         CheckGuard(**handle, b->size, "BMKillHandle");
-        std::free(**handle);
+        RawFree(**handle, b->size);
         State().handles.erase(*handle);
         delete *handle;
     }
@@ -209,7 +245,7 @@ void BMKillPtr(GSPtr* ptr)
         HostEmu::Violation("BMKillPtr: not a live pointer block (released twice or never allocated)");
     } else {
         CheckGuard(*ptr, it->second.size, "BMKillPtr");
-        std::free(*ptr);
+        RawFree(*ptr, it->second.size);
         State().ptrs.erase(it);
     }
     *ptr = nullptr;

@@ -267,7 +267,7 @@ int MenuItemCount(short menuResID)
 GSErrCode ACAPI_KeepInMemory(bool keepIt)
 {
     ++TheAddOn().keepInMemoryCalls;
-    Trace(std::string("ACAPI_KeepInMemory ") + (keepIt ? "true" : "false"));
+    Trace(keepIt ? "ACAPI_KeepInMemory true" : "ACAPI_KeepInMemory false");
     return NoError;
 }
 

@@ -14,6 +14,11 @@ void Trace(const std::string& entry)
     if (HostEmu::IsCallLogging()) HostEmu::LogCall(entry);
 }
 
+void Trace(const char* entry)
+{
+    if (HostEmu::IsCallLogging()) HostEmu::LogCall(entry);
+}
+
 std::string CodeText(GSType code)
 {
     std::string s(4, ' ');

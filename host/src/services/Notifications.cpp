@@ -30,9 +30,16 @@ BatchState& B()
     return b;
 }
 
-std::vector<std::string>& NotificationLog()
+// Every delivered notification, kept as its kind and element: an undo of many elements delivers one
+// notification per element, and the text is made only when the log is read.
+struct LoggedNotification {
+    API_ElementDBEventID id;
+    API_Guid guid;
+};
+
+std::vector<LoggedNotification>& NotificationLog()
 {
-    static std::vector<std::string> log;
+    static std::vector<LoggedNotification> log;
     return log;
 }
 
@@ -51,17 +58,17 @@ struct Item {
     API_NotifyElementType notification;
 };
 
-std::string Describe(const API_NotifyElementType& n)
+std::string Describe(API_ElementDBEventID id, const API_Guid& guid)
 {
-    if (n.notifID == APINotifyElement_BeginEvents) return "begin";
-    if (n.notifID == APINotifyElement_EndEvents) return "end";
-    return std::to_string(static_cast<int>(n.notifID)) + " " + APIGuidToString(n.elemHead.guid).ToUtf8();
+    if (id == APINotifyElement_BeginEvents) return "begin";
+    if (id == APINotifyElement_EndEvents) return "end";
+    return std::to_string(static_cast<int>(id)) + " " + APIGuidToString(guid).ToUtf8();
 }
 
 void Deliver(APIElementEventHandlerProc* handler, const API_NotifyElementType& n)
 {
-    NotificationLog().push_back(Describe(n));
-    Trace("notify " + Describe(n));
+    NotificationLog().push_back(LoggedNotification{n.notifID, n.elemHead.guid});
+    if (HostEmu::IsCallLogging()) Trace("notify " + Describe(n.notifID, n.elemHead.guid));
     CallScope scope;
     World::AddOnCallScope addOnScope;  // the handler's calls are the add-on's own
     handler(&n);
@@ -123,7 +130,7 @@ void DeliverNewElementBatches(std::vector<API_Guid> created, std::unordered_set<
         if (items.empty()) return;
         DeliverBatch(items);
         kind = APINotifyElement_New;  // elements the handlers create are new ones
-        created = World::OpenStepSummary().created;
+        created = World::OpenStepCreated();
     }
     HostEmu::Violation("new-element notifications: handlers keep creating elements");
 }
@@ -350,7 +357,7 @@ GSErrCode RunUserOperation(const std::string& stepName, API_ElementDBEventID kin
             if (B().before.at(g) == nullptr) created.push_back(g);
         std::unordered_set<API_Guid> notified;
         DeliverNewElementBatches(created, notified, kind == APINotifyElement_Copy ? APINotifyElement_Copy : APINotifyElement_New);
-        DeliverNewElementBatches(World::OpenStepSummary().created, notified);
+        DeliverNewElementBatches(World::OpenStepCreated(), notified);
     } catch (...) {
         EndBatchState();
         World::EndHostStep(true);
@@ -547,7 +554,13 @@ static GSErrCode UndoRedo(bool undo)
 GSErrCode UserUndo() { return UndoRedo(true); }
 GSErrCode UserRedo() { return UndoRedo(false); }
 
-std::vector<std::string> Notifications() { return NotificationLog(); }
+std::vector<std::string> Notifications()
+{
+    std::vector<std::string> texts;
+    texts.reserve(NotificationLog().size());
+    for (const LoggedNotification& n : NotificationLog()) texts.push_back(Describe(n.id, n.guid));
+    return texts;
+}
 void ClearNotifications() { NotificationLog().clear(); }
 
 }  // namespace HostServices

@@ -18,6 +18,7 @@ namespace Services {
 
 // Appends one entry to the host-call log when it is recording.
 void Trace(const std::string& entry);
+void Trace(const char* entry);  // builds no text while the call log is off
 std::string CodeText(GSType code);  // 'ABCD' -> "ABCD"
 
 struct MenuEntry {

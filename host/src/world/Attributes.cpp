@@ -249,10 +249,12 @@ GSErrCode Dispatch(Dispatcher d, const char* what, UInt32 code, void* p1, void* 
         HostEmu::Violation(std::string(what) + ": unknown code " + FourCCText(code));
         return APIERR_BADPARS;
     }
-    UInt32 canonical = it->first.second;
-    std::string call = std::string(what) + " " + FourCCText(canonical);
-    TraceCall(call);
-    if (GSErrCode err = TakeInjectedFailure(call.c_str())) return err;
+    // The call's name only for the call log and injected failures.
+    if (HostEmu::IsCallLogging() || !S().injections.empty()) {
+        const std::string call = std::string(what) + " " + FourCCText(it->first.second);
+        TraceCall(call);
+        if (GSErrCode err = TakeInjectedFailure(call.c_str())) return err;
+    }
     return it->second(p1, p2, p3, p4);
 }
 
@@ -402,10 +404,10 @@ void ResetWorld()
 {
     State& s = S();
     s.slots.clear();
-    s.index.clear();
-    s.out.clear();
-    s.in.clear();
-    s.pairs.clear();
+    s.journaledIn.clear();
+    s.guids.Clear();
+    s.in.Clear();
+    s.pairs.Clear();
     s.pendingLinkDrops.clear();
     s.models.clear();
     s.model3D.reset();

@@ -103,6 +103,9 @@ API_AttributeIndex LibIndOf(const API_Element& e)
     }
 }
 
+// Link lists up to this length are searched in place for a link's flag.
+constexpr size_t kShortLinkList = 8;
+
 constexpr UInt64 kGeometryParts = APIMemoMask_Polygon | APIMemoMask_MeshLevel | APIMemoMask_Gables |
                                   APIMemoMask_SectionSegments | APIMemoMask_VertexIDsAndDirs;
 
@@ -416,7 +419,7 @@ GSErrCode ACAPI_Element_Edit(GS::Array<API_Neig>* items, const API_EditPars& par
     AddOnCallScope scope;
     if (items == nullptr) return APIERR_BADPARS;
     API_EditCmdID kind = NormalizeEditKind(pars.typeID);
-    TraceCall("ACAPI_Element_Edit " + FourCCText(kind));
+    if (HostEmu::IsCallLogging()) TraceCall("ACAPI_Element_Edit " + FourCCText(kind));
     if (GSErrCode err = RequireStep("ACAPI_Element_Edit")) return err;
     if (kind == 0) return APIERR_BADPARS;
     std::vector<API_Guid> guids;
@@ -441,7 +444,7 @@ GSErrCode ACAPI_Element_Tool(const GS::Array<API_Guid>& guids, API_ToolCmdID cod
         UInt32 swapped = __builtin_bswap32(c);
         if (swapped == APITool_Lock || swapped == APITool_Unlock) c = swapped;
     }
-    TraceCall("ACAPI_Element_Tool " + FourCCText(c));
+    if (HostEmu::IsCallLogging()) TraceCall("ACAPI_Element_Tool " + FourCCText(c));
     if (c != APITool_Lock && c != APITool_Unlock) {
         HostEmu::Violation("ACAPI_Element_Tool: unknown command " + FourCCText(code));
         return APIERR_BADPARS;
@@ -509,9 +512,8 @@ GSErrCode ACAPI_Element_GetLinks(const API_Guid& from, GS::Array<API_Guid>* to)
     if (to == nullptr) return APIERR_BADPARS;
     to->Clear();
     if (!Live(from) && !HasLinks(from)) return APIERR_DELETED;
-    auto it = S().out.find(from);
-    if (it != S().out.end())
-        for (const LinkOut& l : it->second) to->Push(l.to);
+    if (const std::vector<LinkOut>* links = LinksFrom(from))
+        for (const LinkOut& l : *links) to->Push(l.to);
     return NoError;
 }
 
@@ -521,9 +523,21 @@ GSErrCode ACAPI_Element_GetLinkFlags(const API_Guid& from, const API_Guid& to, G
     TraceCall("ACAPI_Element_GetLinkFlags");
     if (flags == nullptr) return APIERR_BADPARS;
     if (!Live(from) && !HasLinks(from)) return APIERR_DELETED;
-    auto it = S().pairs.find(GuidPair{from, to});
-    if (it == S().pairs.end()) return APIERR_LINKNOTEXIST;
-    *flags = it->second;
+    // A short list of the element's links (just listed, as a rule) answers without the table of all
+    // links; a long one, such as a spot level's many dependants, is not searched.
+    const std::vector<LinkOut>* links = LinksFrom(from);
+    if (links == nullptr) return APIERR_LINKNOTEXIST;
+    if (links->size() <= kShortLinkList) {
+        for (const LinkOut& l : *links)
+            if (l.to == to) {
+                *flags = l.flag;
+                return NoError;
+            }
+        return APIERR_LINKNOTEXIST;
+    }
+    const GSFlags* flag = S().pairs.Find(GuidPair{from, to});
+    if (flag == nullptr) return APIERR_LINKNOTEXIST;
+    *flags = *flag;
     return NoError;
 }
 

@@ -181,6 +181,7 @@ bool ParsePart(const json& j, LibPart* part, std::string* error)
     Int32 ia = FindParam(*list, "A"), ib = FindParam(*list, "B");
     part->a = ia >= 0 ? list->heads[static_cast<size_t>(ia)].real : 1.0;
     part->b = ib >= 0 ? list->heads[static_cast<size_t>(ib)].real : 1.0;
+    list->heads.Share();
     part->params = list->heads.empty() ? nullptr : ParamListPtr(list);
     return true;
 }
@@ -432,6 +433,7 @@ ParamListPtr SetParamValue(const ParamListPtr& params, Int32 index, const double
         }
         p.real = *real;
     }
+    list->heads.Share();
     return list;
 }
 

@@ -52,14 +52,6 @@ void CopyFixed(char16_t* dst, size_t capacity, const std::u16string& s)
     dst[n] = 0;
 }
 
-bool HandleBytes(GSHandle h, std::vector<char>* out)
-{
-    if (!BMIsHandleLive(h)) return false;
-    GSSize n = BMGetHandleSize(h);
-    out->assign(*h, *h + n);
-    return true;
-}
-
 GSHandle BytesToHandle(const std::string& blob, UInt32 off, UInt32 len)
 {
     GSHandle h = BMAllocateHandle(static_cast<GSSize>(len));
@@ -67,7 +59,104 @@ GSHandle BytesToHandle(const std::string& blob, UInt32 off, UInt32 len)
     return h;
 }
 
+// The heads that lists share, by their hash. An entry lives while some list holds its heads.
+struct SharedHeadsPool {
+    std::unordered_map<size_t, std::vector<std::weak_ptr<std::vector<ParamHead>>>> byHash;
+    size_t entries = 0, sweepAt = 1024;
+};
+SharedHeadsPool& HeadsPool()
+{
+    static SharedHeadsPool* pool = new SharedHeadsPool();
+    return *pool;
+}
+
+size_t HashHeads(const std::vector<ParamHead>& heads)
+{
+    size_t h = heads.size();
+    auto mix = [&h](UInt64 v) { h = (h ^ static_cast<size_t>(v)) * 0x100000001B3ull + (h >> 29); };
+    for (const ParamHead& p : heads) {
+        UInt64 real = 0;
+        std::memcpy(&real, &p.real, sizeof real);
+        mix(static_cast<UInt64>(static_cast<UInt32>(p.typeID)) << 32 | static_cast<UInt16>(p.typeMod) << 16 | static_cast<UInt16>(p.index));
+        mix(static_cast<UInt64>(static_cast<UInt32>(p.nameId)) << 32 | static_cast<UInt32>(p.descId));
+        mix(static_cast<UInt64>(static_cast<UInt32>(p.dim1)) << 32 | static_cast<UInt32>(p.dim2));
+        mix(real);
+        mix(static_cast<UInt64>(p.textOff) << 32 | p.arrayOff);
+        mix(static_cast<UInt64>(p.textLen) << 32 | p.arrayLen);
+    }
+    return h;
+}
+
 }  // namespace
+
+bool ParamHead::operator==(const ParamHead& o) const
+{
+    return typeID == o.typeID && index == o.index && typeMod == o.typeMod && flags == o.flags &&
+           reserved16 == o.reserved16 && reserved32 == o.reserved32 && dim1 == o.dim1 && dim2 == o.dim2 &&
+           nameId == o.nameId && descId == o.descId && valueDescId == o.valueDescId &&
+           std::memcmp(&real, &o.real, sizeof real) == 0 && textOff == o.textOff && textLen == o.textLen &&
+           arrayOff == o.arrayOff && arrayLen == o.arrayLen && descOff == o.descOff && descLen == o.descLen &&
+           hasArray == o.hasArray && hasDesc == o.hasDesc;
+}
+
+const std::vector<ParamHead>& ParamHeads::View() const
+{
+    static const std::vector<ParamHead> none;
+    return shared_ ? *shared_ : none;
+}
+
+std::vector<ParamHead>& ParamHeads::Own()
+{
+    if (!own_) {
+        shared_ = shared_ ? std::make_shared<std::vector<ParamHead>>(*shared_) : std::make_shared<std::vector<ParamHead>>();
+        own_ = true;
+    }
+    return *shared_;
+}
+
+ParamHeads& ParamHeads::operator=(std::vector<ParamHead> heads)
+{
+    shared_ = std::make_shared<std::vector<ParamHead>>(std::move(heads));
+    own_ = true;
+    return *this;
+}
+
+void ParamHeads::Share()
+{
+    if (!shared_ || !own_) return;
+    const std::shared_ptr<std::vector<ParamHead>> mine = shared_;
+    Share(*mine);
+}
+
+void ParamHeads::Share(const std::vector<ParamHead>& heads)
+{
+    own_ = false;
+    if (heads.empty()) {
+        shared_.reset();
+        return;
+    }
+    SharedHeadsPool& pool = HeadsPool();
+    if (pool.entries >= pool.sweepAt) {  // forget the heads no list holds any more
+        pool.entries = 0;
+        for (auto it = pool.byHash.begin(); it != pool.byHash.end();) {
+            auto& same = it->second;
+            same.erase(std::remove_if(same.begin(), same.end(), [](const auto& w) { return w.expired(); }), same.end());
+            pool.entries += same.size();
+            it = same.empty() ? pool.byHash.erase(it) : std::next(it);
+        }
+        pool.sweepAt = std::max<size_t>(1024, pool.entries * 2);
+    }
+    auto& same = pool.byHash[HashHeads(heads)];
+    for (const auto& candidate : same)
+        if (auto pooled = candidate.lock(); pooled && *pooled == heads) {
+            shared_ = std::move(pooled);
+            return;
+        }
+    // Not made by make_shared, so that the pool's weak entry keeps no heads alive.
+    shared_ = std::shared_ptr<std::vector<ParamHead>>(new std::vector<ParamHead>(heads));
+    same.push_back(shared_);
+    ++pool.entries;
+}
 
 const std::string& InternedName(Int32 id) { return Pool().names.at(static_cast<size_t>(id)); }
 const std::u16string& InternedText(Int32 id) { return Pool().texts.at(static_cast<size_t>(id)); }
@@ -75,7 +164,8 @@ const std::u16string& InternedText(Int32 id) { return Pool().texts.at(static_cas
 Int32 InternParamName(const std::string& s) { return InternName(s); }
 Int32 InternParamText(const std::u16string& s) { return InternText(s); }
 
-std::string ParamProblem(const ParamList& list, const ParamHead& p)
+// Why the host cannot keep the parameter as it is, its values in `blob`; empty when it can.
+std::string ParamProblem(const std::string& blob, const ParamHead& p)
 {
     const std::string& name = InternedName(p.nameId);
     auto problem = [&](const std::string& what) { return "parameter \"" + name + "\": " + what; };
@@ -93,7 +183,7 @@ std::string ParamProblem(const ParamList& list, const ParamHead& p)
     }
     // Texts: one zero-terminated UTF-16 text per cell, back to back, nothing after the last.
     if (p.arrayLen % 2 != 0) return problem("array texts are not whole UTF-16 units");
-    const char* units = list.blob.data() + p.arrayOff;
+    const char* units = blob.data() + p.arrayOff;
     Int64 texts = 0;
     for (UInt32 i = 0; i < p.arrayLen; i += 2)
         if (units[i] == 0 && units[i + 1] == 0) ++texts;
@@ -106,7 +196,7 @@ std::string ParamProblem(const ParamList& list, const ParamHead& p)
 std::string ParamListProblem(const ParamList& list)
 {
     for (const ParamHead& p : list.heads)
-        if (std::string why = ParamProblem(list, p); !why.empty()) return why;
+        if (std::string why = ParamProblem(list.blob, p); !why.empty()) return why;
     return {};
 }
 
@@ -122,16 +212,20 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
     GSSize size = BMGetHandleSize(h);
     if (size % static_cast<GSSize>(sizeof(API_AddParType)) != 0) return APIERR_BADPARS;
     Int32 count = size / static_cast<GSSize>(sizeof(API_AddParType));
-    auto list = std::make_shared<ParamList>();
-    list->heads.reserve(static_cast<size_t>(count));
+    // Built in buffers kept from one list to the next; the list gets its values in one block and
+    // shares its heads with the lists whose heads are equal.
+    static std::vector<ParamHead>& heads = *new std::vector<ParamHead>();
+    static std::string& blob = *new std::string();
+    heads.clear();
+    blob.clear();
     const API_AddParType* recs = *handle;
-    // Appends the bytes of a handle to the list's blob; false when the handle is not live.
+    // Appends the bytes of a handle to the blob; false when the handle is not live.
     auto appendHandle = [&](GSHandle part, UInt32& off, UInt32& len) {
-        std::vector<char> bytes;
-        if (!HandleBytes(part, &bytes)) return false;
-        off = static_cast<UInt32>(list->blob.size());
-        len = static_cast<UInt32>(bytes.size());
-        list->blob.append(bytes.data(), bytes.size());
+        if (!BMIsHandleLive(part)) return false;
+        const GSSize n = BMGetHandleSize(part);
+        off = static_cast<UInt32>(blob.size());
+        len = static_cast<UInt32>(n);
+        blob.append(*part, static_cast<size_t>(n));
         return true;
     };
     for (Int32 i = 0; i < count; ++i) {
@@ -165,19 +259,22 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
             }
         } else if (r.typeID == APIParT_CString || r.typeID == APIParT_Title) {
             std::u16string t = FixedText(r.value.uStr, API_UAddParStrLen);
-            p.textOff = static_cast<UInt32>(list->blob.size());
+            p.textOff = static_cast<UInt32>(blob.size());
             p.textLen = static_cast<UInt32>(t.size());
-            list->blob.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
+            blob.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
         } else {
             p.real = r.value.real;
         }
-        list->heads.push_back(p);
         // A record the host could not keep as it is (and so could not save and read back) is refused.
-        if (std::string why = ParamProblem(*list, list->heads.back()); !why.empty()) {
+        if (std::string why = ParamProblem(blob, p); !why.empty()) {
             HostEmu::Warning(why);
             return APIERR_BADPARS;
         }
+        heads.push_back(p);
     }
+    auto list = std::make_shared<ParamList>();
+    list->heads.Share(heads);
+    list->blob = blob;
     *out = std::move(list);
     return NoError;
 }

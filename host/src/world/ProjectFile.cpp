@@ -369,6 +369,7 @@ ParamListPtr ReadParams(const json& in, const ParamLayouts& layouts)
         }
     }
     if (std::string why = ParamListProblem(*list); !why.empty()) Bad(why);
+    list->heads.Share();
     return list;
 }
 
@@ -590,7 +591,7 @@ Install PrepareElements(const json& in, std::string* error)
             for (const auto& [at, unid] : *missingParts) ResolvePartLate(*(*records)[at], unid);
             State& s = S();
             for (auto& r : *records) {
-                s.index.emplace(r->elem.header.guid, static_cast<UInt32>(s.slots.size()));
+                if (SlotOf(r->elem.header.guid) < 0) SetSlot(r->elem.header.guid, static_cast<UInt32>(s.slots.size()));
                 s.slots.push_back(std::move(r));
             }
             records->clear();
@@ -603,9 +604,9 @@ void SaveLinks(json& out)
     json list = json::array();
     std::unordered_set<API_Guid> seen;
     auto emit = [&](const API_Guid& from) {
-        auto it = S().out.find(from);
-        if (it == S().out.end() || !seen.insert(from).second) return;
-        for (const LinkOut& l : it->second) list.push_back(json::array({GuidText(from), GuidText(l.to), l.flag}));
+        const std::vector<LinkOut>* links = LinksFrom(from);
+        if (links == nullptr || !seen.insert(from).second) return;
+        for (const LinkOut& l : *links) list.push_back(json::array({GuidText(from), GuidText(l.to), l.flag}));
     };
     for (const auto& slot : S().slots)
         if (slot) emit(slot->elem.header.guid);

@@ -24,6 +24,11 @@ State& S()
     return *state;
 }
 
+void TraceCall(const char* entry)
+{
+    if (HostEmu::IsCallLogging()) HostEmu::LogCall(entry);
+}
+
 void TraceCall(const std::string& entry)
 {
     if (HostEmu::IsCallLogging()) HostEmu::LogCall(entry);
@@ -37,26 +42,34 @@ API_Guid GuidFromText(const std::string& text) { return APIGuidFromString(text.c
 
 ElementRecord* Live(const API_Guid& guid)
 {
-    auto it = S().index.find(guid);
-    if (it == S().index.end()) return nullptr;
-    return S().slots[it->second].get();
+    const GuidEntry* entry = S().guids.Find(guid);
+    return entry == nullptr || entry->slot < 0 ? nullptr : S().slots[static_cast<size_t>(entry->slot)].get();
 }
 
 Int32 SlotOf(const API_Guid& guid)
 {
-    auto it = S().index.find(guid);
-    return it == S().index.end() ? -1 : static_cast<Int32>(it->second);
+    const GuidEntry* entry = S().guids.Find(guid);
+    return entry == nullptr ? -1 : entry->slot;
 }
+
+void SetSlot(const API_Guid& guid, UInt32 slot) { S().guids[guid].slot = static_cast<Int32>(slot); }
 
 void Touch(UInt32 slot)
 {
     State& s = S();
     if (!s.open) return;
-    if (!s.open->touched.insert(slot).second) return;
+    if (s.journaledIn.size() <= slot) s.journaledIn.resize(static_cast<size_t>(slot) + 1, 0);
+    if (s.journaledIn[slot] == s.open->serial) return;
+    s.journaledIn[slot] = s.open->serial;
     JournalEntry e;
     e.kind = JournalEntry::Slot;
     e.slot = slot;
-    if (s.slots[slot]) e.saved = std::make_unique<ElementRecord>(*s.slots[slot]);
+    if (s.slots[slot]) {
+        e.saved = std::make_unique<ElementRecord>(*s.slots[slot]);
+        e.lockBefore = e.saved->elem.header.lockId;
+        e.observerBefore = e.saved->hasObserver;
+        e.observerFlagsBefore = e.saved->observerFlags;
+    }
     s.open->journal.push_back(std::move(e));
 }
 
@@ -92,15 +105,15 @@ API_Guid Insert(std::unique_ptr<ElementRecord> record)
 {
     State& s = S();
     API_Guid guid = record->elem.header.guid;
-    if (IsNullGuid(guid) || s.index.count(guid) != 0) {
+    if (IsNullGuid(guid) || SlotOf(guid) >= 0) {
         do {
             guid = APINewGuid();
-        } while (IsNullGuid(guid) || s.index.count(guid) != 0);
+        } while (IsNullGuid(guid) || SlotOf(guid) >= 0);
     }
     record->elem.header.guid = guid;
     UInt32 slot = static_cast<UInt32>(s.slots.size());
     s.slots.push_back(nullptr);
-    s.index.emplace(guid, slot);
+    SetSlot(guid, slot);
     Touch(slot);
     s.slots[slot] = std::move(record);
     return guid;
@@ -117,7 +130,7 @@ void Remove(UInt32 slot)
 static void LinkInsertAt(const API_Guid& from, const API_Guid& to, GSFlags flag, UInt32 pos)
 {
     State& s = S();
-    auto& vec = s.out[from];
+    auto& vec = s.guids[from].out;
     pos = std::min<UInt32>(pos, static_cast<UInt32>(vec.size()));
     vec.insert(vec.begin() + pos, LinkOut{to, flag});
     s.in[to].push_back(from);
@@ -128,22 +141,20 @@ static void LinkInsertAt(const API_Guid& from, const API_Guid& to, GSFlags flag,
 static Int32 LinkErase(const API_Guid& from, const API_Guid& to, GSFlags* flag)
 {
     State& s = S();
-    auto it = s.out.find(from);
-    if (it == s.out.end()) return -1;
-    auto& vec = it->second;
+    GuidEntry* entry = s.guids.Find(from);
+    if (entry == nullptr) return -1;
+    auto& vec = entry->out;
     for (size_t i = 0; i < vec.size(); ++i) {
         if (vec[i].to == to) {
             if (flag) *flag = vec[i].flag;
             vec.erase(vec.begin() + static_cast<std::ptrdiff_t>(i));
-            if (vec.empty()) s.out.erase(it);
-            auto in = s.in.find(to);
-            if (in != s.in.end()) {
-                auto& src = in->second;
-                auto f = std::find(src.begin(), src.end(), from);
-                if (f != src.end()) src.erase(f);
-                if (src.empty()) s.in.erase(in);
+            if (vec.empty() && entry->slot < 0) s.guids.Erase(from);
+            if (std::vector<API_Guid>* in = s.in.Find(to)) {
+                auto f = std::find(in->begin(), in->end(), from);
+                if (f != in->end()) in->erase(f);
+                if (in->empty()) s.in.Erase(to);
             }
-            s.pairs.erase(GuidPair{from, to});
+            s.pairs.Erase(GuidPair{from, to});
             return static_cast<Int32>(i);
         }
     }
@@ -153,8 +164,9 @@ static Int32 LinkErase(const API_Guid& from, const API_Guid& to, GSFlags* flag)
 GSErrCode AddLink(const API_Guid& from, const API_Guid& to, GSFlags flag)
 {
     State& s = S();
-    if (s.pairs.count(GuidPair{from, to}) != 0) return APIERR_LINKEXIST;
-    UInt32 pos = static_cast<UInt32>(s.out.count(from) ? s.out[from].size() : 0);
+    if (s.pairs.Contains(GuidPair{from, to})) return APIERR_LINKEXIST;
+    const std::vector<LinkOut>* links = LinksFrom(from);
+    UInt32 pos = static_cast<UInt32>(links != nullptr ? links->size() : 0);
     LinkInsertAt(from, to, flag, pos);
     if (s.open) {
         JournalEntry e;
@@ -190,20 +202,26 @@ void RemoveAllLinks(const API_Guid& guid)
 {
     State& s = S();
     while (true) {
-        auto it = s.out.find(guid);
-        if (it == s.out.end() || it->second.empty()) break;
-        API_Guid to = it->second.back().to;
+        const std::vector<LinkOut>* links = LinksFrom(guid);
+        if (links == nullptr || links->empty()) break;
+        API_Guid to = links->back().to;
         RemoveLink(guid, to);
     }
     while (true) {
-        auto it = s.in.find(guid);
-        if (it == s.in.end() || it->second.empty()) break;
-        API_Guid from = it->second.back();
+        const std::vector<API_Guid>* links = s.in.Find(guid);
+        if (links == nullptr || links->empty()) break;
+        API_Guid from = links->back();
         RemoveLink(from, guid);
     }
 }
 
-bool HasLinks(const API_Guid& guid) { return S().out.count(guid) != 0 || S().in.count(guid) != 0; }
+const std::vector<LinkOut>* LinksFrom(const API_Guid& guid)
+{
+    const GuidEntry* entry = S().guids.Find(guid);
+    return entry == nullptr || entry->out.empty() ? nullptr : &entry->out;
+}
+
+bool HasLinks(const API_Guid& guid) { return LinksFrom(guid) != nullptr || S().in.Contains(guid); }
 
 // ---- hooks ---------------------------------------------------------------------------------------
 
@@ -238,8 +256,8 @@ static void NoteLockChanges(Step& step)
         if (e.kind != JournalEntry::Slot) continue;
         const ElementRecord* cur = s.slots[e.slot].get();
         if (!cur || !e.saved) continue;  // creations and deletions carry their own state
-        e.lockInStep = cur->elem.header.lockId != e.saved->elem.header.lockId;
-        e.observerInStep = cur->hasObserver != e.saved->hasObserver || cur->observerFlags != e.saved->observerFlags;
+        e.lockInStep = cur->elem.header.lockId != e.lockBefore;
+        e.observerInStep = cur->hasObserver != e.observerBefore || cur->observerFlags != e.observerFlagsBefore;
     }
 }
 
@@ -366,11 +384,16 @@ void SetChangeHooks(ChangeHook before, ChangeHook after)
 void SetCommandEndHook(std::function<void(const StepSummary&)> hook) { S().commandEnd = std::move(hook); }
 void SetEditPermissionHook(EditPermissionHook hook) { S().permission = std::move(hook); }
 
-StepSummary OpenStepSummary()
+std::vector<API_Guid> OpenStepCreated()
 {
-    if (!S().open) return {};
-    return Summarize(*S().open, false);
+    std::vector<API_Guid> created;
+    if (!S().open) return created;
+    for (const JournalEntry& e : S().open->journal)
+        if (e.kind == JournalEntry::Slot && !e.saved)
+            if (const ElementRecord* to = S().slots[e.slot].get()) created.push_back(to->elem.header.guid);
+    return created;
 }
+
 const StepSummary& LastUndoRedoSummary() { return S().lastUndoRedo; }
 
 bool IsAddOnOperation() { return S().addOnDepth > 0; }
@@ -396,6 +419,7 @@ static void OpenStep(const std::string& name, bool hostStep)
     State& s = S();
     s.open.emplace();
     s.open->name = name;
+    s.open->serial = ++s.stepSerial;
     s.open->hostStep = hostStep;
 }
 
@@ -408,7 +432,6 @@ static void CloseStep(bool keep)
         Step step = std::move(*s.open);
         s.open.reset();
         NoteLockChanges(step);
-        step.touched.clear();
         step.touchedAttrs.clear();
         s.history.resize(s.undoPos);
         s.history.push_back(std::move(step));
@@ -509,7 +532,7 @@ using namespace World::Impl;
 GSErrCode ACAPI_CallUndoableCommand(const GS::UniString& undoString, const std::function<GSErrCode()>& command)
 {
     AddOnCallScope scope;
-    TraceCall("ACAPI_CallUndoableCommand " + undoString.ToUtf8());
+    if (HostEmu::IsCallLogging()) TraceCall("ACAPI_CallUndoableCommand " + undoString.ToUtf8());
     State& s = S();
     if (!command) return APIERR_BADPARS;
     if (s.open) {
@@ -628,7 +651,7 @@ Int32 ElementCountOnStory(Int16 index)
 
 std::vector<API_Guid> Elements(API_ElemTypeID typeID) { return World::ElementList(typeID); }
 bool Exists(const API_Guid& guid) { return Live(guid) != nullptr; }
-Int32 LinkCount() { return static_cast<Int32>(S().pairs.size()); }
+Int32 LinkCount() { return static_cast<Int32>(S().pairs.Size()); }
 
 void InjectFailure(const std::string& call, GSErrCode code, Int32 count, API_ElemTypeID elemType)
 {

@@ -67,9 +67,62 @@ struct ParamHead {
     UInt32 descOff = 0, descLen = 0;    // array descriptions bytes
     bool hasArray = false;
     bool hasDesc = false;
+
+    bool operator==(const ParamHead& o) const;
 };
+
+// The heads of a parameter list. Lists whose heads are equal may share one copy (Share): the objects
+// of one library part mostly differ in their values only, and a project holds many of them. Reading
+// never copies; writing makes the heads the list's own first.
+class ParamHeads {
+public:
+    ParamHeads() = default;
+    ParamHeads(const ParamHeads& o) : shared_(o.shared_) { o.own_ = false; }
+    ParamHeads(ParamHeads&& o) noexcept : shared_(std::move(o.shared_)), own_(o.own_) { o.own_ = false; }
+    ParamHeads& operator=(const ParamHeads& o)
+    {
+        shared_ = o.shared_;
+        own_ = false;
+        o.own_ = false;
+        return *this;
+    }
+    ParamHeads& operator=(ParamHeads&& o) noexcept
+    {
+        shared_ = std::move(o.shared_);
+        own_ = o.own_;
+        o.own_ = false;
+        return *this;
+    }
+
+    size_t size() const { return shared_ ? shared_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const ParamHead& operator[](size_t i) const { return (*shared_)[i]; }
+    const ParamHead& back() const { return shared_->back(); }
+    std::vector<ParamHead>::const_iterator begin() const { return View().begin(); }
+    std::vector<ParamHead>::const_iterator end() const { return View().end(); }
+
+    ParamHead& operator[](size_t i) { return Own()[i]; }
+    ParamHead& back() { return Own().back(); }
+    void push_back(const ParamHead& head) { Own().push_back(head); }
+    void reserve(size_t n) { Own().reserve(n); }
+    ParamHeads& operator=(std::vector<ParamHead> heads);
+
+    // Takes the one copy of heads equal to these (or to `heads`) that lists already share, or makes
+    // these that copy.
+    void Share();
+    void Share(const std::vector<ParamHead>& heads);
+
+private:
+    const std::vector<ParamHead>& View() const;
+    std::vector<ParamHead>& Own();
+
+    std::shared_ptr<std::vector<ParamHead>> shared_;
+    // shared_ is this list's alone, not offered for sharing nor copied: writable in place.
+    mutable bool own_ = false;
+};
+
 struct ParamList {
-    std::vector<ParamHead> heads;
+    ParamHeads heads;
     std::string blob;
 };
 using ParamListPtr = std::shared_ptr<const ParamList>;
@@ -106,13 +159,15 @@ struct DatabaseRef {
 
 // The whole state of one element. Copies are cheap (shared, immutable memo parts).
 struct ElementRecord {
+    // First, beside the element's header: every read checks the database, most want only the header,
+    // and closing an undo step compares headers and observers.
+    DatabaseRef db;
+    bool hasObserver = false;      // kept for the services layer (restored by undo, saved)
+    Int32 observerFlags = 0;
     API_Element elem;
     std::shared_ptr<const MemoParts> memo;         // null: no polygon memo
     ParamListPtr params;                           // null: no parameter list
     std::shared_ptr<const UserDataBlock> userData; // null: no block
-    DatabaseRef db;
-    bool hasObserver = false;      // kept for the services layer (restored by undo, saved)
-    Int32 observerFlags = 0;
     bool carriedCategoryName = false;  // pasted from another project: next script run keeps the name
 };
 
@@ -157,7 +212,8 @@ struct StepSummary {
     std::vector<API_Guid> deleted;
 };
 void SetCommandEndHook(std::function<void(const StepSummary&)> hook);
-StepSummary OpenStepSummary();  // what the open step changed so far (empty when none)
+// What the open step created so far, in creation order (empty when none is open).
+std::vector<API_Guid> OpenStepCreated();
 // What the last Undo/Redo changed (for the batch that follows).
 const StepSummary& LastUndoRedoSummary();
 

@@ -11,6 +11,7 @@
 
 #include "HostEmu.hpp"
 #include "HostWorld.hpp"
+#include "FlatMap.hpp"
 #include "World.hpp"
 
 namespace World::Impl {
@@ -32,6 +33,13 @@ struct LinkOut {
     GSFlags flag;
 };
 
+// What the world keeps under a guid: the slot of the element stored with it, and the links that start
+// at it in their order. One entry, so that reading an element and its links finds both at once.
+struct GuidEntry {
+    Int32 slot = -1;  // -1: no element was ever stored with the guid
+    std::vector<LinkOut> out;
+};
+
 struct AttrRecord {
     API_Attribute attr;
 };
@@ -45,6 +53,10 @@ struct JournalEntry {
     // change outside any step; undo and redo leave such changes alone and restore only the step's own.
     bool lockInStep = true;
     bool observerInStep = true;
+    // Slot: the saved state's lock and observer, so that closing the step need not read it again.
+    Int16 lockBefore = 0;
+    bool observerBefore = false;
+    Int32 observerFlagsBefore = 0;
     API_Guid from{}, to{};                 // links
     GSFlags flag = 0;
     UInt32 pos = 0;
@@ -54,8 +66,8 @@ struct JournalEntry {
 
 struct Step {
     std::string name;
+    UInt32 serial = 0;  // marks the slots journaled in this step (State::journaledIn)
     std::vector<JournalEntry> journal;
-    std::unordered_set<UInt32> touched;
     std::set<std::pair<Int32, Int32>> touchedAttrs;
     bool hostStep = false;
 };
@@ -98,11 +110,11 @@ struct StoryRec {
 struct State {
     // elements
     std::vector<std::unique_ptr<ElementRecord>> slots;
-    std::unordered_map<API_Guid, UInt32> index;
-    // links
-    std::unordered_map<API_Guid, std::vector<LinkOut>> out;
-    std::unordered_map<API_Guid, std::vector<API_Guid>> in;
-    std::unordered_map<GuidPair, GSFlags, GuidPairHash> pairs;
+    // slots and links by guid
+    FlatMap<API_Guid, GuidEntry, std::hash<API_Guid>> guids;
+    // the other ends of links
+    FlatMap<API_Guid, std::vector<API_Guid>, std::hash<API_Guid>> in;
+    FlatMap<GuidPair, GSFlags, GuidPairHash> pairs;
     std::vector<API_Guid> pendingLinkDrops;  // user-deleted elements whose links go at step end
     // attributes: per type, index 1..n (slot 0 unused); null = deleted
     std::map<Int32, std::vector<std::unique_ptr<AttrRecord>>> attrs;
@@ -123,6 +135,8 @@ struct State {
     std::map<API_ElemTypeID, ElementRecord> defaults;
     // steps
     std::optional<Step> open;
+    UInt32 stepSerial = 0;               // the last serial given to a step
+    std::vector<UInt32> journaledIn;     // by slot: serial of the step that last journaled it
     Int32 nested = 0;
     std::vector<Step> history;
     size_t undoPos = 0;
@@ -146,6 +160,7 @@ State& S();
 // ---- element store primitives (journaled) --------------------------------------------------------
 ElementRecord* Live(const API_Guid& guid);  // null when not live
 Int32 SlotOf(const API_Guid& guid);         // -1 when never stored
+void SetSlot(const API_Guid& guid, UInt32 slot);
 void Touch(UInt32 slot);                    // journal the slot's state once per step
 API_Guid Insert(std::unique_ptr<ElementRecord> record);  // new slot; assigns a guid when null
 void Remove(UInt32 slot);
@@ -156,6 +171,7 @@ GSErrCode AddLink(const API_Guid& from, const API_Guid& to, GSFlags flag);
 GSErrCode RemoveLink(const API_Guid& from, const API_Guid& to);
 void RemoveAllLinks(const API_Guid& guid);  // both directions
 bool HasLinks(const API_Guid& guid);
+const std::vector<LinkOut>* LinksFrom(const API_Guid& guid);  // null when none start at the element
 // hooks
 void FireBefore(ChangeKind kind, const API_Guid& guid, const API_EditPars* edit = nullptr);
 void FireAfter(ChangeKind kind, const API_Guid& guid, const API_EditPars* edit = nullptr);
@@ -212,6 +228,8 @@ std::string GuidText(const API_Guid& guid);
 API_Guid GuidFromText(const std::string& text);  // null on bad text
 std::string Utf8(const std::u16string& s);
 std::u16string Utf16(const std::string& s);
+// Logs a call when the call log is on. A caller that builds the entry text asks IsCallLogging first.
+void TraceCall(const char* entry);
 void TraceCall(const std::string& entry);
 
 }  // namespace World::Impl

@@ -8,6 +8,7 @@
 #include "AddOnFixture.hpp"
 #include "ExchangeFixture.hpp"
 #include "GX/Image.hpp"
+#include "exchange/ImportFiles.hpp"
 #include "exchange/LandXMLImport.hpp"
 #include "foundation/RARUrud.hpp"
 
@@ -240,6 +241,25 @@ TEST_F(LandXMLImportCommandTest, TheLutraSurfacesCoverTheAreasTheFileStates)
     }
 }
 
+TEST_F(LandXMLImportCommandTest, AGridInFeetGivesItsPointsInMetresAndSaysItsFacesAreLeftOut)
+{
+    Import(WriteFile("grid.xml", Doc("<Units><Imperial linearUnit=\"foot\" areaUnit=\"squareFoot\"/></Units>"
+                                     "<CgPoints><CgPoint name=\"a\">100 200 10</CgPoint></CgPoints>"
+                                     "<Surfaces><Surface name=\"g\"><Definition surfType=\"grid\"><Pnts>"
+                                     "<P id=\"1\">0 0 1</P><P id=\"2\">0 10 1</P><P id=\"3\">10 10 1</P><P id=\"4\">10 0 1</P>"
+                                     "</Pnts><Faces><F>1 2 3 4</F></Faces></Definition></Surface></Surfaces>")),
+           DG_INFORMATION, "Made from the file: 5 spot levels.");
+    ASSERT_FALSE(HostUI::Alerts().empty());
+    EXPECT_EQ(HostUI::Alerts().back().smallText, "Left out: the faces of 1 surface that is not a TIN.");
+    EXPECT_EQ(Count(API_HatchID), 0u);
+    // The coordinate point: 200 ft east, 100 ft north, 10 ft up.
+    const std::vector<API_Element> spots = SpotLevels();
+    ASSERT_EQ(spots.size(), 5u);
+    EXPECT_NEAR(spots[0].object.pos.x, 60.96, 1e-9);
+    EXPECT_NEAR(spots[0].object.pos.y, 30.48, 1e-9);
+    EXPECT_NEAR(spots[0].object.level, 3.048, 1e-9);
+}
+
 TEST_F(LandXMLImportCommandTest, MaterialsOfTheSameNameAreChangedInPlace)
 {
     const std::string hex = "89504E470D0A1A0A0000000D4948445200000004000000020802000000F0CAEA340000001F49444154789C05C10101000008833082"
@@ -293,6 +313,18 @@ TEST_F(LandXMLImportCommandTest, PicturesThatFailLeaveTheirMaterialWithoutATextu
     }
 }
 
+// Points of a coordinate list and of a surface, one more than one import makes.
+std::string ManyPoints()
+{
+    const GS::USize half = ImportFiles::MaxPoints / 2;
+    std::string body = "<CgPoints>";
+    body.reserve(ImportFiles::MaxPoints * 25);
+    for (GS::USize i = 0; i <= half; ++i) body += "<CgPoint>1 2 3</CgPoint>";
+    body += "</CgPoints><Surfaces><Surface><Definition><Pnts>";
+    for (GS::USize i = 0; i < ImportFiles::MaxPoints - half; ++i) body += "<P>1 2 3</P>";
+    return Doc(body + "</Pnts></Definition></Surface></Surfaces>");
+}
+
 TEST_F(LandXMLImportCommandTest, RefusedFilesChangeNothing)
 {
     const std::vector<std::string> steps = HostWorld::UndoStepNames();
@@ -314,6 +346,8 @@ TEST_F(LandXMLImportCommandTest, RefusedFilesChangeNothing)
          WriteFile("ent.xml", "<?xml version=\"1.0\"?><!DOCTYPE LandXML [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
                               "<LandXML><CgPoints><CgPoint>1 2 3</CgPoint></CgPoints></LandXML>"),
          DG_ERROR, "external entity"},
+        {"more points than one import makes", WriteFile("many.xml", ManyPoints()), DG_ERROR,
+         "gives more than 1000000 points, more than one import makes."},
         {"nothing to import", WriteFile("empty.xml", Doc("<CgPoints><CgPoint>1 2</CgPoint></CgPoints>")), DG_INFORMATION,
          "The file holds nothing to import: 1 point, 0 surfaces, 0 parcels, 0 materials, 0 textures."},
         {"the dialog cancelled", "", 0, ""},

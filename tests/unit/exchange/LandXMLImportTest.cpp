@@ -119,6 +119,15 @@ TEST_F(LandXMLImportTest, ParcelsBecomeOutlinesWhenTheirPartsRunRoundAClosedLine
          "<Curve rot=\"cw\"><Start pntRef=\"C\"/><Center>40 10</Center><End pntRef=\"D\"/></Curve>"
          "<Line><Start pntRef=\"D\"/><End pntRef=\"A\"/></Line>",
          true, 400 - 250 * (2 * std::atan(0.5) - std::sin(2 * std::atan(0.5))), 1},
+        // Two vertices joined by arcs round the centre x 10, y 0 (northing 0, easting 10), radius 10.
+        {"a half disc",
+         "<Curve rot=\"cw\"><Start pntRef=\"A\"/><Center>0 10</Center><End pntRef=\"B\"/></Curve>"
+         "<Line><Start pntRef=\"B\"/><End pntRef=\"A\"/></Line>",
+         true, Pi * 100 / 2, 2},
+        {"a circle of two arcs",
+         "<Curve rot=\"cw\"><Start pntRef=\"A\"/><Center>0 10</Center><End pntRef=\"B\"/></Curve>"
+         "<Curve rot=\"cw\"><Start pntRef=\"B\"/><Center>0 10</Center><End pntRef=\"A\"/></Curve>",
+         true, Pi * 100, 4},
         {"an irregular line through its points",
          "<IrregularLine><Start pntRef=\"A\"/><End pntRef=\"C\"/><PntList2D>0 20 10 30</PntList2D></IrregularLine>"
          "<Line><Start pntRef=\"C\"/><End pntRef=\"A\"/></Line>",
@@ -141,6 +150,10 @@ TEST_F(LandXMLImportTest, ParcelsBecomeOutlinesWhenTheirPartsRunRoundAClosedLine
         {"a point the file lacks",
          "<Line><Start pntRef=\"A\"/><End pntRef=\"Z\"/></Line><Line><Start pntRef=\"Z\"/><End pntRef=\"C\"/></Line>"
          "<Line><Start pntRef=\"C\"/><End pntRef=\"A\"/></Line>",
+         false, 0, 0},
+        {"an arc too large for its area to be a number",
+         "<Curve rot=\"cw\"><Start pntRef=\"A\"/><Center>1e300 -1e300</Center><End>0 1e300</End></Curve>"
+         "<Line><Start>0 1e300</Start><End pntRef=\"A\"/></Line>",
          false, 0, 0},
         {"two vertices", "<Line><Start pntRef=\"A\"/><End pntRef=\"B\"/></Line><Line><Start pntRef=\"B\"/><End pntRef=\"A\"/></Line>",
          false, 0, 0},

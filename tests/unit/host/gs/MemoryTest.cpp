@@ -1,6 +1,8 @@
-// Handles: exact sizes, zero fill, tracking of live handles, the guard byte past the end and injected
-// allocation failures.
+// Handles: exact sizes, zero fill, tracking of live handles, the guard byte past the end, the reuse of
+// large released blocks and injected allocation failures.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "GSRoot.hpp"
 #include "HostEmu.hpp"
@@ -46,6 +48,23 @@ TEST(Memory, WritePastTheEndIsCaught)
     EXPECT_THROW(BMGetHandleSize(h), HostEmu::StrictViolation);
     (*h)[16] = static_cast<char>(0xA5);
     BMKillHandle(&h);
+}
+
+TEST(Memory, ALargeReleasedBlockServesTheNextRequestZeroFilledAndGuarded)
+{
+    StrictOn strict;
+    const GSSize size = 30000;
+    GSHandle a = BMAllocateHandle(size);
+    std::memset(*a, 0x5C, static_cast<size_t>(size));
+    const char* block = *a;
+    BMKillHandle(&a);
+    GSHandle b = BMAllocateHandle(size);
+    EXPECT_EQ(*b, block);
+    for (GSSize i = 0; i < size; ++i) ASSERT_EQ((*b)[i], 0) << i;
+    (*b)[size] = 1;
+    EXPECT_THROW(BMGetHandleSize(b), HostEmu::StrictViolation);
+    (*b)[size] = static_cast<char>(0xA5);
+    BMKillHandle(&b);
 }
 
 TEST(Memory, AllocationCanBeMadeToFail)
