@@ -4,6 +4,7 @@
 // constrained Delaunay triangulation.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "Geometry/Triangulation.hpp"
@@ -148,7 +149,7 @@ struct KeptGathering {
     bool valid = false;
     unsigned generation = 0;
     std::vector<API_Guid> candidates, excluded, gathered;
-    Tervalon::DependencyList walk;
+    std::unique_ptr<Tervalon::DependencyList> walk;
 };
 KeptGathering keptGathering;
 
@@ -296,11 +297,11 @@ SurfaceElements::MembersTriangulated SurfaceElements::TriangulateMembers(Tervalo
     const bool again = same && k.candidates == in;
     const bool goesOn = same && in.size() > k.candidates.size() && std::equal(k.candidates.begin(), k.candidates.end(), in.begin());
     if (!again && !goesOn) {
-        k.walk = Tervalon::DependencyList();
+        k.walk = std::make_unique<Tervalon::DependencyList>();
         k.candidates.clear();
     }
     if (!again) {
-        Tervalon::DependencyList& list = k.walk;
+        Tervalon::DependencyList& list = *k.walk;
         for (std::size_t i = k.candidates.size(); i < in.size(); ++i) {
             const API_Guid& c = in[i];
             if (list.Contains(c)) continue;
