@@ -124,6 +124,11 @@ enum class MembersTriangulated { NoSurfacePart, Nothing, Done };
 MembersTriangulated TriangulateMembers(Tervalon& addon, const TypVektor<API_Guid>& candidates, const TypVektor<API_Guid>& excluded,
                                        bool withBreakLines, MemberTriangulation& result);
 
+// Writes the triangulation of the members as Tervalon::UpdateTrianglesPolyInTervaSurface does; the input
+// point of each corner of the triangles written to "pArrayTriangles" (empty when none were written).
+std::vector<int> WriteMembersTriangulation(Tervalon& addon, const API_Element& surface, const TypVektor<API_Guid>& candidates,
+                                           API_AddParType** params, const TypVektor<API_Guid>& excluded);
+
 // Keeps the candidates a triangulation uses: the spot levels at one of its vertices, then the ridge lines
 // with a vertex at one (RidgeTouches), each once.
 void KeepUsedMembers(const SurfaceGeometry::PointIndex& vertices, TypVektor<API_Guid>& candidates);

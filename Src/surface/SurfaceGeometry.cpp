@@ -273,6 +273,25 @@ PointIndex PlanVertices(const TypVektor<Geometry::Triangle3D>& triangles) { retu
 
 PointIndex PlanVertices(const std::vector<Geometry::Triangle3D>& triangles) { return PlanVerticesOf(triangles, triangles.size()); }
 
+PointIndex PlanVertices(const std::vector<Geometry::Triangle3D>& triangles, const std::vector<int>& corners,
+                        const std::vector<std::size_t>* listed)
+{
+    const std::size_t n = listed != nullptr ? listed->size() : triangles.size();
+    PointIndex index(false, n / 2 + 3);
+    std::vector<char> added;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t t = listed != nullptr ? (*listed)[k] : k;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const std::size_t input = static_cast<std::size_t>(corners[3 * t + c]);
+            if (input >= added.size()) added.resize(std::max(input + 1, 2 * added.size()), 0);
+            if (added[input]) continue;
+            added[input] = 1;
+            index.Add(triangles[t][static_cast<int>(c)].x, triangles[t][static_cast<int>(c)].y);
+        }
+    }
+    return index;
+}
+
 // ---- TriangleIndex ----------------------------------------------------------------------------------------
 
 namespace {

@@ -186,6 +186,11 @@ private:
 // The distinct plan positions of the triangles' corners.
 PointIndex PlanVertices(const TypVektor<Geometry::Triangle3D>& triangles);
 PointIndex PlanVertices(const std::vector<Geometry::Triangle3D>& triangles);
+// The plan positions of the corners of the listed triangles (all when `listed` is null), each input point
+// once by its number in `corners` (three per triangle; corners of one number have one position): a search
+// finds what it finds among the distinct positions, though two input points at one position both count.
+PointIndex PlanVertices(const std::vector<Geometry::Triangle3D>& triangles, const std::vector<int>& corners,
+                        const std::vector<std::size_t>* listed);
 
 // Where a polygon's edges are: cells of a grid over its box that no edge comes near lie wholly inside or
 // wholly outside it, so a point or a segment within such cells needs none of the host's tests (a polygon

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/FloorPlanScope.hpp"
 #include "core/Tervalon.hpp"
@@ -19,17 +20,17 @@ namespace {
 using SurfaceElements::GuidIndex;
 using SurfaceElements::LinksOf;
 
-// The triangles the polygon overlaps (boundary included): a corner on or in the polygon settles it, a
-// box away from the polygon's box rules it out, the host's test decides the rest.
-std::vector<Geometry::Triangle3D> Overlapping(const std::vector<Geometry::Triangle3D>& triangles,
-                                              const Geometry::CustomIrregularPolygon2D& polygon)
+// The numbers of the triangles the polygon overlaps (boundary included): a corner on or in the polygon
+// settles it, a box away from the polygon's box rules it out, the host's test decides the rest.
+std::vector<std::size_t> Overlapping(const std::vector<Geometry::Triangle3D>& triangles, const Geometry::CustomIrregularPolygon2D& polygon)
 {
-    std::vector<Geometry::Triangle3D> kept;
+    std::vector<std::size_t> kept;
     if (polygon.IsEmpty()) return kept;
     const Geometry::Box2DData box = polygon.GetBoundBox();
     const double eps = SurfaceGeometry::Coincidence;
     const SurfaceGeometry::PolygonCells cells(polygon, triangles.size());
-    for (const Geometry::Triangle3D& t : triangles) {
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const Geometry::Triangle3D& t = triangles[i];
         bool overlaps = false;
         for (int k = 0; k < 3 && !overlaps; ++k) overlaps = cells.Holds(t[k].x, t[k].y);
         if (!overlaps) {
@@ -40,9 +41,40 @@ std::vector<Geometry::Triangle3D> Overlapping(const std::vector<Geometry::Triang
             Tervalon::GetTrianglePolygon(t, plan);
             overlaps = polygon.GetPosition(plan, Geometry::BoundaryInside) != Geometry::PositionOutside;
         }
-        if (overlaps) kept.push_back(t);
+        if (overlaps) kept.push_back(i);
     }
     return kept;
+}
+
+// Unlinks the members no stored triangle uses (see Tervalon::UnlinkUnusedSpotLevelsAndRidgeLines); with
+// the input point of each corner of the stored triangles, when the caller has it.
+void UnlinkUnused(const API_Guid& surface, API_AddParType** params, const TypVektor<API_Guid>& keep, const std::vector<int>* corners)
+{
+    FloorPlanScope floorPlan;
+    API_Element element;
+    element.header.guid = surface;
+    if (ACAPI_Element_Get(&element) != NoError) return;
+    const std::vector<Geometry::Triangle3D> triangles = SurfaceElements::StoredTriangles(params, SurfaceElements::StoredOffset(element));
+    const SurfaceGeometry::PointIndex vertices = corners != nullptr && corners->size() == 3 * triangles.size()
+                                                     ? SurfaceGeometry::PlanVertices(triangles, *corners, nullptr)
+                                                     : SurfaceGeometry::PlanVertices(triangles);
+
+    const auto links = LinksOf(surface);
+    GuidIndex spared(keep.GetSize() + links.size());
+    for (GS::UIndex i = 0; i < keep.GetSize(); ++i) spared.Add(keep[i]);
+    for (const auto& [target, flag] : links) {
+        if (!spared.Add(target)) continue;  // kept, or looked at already
+        const SurfaceElements::Record e = SurfaceElements::Read(target);
+        bool used = true;
+        if (e.kind == Tervalon::SubTypeSpotLevel && flag != LinkPointSlope && flag != LinkExcludedSpotLevel)
+            used = vertices.Find(e.pos.x, e.pos.y) >= 0;
+        else if (e.kind == Tervalon::SubTypeRidgeLine && flag != LinkExcludedRidgeLine)
+            used = SurfaceElements::RidgeTouches(target, e.pos, vertices);
+        if (used) continue;
+        ACAPI_Element_Unlink(surface, target);
+        ACAPI_Element_Unlink(target, surface);
+    }
+    SurfaceElements::ForgetLinks();
 }
 
 }  // namespace
@@ -116,26 +148,33 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
     SurfaceElements::TriangulateMembers(*this, candidates, excluded, false, preview);
     const Geometry::CustomIrregularPolygon2D boundary =
         IsNullGuid(fill) ? Geometry::CustomIrregularPolygon2D() : SurfaceElements::ElementPolygon(fill);
-    SurfaceElements::KeepUsedMembers(SurfaceGeometry::PlanVertices(Overlapping(preview.triangles, boundary)), candidates);
+    const std::vector<std::size_t> inside = Overlapping(preview.triangles, boundary);
+    SurfaceElements::KeepUsedMembers(SurfaceGeometry::PlanVertices(preview.triangles, preview.corners, &inside), candidates);
 
-    // Members of other categories stay candidates.
-    GuidIndex linked(links.size());
-    {
-        GuidIndex inList(candidates.GetSize());
-        for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) inList.Add(candidates[i]);
-        for (const auto& [target, flag] : links) {
-            linked.Add(target);
-            if (flag == LinkSurfaceFill || inList.Contains(target)) continue;
-            const int kind = SurfaceElements::Read(target).kind;
-            if (kind != SubTypeSpotLevel && kind != SubTypeRidgeLine) continue;
-            if (GetCategoryIndexForElement(target, false) == category) continue;
-            candidates.Append(target);
-            inList.Add(target);
-        }
+    // Members of other categories stay candidates. Each candidate and link target once, marked whether it
+    // is in the list and whether the surface links it.
+    enum : unsigned char { InList = 1, Linked = 2 };
+    GuidIndex known(candidates.GetSize() + links.size());
+    std::vector<unsigned char> marks;
+    auto mark = [&](const API_Guid& guid, unsigned char bit) -> unsigned char {
+        const std::size_t n = static_cast<std::size_t>(known.Insert(guid, known.Size()).first);
+        if (n == marks.size()) marks.push_back(0);
+        return std::exchange(marks[n], static_cast<unsigned char>(marks[n] | bit));
+    };
+    for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) mark(candidates[i], InList);
+    for (const auto& [target, flag] : links) {
+        const bool listed = (mark(target, Linked) & InList) != 0;
+        if (flag == LinkSurfaceFill || listed) continue;
+        const int kind = SurfaceElements::Read(target).kind;
+        if (kind != SubTypeSpotLevel && kind != SubTypeRidgeLine) continue;
+        if (GetCategoryIndexForElement(target, false) == category) continue;
+        candidates.Append(target);
+        mark(target, InList);
     }
+    auto linked = [&](const API_Guid& guid) { return (marks[static_cast<std::size_t>(known.Find(guid))] & Linked) != 0; };
     TypVektor<API_Guid> newElements;
     for (GS::UIndex i = 0; i < candidates.GetSize(); ++i)
-        if (!linked.Contains(candidates[i])) newElements.Append(candidates[i]);
+        if (!linked(candidates[i])) newElements.Append(candidates[i]);
 
     if (newElements.IsEmpty()) {
         UpdateTervaSurfaceSecondHalf(surface, params, candidates, fill, false, newElements, false);
@@ -145,7 +184,7 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
     // Proposed: the new elements, selected (a ridge line through its 2D line), in the palette.
     TypVektor<API_Guid> kept;
     for (GS::UIndex i = 0; i < candidates.GetSize(); ++i)
-        if (linked.Contains(candidates[i])) kept.Append(candidates[i]);
+        if (linked(candidates[i])) kept.Append(candidates[i]);
     candidates = std::move(kept);
     SurfaceElements::SelectProposed(*this, newElements);
     const DGMousePosData mouse = DGGetMousePosition();
@@ -213,7 +252,7 @@ void Tervalon::UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParT
                 exclusions.Append(target);
     }
 
-    UpdateTrianglesPolyInTervaSurface(element, candidates, params, exclusions);
+    const std::vector<int> corners = SurfaceElements::WriteMembersTriangulation(*this, element, candidates, params, exclusions);
 
     double start = 0.0, end = 0.0, interval = 0.0;
     SurfaceElements::ContourSettings(surface, params, start, end, interval);
@@ -227,7 +266,7 @@ void Tervalon::UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParT
     if (!IsNullGuid(fill)) ACAPI_Element_GetHeader(&fillHeader);
     UpdateLevelLines(params, start, end, interval, element.object.level + RARUrud::GetFloorHeight(element.header.floorInd),
                      fillHeader);
-    UnlinkUnusedSpotLevelsAndRidgeLines(surface, params, keep);
+    UnlinkUnused(surface, params, keep, &corners);
 
     if (!fromPalette) return;
     RARUrud::ForceChangeParameters(surface, &memo, APIMemoMask_AddPars, false);
@@ -259,29 +298,7 @@ void Tervalon::RebuildTervaSurface(const API_Guid& surface, GS::Array<API_Guid>*
 void Tervalon::UnlinkUnusedSpotLevelsAndRidgeLines(const API_Guid& surface, API_AddParType** params,
                                                    const TypVektor<API_Guid>& keep)
 {
-    FloorPlanScope floorPlan;
-    API_Element element;
-    element.header.guid = surface;
-    if (ACAPI_Element_Get(&element) != NoError) return;
-    const SurfaceGeometry::PointIndex vertices =
-        SurfaceGeometry::PlanVertices(SurfaceElements::StoredTriangles(params, SurfaceElements::StoredOffset(element)));
-
-    const auto links = LinksOf(surface);
-    GuidIndex spared(keep.GetSize() + links.size());
-    for (GS::UIndex i = 0; i < keep.GetSize(); ++i) spared.Add(keep[i]);
-    for (const auto& [target, flag] : links) {
-        if (!spared.Add(target)) continue;  // kept, or looked at already
-        const SurfaceElements::Record e = SurfaceElements::Read(target);
-        bool used = true;
-        if (e.kind == SubTypeSpotLevel && flag != LinkPointSlope && flag != LinkExcludedSpotLevel)
-            used = vertices.Find(e.pos.x, e.pos.y) >= 0;
-        else if (e.kind == SubTypeRidgeLine && flag != LinkExcludedRidgeLine)
-            used = SurfaceElements::RidgeTouches(target, e.pos, vertices);
-        if (used) continue;
-        ACAPI_Element_Unlink(surface, target);
-        ACAPI_Element_Unlink(target, surface);
-    }
-    SurfaceElements::ForgetLinks();
+    UnlinkUnused(surface, params, keep, nullptr);
 }
 
 bool Tervalon::TervaSurfaceNeedsFullUpdate(const API_Element& before, const API_Element& current,

@@ -19,12 +19,13 @@ using SurfaceGeometry::Coincidence;
 // Chord points of one arc at most; a finer tolerance is coarsened to that many points.
 constexpr int MaxChordPoints = 1440;
 
-void Write(API_AddParType** params, const char* name, const std::vector<double>& values, Int32 perRow)
+bool WriteNamed(API_AddParType** params, const char* name, const std::vector<double>& values, Int32 perRow)
 {
-    if (API_AddParType* p = SurfaceElements::Array(params, name)) SurfaceElements::WriteRows(*p, values, perRow);
+    API_AddParType* p = SurfaceElements::Array(params, name);
+    return p != nullptr && SurfaceElements::WriteRows(*p, values, perRow);
 }
 
-void WriteFlat(API_AddParType** params, const char* name, const std::vector<double>& values)
+void WriteFlatNamed(API_AddParType** params, const char* name, const std::vector<double>& values)
 {
     if (API_AddParType* p = SurfaceElements::Array(params, name)) SurfaceElements::WriteFlat(*p, values);
 }
@@ -75,11 +76,18 @@ std::vector<API_Coord> ContourPoints(const API_ElementMemo& memo, Int32 from, In
 void Tervalon::UpdateTrianglesPolyInTervaSurface(const API_Element& surface, const TypVektor<API_Guid>& candidates,
                                                  API_AddParType** params, const TypVektor<API_Guid>& excluded)
 {
+    SurfaceElements::WriteMembersTriangulation(*this, surface, candidates, params, excluded);
+}
+
+std::vector<int> SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Element& surface,
+                                                            const TypVektor<API_Guid>& candidates, API_AddParType** params,
+                                                            const TypVektor<API_Guid>& excluded)
+{
     const double px = surface.object.pos.x, py = surface.object.pos.y;
     const double base = surface.object.level + RARUrud::GetFloorHeight(surface.header.floorInd);
 
-    SurfaceElements::MemberTriangulation members;
-    SurfaceElements::TriangulateMembers(*this, candidates, excluded, true, members);
+    MemberTriangulation members;
+    TriangulateMembers(addon, candidates, excluded, true, members);
     const std::vector<Geometry::Triangle3D>& triangles = members.triangles;
     const TypVektor<API_Coord3D>& hull = members.hull;
     const TypVektor<API_Coord3D>& breakLines = members.breakLines;
@@ -93,10 +101,10 @@ void Tervalon::UpdateTrianglesPolyInTervaSurface(const API_Element& surface, con
             rows.push_back(t[k].y - py);
             rows.push_back(t[k].z - base);
         }
-    Write(params, "pArrayTriangles", rows, 9);
+    const bool written = WriteNamed(params, "pArrayTriangles", rows, 9);
     rows.clear();
     for (GS::UIndex i = 0; i < hull.GetSize(); ++i) rows.insert(rows.end(), {hull[i].x - px, hull[i].y - py, hull[i].z - base});
-    Write(params, "pArrayEdgePoints", rows, 3);
+    WriteNamed(params, "pArrayEdgePoints", rows, 3);
 
     // Distinct points and edges in order of first use; a point or edge on a break line is flagged.
     SurfaceGeometry::PointIndex breakPoints(true);
@@ -171,11 +179,12 @@ void Tervalon::UpdateTrianglesPolyInTervaSurface(const API_Element& surface, con
     std::vector<double> realPoints;
     realPoints.reserve(points.size() * 3);
     for (const API_Coord3D& p : points) realPoints.insert(realPoints.end(), {p.x - px, p.y - py, p.z - base});
-    WriteFlat(params, "pRealPoints", realPoints);
-    WriteFlat(params, "pRealEdges", edgeEnds);
-    WriteFlat(params, "pRidgeEdges", edgeFlags);
-    WriteFlat(params, "pRidgePoints", pointFlags);
-    WriteFlat(params, "pPolyEdge", polyEdges);
+    WriteFlatNamed(params, "pRealPoints", realPoints);
+    WriteFlatNamed(params, "pRealEdges", edgeEnds);
+    WriteFlatNamed(params, "pRidgeEdges", edgeFlags);
+    WriteFlatNamed(params, "pRidgePoints", pointFlags);
+    WriteFlatNamed(params, "pPolyEdge", polyEdges);
+    return written ? std::move(members.corners) : std::vector<int>();
 }
 
 void Tervalon::UpdateTervaSurfaceCoordinates(const API_Element& surface, API_ElementMemo& memo, const API_Guid& fill)
@@ -209,7 +218,7 @@ void Tervalon::UpdateTervaSurfaceCoordinates(const API_Element& surface, API_Ele
     const double px = surface.object.pos.x, py = surface.object.pos.y;
     std::vector<double> values;
     for (const API_Coord& c : rings[0]) values.insert(values.end(), {c.x - px, c.y - py});
-    Write(memo.params, "pArrayPolyPoints", values, 2);
+    WriteNamed(memo.params, "pArrayPolyPoints", values, 2);
 
     API_AddParType* holes = SurfaceElements::Array(memo.params, "pArrayHolePoints");
     if (holes == nullptr) return;
