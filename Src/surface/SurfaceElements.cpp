@@ -72,7 +72,7 @@ Record Read(const API_Guid& guid)
         Kinds kinds;
         return ReadFromHost(guid, kinds);
     }
-    const auto [number, added] = scope.recorded.Insert(guid, static_cast<int>(scope.records.size()));
+    const auto [number, added] = scope.recorded.Insert(guid);
     if (!added) return scope.records[static_cast<std::size_t>(number)];
     scope.records.push_back(ReadFromHost(guid, scope.kinds));
     return scope.records.back();
@@ -129,7 +129,7 @@ std::vector<std::pair<API_Guid, GSFlags>> LinksOf(const API_Guid& from)
             if (ACAPI_Element_GetLinkFlags(from, to, &flags) == NoError) links.emplace_back(to, flags);
         }
     }
-    if (scope.depth > 0 && scope.linked.Insert(from, static_cast<int>(scope.links.size())).second) scope.links.push_back(links);
+    if (scope.depth > 0 && scope.linked.Insert(from).second) scope.links.push_back(links);
     return links;
 }
 

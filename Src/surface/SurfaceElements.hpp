@@ -14,7 +14,7 @@
 
 namespace SurfaceElements {
 
-// Guids found again in constant time, each with a number.
+// Guids numbered in the order they were first added, found again in constant time.
 using GuidIndex = SurfaceGeometry::FlatIndex<API_Guid, SurfaceGeometry::BitsHash>;
 
 // The add-on kind of library-part objects by their library-part index, the part read once per index.

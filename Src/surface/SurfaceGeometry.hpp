@@ -48,9 +48,10 @@ inline uint64_t MixBits(uint64_t k)
     return k ^ (k >> 31);
 }
 
-// Keys found again in constant time, each with a number: an open-addressed table (linear probing) in two
-// flat arrays, without an allocation per key. `Hash` gives a well-mixed 64-bit value, `Equal` says
-// whether two keys are one.
+// Keys numbered in the order they were first added, found again in constant time: an open-addressed
+// table (linear probing) of the keys with their numbers, without an allocation per key. Keys are mostly
+// looked for again in the order they were added: the key after the one found last is tried first.
+// `Hash` gives a well-mixed 64-bit value, `Equal` says whether two keys are one.
 template <class Key, class Hash, class Equal = std::equal_to<Key>>
 class FlatIndex {
 public:
@@ -59,32 +60,51 @@ public:
         std::size_t slots = 16;
         while (slots < 2 * expected) slots *= 2;
         slots_.assign(slots, Entry{});
+        keys_.reserve(expected);
     }
-    // The number of the key; when it is new it is added with `number` (second: whether it was added).
-    std::pair<int, bool> Insert(const Key& key, int number)
+    // The number of the key, added when it is new (second: whether it was added).
+    std::pair<int, bool> Insert(const Key& key)
     {
+        if (Next(key)) return {next_ - 1, false};
         std::size_t s = Slot(key);
-        if (slots_[s].number >= 0) return {slots_[s].number, false};
-        if (2 * (static_cast<std::size_t>(size_) + 1) > slots_.size()) {
-            Grow();
-            s = Slot(key);
+        if (slots_[s].number < 0) {
+            if (2 * (keys_.size() + 1) > slots_.size()) {
+                Grow();
+                s = Slot(key);
+            }
+            slots_[s] = Entry{key, static_cast<int>(keys_.size())};
+            keys_.push_back(key);
+            next_ = static_cast<int>(keys_.size());
+            return {next_ - 1, true};
         }
-        slots_[s] = Entry{key, number};
-        ++size_;
-        return {number, true};
+        next_ = slots_[s].number + 1;
+        return {slots_[s].number, false};
     }
-    // Adds the key numbered by its order of addition; false when it was there already.
-    bool Add(const Key& key) { return Insert(key, size_).second; }
+    // Adds the key; false when it was there already.
+    bool Add(const Key& key) { return Insert(key).second; }
     // The key's number; -1 when it is not there.
-    int Find(const Key& key) const { return slots_[Slot(key)].number; }
+    int Find(const Key& key) const
+    {
+        if (Next(key)) return next_ - 1;
+        const int number = slots_[Slot(key)].number;
+        if (number >= 0) next_ = number + 1;
+        return number;
+    }
     bool Contains(const Key& key) const { return Find(key) >= 0; }
-    int Size() const { return size_; }
+    int Size() const { return static_cast<int>(keys_.size()); }
 
 private:
     struct Entry {
         Key key{};
         int number = -1;  // -1: an empty slot
     };
+    // Whether the key is the one after the key found last (which it then becomes).
+    bool Next(const Key& key) const
+    {
+        if (next_ >= static_cast<int>(keys_.size()) || !Equal()(keys_[static_cast<std::size_t>(next_)], key)) return false;
+        ++next_;
+        return true;
+    }
     std::size_t Slot(const Key& key) const
     {
         const std::size_t mask = slots_.size() - 1;
@@ -101,7 +121,8 @@ private:
     }
 
     std::vector<Entry> slots_;
-    int size_ = 0;
+    std::vector<Key> keys_;  // by number
+    mutable int next_ = 0;
 };
 
 // The bits of plain values (guids, coordinates) mixed into one word.

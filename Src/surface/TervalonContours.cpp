@@ -275,7 +275,7 @@ public:
             if (!std::isfinite(z)) continue;  // no height is within the tolerance of it
             const int64_t key = BandKey(z);
             // (ends come in runs of one height)
-            if (lastBand < 0 || key != lastKey) lastBand = bands_.Insert(key, bands_.Size()).first, lastKey = key;
+            if (lastBand < 0 || key != lastKey) lastBand = bands_.Insert(key).first, lastKey = key;
             bandOfEnd[e] = lastBand;
         }
         // The ends by band, in end order.

@@ -157,7 +157,7 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
     GuidIndex known(candidates.GetSize() + links.size());
     std::vector<unsigned char> marks;
     auto mark = [&](const API_Guid& guid, unsigned char bit) -> unsigned char {
-        const std::size_t n = static_cast<std::size_t>(known.Insert(guid, known.Size()).first);
+        const std::size_t n = static_cast<std::size_t>(known.Insert(guid).first);
         if (n == marks.size()) marks.push_back(0);
         return std::exchange(marks[n], static_cast<unsigned char>(marks[n] | bit));
     };
