@@ -1,6 +1,8 @@
 // The plan geometry of terrain surfaces: the hull with its tolerance, the merge of coincident points
-// (against the neighbour-swapping sort it replaces), the test whether a triangle holds a point, and the
-// indexes that find points and triangles again.
+// (against the neighbour-swapping sort it replaces), the test whether a triangle holds a point, the
+// indexes that find points, triangles and keys again, and the grid that places points and segments
+// against a polygon.
+#include <numeric>
 #include <random>
 
 #include "SurfaceFixture.hpp"
@@ -197,4 +199,77 @@ TEST_F(SurfaceTriangleTests, IndexesFindWhatASearchOfTheListFinds)
             if (SurfaceGeometry::TriangleHolds(triangles[t], x, y)) first = static_cast<int>(t);
         EXPECT_EQ(index.Find(x, y), first) << x << " " << y;
     }
+}
+
+// The grid of a polygon answers as the host's own tests do, away from the boundary and on it: a hole, a
+// slit narrower than the tolerance's reach, a corridor one cell wide, points on the edges.
+TEST_F(SurfaceTriangleTests, PolygonCellsAnswerAsTheHostDoes)
+{
+    using Cells = SurfaceGeometry::PolygonCells;
+    std::vector<std::vector<Geometry::CustomIrregularPolygon2D::Vertex>> contours(2);
+    for (const Geometry::Coord c : {Geometry::Coord(0, 0), Geometry::Coord(10, 0), Geometry::Coord(10, 10), Geometry::Coord(6.00001, 10),
+                                    Geometry::Coord(6.00001, 2), Geometry::Coord(5.99999, 2), Geometry::Coord(5.99999, 10),
+                                    Geometry::Coord(4.3, 10), Geometry::Coord(4.3, 1), Geometry::Coord(3.7, 1), Geometry::Coord(3.7, 10),
+                                    Geometry::Coord(0, 10)})
+        contours[0].push_back({c, 0.0});
+    for (const Geometry::Coord c : {Geometry::Coord(1, 3), Geometry::Coord(1, 7), Geometry::Coord(3, 7), Geometry::Coord(3, 3)})
+        contours[1].push_back({c, 0.0});
+    Geometry::CustomIrregularPolygon2D polygon;
+    ASSERT_EQ(polygon.SetContours(contours), NoError);
+    const Cells cells(polygon, 400);
+
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> where(-0.5, 10.5), step(-0.8, 0.8), unit(0, 1);
+    auto onEdge = [&] {  // a point on an edge of either contour
+        const auto& contour = contours[random() % 2];
+        const std::size_t k = random() % contour.size();
+        const Geometry::Coord& a = contour[k].c;
+        const Geometry::Coord& b = contour[(k + 1) % contour.size()].c;
+        const double t = unit(random);
+        return Geometry::Coord(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+    };
+    int decided = 0;
+    for (int k = 0; k < 4000; ++k) {
+        const Geometry::Coord p = k % 4 == 0 ? onEdge() : Geometry::Coord(where(random), where(random));
+        EXPECT_EQ(cells.Holds(p.x, p.y), polygon.GetPosition(p, Geometry::BoundaryInside) != Geometry::PositionOutside) << p.x << " " << p.y;
+        const Geometry::Sector s(p, Geometry::Coord(p.x + step(random), p.y + step(random)));
+        const Cells::Lying lies = cells.Lies(s);
+        if (lies == Cells::Across) continue;
+        ++decided;
+        const GS::Array<Geometry::Sector> pieces = polygon.CutElem(s, Geometry::BoundaryInside);
+        if (lies == Cells::Outside) {
+            EXPECT_TRUE(pieces.IsEmpty()) << p.x << " " << p.y;
+        } else {
+            ASSERT_EQ(pieces.GetSize(), 1u) << p.x << " " << p.y;
+            EXPECT_TRUE(pieces[0].c1 == s.c1 && pieces[0].c2 == s.c2) << p.x << " " << p.y;
+        }
+    }
+    EXPECT_GT(decided, 1000);  // the grid decides many segments itself
+}
+
+// Keys keep the number of their first adding, whichever order they are looked for in.
+TEST_F(SurfaceTriangleTests, FlatIndexNumbersKeysInTheOrderAdded)
+{
+    std::mt19937_64 random(9);
+    std::vector<API_Guid> guids(3000);
+    for (API_Guid& g : guids) {
+        const uint64_t a = random(), b = random();
+        g.Data1 = static_cast<UInt32>(a), g.Data2 = static_cast<UInt16>(a >> 32), g.Data3 = static_cast<UInt16>(a >> 48);
+        for (int k = 0; k < 8; ++k) g.Data4[k] = static_cast<UInt8>(b >> (8 * k));
+    }
+    SurfaceElements::GuidIndex index;
+    for (std::size_t i = 0; i < guids.size(); ++i) EXPECT_EQ(index.Insert(guids[i]), std::make_pair(static_cast<int>(i), true));
+    std::vector<std::size_t> order(guids.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const std::size_t i : order) {
+            EXPECT_EQ(index.Find(guids[i]), static_cast<int>(i));
+            EXPECT_EQ(index.Insert(guids[i]), std::make_pair(static_cast<int>(i), false));
+        }
+        std::shuffle(order.begin(), order.end(), random);
+    }
+    API_Guid unknown = guids[0];
+    unknown.Data1 ^= 1;
+    EXPECT_EQ(index.Find(unknown), -1);
+    EXPECT_EQ(index.Size(), 3000);
 }
