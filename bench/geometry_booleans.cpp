@@ -16,6 +16,7 @@
 
 #include "Geometry/Polygons.hpp"
 #include "Geometry/Triangulation.hpp"
+#include "SurveyData.hpp"
 
 namespace {
 
@@ -72,30 +73,13 @@ const CustomMultiIrregularPolygon2D& SurveyTriangles()
     static bool read = false;
     if (read) return tris;
     read = true;
+    const GeoTest::IndexedSurvey survey = GeoTest::ReadIndexedSurvey("bezitopo_topo0.asc", "bezitopo_topo0.brk");
     std::vector<double> x, y;
-    std::map<int, int> byNumber;
-    std::ifstream in(std::string(TERVALON_TESTDATA_DIR) + "/bezitopo_topo0.asc");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::stringstream ss(line);
-        std::string f[3];
-        for (auto& s : f) std::getline(ss, s, ',');
-        if (f[0].empty()) continue;
-        byNumber[std::stoi(f[0])] = static_cast<int>(x.size());
-        y.push_back(std::stod(f[1]));
-        x.push_back(std::stod(f[2]));
+    for (const GeoTest::SurveyPoint& p : survey.points) {
+        x.push_back(p.x);
+        y.push_back(p.y);
     }
-    std::vector<std::vector<int>> lines;
-    std::ifstream brk(std::string(TERVALON_TESTDATA_DIR) + "/bezitopo_topo0.brk");
-    while (std::getline(brk, line)) {
-        std::vector<int> l;
-        std::stringstream ss(line);
-        std::string tok;
-        while (std::getline(ss, tok, '-')) {
-            if (!tok.empty() && byNumber.count(std::stoi(tok))) l.push_back(byNumber[std::stoi(tok)]);
-        }
-        if (l.size() >= 2) lines.push_back(l);
-    }
+    const std::vector<std::vector<int>>& lines = survey.lines;
     tris = Triangles(x, y, lines);
     return tris;
 }

@@ -29,6 +29,7 @@
 
 #include "Geometry/Polygons.hpp"
 #include "Geometry/Triangulation.hpp"
+#include "SurveyData.hpp"
 
 namespace {
 
@@ -318,29 +319,13 @@ void BM_SurveyFile(benchmark::State& state)
 {
     static Workload w;
     if (w.x.empty()) {
-        std::ifstream in(std::string(TERVALON_TESTDATA_DIR) + "/bezitopo_topo0.asc");
-        std::map<int, int> byNumber;
-        std::string line;
-        while (std::getline(in, line)) {
-            std::stringstream ss(line);
-            std::string f[4];
-            for (auto& s : f) std::getline(ss, s, ',');
-            if (f[0].empty()) continue;
-            byNumber[std::stoi(f[0])] = static_cast<int>(w.x.size());
-            w.y.push_back(std::stod(f[1]));
-            w.x.push_back(std::stod(f[2]));
-            w.z.push_back(std::stod(f[3]));
+        const GeoTest::IndexedSurvey survey = GeoTest::ReadIndexedSurvey("bezitopo_topo0.asc", "bezitopo_topo0.brk");
+        for (const GeoTest::SurveyPoint& p : survey.points) {
+            w.x.push_back(p.x);
+            w.y.push_back(p.y);
+            w.z.push_back(p.z);
         }
-        std::ifstream brk(std::string(TERVALON_TESTDATA_DIR) + "/bezitopo_topo0.brk");
-        while (std::getline(brk, line)) {
-            std::vector<int> l;
-            std::stringstream ss(line);
-            std::string tok;
-            while (std::getline(ss, tok, '-')) {
-                if (!tok.empty() && byNumber.count(std::stoi(tok))) l.push_back(byNumber[std::stoi(tok)]);
-            }
-            if (l.size() >= 2) w.lines.push_back(l);
-        }
+        w.lines = survey.lines;
         BuildArrays(w);
     }
     if (w.x.empty()) {

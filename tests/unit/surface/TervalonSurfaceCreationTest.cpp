@@ -7,7 +7,7 @@
 #include <iostream>
 #include <random>
 
-#include "../host/geometry/SurveyData.hpp"
+#include "SurveyData.hpp"
 #include "SurfaceFixture.hpp"
 #include "levels/RidgeInputs.hpp"
 

@@ -61,6 +61,28 @@ inline std::vector<std::vector<int>> ReadBrk(const std::string& name)
     return lines;
 }
 
+// The points of an .asc file with its break lines as chains of indices into the points (point numbers
+// the file lacks are left out; a chain of fewer than two known points is dropped).
+struct IndexedSurvey {
+    std::vector<SurveyPoint> points;
+    std::vector<std::vector<int>> lines;
+};
+
+inline IndexedSurvey ReadIndexedSurvey(const std::string& asc, const std::string& brk)
+{
+    IndexedSurvey s;
+    s.points = ReadAsc(asc);
+    std::map<int, int> byNumber;
+    for (std::size_t i = 0; i < s.points.size(); ++i) byNumber[s.points[i].number] = static_cast<int>(i);
+    for (const std::vector<int>& numbers : ReadBrk(brk)) {
+        std::vector<int> chain;
+        for (int n : numbers)
+            if (auto it = byNumber.find(n); it != byNumber.end()) chain.push_back(it->second);
+        if (chain.size() >= 2) s.lines.push_back(chain);
+    }
+    return s;
+}
+
 struct P2 {
     double x, y;
 };
