@@ -61,9 +61,16 @@ bool Prepare(Site& s, std::string* error)
     HostEmu::Seed(7);
     HostServices::SetPreferencesFile("/tmp/tervalon_bench_surface_prefs.json");
     if (!HostWorld::LoadBuiltInLibrary(error)) return false;
-    if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), "/tmp/Tervalon.so", error)) return false;
+    // Where the build puts the add-on, with its extension beside it as an installation has it: the
+    // extension names the categories the new spot levels are filed in.
+    if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, error)) return false;
+    if (!HostServices::IsGdxStandInLoaded()) {
+        *error = "the add-on's extension is not beside it";
+        return false;
+    }
     HostServices::NewProject();
     HostServices::DrainEventLoop();
+    const Int32 categories = addOn->categories.GetCategoryCount();
     const Int32 spotLib = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeSpotLevel]);
     TypVektor<API_Guid> members, none;
     API_Guid fill{};
@@ -106,6 +113,11 @@ bool Prepare(Site& s, std::string* error)
     HostServices::DrainEventLoop();
     if (err != NoError || IsNullGuid(s.surface)) {
         *error = "the site could not be made";
+        return false;
+    }
+    // The members stay in the one category they were made in; a category each would change what is timed.
+    if (addOn->categories.GetCategoryCount() != categories) {
+        *error = "the spot levels were filed in categories of their own";
         return false;
     }
     return true;

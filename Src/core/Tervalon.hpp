@@ -191,7 +191,8 @@ public:
     GS::UniString GetCategoryNameForElement(const API_Guid& guid, bool previous);
     void SetCategoryForElement(const API_Guid& guid, int index, bool parametersOnly);
     void UpdateTeamWorkData();
-    // Files a new element in the category its "prevCategoryName" names (created when missing).
+    // Files a new element in the category its "prevCategoryName" names (created when missing). An element
+    // that carries no name keeps its "iCategory" when a category has that index, else takes the active one.
     void FileNewElementInCategory(const API_Guid& guid);
     void UpdateGDX();
 

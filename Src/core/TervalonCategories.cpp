@@ -133,8 +133,17 @@ void Tervalon::SetCategoryForElement(const API_Guid& guid, int index, bool param
 void Tervalon::FileNewElementInCategory(const API_Guid& guid)
 {
     const int index = GetCategoryIndexForElement(guid);
-    GS::UniString name = GetCategoryNameForElement(guid, true);
-    if (name.IsEmpty()) name = categories.GenerateDefaultName();
+    const GS::UniString name = GetCategoryNameForElement(guid, true);
+    if (name.IsEmpty()) {
+        // No name came with the element: the extension that names categories is missing, or the element
+        // is new and its script has not named one. Its index is all it tells, and it holds when a category
+        // has it. A category is never made up for an element that names none: without a category of its
+        // index it goes to the active category, as every new element does.
+        if (categories.PositionOfIndex(index) >= 0) return;
+        const Int32 active = categories.GetActIndex();
+        if (active != index && categories.PositionOfIndex(active) >= 0) SetCategoryForElement(guid, active, true);
+        return;
+    }
     if (categories.Exists(name, index - 1)) return;
     if (categories.Exists(name)) {
         SetCategoryForElement(guid, categories.GetIndexByName(name), true);

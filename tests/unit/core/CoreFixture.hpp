@@ -118,6 +118,7 @@ protected:
     void TearDown() override
     {
         HostServices::UnloadAddOn();
+        HostServices::SetGdxStandInPresent(true);
         HostServices::SetPreferencesFile("");
         HostUI::SetModalHandler(nullptr);
         CDialogBase::UnregisterPalettes();
@@ -133,6 +134,8 @@ protected:
         ASSERT_TRUE(HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, &error))
             << error;
         ASSERT_NE(addOn, nullptr);
+        // As an installation has it: the extension that names the categories is beside the add-on.
+        ASSERT_TRUE(HostServices::IsGdxStandInLoaded());
         if (newProject) HostServices::NewProject();
     }
 

@@ -121,11 +121,14 @@ TEST_F(ElementCategory, NewElementsAreFiledByTheCategoryNameTheyCarry)
         {"name and index agree: nothing changes", 2, u"Tervalon New", 2, defaults},
         {"pasted under another index: the name's index, no new category", 1, u"Tervalon New", 2, defaults},
         {"unknown name: a category of that name is added", 2, u"From elsewhere", 4, with(u"From elsewhere")},
-        {"no name: a default name", 1, u"", 4, with(u"Tervalon Category 1")},
+        {"no name, a category of its index: the index holds", 1, u"", 1, defaults},
+        {"no name, another category of its index: the index holds", 3, u"", 3, defaults},
+        {"no name, no category of its index: the active category, none added", 9, u"", 2, defaults},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         addOn->categories = SpotLevelCategories();
+        ASSERT_TRUE(addOn->categories.SetActIndex(2));
         const API_Guid spot = CreateObject(kSpotLevelPart);
         SetNumber(spot, "iCategory", c.index);
         SetText(spot, "prevCategoryName", c.carried);
