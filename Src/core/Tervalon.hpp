@@ -270,8 +270,11 @@ public:
     void DecouplingSpotLevels();
 
     // ---- spot levels, level rules, fall lines (Src/levels) --------------------------------------
-    // Creation and numbering (TervalonSpotLevels.cpp). z is an absolute height.
-    API_Guid CreateSpotLevel(double x, double y, double z, int spotType, double symbolAngle);
+    // Creation and numbering (TervalonSpotLevels.cpp). z is an absolute height. The null guid when
+    // nothing was made; `error` then receives why: the host's answer, or APIERR_BADPARS for a position,
+    // height or angle that is not a number.
+    API_Guid CreateSpotLevel(double x, double y, double z, int spotType, double symbolAngle,
+                             GSErrCode* error = nullptr);
     GS::UniString GetSpotLevelID(bool advance);
     void IncreaseSpotLevelID(bool refreshDefault);
     static void DrawSpotLevel(const API_RubberLineInfo* info);

@@ -1,6 +1,7 @@
 #include "levels/LevelInputs.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/FloorPlanScope.hpp"
@@ -12,6 +13,8 @@ namespace LevelInputs {
 namespace {
 
 constexpr short UndoNameList = 32555;
+constexpr short OkButton = 1;
+constexpr short ErrorTitle = 3;
 constexpr double Coincidence = 0.00001;
 
 }  // namespace
@@ -25,7 +28,29 @@ GS::UniString UndoName(short index) { return RSGetIndString(UndoNameList, index,
 
 void LayerHiddenAlert(short textIndex)
 {
-    DGAlert(DG_ERROR, AlertString(3), AlertString(textIndex), GS::UniString(), AlertString(1));
+    DGAlert(DG_ERROR, AlertString(ErrorTitle), AlertString(textIndex), GS::UniString(), AlertString(OkButton));
+}
+
+GS::UniString RefusalReason(API_AttributeIndex layer, GSErrCode err)
+{
+    API_Attribute attribute;
+    attribute.header.typeID = API_LayerID;
+    attribute.header.index = layer;
+    if (err == APIERR_LAYERLOCKED && ACAPI_Attribute_Get(&attribute) == NoError) {
+        attribute.header.name[sizeof attribute.header.name - 1] = 0;
+        const GS::UniString name = "its layer \"" + GS::UniString::FromUtf8(attribute.header.name) + "\"";
+        if ((attribute.header.flags & APILay_Locked) != 0) return name + " is locked. Unlock the layer and try again.";
+        if ((attribute.header.flags & APILay_Hidden) != 0) return name + " is hidden. Show the layer and try again.";
+    }
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(err));
+    return GS::UniString("the host refused it (error ") + code + ").";
+}
+
+void RefusedCreationAlert(const char* what, API_AttributeIndex layer, GSErrCode err)
+{
+    const GS::UniString text = GS::UniString("The ") + what + " was not created: " + RefusalReason(layer, err);
+    DGAlert(DG_ERROR, AlertString(ErrorTitle), text, GS::UniString(), AlertString(OkButton));
 }
 
 bool ReadElement(const API_Guid& guid, API_Element& element)

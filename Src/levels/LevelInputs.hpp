@@ -16,6 +16,17 @@ GS::UniString UndoName(short index);
 // The error alert "layer hidden" with the given text of the alert list.
 void LayerHiddenAlert(short textIndex);
 
+// The result of an undo step that made nothing: the host drops the step whole, so no empty step stays.
+constexpr GSErrCode NothingMade = APIERR_CANCEL;
+
+// Why the host refused to create an element on `layer` with `err`: the layer by name when it is locked
+// or hidden, else the host's code.
+GS::UniString RefusalReason(API_AttributeIndex layer, GSErrCode err);
+// The error alert telling that an element (`what`: one of the nouns below) was not created, and why.
+void RefusedCreationAlert(const char* what, API_AttributeIndex layer, GSErrCode err);
+inline constexpr const char* SpotLevelNoun = "spot level";
+inline constexpr const char* FallLineNoun = "fall line";
+
 // Reads an element of the floor plan; false when it cannot be read.
 bool ReadElement(const API_Guid& guid, API_Element& element);
 // Level plus the elevation of the element's own story.

@@ -93,8 +93,12 @@ void Tervalon::PlaceFallLine()
                 LevelInputs::SetNumber(memo.params, "fallpercentage", fall);
                 LevelInputs::SetNumber(memo.params, "iCategory", categories.GetActIndex());
                 if (std::isfinite(fall) && std::isfinite(fallLine.object.level)) {
+                    // A fall line the host refuses makes nothing: its step is dropped and the user is
+                    // told why; the command goes on.
+                    GSErrCode refusal = NoError;
                     ACAPI_CallUndoableCommand(undoName, [&]() -> GSErrCode {
-                        if (ACAPI_Element_Create(&fallLine, &memo) != NoError) return NoError;
+                        refusal = ACAPI_Element_Create(&fallLine, &memo);
+                        if (refusal != NoError) return LevelInputs::NothingMade;
                         const API_Guid guid = fallLine.header.guid;
                         ConnectionData record;
                         record.connectionType = ConnectionData::ConnFallLine;
@@ -104,6 +108,7 @@ void Tervalon::PlaceFallLine()
                         ACAPI_Element_AttachObserver(guid, 0);
                         return NoError;
                     });
+                    if (refusal != NoError) LevelInputs::RefusedCreationAlert(LevelInputs::FallLineNoun, fallLine.header.layer, refusal);
                 }
                 ACAPI_DisposeElemMemoHdls(&memo);
             }

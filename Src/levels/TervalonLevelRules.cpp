@@ -201,9 +201,11 @@ static void PlaceDependentSpotLevels(Tervalon& self, const GS::Array<API_Guid>& 
         ConnectionData connection = record();
         double level = 0.0;
         if (!levelAt(click.pos.x, click.pos.y, &level)) continue;
+        // A click the host refuses makes nothing: its step is dropped and the user is told why.
+        GSErrCode refusal = NoError;
         ACAPI_CallUndoableCommand(undoName, [&]() -> GSErrCode {
-            const API_Guid guid = self.CreateSpotLevel(click.pos.x, click.pos.y, level, 1, 0.0);
-            if (guid == APINULLGuid) return NoError;
+            const API_Guid guid = self.CreateSpotLevel(click.pos.x, click.pos.y, level, 1, 0.0, &refusal);
+            if (guid == APINULLGuid) return LevelInputs::NothingMade;
             API_Elem_Head& header = self.defaultElem[Tervalon::SubTypeSpotLevel].header;
             CDataStorage::SaveToElement(header, ConnectionData::UserDataVersion, connection);
             LevelInputs::LinkToParents(guid, parents);
@@ -213,6 +215,8 @@ static void PlaceDependentSpotLevels(Tervalon& self, const GS::Array<API_Guid>& 
             ACAPI_Element_AttachObserver(guid, 0);
             return NoError;
         });
+        if (refusal != NoError)
+            LevelInputs::RefusedCreationAlert(LevelInputs::SpotLevelNoun, self.defaultElem[Tervalon::SubTypeSpotLevel].header.layer, refusal);
     }
 }
 

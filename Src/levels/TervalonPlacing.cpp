@@ -64,6 +64,9 @@ void Tervalon::PlaceSpotLevels()
             levelPalette.Close();
             return;
         }
+        // A click the host refuses makes nothing: its step is dropped, the user is told why, and the
+        // command goes on (the identifier it took stays taken).
+        GSErrCode refusal = NoError;
         ACAPI_CallUndoableCommand(undoName, [&]() -> GSErrCode {
             if (levelPalette.autoHeight) {
                 const int i = GetSpotPointIndex(click.pos.x, click.pos.y);
@@ -72,17 +75,18 @@ void Tervalon::PlaceSpotLevels()
                 else
                     GetTervaSurfaceZ(click.pos.x, click.pos.y, &levelPalette.height);
             }
-            const API_Guid guid = CreateSpotLevel(click.pos.x, click.pos.y, levelPalette.height, 1, 0.0);
-            if (guid != APINULLGuid) {
-                ConnectionData record;
-                CDataStorage::SaveToElement(defaultElem[SubTypeSpotLevel].header, ConnectionData::UserDataVersion, record);
-                ACAPI_Goodies(APIAny_RunGDLParScriptID, &defaultElem[SubTypeSpotLevel].header);
-                UpdateParentXYZParameter(guid, nullptr);
-                ACAPI_Element_AttachObserver(guid, 0);
-            }
-            if (levelPalette.keepFocus) levelPalette.SetFocusOnHeightInput();
+            const API_Guid guid = CreateSpotLevel(click.pos.x, click.pos.y, levelPalette.height, 1, 0.0, &refusal);
+            if (guid == APINULLGuid) return LevelInputs::NothingMade;
+            ConnectionData record;
+            CDataStorage::SaveToElement(defaultElem[SubTypeSpotLevel].header, ConnectionData::UserDataVersion, record);
+            ACAPI_Goodies(APIAny_RunGDLParScriptID, &defaultElem[SubTypeSpotLevel].header);
+            UpdateParentXYZParameter(guid, nullptr);
+            ACAPI_Element_AttachObserver(guid, 0);
             return NoError;
         });
+        if (refusal != NoError)
+            LevelInputs::RefusedCreationAlert(LevelInputs::SpotLevelNoun, defaultElem[SubTypeSpotLevel].header.layer, refusal);
+        if (levelPalette.keepFocus) levelPalette.SetFocusOnHeightInput();
     }
 }
 
@@ -179,8 +183,7 @@ void Tervalon::AddSpotLevel(const API_Coord3D* point)
 {
     if (point == nullptr) return;
     ACAPI_CallUndoableCommand("Create Spot Level", [&]() -> GSErrCode {
-        CreateSpotLevel(point->x, point->y, point->z, 1, 0.0);
-        return NoError;
+        return CreateSpotLevel(point->x, point->y, point->z, 1, 0.0) != APINULLGuid ? NoError : LevelInputs::NothingMade;
     });
 }
 

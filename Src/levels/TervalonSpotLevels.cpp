@@ -39,10 +39,15 @@ void SetText(API_AddParType& p, const std::u16string& text)
 
 }  // namespace
 
-API_Guid Tervalon::CreateSpotLevel(double x, double y, double z, int spotType, double symbolAngle)
+API_Guid Tervalon::CreateSpotLevel(double x, double y, double z, int spotType, double symbolAngle, GSErrCode* error)
 {
+    GSErrCode ignored = NoError;
+    GSErrCode& result = error != nullptr ? *error : ignored;
     // A position or height that is not a number makes no element and takes no identifier.
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(symbolAngle)) return APINULLGuid;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(symbolAngle)) {
+        result = APIERR_BADPARS;
+        return APINULLGuid;
+    }
     spotLevelCoord.x = x;
     spotLevelCoord.y = y;
     spotLevelCoord.z = z;
@@ -74,9 +79,9 @@ API_Guid Tervalon::CreateSpotLevel(double x, double y, double z, int spotType, d
         }
     }
 
-    const GSErrCode err = ACAPI_Element_Create(&element, &memo);
+    result = ACAPI_Element_Create(&element, &memo);
     ACAPI_DisposeElemMemoHdls(&memo);
-    return err == NoError ? element.header.guid : APINULLGuid;
+    return result == NoError ? element.header.guid : APINULLGuid;
 }
 
 GS::UniString Tervalon::GetSpotLevelID(bool advance)

@@ -51,6 +51,32 @@ TEST_F(FallLines, FromTheHigherToTheLowerWhicheverIsPickedFirst)
     }
 }
 
+// The active category's fall-line layer locked: a pair makes no fall line, leaves no undo step and no
+// link, and the user is told which layer is locked; the command goes on with the next pair.
+TEST_F(FallLines, APairOnALockedLayerLeavesNoStepAndTellsWhy)
+{
+    const API_AttributeIndex falls = HostWorld::CreateLayer("Falls");
+    ASSERT_TRUE(addOn->categories.AddCategory("Site", 1, falls, 1, 1, 1, 1));
+    ASSERT_TRUE(addOn->categories.SetActIndex(addOn->categories.GetCategoryCount()));
+    ASSERT_TRUE(HostWorld::SetLayerFlags(falls, APILay_Locked));
+    const API_Guid a = Spot(10, 5, 10), b = Spot(30, 5, 9);
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    ClickOn(a);
+    ClickOn(b);
+    ClickOn(b);
+    Cancel();
+    AnswerAlert(-1, "The fall line was not created: its layer \"Falls\" is locked. Unlock the layer and try again.");
+    addOn->PlaceFallLine();
+
+    EXPECT_TRUE(OfKind(Tervalon::SubTypeFallLine).empty());
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    EXPECT_TRUE(Links(a).empty());
+    EXPECT_TRUE(Links(b).empty());
+    EXPECT_EQ(HostUI::Alerts().size(), 1u);
+    EXPECT_TRUE(HostUI::UnusedAnswers().empty());
+    EXPECT_EQ(HostUI::Inputs().size(), 4u) << "the command goes on after the refused pair";
+}
+
 // Heights are absolute: a spot level on the first floor (at 3) with level 7 stands at 10; the fall line
 // on the active story carries the higher height less that story's elevation.
 TEST_F(FallLines, SpotLevelsOnDifferentStories)

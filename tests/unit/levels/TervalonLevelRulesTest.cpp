@@ -206,6 +206,44 @@ TEST_F(LevelRules, HiddenLayerOfTheActiveCategory)
     EXPECT_EQ(HostUI::Alerts().size(), 4u);
 }
 
+// The active category's spot-level layer locked: a click of each command makes nothing, leaves no undo
+// step and no link, and the user is told which layer is locked.
+TEST_F(LevelRules, EveryCommandOnALockedLayerLeavesNoStepAndTellsWhy)
+{
+    const API_Guid a = Spot(0, 0, 10), b = Spot(10, 0, 12), c = Spot(0, 10, 14);
+    const API_AttributeIndex spots = HostWorld::CreateLayer("Spots");
+    ASSERT_TRUE(addOn->categories.AddCategory("Site", spots, 1, 1, 1, 1, 1));
+    ASSERT_TRUE(addOn->categories.SetActIndex(addOn->categories.GetCategoryCount()));
+    ASSERT_TRUE(HostWorld::SetLayerFlags(spots, APILay_Locked));
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    struct Case {
+        const char* what;
+        std::vector<API_Guid> selected;
+        std::vector<API_Coord> clicks;  // after the parents: the line's end of a constant gradient, the points
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"two points", {a, b}, {{5, 3}}, [] { addOn->InterpolationPoints(2); }},
+        {"three points", {a, b, c}, {{2, 2}}, [] { addOn->InterpolationPoints(3); }},
+        {"radial gradient", {a}, {{30, 40}}, [] { addOn->GradientInterpolation(); }},
+        {"constant gradient", {a}, {{2, 0}, {10, 0}}, [] { addOn->ConstGradInterpolation(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(HostServices::UserSelect(k.selected), NoError);
+        for (const API_Coord& at : k.clicks) Click(at.x, at.y);
+        Cancel();
+        const std::size_t alerts = HostUI::Alerts().size();
+        AnswerAlert(-1, "The spot level was not created: its layer \"Spots\" is locked. Unlock the layer and try again.");
+        k.command();
+        EXPECT_EQ(HostUI::Alerts().size(), alerts + 1);
+        EXPECT_TRUE(HostUI::UnusedAnswers().empty());
+        EXPECT_EQ(OfKind(Tervalon::SubTypeSpotLevel).size(), 3u);
+        EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+        for (const API_Guid& parent : {a, b, c}) EXPECT_TRUE(Links(parent).empty());
+    }
+}
+
 // A direction is drawn from the parent while the fall is typed; a line that ends on the parent is
 // drawn again.
 TEST_F(LevelRules, ConstantGradientAlongADrawnDirection)

@@ -84,15 +84,44 @@ TEST_F(Placing, StepOrderAndARefusedCreation)
     HostWorld::InjectFailure("ACAPI_Element_Create", APIERR_GENERAL);
     HostEmu::ClearCallLog();
     HostEmu::SetCallLogging(true);
+    AnswerAlert(-1, "The spot level was not created: the host refused it (error 0x81060001).");
     addOn->PlaceSpotLevels();
     HostEmu::SetCallLogging(false);
-    // The refused click makes nothing and the command goes on.
+    // The refused click makes nothing, leaves no step, says why, and the command goes on.
     EXPECT_EQ(OfKind(Tervalon::SubTypeSpotLevel).size(), 1u);
+    EXPECT_EQ(HostWorld::UndoStepNames(), std::vector<std::string>{"Create Spot Level"});
+    EXPECT_EQ(HostUI::Alerts().size(), 1u);
     const std::vector<std::string> order = {"ACAPI_Element_Create", "ACAPI_Element_SetUserData", "ACAPI_Goodies RPAS",
                                             "ACAPI_Element_ChangeMemo", "ACAPI_Element_AttachObserver"};
     // After the command, the new spot level's notification: observer, then the script once more.
     EXPECT_EQ(CallsOf(order),
               (std::vector<std::string>{order[0], order[0], order[1], order[2], order[3], order[4], order[4], order[2]}));
+}
+
+// The active category's spot-level layer locked: a click makes nothing and leaves no undo step, and the
+// user is told which layer is locked. The identifier the click took stays taken: once the layer is
+// unlocked the next spot level gets the one after it.
+TEST_F(Placing, AClickOnALockedLayerLeavesNoStepAndTellsWhy)
+{
+    const API_AttributeIndex spots = HostWorld::CreateLayer("Spots");
+    ASSERT_TRUE(addOn->categories.AddCategory("Site", spots, 1, 1, 1, 1, 1));
+    ASSERT_TRUE(addOn->categories.SetActIndex(addOn->categories.GetCategoryCount()));
+    ASSERT_TRUE(HostWorld::SetLayerFlags(spots, APILay_Locked));
+    SetStoredIdentifier(u"7");
+    Click(1, 1);
+    During([spots] { HostWorld::SetLayerFlags(spots, 0); });
+    Click(2, 2);
+    Cancel();
+    AnswerAlert(-1, "The spot level was not created: its layer \"Spots\" is locked. Unlock the layer and try again.");
+    addOn->PlaceSpotLevels();
+
+    const std::vector<API_Guid> made = OfKind(Tervalon::SubTypeSpotLevel);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_DOUBLE_EQ(Element(made[0]).object.pos.x, 2.0);
+    EXPECT_EQ(Text(made[0], "spot_ID"), u"8");
+    EXPECT_EQ(HostWorld::UndoStepNames(), std::vector<std::string>{"Create Spot Level"});
+    EXPECT_EQ(HostUI::Alerts().size(), 1u);
+    EXPECT_TRUE(HostUI::UnusedAnswers().empty());
 }
 
 // The layer that must be visible is the active category's spot-level layer, not the stored default's.
