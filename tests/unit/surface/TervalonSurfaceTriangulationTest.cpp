@@ -1,5 +1,10 @@
 // Triangulating a surface's members: which elements become points and break lines, how coincident points
 // merge, what too few points give, and the two filters of the candidate list.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+
 #include "SurfaceFixture.hpp"
 
 using namespace SurfaceTest;
@@ -123,4 +128,102 @@ TEST_F(SurfaceTriangulation, FiltersKeepTheUsedAndTheirCategory)
     addOn->FilterElemListAccordingToCategory(list, 1);
     ASSERT_EQ(list.GetSize(), 1u);
     EXPECT_EQ(list[0], ridge);
+}
+
+namespace {
+
+// Spot levels at absolute points (on story 0), made in one step.
+std::vector<API_Guid> SpotsAt(const std::vector<API_Coord3D>& points)
+{
+    std::vector<API_Guid> guids;
+    guids.reserve(points.size());
+    const Int32 spotLib = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeSpotLevel]);
+    EXPECT_EQ(ACAPI_CallUndoableCommand("Spots", [&]() -> GSErrCode {
+                  API_Element e;
+                  e.header.typeID = API_ObjectID;
+                  ACAPI_Element_GetDefaults(&e, nullptr);
+                  e.header.layer = 1;
+                  e.object.libInd = spotLib;
+                  for (const API_Coord3D& p : points) {
+                      e.object.pos = {p.x, p.y};
+                      e.object.level = p.z;
+                      if (const GSErrCode err = ACAPI_Element_Create(&e, nullptr)) return err;
+                      guids.push_back(e.header.guid);
+                  }
+                  return NoError;
+              }),
+              NoError);
+    return guids;
+}
+
+double PlanArea(const Geometry::Triangle3D& t)
+{
+    return ((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[1].y - t[0].y) * (t[2].x - t[0].x)) / 2.0;
+}
+
+}  // namespace
+
+// Random spot levels in their thousands, many of them closer than 0.00001 in x to another: every one is a
+// vertex of the surface (the hull no longer wraps into a spike that leaves most of them outside).
+TEST_F(SurfaceTriangulation, EveryOfManyRandomSpotLevelsIsAVertex)
+{
+    constexpr int Count = 150000;
+    std::mt19937_64 random(20221);
+    const double side = std::sqrt(static_cast<double>(Count)) * 1.5;
+    // (the surface stands at the fill's first corner, the origin: its stored coordinates are the points')
+    std::uniform_real_distribution<double> where(1.0, side + 1.0);
+    std::vector<API_Coord3D> points;
+    for (int i = 0; i < Count; ++i) {
+        const double x = where(random), y = where(random);
+        points.push_back({x, y, 10.0 * std::sin(x / 50.0) + 5.0 * std::cos(y / 37.0)});
+    }
+    const std::vector<API_Guid> spots = SpotsAt(points);
+    const API_Guid surface = Create(spots, Fill({{{0, 0}, {side + 2, 0}, {side + 2, side + 2}, {0, side + 2}}}));
+    std::vector<std::pair<double, double>> vertices;
+    for (const Geometry::Triangle3D& t : Triangles(surface))
+        for (int k = 0; k < 3; ++k) vertices.emplace_back(t[k].x, t[k].y);
+    std::sort(vertices.begin(), vertices.end());
+    vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
+    std::size_t missing = 0;
+    for (const API_Coord3D& p : points) missing += std::binary_search(vertices.begin(), vertices.end(), std::make_pair(p.x, p.y)) ? 0 : 1;
+    EXPECT_EQ(missing, 0u);
+    EXPECT_EQ(vertices.size(), points.size());
+}
+
+// (5, 5e-7) lies half a micrometre inside the edge from (0, 0) to (10, 0): it is no corner of the hull,
+// and the surface is the whole triangle (3 triangles, area 25).
+TEST_F(SurfaceTriangulation, APointJustInsideAnEdgeLeavesTheHull)
+{
+    const std::vector<API_Guid> spots = SpotsAt({{0, 0, 1}, {10, 0, 2}, {5, 5e-7, 3}, {5, 5, 4}});
+    const std::vector<Geometry::Triangle3D> triangles = Triangles(Create(spots, Fill({{{0, 0}, {10, 0}, {5, 5}}})));
+    ASSERT_EQ(triangles.size(), 3u);
+    double area = 0.0;
+    for (const Geometry::Triangle3D& t : triangles) area += std::fabs(PlanArea(t));
+    EXPECT_NEAR(area, 25.0, 1e-9);
+}
+
+// 201 spot levels 0.1 m apart on an arc of radius 200 m that bows into the site (its middle 0.025 mm
+// inside the line of its neighbours), with three more above it: the arc lies inside the hull, which runs
+// along its chord; 204 points with 5 on the hull give 2 x 204 - 5 - 2 = 401 triangles, and the fill
+// between the arc and its chord is covered.
+TEST_F(SurfaceTriangulation, AnArcBowingIntoTheSiteLeavesTheHull)
+{
+    std::vector<API_Coord3D> points;
+    for (int i = -100; i <= 100; ++i) {
+        const double angle = i * 0.0005;
+        points.push_back({200.0 * std::sin(angle), 200.0 * std::cos(angle) - 200.0, 1.0 + 0.01 * i});
+    }
+    points.push_back({-10, 10, 3});
+    points.push_back({10, 10, 4});
+    points.push_back({0, 20, 5});
+    const Ring fill = {{points[0].x, points[0].y}, {points[200].x, points[200].y}, {10, 10}, {0, 20}, {-10, 10}};
+    const std::vector<Geometry::Triangle3D> triangles = Triangles(Create(SpotsAt(points), Fill({fill})));
+    EXPECT_EQ(triangles.size(), 401u);
+    double covered = 0.0;
+    for (const Geometry::Triangle3D& t : triangles) {
+        API_Coord3D corners[3] = {t[0], t[1], t[2]};
+        if (PlanArea(t) < 0) std::swap(corners[1], corners[2]);
+        covered += RingArea(ClipToTriangle(fill, corners));
+    }
+    EXPECT_NEAR(covered, RingArea(fill), 1e-6);
 }
