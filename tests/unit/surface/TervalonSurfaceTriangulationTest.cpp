@@ -227,3 +227,76 @@ TEST_F(SurfaceTriangulation, AnArcBowingIntoTheSiteLeavesTheHull)
     }
     EXPECT_NEAR(covered, RingArea(fill), 1e-6);
 }
+
+namespace {
+
+void SetIdentifier(const API_Guid& spot, const std::u16string& identifier)
+{
+    API_ElementMemo memo{};
+    ASSERT_EQ(ACAPI_Element_GetMemo(spot, &memo, APIMemoMask_AddPars), NoError);
+    const Int32 i = RARUrud::GetParamIndex("spot_ID", memo.params);
+    ASSERT_GE(i, 0);
+    std::fill(std::begin((*memo.params)[i].value.uStr), std::end((*memo.params)[i].value.uStr), u'\0');
+    std::copy(identifier.begin(), identifier.end(), (*memo.params)[i].value.uStr);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Identifier", [&] {
+                  return RARUrud::ForceChangeParameters(spot, &memo, APIMemoMask_AddPars, false) ? NoError : APIERR_GENERAL;
+              }),
+              NoError);
+    ACAPI_DisposeElemMemoHdls(&memo);
+}
+
+std::vector<std::string> ReportsSince(std::size_t mark)
+{
+    const std::vector<std::string>& all = HostUI::Reports();
+    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
+}
+
+std::string GuidText(const API_Guid& guid) { return std::string(APIGuidToString(guid).ToCStr()); }
+
+}  // namespace
+
+// Two ridge lines that cross, and spot levels at one plan position with other heights: the later ridge
+// line's segment is left out where it crosses, and a spot level merges into the one that names the point
+// (the lower of neighbours in x order; else the first). The report window names each, where, and the
+// height the surface uses, once per rebuild.
+TEST_F(SurfaceTriangulation, WhatTheTriangulationLeavesOutIsReported)
+{
+    const API_Guid first = Ridge({{0, 0, 1}, {10, 10, 5}});
+    const API_Guid second = Ridge({{10, 0, 2}, {0, 10, 3}});
+    const API_Guid low = Spot(3, 8, 10), high = Spot(3, 8, 12);
+    SetIdentifier(low, u"LOW");
+    SetIdentifier(high, u"HIGH");
+    // Two more at one position with a third between them in x order: the host merges them.
+    const API_Guid bottom = Spot(4, 2, 1), between = Spot(4, 6, 2), top = Spot(4, 2, 7);
+    SetIdentifier(bottom, u"P1");
+    SetIdentifier(top, u"P3");
+    const std::string column = "spot level \"P3\" at (4.000, 2.000) with the height 7.000 lies at one plan position with spot level "
+                               "\"P1\" (height 1.000): the surface uses the height 1.000 of spot level \"P1\".";
+    const std::string merged = "spot level \"HIGH\" at (3.000, 8.000) with the height 12.000 lies at one plan position with spot level "
+                               "\"LOW\" (height 10.000): the surface uses the height 10.000 of spot level \"LOW\".";
+    const std::string crossing = "ridge line " + GuidText(second) + ": its segment from (10.000, 0.000) to (0.000, 10.000) crosses ridge line " +
+                                 GuidText(first) + " at (5.000, 5.000) (its own height there 2.500) and is left out of the surface where it "
+                                 "crosses; the surface follows ridge line " + GuidText(first) + " there, at the height 3.000.";
+
+    std::size_t mark = HostUI::Reports().size();
+    const API_Guid surface = Create({first, second, high, low, bottom, between, top}, Fill({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}));
+    const std::string created = "The new TervaSurface: ";
+    EXPECT_EQ(ReportsSince(mark), (std::vector<std::string>{created + merged, created + column, created + crossing}));
+
+    mark = HostUI::Reports().size();
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&] {
+                  addOn->UpdateTervaSurface(surface);
+                  return NoError;
+              }),
+              NoError);
+    const std::string name = "TervaSurface " + GuidText(surface) + ": ";
+    EXPECT_EQ(ReportsSince(mark), (std::vector<std::string>{name + merged, name + column, name + crossing}));
+    // The surface keeps the lower height at the spot levels' position.
+    for (const Geometry::Triangle3D& t : Triangles(surface)) {
+        for (int k = 0; k < 3; ++k) {
+            if (t[k].x == 3.0 && t[k].y == 8.0) {
+                EXPECT_EQ(t[k].z, 10.0);
+            }
+        }
+    }
+}
