@@ -1,4 +1,4 @@
-// The plan geometry of terrain surfaces: the hull with its tolerance, the merge of coincident points
+// The plan geometry of terrain surfaces: the exact hull and its turns, the merge of coincident points
 // (against the neighbour-swapping sort it replaces), the test whether a triangle holds a point, the
 // indexes that find points, triangles and keys again, and the grid that places points and segments
 // against a polygon.
