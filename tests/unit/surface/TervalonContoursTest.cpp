@@ -1,10 +1,13 @@
 // Contour lines of a surface from its stored triangles: the levels cut, the pieces inside the outline,
 // the uphill side, one chain joined from the first piece, and the rows of "level_line".
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "SurfaceFixture.hpp"
+#include "SurveyData.hpp"
 
 using namespace SurfaceTest;
 using Info = Tervalon::ContourInfo;
@@ -215,4 +218,51 @@ TEST_F(SurfaceContours, OneChainJoinsFromTheFirstPiece)
         EXPECT_EQ(list[i].endX, ends[i]) << i;
         EXPECT_EQ(list[i].uphill, uphill[i]) << i;
     }
+}
+
+// The points of a real survey with their heights rounded to the decimetre, cut every decimetre: many of
+// its triangles have an edge whose ends both lie at a level, and every piece is written once.
+TEST_F(SurfaceContours, OnARealSurveyNoPieceIsWrittenTwice)
+{
+    std::vector<API_Guid> members;
+    std::vector<TriCheck::Pt> plan;
+    const Int32 spotLib = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeSpotLevel]);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Survey", [&]() -> GSErrCode {
+                  for (const GeoTest::SurveyPoint& p : GeoTest::ReadAsc("bezitopo_topo0.asc")) {
+                      API_Element e;
+                      e.header.typeID = API_ObjectID;
+                      ACAPI_Element_GetDefaults(&e, nullptr);
+                      e.header.layer = 1;
+                      e.object.libInd = spotLib;
+                      e.object.pos = {p.x, p.y};
+                      e.object.level = std::round(p.z * 10.0) / 10.0;
+                      if (GSErrCode err = ACAPI_Element_Create(&e, nullptr)) return err;
+                      members.push_back(e.header.guid);
+                      plan.push_back({p.x, p.y});
+                  }
+                  return NoError;
+              }),
+              NoError);
+    Ring ring;
+    for (const TriCheck::Pt& p : ConvexHull(plan)) ring.push_back({p.x, p.y});
+    const API_Guid surface = Create(members, Fill({ring}));
+    API_ElementMemo memo{};
+    ASSERT_EQ(ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars), NoError);
+    addOn->UpdateLevelLines(memo.params, 0, 1000000, 0.1, 0, API_Elem_Head{});
+    const API_AddParType* p = SurfaceElements::Array(memo.params, "level_line");
+    ASSERT_NE(p, nullptr);
+    const double* rows = reinterpret_cast<const double*>(*p->value.array);
+    std::map<std::array<double, 5>, int> pieces;
+    for (Int32 r = 1; r < p->dim1; ++r) {
+        const double* row = rows + 4 * r;
+        if (row[3] == 1.0) continue;  // a new polyline starts
+        std::array<double, 2> a{row[-4], row[-3]}, b{row[0], row[1]};
+        if (b < a) std::swap(a, b);
+        ++pieces[{a[0], a[1], b[0], b[1], row[2]}];
+    }
+    int twice = 0;
+    for (const auto& [piece, count] : pieces) twice += count > 1 ? 1 : 0;
+    EXPECT_GT(pieces.size(), 1000u);
+    EXPECT_EQ(twice, 0);
+    ACAPI_DisposeElemMemoHdls(&memo);
 }
