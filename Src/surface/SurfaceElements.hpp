@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -115,6 +116,10 @@ struct MemberTriangulation {
     std::vector<int> corners;  // three per triangle
     TypVektor<API_Coord3D> hull, breakLines;
     TypVektor<API_Guid> ridgeLines;
+    // What the triangulation could not use as given, a text each for the user: a spot level or ridge-line
+    // vertex merged with another point at one plan position at another height, a break-line segment left
+    // out where it crosses an earlier one, edges of the hull that cross.
+    std::vector<std::string> leftOut;
 };
 // What a triangulation of members came to: no surface library part (nothing done), a list that is not
 // triangulated here (two surfaces, or no spot-level or ridge-line part), or the triangulation.

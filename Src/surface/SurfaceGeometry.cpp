@@ -13,9 +13,53 @@ namespace {
 
 constexpr double Tolerance = SurfaceGeometry::Coincidence;
 
+// Closer than the tolerance in plan: one point, as the host's triangulation merges them.
 bool SamePlan(const CPPoint& a, const CPPoint& b)
 {
-    return std::fabs(a.x - b.x) < Tolerance && std::fabs(a.y - b.y) < Tolerance;
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy < Tolerance * Tolerance;
+}
+
+// Exact sums of doubles: an expansion holds nonoverlapping components in increasing magnitude, without
+// zeros; its sign is the sign of its largest component.
+class Expansion {
+public:
+    void Add(double b)
+    {
+        std::size_t kept = 0;
+        double q = b;
+        for (std::size_t i = 0; i < size_; ++i) {
+            const double sum = q + parts_[i];
+            const double bv = sum - q;
+            const double err = (q - (sum - bv)) + (parts_[i] - bv);
+            if (err != 0.0) parts_[kept++] = err;
+            q = sum;
+        }
+        if (q != 0.0) parts_[kept++] = q;
+        size_ = kept;
+    }
+    // Adds the product a * b (exactly two doubles, by the fused multiply-add).
+    void AddProduct(double a, double b)
+    {
+        const double p = a * b;
+        Add(std::fma(a, b, -p));
+        Add(p);
+    }
+    int Sign() const { return size_ == 0 ? 0 : (parts_[size_ - 1] > 0.0 ? 1 : -1); }
+
+private:
+    // Each term added makes at most one more component: eight products of two parts each.
+    double parts_[16] = {};
+    std::size_t size_ = 0;
+};
+
+// a - b exactly, as hi + lo.
+void TwoDiff(double a, double b, double& hi, double& lo)
+{
+    hi = a - b;
+    const double bv = a - hi;
+    const double av = hi + bv;
+    lo = (a - av) + (bv - b);
 }
 
 }  // namespace
@@ -30,25 +74,48 @@ double cross(const CPPoint& o, const CPPoint& a, const CPPoint& b)
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
+int Orientation(const CPPoint& o, const CPPoint& a, const CPPoint& b)
+{
+    const double l = (a.x - o.x) * (b.y - o.y), r = (a.y - o.y) * (b.x - o.x);
+    const double det = l - r;
+    // Beyond the largest rounding error of the formula (about 3.3 units of the last place of |l| + |r|) the
+    // sign is certain.
+    const double bound = 4e-16 * (std::fabs(l) + std::fabs(r));
+    if (det > bound) return 1;
+    if (det < -bound) return -1;
+    if (!std::isfinite(det)) return 0;
+    double axh, axl, ayh, ayl, bxh, bxl, byh, byl;
+    TwoDiff(a.x, o.x, axh, axl);
+    TwoDiff(a.y, o.y, ayh, ayl);
+    TwoDiff(b.x, o.x, bxh, bxl);
+    TwoDiff(b.y, o.y, byh, byl);
+    Expansion e;
+    for (const double u : {axh, axl})
+        for (const double v : {byh, byl}) e.AddProduct(u, v);
+    for (const double u : {ayh, ayl})
+        for (const double v : {bxh, bxl}) e.AddProduct(-u, v);
+    return e.Sign();
+}
+
 std::vector<CPPoint> convex_hull(std::vector<CPPoint> points)
 {
-    // The order compares within a tolerance, which no sort may rely on for its own bounds: the merge
-    // sort stays within the list whatever the comparisons answer.
-    std::stable_sort(points.begin(), points.end());
+    // A point without a finite place has none on a hull (and no place in an order).
+    points.erase(std::remove_if(points.begin(), points.end(), [](const CPPoint& p) { return !std::isfinite(p.x) || !std::isfinite(p.y); }),
+                 points.end());
+    std::sort(points.begin(), points.end(), [](const CPPoint& a, const CPPoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     // A point met again (a spot level and a ridge-line vertex at one place) is one hull point: repeated, it
-    // would make no turn with its neighbours and keep points inside the hull on the chain.
+    // would make no turn with its neighbours.
     points.erase(std::unique(points.begin(), points.end(), SamePlan), points.end());
     const std::size_t n = points.size();
     std::vector<CPPoint> chain;
     chain.reserve(2 * n + 1);
     for (std::size_t i = 0; i < n; ++i) {
-        while (chain.size() >= 2 && cross(chain[chain.size() - 2], chain.back(), points[i]) < -Tolerance) chain.pop_back();
+        while (chain.size() >= 2 && Orientation(chain[chain.size() - 2], chain.back(), points[i]) < 0) chain.pop_back();
         chain.push_back(points[i]);
     }
     const std::size_t lower = chain.size() + 1;
     for (std::size_t i = n >= 2 ? n - 1 : 0; i-- > 0;) {
-        while (chain.size() >= lower && cross(chain[chain.size() - 2], chain.back(), points[i]) < -Tolerance)
-            chain.pop_back();
+        while (chain.size() >= lower && Orientation(chain[chain.size() - 2], chain.back(), points[i]) < 0) chain.pop_back();
         chain.push_back(points[i]);
     }
     if (chain.size() < 2) return {};
@@ -69,7 +136,7 @@ int chainHull_2D(const GS::PagedArray<API_Coord3D, 8u>& points, int n, API_Coord
 
 namespace SurfaceGeometry {
 
-std::vector<MemberPoint> SortAndMerge(const std::vector<MemberPoint>& points)
+std::vector<MemberPoint> SortAndMerge(const std::vector<MemberPoint>& points, std::vector<std::pair<std::size_t, std::size_t>>* merged)
 {
     std::vector<std::size_t> order(points.size());
     // Two points change places only when the later one lies strictly left of the earlier one.
@@ -87,16 +154,24 @@ std::vector<MemberPoint> SortAndMerge(const std::vector<MemberPoint>& points)
     }
     std::vector<std::size_t> kept;
     kept.reserve(points.size());
+    // The points merged away, each with the slot of `kept` it merged into.
+    std::vector<std::pair<std::size_t, std::size_t>> gone;
     for (const std::size_t q : order) {
         if (!kept.empty()) {
             const std::size_t r = kept.back();
             if (std::fabs(points[q].x - points[r].x) < MergeWindow && std::fabs(points[q].y - points[r].y) < MergeWindow) {
                 const std::size_t earlier = std::min(q, r), later = std::max(q, r);
                 kept.back() = points[earlier].z > points[later].z + Coincidence ? later : earlier;
+                if (merged != nullptr) gone.emplace_back(kept.back() == q ? r : q, kept.size() - 1);
                 continue;
             }
         }
         kept.push_back(q);
+    }
+    if (merged != nullptr) {
+        merged->clear();
+        for (const auto& [number, slot] : gone) merged->emplace_back(number, kept[slot]);
+        std::sort(merged->begin(), merged->end());
     }
     std::vector<MemberPoint> result;
     result.reserve(kept.size());

@@ -27,10 +27,16 @@ struct CPPoint {
 // (a - o) x (b - o) in plan.
 double cross(const CPPoint& o, const CPPoint& a, const CPPoint& b);
 
-// The convex hull by the monotone chain with a tolerance: a point is dropped only on a turn to the right
-// by more than 0.00001, so collinear points and turns within the tolerance stay. The hull is closed by
-// repeating its first point; points that coincide in plan count once; fewer than two distinct points give
-// an empty hull.
+// The sign of the turn o -> a -> b in plan, decided exactly (no rounding can flip it): 1 to the left
+// (counter-clockwise), -1 to the right, 0 on one line.
+int Orientation(const CPPoint& o, const CPPoint& a, const CPPoint& b);
+
+// The convex hull by the monotone chain over the points sorted by exact x, then exact y (an order without
+// a tolerance, so that it is transitive and the chain cannot wrap). A point leaves the chain when it lies
+// inside the line of its neighbours by any amount, decided exactly: every point then lies inside or on the
+// hull, and the hull loses no area to a row of points that bows inwards. Points exactly on a hull edge
+// stay on it. Points closer than 0.00001 in plan count once (the first in the order). The hull is closed
+// by repeating its first point; fewer than two distinct points give an empty hull.
 std::vector<CPPoint> convex_hull(std::vector<CPPoint> points);
 
 // The hull of the first n points of the list into `hull` (room for 2n points); the number of hull points.
@@ -145,20 +151,23 @@ constexpr double Coincidence = 0.00001;
 // Points closer than this in x and in y are one point of the triangulation.
 constexpr double MergeWindow = 0.0001;
 
-// A point to triangulate: its position (absolute) and the spot level it comes from (null for a vertex of
-// a ridge line).
+// A point to triangulate: its position (absolute), the spot level it comes from (null for a vertex of a
+// ridge line) and the ridge line it is a vertex of (null for a spot level).
 struct MemberPoint {
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
     API_Guid guid{};
+    API_Guid line{};
 };
 
 // Sorts the points by x and merges neighbours closer than MergeWindow in x and in y (open bounds), the
 // lower one staying (the earlier listed one within 0.00001 of height). Equal x keep their list order; a
 // point is compared with the last point kept only, so two close points with a third between them in x stay
-// apart. O(n log n).
-std::vector<MemberPoint> SortAndMerge(const std::vector<MemberPoint>& points);
+// apart. O(n log n). With `merged`, each point that merged away as (its number, the number of the point
+// that stayed in its place), in the order of the numbers merged away.
+std::vector<MemberPoint> SortAndMerge(const std::vector<MemberPoint>& points,
+                                      std::vector<std::pair<std::size_t, std::size_t>>* merged = nullptr);
 
 // Whether the triangle holds the plan point: not for a triangle of (doubled) plan area below 1e-10; else
 // when the point lies inside every edge line or less than 0.00001 beyond it, or when the host's position

@@ -5,10 +5,14 @@
 // "int_level_line". The outline's first contour goes to "pArraySectPoints" on the way.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Tervalon.hpp"
@@ -17,6 +21,7 @@
 #include "foundation/RARUrud.hpp"
 #include "surface/SurfaceElements.hpp"
 #include "surface/SurfaceGeometry.hpp"
+#include "surface/SurfaceReports.hpp"
 
 namespace {
 
@@ -24,7 +29,12 @@ using SurfaceGeometry::Coincidence;
 using Info = Tervalon::ContourInfo;
 
 // Contour levels drawn on one surface at most.
-constexpr double MaxLevels = 10000.0;
+constexpr int64_t MaxLevels = 10000;
+// Levels whose number reaches this are no longer whole numbers apart as doubles.
+constexpr double LargestLevelNumber = 4503599627370496.0;  // 2^52
+// Consecutive levels at least this many times their size apart lie at least a few units of the last
+// place apart: they are distinct heights.
+constexpr double SmallestRelativeStep = 8.881784197001252e-16;  // 2^-50
 constexpr double ProbeDistance = 0.0001;
 constexpr double RowLift = 0.0001;
 
@@ -66,6 +76,93 @@ struct Order {
 };
 
 Order Organize(const std::vector<Info>& list, const std::function<bool(std::size_t)>& uphillOf);
+
+std::string Number(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// The contour levels a surface is cut at: start + k x interval for the whole numbers k from `first` to
+// `last`, none above `top`.
+struct LevelRange {
+    double start = 0.0, interval = 1.0, top = 0.0;
+    int64_t first = 0, last = -1;
+    bool Empty() const { return last < first; }
+    double Level(int64_t k) const { return start + static_cast<double>(k) * interval; }
+};
+
+// The levels from `start` every `interval` up to `end` (levels up to 0.00001 above it included) that the
+// heights from `low` to `high` reach, the lowest MaxLevels of them. Settings that give no level that can be
+// drawn (an interval that is not a positive number, a start or end that is not a number, levels too close
+// to be told apart at the surface's heights) give none and a text for the report; so does a cap hit.
+LevelRange LevelsOf(double start, double end, double interval, double low, double high, std::string& problem)
+{
+    LevelRange range;
+    range.start = start, range.interval = interval, range.top = end + Coincidence;
+    if (!(std::isfinite(interval) && interval > 0.0)) {
+        problem = "the contour interval " + Number(interval) + " is not a positive number; no contour lines are drawn.";
+        return range;
+    }
+    if (!std::isfinite(start) || std::isnan(end)) {
+        problem = "the contour levels from " + Number(start) + " to " + Number(end) + " are not numbers; no contour lines are drawn.";
+        return range;
+    }
+    if (!(low <= high)) return range;  // no height to cut
+    // (one level more on either side: an edge is cut a little beyond its ends)
+    const double first = std::max(0.0, std::floor((low - start) / interval) - 1.0);
+    const double last = std::min(std::floor((range.top - start) / interval), std::ceil((high - start) / interval) + 1.0);
+    if (!(first <= last)) return range;  // the surface lies beyond the levels
+    const double scale = std::max({std::fabs(start), std::fabs(start + first * interval), std::fabs(start + last * interval)});
+    if (!(first < LargestLevelNumber) || !(interval >= SmallestRelativeStep * scale)) {
+        problem = "the contour levels from " + Number(start) + " every " + Number(interval) +
+                  " cannot be told apart at the heights of the surface; no contour lines are drawn.";
+        return range;
+    }
+    range.first = static_cast<int64_t>(first);
+    range.last = static_cast<int64_t>(std::min(last, first + static_cast<double>(MaxLevels) - 1.0));
+    if (last - first + 1.0 > static_cast<double>(MaxLevels))
+        problem = "the surface spans more than " + std::to_string(MaxLevels) + " contour levels; only the lowest " +
+                  std::to_string(MaxLevels) + " are drawn.";
+    return range;
+}
+
+// The edges of triangles that lie at a contour level (both ends within 0.00001 of it): the piece along such
+// an edge is written by the first of the two triangles that share it.
+class LevelEdges {
+public:
+    // Whether the triangle's piece at level number k (height h) is to be written: false when it runs along
+    // an edge at the level that an earlier triangle wrote, or when more than one edge lies at the level
+    // (the triangle lies at the level within the tolerance, as a flat one).
+    bool FirstTime(const Geometry::Triangle3D& t, double h, int64_t k)
+    {
+        int found = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (!(std::fabs(t[i].z - h) < Coincidence) || !(std::fabs(t[(i + 1) % 3].z - h) < Coincidence)) continue;
+            if (found >= 0) return false;
+            found = i;
+        }
+        if (found < 0) return true;
+        // (+ 0.0: minus zero is zero)
+        Key a{t[found].x + 0.0, t[found].y + 0.0}, b{t[(found + 1) % 3].x + 0.0, t[(found + 1) % 3].y + 0.0};
+        if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b);
+        return edges_.Add(Edge{a.x, a.y, b.x, b.y, static_cast<double>(k)});
+    }
+
+private:
+    struct Key {
+        double x, y;
+    };
+    struct Edge {
+        double ax, ay, bx, by, level;
+        bool operator==(const Edge& o) const
+        {
+            return std::memcmp(static_cast<const void*>(this), static_cast<const void*>(&o), sizeof(Edge)) == 0;
+        }
+    };
+    SurfaceGeometry::FlatIndex<Edge, SurfaceGeometry::BitsHash> edges_;
+};
 
 // The uphill flag of a piece: the terrain at 0.0001 left of its middle (direction v) is above h, or else
 // the terrain as far to the right is not; `otherwise` when neither probe lies on a triangle.
@@ -117,12 +214,15 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
 {
     std::vector<Geometry::Triangle3D> triangles = SurfaceElements::StoredTriangles(params, API_Coord3D{0.0, 0.0, 0.0});
     API_AddParType* levelLine = SurfaceElements::Array(params, "level_line");
-    auto writeRows = [&](const std::vector<double>& rows) {
+    // "int_level_line" counts the rows of "level_line"; a part without "level_line" gets two rows per
+    // segment, a polyline of its own for each.
+    auto writeRows = [&](const std::vector<double>& rows, std::size_t segmentCount) {
         if (levelLine != nullptr) SurfaceElements::WriteRows(*levelLine, rows, 4);
-        SurfaceElements::SetNumber(params, "int_level_line", static_cast<double>(rows.size() / 4));
+        SurfaceElements::SetNumber(params, "int_level_line",
+                                   static_cast<double>(levelLine != nullptr ? rows.size() / 4 : 2 * segmentCount));
     };
     // A surface without triangles shows no contour lines.
-    if (triangles.empty()) return writeRows({});
+    if (triangles.empty()) return writeRows({}, 0);
 
     Geometry::CustomIrregularPolygon2D outline;
     if (API_AddParType* sect = SurfaceElements::Array(params, "pArraySectPoints")) {
@@ -140,7 +240,6 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
 
     for (Geometry::Triangle3D& t : triangles)
         for (int k = 0; k < 3; ++k) t[k].z += baseHeight;
-    const double top = end + Coincidence;
 
     std::vector<ContourInfo> segments;
     // The uphill flag decides only which way the chain runs: it is found for the piece that decides it,
@@ -148,53 +247,54 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
     std::vector<double> heights;
     std::vector<std::pair<std::size_t, Geometry::Sector>> wholes;  // (piece, its segment), in piece order
     std::unique_ptr<SurfaceGeometry::TriangleIndex> index;
-    // An interval that is not a positive number draws nothing.
-    if (std::isfinite(interval) && interval > 0.0 && std::isfinite(start) && !std::isnan(top)) {
-        // The levels the surface spans, at most MaxLevels of them from the lowest.
-        double low = triangles[0][0].z, high = low;
-        for (const Geometry::Triangle3D& t : triangles)
-            for (int k = 0; k < 3; ++k) low = std::min(low, t[k].z), high = std::max(high, t[k].z);
-        // (one level more on either side: an edge is cut a little beyond its ends)
-        const double kLow = std::max(0.0, std::floor((low - start) / interval) - 1.0);
-        double kHigh = std::min(std::floor((top - start) / interval), std::ceil((high - start) / interval) + 1.0);
-        if (kHigh - kLow + 1.0 > MaxLevels) {
-            kHigh = kLow + MaxLevels - 1.0;
-            ACAPI_WriteReport("The terrain surface spans more contour levels than are drawn; only the lowest 10000 are drawn.", false);
-        }
-
-        // Each triangle gives a piece per level it spans at most (a cut by the outline may split one).
-        auto levels = [&](const Geometry::Triangle3D& t, double& first, double& last) {
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (const Geometry::Triangle3D& t : triangles)
+        for (int k = 0; k < 3; ++k)
+            if (std::isfinite(t[k].z)) low = std::min(low, t[k].z), high = std::max(high, t[k].z);
+    std::string problem;
+    const LevelRange range = LevelsOf(start, end, interval, low, high, problem);
+    if (!problem.empty()) SurfaceReports::Report(SurfaceReports::SurfaceOfFill(fillHeader.guid), problem);
+    if (!range.Empty()) {
+        // The levels a triangle spans (within the range): a piece per level at most (a cut by the outline may
+        // split one).
+        auto levels = [&](const Geometry::Triangle3D& t, int64_t& first, int64_t& last) {
             double zmin = t[0].z, zmax = t[0].z;
             for (int k = 1; k < 3; ++k) {
                 if (t[k].z < zmin - Coincidence) zmin = t[k].z;
                 if (t[k].z > zmax + Coincidence) zmax = t[k].z;
             }
-            if (zmax - zmin < Coincidence) return false;
+            if (!(zmax - zmin >= Coincidence)) return false;
             const double n = std::trunc((zmax - zmin) / interval + 1.0);
-            if (!(n >= 0.0)) return false;
             const double g = std::trunc((zmin - start) / interval);
-            first = std::max(g, kLow), last = std::min(g + n, kHigh);
-            return true;
+            if (!(n >= 0.0) || std::isnan(g)) return false;
+            // (clamped while a double: g and n may lie far outside any whole number type)
+            first = static_cast<int64_t>(std::clamp(g, double(range.first), double(range.last) + 1.0));
+            last = static_cast<int64_t>(std::clamp(g + n, double(range.first) - 1.0, double(range.last)));
+            return first <= last;
         };
-        double expected = 0.0;
+        std::size_t expected = 0;
         for (const Geometry::Triangle3D& t : triangles) {
-            double first = 0.0, last = 0.0;
-            if (levels(t, first, last) && last >= first) expected += last - first + 1.0;
+            int64_t first = 0, last = 0;
+            if (levels(t, first, last)) expected += static_cast<std::size_t>(last - first + 1);
         }
-        segments.reserve(static_cast<std::size_t>(std::min(expected, 1e8)));
+        segments.reserve(std::min<std::size_t>(expected, 100000000));
         heights.reserve(segments.capacity());
 
         index = std::make_unique<SurfaceGeometry::TriangleIndex>(std::move(triangles));
         const SurfaceGeometry::PolygonCells cells(outline, index->Triangles().size());
         const bool clip = !outline.IsEmpty();
+        // A piece along an edge of two triangles whose ends both lie at the level is the same for both: the
+        // first of them writes it.
+        LevelEdges levelEdges;
         for (const Geometry::Triangle3D& t : index->Triangles()) {
-            double first = 0.0, last = 0.0;
+            int64_t first = 0, last = 0;
             if (!levels(t, first, last)) continue;
-            for (double k = first; k <= last; k += 1.0) {
-                const double h = start + k * interval;
-                if (h > top) continue;
+            for (int64_t k = first; k <= last; ++k) {
+                const double h = range.Level(k);
+                if (h > range.top) continue;
                 Geometry::Coord p1, p2;
                 if (!CutTriangle(t, h, p1, p2)) continue;
+                if (!levelEdges.FirstTime(t, h, k)) continue;
                 const double z = h - baseHeight;
                 const Geometry::Sector whole(p1, p2);
                 const SurfaceGeometry::PolygonCells::Lying lies = clip ? cells.Lies(whole) : SurfaceGeometry::PolygonCells::Inside;
@@ -254,7 +354,7 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
         }
     });
     if (previous != nullptr) row(previous->endX, previous->endY, previous->endZ, false);
-    writeRows(rows);
+    writeRows(rows, segments.size());
 }
 
 namespace {

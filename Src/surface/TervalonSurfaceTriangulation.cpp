@@ -4,7 +4,10 @@
 // constrained Delaunay triangulation.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Geometry/Triangulation.hpp"
@@ -140,6 +143,8 @@ struct KeptInput {
     std::vector<Int16> flags;
     std::vector<Int32> ends;
     GS::Array<Geometry::TDTri> result;
+    std::vector<Geometry::TDDroppedEdge> dropped;
+    std::vector<Geometry::TDMergedPoint> merged;
 };
 KeptInput kept;
 
@@ -163,6 +168,127 @@ std::vector<API_Guid> AsVector(const TypVektor<API_Guid>& list)
 
 using SurfaceElements::MemberTriangulation;
 
+// Lines of one kind written out in full at most; the rest are counted.
+constexpr std::size_t MaxLinesOfAKind = 20;
+
+std::string Fixed3(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", v);
+    return text;
+}
+
+std::string PlanPosition(double x, double y) { return "(" + Fixed3(x) + ", " + Fixed3(y) + ")"; }
+
+// A spot level by its identifier (by its guid when it has none), a ridge line by its guid.
+std::string NameOf(const MemberPoint& p)
+{
+    if (IsNullGuid(p.guid)) return "ridge line " + std::string(APIGuidToString(p.line).ToCStr());
+    std::string identifier;
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    if (ACAPI_Element_GetMemo(p.guid, &memo, APIMemoMask_AddPars) == NoError && memo.params != nullptr) {
+        const Int32 i = RARUrud::GetParamIndex("spot_ID", memo.params);
+        if (i >= 0 && (*memo.params)[i].typeID == APIParT_CString && (*memo.params)[i].typeMod != API_ParArray) {
+            const API_AddParType& param = (*memo.params)[i];
+            GS::USize length = 0;
+            while (length < static_cast<GS::USize>(API_UAddParStrLen) && param.value.uStr[length] != 0) ++length;
+            identifier = GS::UniString(param.value.uStr, length).ToCStr(CC_UTF8);
+        }
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    if (identifier.empty()) return "spot level " + std::string(APIGuidToString(p.guid).ToCStr());
+    return "spot level \"" + identifier + "\"";
+}
+
+// What a triangulation of members could not use as given, in the words of the report: points merged with
+// another at one plan position at another height, break-line segments dropped where they cross an earlier
+// one, boundary edges dropped. Each text once; of each kind the first MaxLinesOfAKind in full.
+class LeftOut {
+public:
+    // `gone` took the place and height of `stays`; nothing to say when their heights agree.
+    void Merged(const MemberPoint& gone, const MemberPoint& stays)
+    {
+        if (!(std::fabs(gone.z - stays.z) > SurfaceGeometry::Coincidence)) return;
+        if (merges_.size() >= MaxLinesOfAKind) {
+            ++moreMerges_;
+            return;
+        }
+        const std::string stay = NameOf(stays);
+        Add(merges_, NameOf(gone) + " at " + PlanPosition(gone.x, gone.y) + " with the height " + Fixed3(gone.z) +
+                         " lies at one plan position with " + stay + " (height " + Fixed3(stays.z) + "): the surface uses the height " +
+                         Fixed3(stays.z) + " of " + stay + ".");
+    }
+
+    // Segment `j` of ridge line `line` (of the lines in the order inserted) was dropped where it crosses an
+    // earlier segment: the first crossing along it names the line it crosses.
+    void SegmentDropped(const std::vector<std::vector<API_Coord3D>>& lines, const std::vector<API_Guid>& guids, std::size_t line,
+                        std::size_t j)
+    {
+        if (segments_.size() >= MaxLinesOfAKind) {
+            ++moreSegments_;
+            return;
+        }
+        const API_Coord3D& a = lines[line][j];
+        const API_Coord3D& b = lines[line][j + 1];
+        const CPPoint pa{a.x, a.y}, pb{b.x, b.y};
+        // The first crossing along a -> b: its parameter on a -> b, the line and segment crossed.
+        double first = 2.0;
+        std::size_t crossedLine = 0, crossedSegment = 0;
+        for (std::size_t l = 0; l <= line; ++l) {
+            const std::size_t segments = l < line ? lines[l].size() - 1 : j;
+            for (std::size_t k = 0; k < segments && lines[l].size() >= 2; ++k) {
+                const CPPoint pc{lines[l][k].x, lines[l][k].y}, pd{lines[l][k + 1].x, lines[l][k + 1].y};
+                // A crossing inside both segments (ends on the other segment split it instead).
+                if (Orientation(pc, pd, pa) * Orientation(pc, pd, pb) >= 0 || Orientation(pa, pb, pc) * Orientation(pa, pb, pd) >= 0) continue;
+                const double sa = cross(pc, pd, pa), sb = cross(pc, pd, pb);
+                const double t = sa / (sa - sb);
+                if (t < first) first = t, crossedLine = l, crossedSegment = k;
+            }
+        }
+        const std::string name = "ridge line " + std::string(APIGuidToString(guids[line]).ToCStr());
+        std::string text = name + ": its segment from " + PlanPosition(a.x, a.y) + " to " + PlanPosition(b.x, b.y);
+        if (first > 1.0) {
+            Add(segments_, text + " crosses another break line and is left out of the surface where it crosses.");
+            return;
+        }
+        const double x = a.x + first * (b.x - a.x), y = a.y + first * (b.y - a.y), z = a.z + first * (b.z - a.z);
+        const API_Coord3D& c = lines[crossedLine][crossedSegment];
+        const API_Coord3D& d = lines[crossedLine][crossedSegment + 1];
+        const double length = std::hypot(d.x - c.x, d.y - c.y);
+        const double along = length > 0.0 ? std::hypot(x - c.x, y - c.y) / length : 0.0;
+        const double zCrossed = c.z + along * (d.z - c.z);
+        const std::string crossed = crossedLine == line ? "itself" : "ridge line " + std::string(APIGuidToString(guids[crossedLine]).ToCStr());
+        Add(segments_, text + " crosses " + crossed + " at " + PlanPosition(x, y) + " (its own height there " + Fixed3(z) +
+                           ") and is left out of the surface where it crosses; the surface follows " +
+                           (crossedLine == line ? name : crossed) + " there, at the height " + Fixed3(zCrossed) + ".");
+    }
+
+    void BoundaryDropped() { ++boundary_; }
+
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts = merges_;
+        if (moreMerges_ > 0)
+            texts.push_back(std::to_string(moreMerges_) + " more points lie at one plan position with another point at another height.");
+        texts.insert(texts.end(), segments_.begin(), segments_.end());
+        if (moreSegments_ > 0)
+            texts.push_back(std::to_string(moreSegments_) + " more break-line segments cross an earlier break line and are left out where they cross.");
+        if (boundary_ > 0)
+            texts.push_back(std::to_string(boundary_) + " edges of the members' hull cross another and are left out of the surface's boundary.");
+        return texts;
+    }
+
+private:
+    void Add(std::vector<std::string>& list, std::string text)
+    {
+        if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(std::move(text));
+    }
+
+    std::vector<std::string> merges_, segments_;
+    std::size_t moreMerges_ = 0, moreSegments_ = 0, boundary_ = 0;
+};
+
 // The triangulation of the gathered members (spot levels of the part `spotLib`, ridge lines of
 // `ridgeLib`); break lines only when asked for.
 void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 ridgeLib, bool withBreakLines, MemberTriangulation& out)
@@ -171,6 +297,7 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
     SurfaceElements::StoryHeights stories;
     std::vector<MemberPoint> points;
     std::vector<std::vector<API_Coord3D>> lines;  // per ridge line with "pCoordinates"
+    std::vector<API_Guid> lineGuids;              // their ridge lines
     points.reserve(gathered.size());
     for (const API_Guid& guid : gathered) {
         const SurfaceElements::Record e = SurfaceElements::Read(guid);
@@ -189,13 +316,15 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
             const bool has = SurfaceElements::RidgeVertices(memo.params, API_Coord3D{e.pos.x, e.pos.y, base}, vertices);
             ACAPI_DisposeElemMemoHdls(&memo);
             if (!has) continue;
-            for (const API_Coord3D& v : vertices) points.push_back(MemberPoint{v.x, v.y, v.z, APINULLGuid});
+            for (const API_Coord3D& v : vertices) points.push_back(MemberPoint{v.x, v.y, v.z, APINULLGuid, guid});
             lines.push_back(std::move(vertices));
+            lineGuids.push_back(guid);
         }
     }
     if (points.size() < 3) return;
 
-    const std::vector<MemberPoint> sorted = SurfaceGeometry::SortAndMerge(points);
+    std::vector<std::pair<std::size_t, std::size_t>> merged;
+    const std::vector<MemberPoint> sorted = SurfaceGeometry::SortAndMerge(points, &merged);
 
     // The host's input: the sorted points, each a group of its own, then each ridge line as one group.
     std::vector<double> px, py, pz;
@@ -243,6 +372,8 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
                                             pz.data(), static_cast<Int32>(px.size()), ends.data(), static_cast<Int32>(ends.size()));
         kept.result.Clear();
         cdt.TDTriangulate(kept.result);
+        kept.dropped = cdt.GetDroppedConstraints();
+        kept.merged = cdt.GetMergedPoints();
         kept.valid = keep;
         kept.generation = SurfaceElements::ReadScope::Generation();
         kept.hx = hx, kept.hy = hy, kept.hz = hz, kept.flags = flags, kept.px = px, kept.py = py, kept.pz = pz, kept.ends = ends;
@@ -261,6 +392,33 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
         }
         out.triangles.emplace_back(v[0], v[1], v[2]);
     }
+
+    // What could not be used as given. Each point handed to the host: a sorted point, or a vertex of a
+    // ridge line's group.
+    std::vector<std::size_t> lineStart;  // the first point of each ridge line's group
+    for (std::size_t i = 0, at = sorted.size(); i < lines.size(); at += lines[i].size(), ++i) lineStart.push_back(at);
+    auto source = [&](std::size_t i) {
+        if (i < sorted.size()) return sorted[i];
+        const std::size_t line = static_cast<std::size_t>(std::upper_bound(lineStart.begin(), lineStart.end(), i) - lineStart.begin()) - 1;
+        return MemberPoint{px[i], py[i], pz[i], APINULLGuid, lineGuids[line]};
+    };
+    LeftOut notes;
+    for (const auto& [gone, stays] : merged)
+        if (!IsNullGuid(points[gone].guid)) notes.Merged(points[gone], points[stays]);
+    for (const Geometry::TDMergedPoint& m : kept.merged)
+        if (m.merged.source == Geometry::TDSourcePoints && m.kept.source == Geometry::TDSourcePoints)
+            notes.Merged(source(static_cast<std::size_t>(m.merged.index)), source(static_cast<std::size_t>(m.kept.index)));
+    for (const Geometry::TDDroppedEdge& d : kept.dropped) {
+        if (d.boundary) {
+            notes.BoundaryDropped();
+            continue;
+        }
+        const std::size_t from = static_cast<std::size_t>(d.from);
+        if (from < sorted.size()) continue;  // (the host drops only edges of groups)
+        const std::size_t line = static_cast<std::size_t>(std::upper_bound(lineStart.begin(), lineStart.end(), from) - lineStart.begin()) - 1;
+        notes.SegmentDropped(lines, lineGuids, line, from - lineStart[line]);
+    }
+    out.leftOut = notes.Texts();
     if (out.triangles.empty() || !withBreakLines) return;
 
     // The break lines of the member ridge lines: the segments between their consecutive vertices.

@@ -3,6 +3,7 @@
 // replaced by chords. Stored x and y are relative to the object's position, z to its base height.
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Geometry/Arcs.hpp"
@@ -11,6 +12,7 @@
 #include "foundation/RARUrud.hpp"
 #include "surface/SurfaceElements.hpp"
 #include "surface/SurfaceGeometry.hpp"
+#include "surface/SurfaceReports.hpp"
 
 namespace {
 
@@ -88,6 +90,7 @@ std::vector<int> SurfaceElements::WriteMembersTriangulation(Tervalon& addon, con
 
     MemberTriangulation members;
     TriangulateMembers(addon, candidates, excluded, true, members);
+    for (const std::string& text : members.leftOut) SurfaceReports::Report(surface.header.guid, text);
     const std::vector<Geometry::Triangle3D>& triangles = members.triangles;
     const TypVektor<API_Coord3D>& hull = members.hull;
     const TypVektor<API_Coord3D>& breakLines = members.breakLines;

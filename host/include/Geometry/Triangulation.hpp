@@ -13,12 +13,14 @@
 //
 // Behaviour
 //   - Points closer than Eps (0.00001 m) in plan are one vertex (the first of them in the order points,
-//     then hull vertices, names it). Points with a non-finite coordinate are left out.
+//     then hull vertices, names it); GetMergedPoints() lists the others. Points with a non-finite
+//     coordinate are left out.
 //   - The boundary edges are inserted first, then the break lines in group order. A constraint passing
 //     exactly through another vertex is split there. No vertex is ever added, so earlier constraints win:
 //     when a constraint segment crosses an already inserted one, its stretches from either end up to the
 //     nearest crossing stay constrained when vertices on the segment bound them; the rest is dropped and the
-//     segment is reported in GetLog(). Zero-length segments are ignored.
+//     segment is reported in GetLog() and GetDroppedConstraints(). A boundary edge that crosses an earlier
+//     boundary edge is dropped and reported the same way. Zero-length segments are ignored.
 //   - Only triangles inside the boundary polygon (even-odd rule over its edges) are returned; points outside
 //     it are not used.
 //   - Fewer than 3 distinct points, or all of them on one line: no triangle (not an error).
@@ -49,6 +51,21 @@ struct TDVertexRef {
     bool operator==(const TDVertexRef& o) const { return source == o.source && index == o.index; }
 };
 
+// A boundary edge or break-line segment dropped (wholly or in part) because it crosses an earlier one: the
+// boundary edge from hull vertex `from` to the next hull vertex (the last one to the first), or the
+// break-line segment from point `from` to point `from + 1`.
+struct TDDroppedEdge {
+    bool boundary = false;
+    Int32 from = 0;
+};
+
+// An input point that is no vertex of its own: equal to, or closer than Eps to, the point that names the
+// vertex it became.
+struct TDMergedPoint {
+    TDVertexRef merged;
+    TDVertexRef kept;
+};
+
 struct TDTri {
     TDVertexRef vertices[3];
     TDVertexRef& operator[](int i) { return vertices[i]; }
@@ -72,9 +89,14 @@ public:
 
     // Messages of the last run: dropped constraint segments, merged points, ignored points.
     const std::vector<std::string>& GetLog() const { return log_; }
-    // Number of constraint segments dropped (wholly or in part) in the last run because they crossed an
-    // earlier one.
-    Int32 GetDroppedConstraintCount() const { return droppedConstraints_; }
+    // Number of boundary edges and break-line segments dropped (wholly or in part) in the last run because
+    // they crossed an earlier one.
+    Int32 GetDroppedConstraintCount() const { return static_cast<Int32>(dropped_.size()); }
+    // Those edges: the boundary edges first, in boundary order, then the break-line segments in group order.
+    const std::vector<TDDroppedEdge>& GetDroppedConstraints() const { return dropped_; }
+    // The input points of the last run that are no vertex of their own, in the order points, then hull
+    // vertices.
+    const std::vector<TDMergedPoint>& GetMergedPoints() const { return merged_; }
 
     // The vertex that a reference names.
     Coord3D GetVertex(const TDVertexRef& ref) const;
@@ -87,7 +109,8 @@ private:
     std::vector<std::array<Int32, 2>> segments_;
     bool badArgs_ = false;
     std::vector<std::string> log_;
-    Int32 droppedConstraints_ = 0;
+    std::vector<TDDroppedEdge> dropped_;
+    std::vector<TDMergedPoint> merged_;
 };
 
 }  // namespace Geometry

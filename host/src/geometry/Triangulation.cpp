@@ -58,7 +58,8 @@ GSErrCode DelaunayTriangulation::TDTriangulate(GS::Array<TDTri>& result)
 {
     result.Clear();
     log_.clear();
-    droppedConstraints_ = 0;
+    dropped_.clear();
+    merged_.clear();
     if (badArgs_) {
         log_.push_back("triangulation refused: inconsistent counts, arrays or group ends");
         return ErrParam;
@@ -94,15 +95,16 @@ GSErrCode DelaunayTriangulation::TDTriangulate(GS::Array<TDTri>& result)
         if (merged > 0) log_.push_back(std::to_string(merged) + " point(s) merged with a point closer than 0.00001");
         for (int k : out.droppedHullSegments) {
             log_.push_back("boundary edge " + std::to_string(k) + " crosses an earlier boundary edge: dropped");
+            dropped_.push_back(TDDroppedEdge{true, in.hullSegments[static_cast<size_t>(k)][0] - np});
         }
         for (int k : out.droppedConstraints) {
             log_.push_back("break line " + std::to_string(segments_[k][0]) + ", segment from point " +
                            std::to_string(segments_[k][1]) + " to " + std::to_string(segments_[k][1] + 1) +
                            ", crosses an earlier constraint: dropped where it crosses");
+            dropped_.push_back(TDDroppedEdge{false, segments_[k][1]});
         }
-        droppedConstraints_ = static_cast<Int32>(out.droppedConstraints.size());
-        if (droppedConstraints_ > 0 || !out.droppedHullSegments.empty()) {
-            HostEmu::Log("Triangulation: " + std::to_string(droppedConstraints_) +
+        if (!dropped_.empty()) {
+            HostEmu::Log("Triangulation: " + std::to_string(out.droppedConstraints.size()) +
                          " crossing break-line segment(s) and " + std::to_string(out.droppedHullSegments.size()) +
                          " crossing boundary edge(s) dropped");
         }
@@ -118,6 +120,8 @@ GSErrCode DelaunayTriangulation::TDTriangulate(GS::Array<TDTri>& result)
             }
             return r;
         };
+        merged_.reserve(out.merged.size());
+        for (const auto& [id, name] : out.merged) merged_.push_back(TDMergedPoint{ref(id), ref(name)});
         // The result's own storage holds the triangles while they are put in order.
         static_assert(sizeof(TDTri) >= sizeof(std::array<int, 3>));
         std::vector<TDTri>& dst = result.Std();
@@ -128,6 +132,8 @@ GSErrCode DelaunayTriangulation::TDTriangulate(GS::Array<TDTri>& result)
                              });
     } catch (const std::bad_alloc&) {
         result.Clear();
+        dropped_.clear();
+        merged_.clear();
         log_.push_back("triangulation ran out of memory");
         return ErrMemoryFull;
     }

@@ -1,4 +1,4 @@
-// The plan geometry of terrain surfaces: the hull with its tolerance, the merge of coincident points
+// The plan geometry of terrain surfaces: the exact hull and its turns, the merge of coincident points
 // (against the neighbour-swapping sort it replaces), the test whether a triangle holds a point, the
 // indexes that find points, triangles and keys again, and the grid that places points and segments
 // against a polygon.
@@ -43,7 +43,7 @@ std::vector<MemberPoint> BubbleMerge(std::vector<MemberPoint> p)
 
 }  // namespace
 
-TEST(SurfaceHull, KeepsCollinearPointsAndTurnsWithinTheTolerance)
+TEST(SurfaceHull, KeepsCollinearPointsAndDropsEveryPointInside)
 {
     struct Case {
         const char* what;
@@ -55,8 +55,13 @@ TEST(SurfaceHull, KeepsCollinearPointsAndTurnsWithinTheTolerance)
         {"a square with a point on an edge and one inside",
          {{0, 0}, {2, 2}, {1, 1}, {2, 0}, {0, 2}, {1, 0}},
          {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}}},
-        {"a dent within the tolerance stays", {{0, 0}, {4, 0}, {2, 2e-6}, {2, 3}}, {{0, 0}, {2, 2e-6}, {4, 0}, {2, 3}, {0, 0}}},
-        {"a dent beyond it goes", {{0, 0}, {4, 0}, {2, 3e-6}, {2, 3}}, {{0, 0}, {4, 0}, {2, 3}, {0, 0}}},
+        {"a dent of 2e-6 m goes", {{0, 0}, {4, 0}, {2, 2e-6}, {2, 3}}, {{0, 0}, {4, 0}, {2, 3}, {0, 0}}},
+        {"a dent of 5e-7 m in a long edge goes", {{0, 0}, {10, 0}, {5, 5e-7}, {5, 5}}, {{0, 0}, {10, 0}, {5, 5}, {0, 0}}},
+        {"a bump of 1e-9 m stays", {{0, 0}, {4, 0}, {2, -1e-9}, {2, 3}}, {{0, 0}, {2, -1e-9}, {4, 0}, {2, 3}, {0, 0}}},
+        {"x apart by less than the tolerance go by exact x",
+         {{0, 0}, {0.000004, 3}, {0.000002, -3}, {5, 0}},
+         {{0, 0}, {0.000002, -3}, {5, 0}, {0.000004, 3}, {0, 0}}},
+        {"points closer than 0.00001 count once", {{0, 0}, {4, 0}, {4.000006, 0.000006}, {2, 3}}, {{0, 0}, {4, 0}, {2, 3}, {0, 0}}},
         {"points met twice inside stay inside",
          {{0, 0}, {4, 0}, {2, 4}, {2, 1}, {2, 1}, {2, 2}, {2, 2.000001}},
          {{0, 0}, {4, 0}, {2, 4}, {0, 0}}},
@@ -83,6 +88,62 @@ TEST(SurfaceHull, KeepsCollinearPointsAndTurnsWithinTheTolerance)
     EXPECT_EQ(out[3].z, 5.0);
 }
 
+// Turns decided exactly: the same sign as the exact expansion of the shared checks, on triples so close to
+// a line that rounding decides the sign of the plain cross product.
+TEST(SurfaceHull, TurnsAreDecidedExactly)
+{
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> along(0.0, 1.0), tiny(-1e-13, 1e-13);
+    int rounded = 0;
+    for (int run = 0; run < 20000; ++run) {
+        const CPPoint o{12.5 + along(random), 7.25 + along(random)}, a{1000 * along(random), 1000 * along(random)};
+        const double t = along(random) * 2.0;
+        const CPPoint b{o.x + t * (a.x - o.x) + tiny(random), o.y + t * (a.y - o.y) + tiny(random)};
+        const int exact = TriCheck::Orientation({o.x, o.y}, {a.x, a.y}, {b.x, b.y});
+        EXPECT_EQ(Orientation(o, a, b), exact) << run;
+        const double c = cross(o, a, b);
+        if ((c > 0) - (c < 0) != exact) ++rounded;
+    }
+    EXPECT_GT(rounded, 0) << "the cases reach where the plain cross product rounds wrong";
+    EXPECT_EQ(Orientation({0, 0}, {1, 1}, {2, 2}), 0);
+    EXPECT_EQ(Orientation({0, 0}, {1, 0}, {0, 1}), 1);
+    EXPECT_EQ(Orientation({0, 0}, {0, 1}, {1, 0}), -1);
+}
+
+// Thousands of points whose x lie within 0.00001 of each other (a column surveyed with a shaky hand): the
+// hull is the exact convex hull, and every point lies inside or on it.
+TEST(SurfaceHull, IsTheExactHullOfAShakyColumn)
+{
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> shake(0.0, 0.00003), where(0.0, 100.0);
+    std::vector<CPPoint> points;
+    std::vector<TriCheck::Pt> plan;
+    for (int i = 0; i < 5000; ++i) {
+        const double x = i % 2 == 0 ? shake(random) : where(random), y = where(random);
+        points.push_back({x, y});
+        plan.push_back({x, y});
+    }
+    const std::vector<CPPoint> hull = Hull(points);
+    const std::vector<TriCheck::Pt> exact = ConvexHull(plan);
+    // (the exact hull without collinear points; the hull here keeps points exactly on an edge)
+    std::vector<TriCheck::Pt> corners;
+    for (std::size_t i = 0; i + 1 < hull.size(); ++i) {
+        const CPPoint& p = hull[(i + hull.size() - 2) % (hull.size() - 1)];
+        const CPPoint& q = hull[i];
+        const CPPoint& r = hull[i + 1];
+        ASSERT_GE(Orientation(p, q, r), 0) << i;
+        if (Orientation(p, q, r) > 0) corners.push_back({q.x, q.y});
+    }
+    ASSERT_EQ(corners.size(), exact.size());
+    const auto start = std::find_if(corners.begin(), corners.end(), [&](const TriCheck::Pt& c) { return c.x == exact[0].x && c.y == exact[0].y; });
+    ASSERT_NE(start, corners.end());
+    std::rotate(corners.begin(), start, corners.end());
+    for (std::size_t i = 0; i < exact.size(); ++i) {
+        EXPECT_EQ(corners[i].x, exact[i].x) << i;
+        EXPECT_EQ(corners[i].y, exact[i].y) << i;
+    }
+}
+
 TEST(SurfaceMerge, KeepsTheLowerOfCoincidentPoints)
 {
     struct Case {
@@ -104,6 +165,17 @@ TEST(SurfaceMerge, KeepsTheLowerOfCoincidentPoints)
         for (const MemberPoint& p : merged) levels.push_back(p.z);
         EXPECT_EQ(levels, c.levels) << c.what;
     }
+}
+
+// Each point merged away is listed with the point that finally stays in its place.
+TEST(SurfaceMerge, ListsThePointsMergedAwayWithThePointThatStays)
+{
+    const std::vector<MemberPoint> points = {{1, 1, 5}, {3, 3, 0}, {1.00003, 1, 4}, {1.00006, 1, 6}, {1.00002, 1.00001, 3}};
+    std::vector<std::pair<std::size_t, std::size_t>> merged;
+    const std::vector<MemberPoint> kept = SurfaceGeometry::SortAndMerge(points, &merged);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].z, 3.0);
+    EXPECT_EQ(merged, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 4}, {2, 4}, {3, 4}}));
 }
 
 // On input where every close pair stands apart from the other points, the merge gives what the

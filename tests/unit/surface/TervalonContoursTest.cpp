@@ -1,6 +1,13 @@
 // Contour lines of a surface from its stored triangles: the levels cut, the pieces inside the outline,
 // the uphill side, one chain joined from the first piece, and the rows of "level_line".
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+
 #include "SurfaceFixture.hpp"
+#include "SurveyData.hpp"
 
 using namespace SurfaceTest;
 using Info = Tervalon::ContourInfo;
@@ -30,6 +37,12 @@ protected:
                                  reinterpret_cast<const double*>(*p->value.array) + 4 * p->dim1);
         return rows;
     }
+    // The report lines written since the mark.
+    static std::vector<std::string> ReportsSince(std::size_t mark)
+    {
+        const std::vector<std::string>& all = HostUI::Reports();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
+    }
     static std::vector<double> Flags(const std::vector<double>& rows)
     {
         std::vector<double> flags;
@@ -57,20 +70,90 @@ TEST_F(SurfaceContours, LevelsCutEachTriangle)
 }
 
 // An interval that is not a positive number, and a surface without triangles, draw nothing and leave no
-// earlier rows behind.
+// earlier rows behind; the settings that draw nothing are reported.
 TEST_F(SurfaceContours, NothingToDrawLeavesNoRows)
 {
     for (const double interval : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
         ASSERT_FALSE(Contours(NorthSlope(), 0, 100, 1).empty());
+        const std::size_t mark = HostUI::Reports().size();
         EXPECT_TRUE(Contours(NorthSlope(), 0, 100, interval).empty()) << interval;
+        const std::vector<std::string> reports = ReportsSince(mark);
+        ASSERT_EQ(reports.size(), 1u) << interval;
+        EXPECT_NE(reports[0].find("The new TervaSurface: the contour interval"), std::string::npos) << reports[0];
+        EXPECT_NE(reports[0].find("is not a positive number; no contour lines are drawn."), std::string::npos);
     }
     ASSERT_FALSE(Contours(NorthSlope(), 0, 100, 1).empty());
+    std::size_t mark = HostUI::Reports().size();
     EXPECT_TRUE(Contours({}, 0, 100, 1).empty());
+    EXPECT_TRUE(ReportsSince(mark).empty());
     // Twenty thousand levels over one surface: the lowest 10,000 are drawn, and a report says so.
     const std::vector<double> rows = Contours({0, 0, 0, 10, 0, 0, 10, 10, 2}, 0, 100, 0.0001);
     EXPECT_EQ(rows.size(), 4u * 2 * 10000);
     EXPECT_NEAR(rows[rows.size() - 2], 0.9999 + 0.0001, 1e-9);
-    EXPECT_EQ(HostUI::Reports().size(), 1u);
+    ASSERT_EQ(ReportsSince(mark).size(), 1u);
+    EXPECT_NE(ReportsSince(mark)[0].find("more than 10000 contour levels; only the lowest 10000 are drawn."), std::string::npos);
+}
+
+// Levels whose numbers lie beyond the whole numbers a double counts (an interval of 1e-20 over heights
+// near 100, a first level of -1e16, the levels of a damaged file at +-1e300) cannot be told apart: nothing
+// is drawn and a report says so, at once.
+TEST_F(SurfaceContours, LevelsThatCannotBeToldApartDrawNothing)
+{
+    struct Case {
+        double start, end, interval;
+    };
+    for (const Case c : {Case{0, 1000000, 1e-20}, Case{-1e16, 1000000, 1}, Case{-1e300, 1e300, 1}}) {
+        const std::size_t mark = HostUI::Reports().size();
+        EXPECT_TRUE(Contours(NorthSlope(), c.start, c.end, c.interval, 100).empty()) << c.start << " " << c.interval;
+        const std::vector<std::string> reports = ReportsSince(mark);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find("cannot be told apart at the heights of the surface; no contour lines are drawn."), std::string::npos)
+            << reports[0];
+    }
+    // Heights far from the origin with a fine interval are drawn: every 0.25 m on the slope from 997.5
+    // to 1002.5, 21 levels.
+    const std::size_t mark = HostUI::Reports().size();
+    const std::vector<double> rows = Contours(NorthSlope(), 0, 1000000, 0.25, 997.5);
+    std::set<double> levels;
+    for (std::size_t r = 2; r < rows.size(); r += 4) levels.insert(rows[r]);
+    EXPECT_EQ(levels.size(), 21u);
+    EXPECT_TRUE(ReportsSince(mark).empty());
+}
+
+// A valley floor at level 0 along the edge (0, 0)-(10, 0) of two planar triangles: the piece along it is
+// written once, not once by each triangle. The triangle listed first lies apart, so that the piece along
+// the edge is not the first one (whose repeats the chaining takes out).
+TEST_F(SurfaceContours, APieceAlongALevelEdgeIsWrittenOnce)
+{
+    const std::vector<double> rows = Contours({20, 0, 0.5, 30, 0, 0.5, 25, 5, 1.5,  //
+                                               0, 0, 0, 10, 0, 0, 5, 5, 2,          //
+                                               10, 0, 0, 0, 0, 0, 5, -5, 2},
+                                              0, 1000000, 1);
+    // The pieces the rows draw, each as its two ends in order, with its level.
+    std::multiset<std::array<double, 5>> pieces;
+    for (std::size_t r = 4; r < rows.size(); r += 4) {
+        if (rows[r + 3] == 1.0) continue;  // a new polyline starts
+        std::array<double, 2> a{rows[r - 4], rows[r - 3]}, b{rows[r], rows[r + 1]};
+        if (b < a) std::swap(a, b);
+        pieces.insert({a[0], a[1], b[0], b[1], rows[r + 2]});
+    }
+    const std::multiset<std::array<double, 5>> expected = {{0, 0, 10, 0, 0.0001},
+                                                          {2.5, 2.5, 7.5, 2.5, 1.0001},
+                                                          {2.5, -2.5, 7.5, -2.5, 1.0001},
+                                                          {22.5, 2.5, 27.5, 2.5, 1.0001}};
+    EXPECT_EQ(pieces, expected);
+}
+
+// A library part without "level_line" is told two rows per segment.
+TEST_F(SurfaceContours, WithoutLevelLineTheCountIsTwoRowsPerSegment)
+{
+    const Int32 index = RARUrud::GetParamIndex("level_line", params);
+    ASSERT_GE(index, 0);
+    std::strcpy((*params)[index].name, "level_line_gone");
+    SetRows(params, "pArrayTriangles", NorthSlope(), 9);
+    // The level 2.5 crosses both triangles: two segments, which one polyline of three rows would draw.
+    addOn->UpdateLevelLines(params, 2.5, 2.5, 1, 0, API_Elem_Head{});
+    EXPECT_EQ(SurfaceElements::Number(params, "int_level_line", -1), 4.0);
 }
 
 // On a plane rising to the north the contours run west with the higher ground on their right; pieces that
@@ -135,4 +218,51 @@ TEST_F(SurfaceContours, OneChainJoinsFromTheFirstPiece)
         EXPECT_EQ(list[i].endX, ends[i]) << i;
         EXPECT_EQ(list[i].uphill, uphill[i]) << i;
     }
+}
+
+// The points of a real survey with their heights rounded to the decimetre, cut every decimetre: many of
+// its triangles have an edge whose ends both lie at a level, and every piece is written once.
+TEST_F(SurfaceContours, OnARealSurveyNoPieceIsWrittenTwice)
+{
+    std::vector<API_Guid> members;
+    std::vector<TriCheck::Pt> plan;
+    const Int32 spotLib = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeSpotLevel]);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Survey", [&]() -> GSErrCode {
+                  for (const GeoTest::SurveyPoint& p : GeoTest::ReadAsc("bezitopo_topo0.asc")) {
+                      API_Element e;
+                      e.header.typeID = API_ObjectID;
+                      ACAPI_Element_GetDefaults(&e, nullptr);
+                      e.header.layer = 1;
+                      e.object.libInd = spotLib;
+                      e.object.pos = {p.x, p.y};
+                      e.object.level = std::round(p.z * 10.0) / 10.0;
+                      if (GSErrCode err = ACAPI_Element_Create(&e, nullptr)) return err;
+                      members.push_back(e.header.guid);
+                      plan.push_back({p.x, p.y});
+                  }
+                  return NoError;
+              }),
+              NoError);
+    Ring ring;
+    for (const TriCheck::Pt& p : ConvexHull(plan)) ring.push_back({p.x, p.y});
+    const API_Guid surface = Create(members, Fill({ring}));
+    API_ElementMemo memo{};
+    ASSERT_EQ(ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars), NoError);
+    addOn->UpdateLevelLines(memo.params, 0, 1000000, 0.1, 0, API_Elem_Head{});
+    const API_AddParType* p = SurfaceElements::Array(memo.params, "level_line");
+    ASSERT_NE(p, nullptr);
+    const double* rows = reinterpret_cast<const double*>(*p->value.array);
+    std::map<std::array<double, 5>, int> pieces;
+    for (Int32 r = 1; r < p->dim1; ++r) {
+        const double* row = rows + 4 * r;
+        if (row[3] == 1.0) continue;  // a new polyline starts
+        std::array<double, 2> a{row[-4], row[-3]}, b{row[0], row[1]};
+        if (b < a) std::swap(a, b);
+        ++pieces[{a[0], a[1], b[0], b[1], row[2]}];
+    }
+    int twice = 0;
+    for (const auto& [piece, count] : pieces) twice += count > 1 ? 1 : 0;
+    EXPECT_GT(pieces.size(), 1000u);
+    EXPECT_EQ(twice, 0);
+    ACAPI_DisposeElemMemoHdls(&memo);
 }

@@ -1,5 +1,10 @@
 // Triangulating a surface's members: which elements become points and break lines, how coincident points
 // merge, what too few points give, and the two filters of the candidate list.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+
 #include "SurfaceFixture.hpp"
 
 using namespace SurfaceTest;
@@ -123,4 +128,175 @@ TEST_F(SurfaceTriangulation, FiltersKeepTheUsedAndTheirCategory)
     addOn->FilterElemListAccordingToCategory(list, 1);
     ASSERT_EQ(list.GetSize(), 1u);
     EXPECT_EQ(list[0], ridge);
+}
+
+namespace {
+
+// Spot levels at absolute points (on story 0), made in one step.
+std::vector<API_Guid> SpotsAt(const std::vector<API_Coord3D>& points)
+{
+    std::vector<API_Guid> guids;
+    guids.reserve(points.size());
+    const Int32 spotLib = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeSpotLevel]);
+    EXPECT_EQ(ACAPI_CallUndoableCommand("Spots", [&]() -> GSErrCode {
+                  API_Element e;
+                  e.header.typeID = API_ObjectID;
+                  ACAPI_Element_GetDefaults(&e, nullptr);
+                  e.header.layer = 1;
+                  e.object.libInd = spotLib;
+                  for (const API_Coord3D& p : points) {
+                      e.object.pos = {p.x, p.y};
+                      e.object.level = p.z;
+                      if (const GSErrCode err = ACAPI_Element_Create(&e, nullptr)) return err;
+                      guids.push_back(e.header.guid);
+                  }
+                  return NoError;
+              }),
+              NoError);
+    return guids;
+}
+
+double PlanArea(const Geometry::Triangle3D& t)
+{
+    return ((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[1].y - t[0].y) * (t[2].x - t[0].x)) / 2.0;
+}
+
+}  // namespace
+
+// Random spot levels in their thousands, many of them closer than 0.00001 in x to another: every one is a
+// vertex of the surface (the hull no longer wraps into a spike that leaves most of them outside).
+TEST_F(SurfaceTriangulation, EveryOfManyRandomSpotLevelsIsAVertex)
+{
+    constexpr int Count = 150000;
+    std::mt19937_64 random(20221);
+    const double side = std::sqrt(static_cast<double>(Count)) * 1.5;
+    // (the surface stands at the fill's first corner, the origin: its stored coordinates are the points')
+    std::uniform_real_distribution<double> where(1.0, side + 1.0);
+    std::vector<API_Coord3D> points;
+    for (int i = 0; i < Count; ++i) {
+        const double x = where(random), y = where(random);
+        points.push_back({x, y, 10.0 * std::sin(x / 50.0) + 5.0 * std::cos(y / 37.0)});
+    }
+    const std::vector<API_Guid> spots = SpotsAt(points);
+    const API_Guid surface = Create(spots, Fill({{{0, 0}, {side + 2, 0}, {side + 2, side + 2}, {0, side + 2}}}));
+    std::vector<std::pair<double, double>> vertices;
+    for (const Geometry::Triangle3D& t : Triangles(surface))
+        for (int k = 0; k < 3; ++k) vertices.emplace_back(t[k].x, t[k].y);
+    std::sort(vertices.begin(), vertices.end());
+    vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
+    std::size_t missing = 0;
+    for (const API_Coord3D& p : points) missing += std::binary_search(vertices.begin(), vertices.end(), std::make_pair(p.x, p.y)) ? 0 : 1;
+    EXPECT_EQ(missing, 0u);
+    EXPECT_EQ(vertices.size(), points.size());
+}
+
+// (5, 5e-7) lies half a micrometre inside the edge from (0, 0) to (10, 0): it is no corner of the hull,
+// and the surface is the whole triangle (3 triangles, area 25).
+TEST_F(SurfaceTriangulation, APointJustInsideAnEdgeLeavesTheHull)
+{
+    const std::vector<API_Guid> spots = SpotsAt({{0, 0, 1}, {10, 0, 2}, {5, 5e-7, 3}, {5, 5, 4}});
+    const std::vector<Geometry::Triangle3D> triangles = Triangles(Create(spots, Fill({{{0, 0}, {10, 0}, {5, 5}}})));
+    ASSERT_EQ(triangles.size(), 3u);
+    double area = 0.0;
+    for (const Geometry::Triangle3D& t : triangles) area += std::fabs(PlanArea(t));
+    EXPECT_NEAR(area, 25.0, 1e-9);
+}
+
+// 201 spot levels 0.1 m apart on an arc of radius 200 m that bows into the site (its middle 0.025 mm
+// inside the line of its neighbours), with three more above it: the arc lies inside the hull, which runs
+// along its chord; 204 points with 5 on the hull give 2 x 204 - 5 - 2 = 401 triangles, and the fill
+// between the arc and its chord is covered.
+TEST_F(SurfaceTriangulation, AnArcBowingIntoTheSiteLeavesTheHull)
+{
+    std::vector<API_Coord3D> points;
+    for (int i = -100; i <= 100; ++i) {
+        const double angle = i * 0.0005;
+        points.push_back({200.0 * std::sin(angle), 200.0 * std::cos(angle) - 200.0, 1.0 + 0.01 * i});
+    }
+    points.push_back({-10, 10, 3});
+    points.push_back({10, 10, 4});
+    points.push_back({0, 20, 5});
+    const Ring fill = {{points[0].x, points[0].y}, {points[200].x, points[200].y}, {10, 10}, {0, 20}, {-10, 10}};
+    const std::vector<Geometry::Triangle3D> triangles = Triangles(Create(SpotsAt(points), Fill({fill})));
+    EXPECT_EQ(triangles.size(), 401u);
+    double covered = 0.0;
+    for (const Geometry::Triangle3D& t : triangles) {
+        API_Coord3D corners[3] = {t[0], t[1], t[2]};
+        if (PlanArea(t) < 0) std::swap(corners[1], corners[2]);
+        covered += RingArea(ClipToTriangle(fill, corners));
+    }
+    EXPECT_NEAR(covered, RingArea(fill), 1e-6);
+}
+
+namespace {
+
+void SetIdentifier(const API_Guid& spot, const std::u16string& identifier)
+{
+    API_ElementMemo memo{};
+    ASSERT_EQ(ACAPI_Element_GetMemo(spot, &memo, APIMemoMask_AddPars), NoError);
+    const Int32 i = RARUrud::GetParamIndex("spot_ID", memo.params);
+    ASSERT_GE(i, 0);
+    std::fill(std::begin((*memo.params)[i].value.uStr), std::end((*memo.params)[i].value.uStr), u'\0');
+    std::copy(identifier.begin(), identifier.end(), (*memo.params)[i].value.uStr);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Identifier", [&] {
+                  return RARUrud::ForceChangeParameters(spot, &memo, APIMemoMask_AddPars, false) ? NoError : APIERR_GENERAL;
+              }),
+              NoError);
+    ACAPI_DisposeElemMemoHdls(&memo);
+}
+
+std::vector<std::string> ReportsSince(std::size_t mark)
+{
+    const std::vector<std::string>& all = HostUI::Reports();
+    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
+}
+
+std::string GuidText(const API_Guid& guid) { return std::string(APIGuidToString(guid).ToCStr()); }
+
+}  // namespace
+
+// Two ridge lines that cross, and spot levels at one plan position with other heights: the later ridge
+// line's segment is left out where it crosses, and a spot level merges into the one that names the point
+// (the lower of neighbours in x order; else the first). The report window names each, where, and the
+// height the surface uses, once per rebuild.
+TEST_F(SurfaceTriangulation, WhatTheTriangulationLeavesOutIsReported)
+{
+    const API_Guid first = Ridge({{0, 0, 1}, {10, 10, 5}});
+    const API_Guid second = Ridge({{10, 0, 2}, {0, 10, 3}});
+    const API_Guid low = Spot(3, 8, 10), high = Spot(3, 8, 12);
+    SetIdentifier(low, u"LOW");
+    SetIdentifier(high, u"HIGH");
+    // Two more at one position with a third between them in x order: the host merges them.
+    const API_Guid bottom = Spot(4, 2, 1), between = Spot(4, 6, 2), top = Spot(4, 2, 7);
+    SetIdentifier(bottom, u"P1");
+    SetIdentifier(top, u"P3");
+    const std::string column = "spot level \"P3\" at (4.000, 2.000) with the height 7.000 lies at one plan position with spot level "
+                               "\"P1\" (height 1.000): the surface uses the height 1.000 of spot level \"P1\".";
+    const std::string merged = "spot level \"HIGH\" at (3.000, 8.000) with the height 12.000 lies at one plan position with spot level "
+                               "\"LOW\" (height 10.000): the surface uses the height 10.000 of spot level \"LOW\".";
+    const std::string crossing = "ridge line " + GuidText(second) + ": its segment from (10.000, 0.000) to (0.000, 10.000) crosses ridge line " +
+                                 GuidText(first) + " at (5.000, 5.000) (its own height there 2.500) and is left out of the surface where it "
+                                 "crosses; the surface follows ridge line " + GuidText(first) + " there, at the height 3.000.";
+
+    std::size_t mark = HostUI::Reports().size();
+    const API_Guid surface = Create({first, second, high, low, bottom, between, top}, Fill({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}));
+    const std::string created = "The new TervaSurface: ";
+    EXPECT_EQ(ReportsSince(mark), (std::vector<std::string>{created + merged, created + column, created + crossing}));
+
+    mark = HostUI::Reports().size();
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&] {
+                  addOn->UpdateTervaSurface(surface);
+                  return NoError;
+              }),
+              NoError);
+    const std::string name = "TervaSurface " + GuidText(surface) + ": ";
+    EXPECT_EQ(ReportsSince(mark), (std::vector<std::string>{name + merged, name + column, name + crossing}));
+    // The surface keeps the lower height at the spot levels' position.
+    for (const Geometry::Triangle3D& t : Triangles(surface)) {
+        for (int k = 0; k < 3; ++k) {
+            if (t[k].x == 3.0 && t[k].y == 8.0) {
+                EXPECT_EQ(t[k].z, 10.0);
+            }
+        }
+    }
 }

@@ -69,6 +69,9 @@ struct CdtOutput {
     int vertexCount = 0;                  // vertices they gave (fewer when some merged)
     std::vector<int> droppedHullSegments; // positions in hullSegments
     std::vector<int> droppedConstraints;  // positions in constraints
+    // Candidates that are no vertex of their own (equal to, or merged with, a vertex named by a smaller id):
+    // (id, the id naming its vertex), by id.
+    std::vector<std::array<int, 2>> merged;
 };
 
 // Runs the constrained Delaunay triangulation. May throw std::bad_alloc.

@@ -164,7 +164,8 @@ public:
 
     // Inserts the usable candidates in spatial order, each located from where the previous one went.
     void InsertPoints();
-    // Merges vertices closer than the merge distance, the smaller id naming the vertex.
+    // Merges vertices closer than the merge distance, the smaller id naming the vertex; lists the candidates
+    // that became no vertex of their own.
     void MergeNearDuplicates();
     bool IsTwoDimensional() const { return cdt_.dimension() == 2; }
     // Boundary first, then the break lines; a constraint that crosses an earlier one is dropped.
@@ -177,6 +178,8 @@ public:
 
 private:
     VH EndVertex(int id) const;
+    // Fills the output's merged list from the pairs joined.
+    void ListMerged();
 
     const CdtInput& in_;
     CdtOutput& out_;
@@ -185,6 +188,8 @@ private:
     // bytes a point.
     TriangleList storage_;
     bool nearSuspected_ = false;
+    // Pairs of candidates taken as one vertex (an exact duplicate, or a merge), in the order met.
+    std::vector<std::array<int, 2>> joined_;
     // The vertices of the constraint ends, by candidate id (sorted by id).
     std::vector<std::pair<int, VH>> ends_;
     // Boundary edges between vertex ids, with the number of times the boundary runs along each (mod 2).
@@ -258,8 +263,9 @@ void Triangulator::InsertPoints()
                 else
                     nearSuspected_ = HasNeighbourWithin(cdt_, v, suspect2);
             }
-        } else if (id < v->info()) {
-            v->info() = id;  // an exact duplicate: the smaller id names the vertex
+        } else {
+            joined_.push_back({id, v->info()});
+            if (id < v->info()) v->info() = id;  // an exact duplicate: the smaller id names the vertex
         }
         if (isEnd[id]) ends_.emplace_back(id, v);
         hint = v->face();
@@ -297,6 +303,7 @@ void Triangulator::MergeNearDuplicates()
                 if (rep[s[0]] != s[0] || rep[s[1]] != s[1]) continue;  // one of them went already
                 cdt_.remove(handle[s[1]]);
                 rep[s[1]] = s[0];
+                joined_.push_back({s[1], s[0]});
                 removed = true;
             }
             if (!removed) break;
@@ -305,6 +312,31 @@ void Triangulator::MergeNearDuplicates()
         for (std::size_t k = 0; k < ends_.size(); ++k) ends_[k].second = handle[Resolve(rep, endNames[k])];
     }
     out_.vertexCount = static_cast<int>(cdt_.number_of_vertices());
+    ListMerged();
+}
+
+void Triangulator::ListMerged()
+{
+    if (joined_.empty()) return;
+    // Candidates joined into one vertex form one set; its smallest id names the vertex.
+    const int n = CandidateCount(in_);
+    std::vector<int> rep(static_cast<std::size_t>(n));
+    std::iota(rep.begin(), rep.end(), 0);
+    for (const auto& [a, b] : joined_) {
+        const int ra = Resolve(rep, a), rb = Resolve(rep, b);
+        if (ra < rb) rep[rb] = ra;
+        if (rb < ra) rep[ra] = rb;
+    }
+    std::vector<int> ids;
+    ids.reserve(2 * joined_.size());
+    for (const auto& [a, b] : joined_) ids.insert(ids.end(), {a, b});
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (const int id : ids) {
+        const int name = Resolve(rep, id);
+        if (name != id) out_.merged.push_back({id, name});
+    }
+    joined_.clear();
 }
 
 VH Triangulator::EndVertex(int id) const

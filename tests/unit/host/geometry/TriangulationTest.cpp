@@ -3,6 +3,7 @@
 // a real TIN is reproduced from its edges), and the awkward inputs of survey practice.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -475,6 +476,52 @@ TEST(Triangulation, ACrossingBreakLineKeepsItsStretchesUpToTheCrossing)
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("break line 15, segment from point 16 to 17"), std::string::npos) << log.back();
     EXPECT_TRUE(TriCheck::Tiles(in.Vertices(), tris, {Square(0, 0, 10, 10)}));
+}
+
+// Edges dropped because they cross an earlier one are counted and listed, boundary edges as well as break
+// lines: a boundary drawn as a bow tie (0, 0), (10, 10), (10, 0), (0, 10) loses its edge from (10, 0) to
+// (0, 10), and a break line along that edge, which crosses the boundary's first edge, is dropped too.
+TEST(Triangulation, DroppedBoundaryEdgesAndBreakLinesAreCountedAndListed)
+{
+    Input in;
+    for (auto p : std::vector<GeoTest::P2>{{0, 0}, {10, 0}, {10, 10}, {0, 10}}) in.AddPoint(p.x, p.y);
+    in.AddBreakLine({{10, 0}, {0, 10}});
+    in.SetHull({{0, 0}, {10, 10}, {10, 0}, {0, 10}});
+    DelaunayTriangulation dt(in.hx.data(), in.hy.data(), in.hz.data(), in.hf.data(), static_cast<Int32>(in.hx.size()), in.px.data(),
+                             in.py.data(), in.pz.data(), static_cast<Int32>(in.px.size()), in.ends.data(),
+                             static_cast<Int32>(in.ends.size()));
+    GS::Array<TDTri> out;
+    ASSERT_EQ(dt.TDTriangulate(out), NoError);
+    ASSERT_EQ(dt.GetDroppedConstraintCount(), 2);
+    const auto& dropped = dt.GetDroppedConstraints();
+    ASSERT_EQ(dropped.size(), 2u);
+    EXPECT_TRUE(dropped[0].boundary);
+    EXPECT_EQ(dropped[0].from, 2);
+    EXPECT_FALSE(dropped[1].boundary);
+    EXPECT_EQ(dropped[1].from, 4);
+}
+
+// Points equal to, or closer than 0.00001 to, an earlier point are listed with the point that names their
+// vertex.
+TEST(Triangulation, MergedPointsAreListedWithThePointNamingTheirVertex)
+{
+    Input in;
+    for (auto p : std::vector<GeoTest::P2>{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {5, 5}, {5.000006, 5.000006}, {10, 0}})
+        in.AddPoint(p.x, p.y);
+    in.SetHull({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    DelaunayTriangulation dt(in.hx.data(), in.hy.data(), in.hz.data(), in.hf.data(), static_cast<Int32>(in.hx.size()), in.px.data(),
+                             in.py.data(), in.pz.data(), static_cast<Int32>(in.px.size()), in.ends.data(),
+                             static_cast<Int32>(in.ends.size()));
+    GS::Array<TDTri> out;
+    ASSERT_EQ(dt.TDTriangulate(out), NoError);
+    std::vector<std::array<int, 4>> merged;
+    for (const TDMergedPoint& m : dt.GetMergedPoints()) merged.push_back({m.merged.source, m.merged.index, m.kept.source, m.kept.index});
+    // Points 5 and 6, then the hull's five vertices (the last one the closing repeat) on points 0 to 3.
+    const std::vector<std::array<int, 4>> expected = {{TDSourcePoints, 5, TDSourcePoints, 4}, {TDSourcePoints, 6, TDSourcePoints, 1},
+                                                      {TDSourceHull, 0, TDSourcePoints, 0},   {TDSourceHull, 1, TDSourcePoints, 1},
+                                                      {TDSourceHull, 2, TDSourcePoints, 2},   {TDSourceHull, 3, TDSourcePoints, 3},
+                                                      {TDSourceHull, 4, TDSourcePoints, 0}};
+    EXPECT_EQ(merged, expected);
 }
 
 TEST(Triangulation, BreakLineThroughAPointIsSplitThere)
