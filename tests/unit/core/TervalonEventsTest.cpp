@@ -63,6 +63,22 @@ protected:
                 if (std::fabs(t[k].x - x) < 1e-9 && std::fabs(t[k].y - y) < 1e-9) return true;
         return false;
     }
+    // A teamwork project of the user (member 1), who holds `mine`, and member 2, who has reserved
+    // `theirs`; the alert of a reverted edit is answered with `button`.
+    static void AnotherMemberHolds(const API_Guid& mine, const API_Guid& theirs, short button)
+    {
+        HostServices::SetTeamwork(true, 1);
+        HostServices::AddMember(1, "One", "one");
+        HostServices::AddMember(2, "Two", "two");
+        HostServices::SetOwner(mine, 1);
+        HostServices::SetOwner(theirs, 0);
+        HostServices::MemberReserves(2, {theirs});
+        HostServices::DrainEventLoop();
+        HostUI::AlertAnswer answer;
+        answer.button = button;
+        answer.type = -1;
+        HostUI::QueueAlertAnswer(answer);
+    }
     static bool SameVertices(const std::vector<API_Coord>& a, const std::vector<API_Coord>& b)
     {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const API_Coord& p, const API_Coord& q) {
@@ -176,6 +192,25 @@ TEST_F(Events, AVertexCountChangeIsKeptOnlyWithEverySpotLevelOnAVertex)
     EXPECT_EQ(Rows(ridge, "pCoordinates"), 3);
 }
 
+// The spot levels placed along a path point their parent arrows at its ends: an edit that moves the
+// path's end from (10, 0) to (12, 3) turns their arrows to [0, 12; 0, 3] and leaves them where they stand.
+TEST_F(Events, AnEditedPathTurnsTheArrowsOfItsSpotLevels)
+{
+    const API_Guid line = CreatePolyline({{0, 0}, {10, 0}});
+    ACAPI_Element_AttachObserver(line, 0);
+    const API_Guid along = Spot(5, 0, 1);
+    Link(line, along, LinkSlopeSpot);
+
+    ASSERT_EQ(EditVertices(line, {{0, 0}, {12, 3}}), NoError);
+    EXPECT_DOUBLE_EQ(Number(along, "nParent"), 2.0);
+    EXPECT_DOUBLE_EQ(Number(along, "ParentXYZ", 0, 0), 0.0);
+    EXPECT_DOUBLE_EQ(Number(along, "ParentXYZ", 0, 1), 12.0);
+    EXPECT_DOUBLE_EQ(Number(along, "ParentXYZ", 1, 0), 0.0);
+    EXPECT_DOUBLE_EQ(Number(along, "ParentXYZ", 1, 1), 3.0);
+    EXPECT_NEAR(Element(along).object.pos.x, 5.0, 1e-9);
+    EXPECT_NEAR(Element(along).object.pos.y, 0.0, 1e-9);
+}
+
 // A deleted ridge-line polyline takes its ridge object, and the surface it was a member of is rebuilt
 // without it; an edited boundary fill rebuilds its surface with the fill's segmentation distance; a
 // deleted boundary fill takes its surface.
@@ -232,17 +267,7 @@ TEST_F(Events, ATeamworkEditTouchingAnotherMembersElementsIsTakenBack)
 {
     const API_Guid a = Spot(0, 0, 10), b = Spot(10, 0, 9);
     Depend(b, ConnectionData::ConnRadialGradient, {a}, 10.0);
-    HostServices::SetTeamwork(true, 1);
-    HostServices::AddMember(1, "One", "one");
-    HostServices::AddMember(2, "Two", "two");
-    HostServices::SetOwner(a, 1);
-    HostServices::SetOwner(b, 0);
-    HostServices::MemberReserves(2, {b});
-    HostServices::DrainEventLoop();
-    HostUI::AlertAnswer answer;
-    answer.button = 2;
-    answer.type = -1;
-    HostUI::QueueAlertAnswer(answer);
+    AnotherMemberHolds(a, b, 2);
 
     // "Reserve" asks for the one element another member holds.
     EXPECT_EQ(CallsDuring("ACAPI_TeamworkControl_ReserveElements",
@@ -265,6 +290,32 @@ TEST_F(Events, ATeamworkEditTouchingAnotherMembersElementsIsTakenBack)
     EXPECT_EQ(flag, LinkChild);
     EXPECT_EQ(ACAPI_Element_GetLinkFlags(b, a, &flag), NoError);
     EXPECT_EQ(flag, LinkParent);
+}
+
+// In a teamwork project, a settings change of a spot level whose dependant another member holds is taken
+// back whole: the level and the plan position return, and the alert speaks of a change.
+TEST_F(Events, ATeamworkSettingsChangeTouchingAnotherMembersElementsIsTakenBack)
+{
+    const API_Guid a = Spot(0, 0, 10), b = Spot(10, 0, 9);
+    Depend(b, ConnectionData::ConnRadialGradient, {a}, 10.0);
+    AnotherMemberHolds(a, b, 3);
+
+    API_Element e = Element(a);
+    e.object.level = 5.0;
+    e.object.pos = API_Coord{3, 4};
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, level);
+    ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, pos);
+    ASSERT_EQ(HostServices::UserChangeSettings(a, e, mask), NoError);
+    EXPECT_NEAR(Level(a), 10.0, 1e-9);
+    EXPECT_NEAR(Element(a).object.pos.x, 0.0, 1e-9);
+    EXPECT_NEAR(Element(a).object.pos.y, 0.0, 1e-9);
+    EXPECT_NEAR(Level(b), 9.0, 1e-9);
+    ASSERT_EQ(HostUI::Alerts().size(), 1u);
+    EXPECT_EQ(HostUI::Alerts()[0].smallText,
+              "We must undo this change due to other elements that are linked to this element, and aren't editable. "
+              "Please reserve those elements to proceed with the change.");
 }
 
 // Whatever window is in front, the batch end works in the floor plan and leaves that window in front: a

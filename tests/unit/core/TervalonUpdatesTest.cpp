@@ -351,3 +351,24 @@ TEST_F(Updates, PointSlopesAndRidgeLinesThatShareASpotLevel)
     const auto writes = CallsDuring("ACAPI_Element_ChangeMemo", [&] { Update({r1}); });
     EXPECT_EQ(writes.size(), 2u);
 }
+
+// The selected spot levels are decoupled together in one undo step named "Decoupling Spot Levels"; its
+// undo gives both their rule back.
+TEST_F(Updates, SelectedSpotLevelsAreDecoupledInOneNamedStep)
+{
+    const API_Guid p1 = Spot(0, 0, 10), p2 = Spot(10, 0, 20);
+    const API_Guid x = Spot(5, 0, 15), y = Spot(2, 0, 12);
+    Depend(x, ConnectionData::ConnTwoPoints, {p1, p2});
+    Depend(y, ConnectionData::ConnTwoPoints, {p1, p2});
+    ASSERT_EQ(HostServices::UserSelect({x, y}), NoError);
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    addOn->DecouplingSpotLevels();
+    ASSERT_EQ(HostWorld::UndoStepNames().size(), steps + 1);
+    EXPECT_EQ(HostWorld::UndoStepNames().back(), "Decoupling Spot Levels");
+    EXPECT_EQ(Type(x), ConnectionData::ConnNone);
+    EXPECT_EQ(Type(y), ConnectionData::ConnNone);
+
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    EXPECT_EQ(Type(x), ConnectionData::ConnTwoPoints);
+    EXPECT_EQ(Type(y), ConnectionData::ConnTwoPoints);
+}

@@ -185,3 +185,26 @@ TEST_F(RidgeGeometry, EndAnglesFromTheRidgeLinesThatContinue)
         EXPECT_TRUE(CallsOf({"ACAPI_Element_ChangeMemo", "ACAPI_Goodies RPAS"}).empty());
     }
 }
+
+// New end angles are written with the ridge line's parameter script run after them: the script's
+// category name follows a category renamed since (an angle written without the script keeps the old name).
+TEST_F(RidgeGeometry, ChangedEndAnglesRunTheParameterScript)
+{
+    const API_Guid s0 = Spot(0, 0, 0), s1 = Spot(1, 0, 0), s2 = Spot(0, -1, 0);
+    const API_Guid ridge = Ridge(CreatePolyline({{0, 0}, {1, 0}}), {s0, s1});
+    SetRows(ridge, {Row{0, 0, 0}, Row{1, 0, 0}});
+    const API_Guid neighbour = Ridge(CreatePolyline({{0, 0}, {0, -1}}), {s0, s2});
+    SetRows(neighbour, {Row{0, 0, 0}, Row{0, -1, 0}});
+    ASSERT_DOUBLE_EQ(Number(ridge, "iCategory"), 1.0);
+    HostWorld::SetCategoryName(0, u"Renamed");
+    ASSERT_NE(Text(ridge, "categoryName"), u"Renamed");
+
+    API_Guid r = ridge;
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Angles", [&] {
+                  addOn->UpdateRidgeLineSlopeAngles(r, nullptr);
+                  return NoError;
+              }),
+              NoError);
+    EXPECT_NEAR(Number(ridge, "cutAngles", 0, 0), kPi / 4, kTol);
+    EXPECT_EQ(Text(ridge, "categoryName"), u"Renamed");
+}

@@ -128,3 +128,25 @@ TEST_F(SelectionScan, OpenPaletteFollowsTheSelection)
     addOn->ScanSelection(&named);
     EXPECT_FALSE(Open());
 }
+
+// The scan stores the palette's place 30 to the right of and 50 below the mouse; the palette goes there
+// when it opens where the host has not placed it (x or y 0; the emulated host places every new window at
+// (100, 100), so that opening is called again with the palette at the screen's left edge).
+TEST_F(SelectionScan, PaletteOpensBesideTheMouse)
+{
+    auto position = [] {
+        for (const HostUI::WindowInfo& w : HostUI::Windows())
+            if (w.resId == FallLineSettingsPalette::ResourceId) return std::pair<short, short>{w.left, w.top};
+        return std::pair<short, short>{-1, -1};
+    };
+    HostUI::SetMousePosition(200, 300);
+    Select({a, b});
+    ASSERT_TRUE(Open());
+    FallLineSettingsPalette& palette = addOn->fallLineSettingsPalette;
+    EXPECT_EQ((std::pair{palette.positionX, palette.positionY}), (std::pair<short, short>{230, 350}));
+
+    const short window = HostUI::FindWindow(FallLineSettingsPalette::ResourceId);
+    HostUI::Move(window, 0, 80);
+    palette.DialogHandler(DG_MSG_INIT, window, 0, 0);
+    EXPECT_EQ(position(), (std::pair<short, short>{230, 350}));
+}

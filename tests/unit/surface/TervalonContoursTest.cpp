@@ -8,6 +8,8 @@
 
 #include "SurfaceFixture.hpp"
 #include "SurveyData.hpp"
+#include "core/PolyLineData.hpp"
+#include "foundation/CDataStorage.hpp"
 
 using namespace SurfaceTest;
 using Info = Tervalon::ContourInfo;
@@ -26,11 +28,12 @@ protected:
         ACAPI_DisposeAddParHdl(&params);
         SurfaceFixture::TearDown();
     }
-    // Draws the contour lines of the triangles (relative rows of nine values).
-    std::vector<double> Contours(const std::vector<double>& triangles, double start, double end, double interval, double base = 0.0)
+    // Draws the contour lines of the triangles (relative rows of nine values) on the boundary fill.
+    std::vector<double> Contours(const std::vector<double>& triangles, double start, double end, double interval, double base = 0.0,
+                                 const API_Elem_Head& fill = API_Elem_Head{})
     {
         SetRows(params, "pArrayTriangles", triangles, 9);
-        addOn->UpdateLevelLines(params, start, end, interval, base, API_Elem_Head{});
+        addOn->UpdateLevelLines(params, start, end, interval, base, fill);
         const API_AddParType* p = SurfaceElements::Array(params, "level_line");
         EXPECT_EQ(SurfaceElements::Number(params, "int_level_line", -1), p->dim1);
         std::vector<double> rows(reinterpret_cast<const double*>(*p->value.array),
@@ -265,4 +268,31 @@ TEST_F(SurfaceContours, OnARealSurveyNoPieceIsWrittenTwice)
     EXPECT_GT(pieces.size(), 1000u);
     EXPECT_EQ(twice, 0);
     ACAPI_DisposeElemMemoHdls(&memo);
+}
+
+// The boundary fill's PolyLineData record sets the angle under which pieces are joined. On z = max(x, y)
+// the level-1 contour turns a right angle at (1, 1): a limit of 1.5 (below pi/2) starts a new line
+// there, 1.7 (above it) goes on in one line of three rows through the corner.
+TEST_F(SurfaceContours, TheFillsAngleLimitDecidesWhereALineGoesOn)
+{
+    const std::vector<double> rightAngle = {0, 0, 0, 2, 0, 2, 2, 2, 2, 0, 0, 0, 2, 2, 2, 0, 2, 2};
+    const API_Guid fill = Fill({{{-1, -1}, {3, -1}, {3, 3}, {-1, 3}}});
+    struct Case {
+        double limit;
+        std::vector<double> flags;
+    };
+    for (const Case& c : {Case{1.5, {1, 0, 1, 0}}, Case{1.7, {1, 0, 0}}}) {
+        PolyLineData record;
+        record.angleLimit = c.limit;
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Angle limit", [&] {
+                      return CDataStorage::SaveToElement(fill, PolyLineData::UserDataVersion, record) ? NoError : APIERR_GENERAL;
+                  }),
+                  NoError);
+        const std::vector<double> rows = Contours(rightAngle, 1, 1, 1, 0, Header(fill));
+        EXPECT_EQ(Flags(rows), c.flags) << c.limit;
+        if (c.flags.size() == 3) {
+            EXPECT_EQ(rows[4], 1.0);
+            EXPECT_EQ(rows[5], 1.0);
+        }
+    }
 }

@@ -1,7 +1,11 @@
 // Rebuilding a surface: candidates of its story and category inside its fill are proposed in the
 // confirmation palette, confirmed ones become members, rejected ones are excluded; members no triangle uses
 // are let go; the test for a full update and the copy of the arc tolerance to the fill.
+#include <cmath>
+#include <set>
+
 #include "SurfaceFixture.hpp"
+#include "core/TerrainSettings.hpp"
 #include "foundation/CDataStorage.hpp"
 
 using namespace SurfaceTest;
@@ -297,4 +301,42 @@ TEST_F(SurfaceUpdate, AnEditedFillRebuildsEverySurfaceItBounds)
     EXPECT_EQ(HostWorld::UndoStepNames().size(), steps + 1);
     EXPECT_DOUBLE_EQ(Values(surface, "pArrayPolyPoints")[0], first + 0.5);
     EXPECT_DOUBLE_EQ(Values(second, "pArrayPolyPoints")[0], other + 0.5);
+}
+
+// A surface of an older project carries a TerrainSettings record: its contour start, interval and end
+// replace the surface's own. The corners on y = 10 raised to 11 make the plane z = 1 + y; start 1.5,
+// interval 4 and end 10 give the levels 1.5, 5.5 and 9.5 (13.5 lies beyond the end), each along
+// y = level - 1; the surface's own settings (0, 1, 1000000) would give the eleven levels 1 to 11.
+TEST_F(SurfaceUpdate, AnOlderTerrainSettingsRecordDrivesTheContours)
+{
+    TerrainSettings older;
+    older.contourStart = 1.5;
+    older.contourInterval = 4.0;
+    older.contourEnd = 10.0;
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Older record", [&]() -> GSErrCode {
+                  for (const API_Guid& corner : {corners[2], corners[3]}) {
+                      API_Element e = Element(corner);
+                      e.object.level = 11.0;
+                      API_Element mask;
+                      ACAPI_ELEMENT_MASK_CLEAR(mask);
+                      ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, level);
+                      if (!RARUrud::ForceChangeElem(&e, &mask, nullptr, 0)) return APIERR_GENERAL;
+                  }
+                  return CDataStorage::SaveToElement(surface, 1, older) ? NoError : APIERR_GENERAL;
+              }),
+              NoError);
+    Update();
+
+    // Rows are relative to the surface's position, 0.0001 higher than their level.
+    const double y0 = Element(surface).object.pos.y;
+    Int32 rows = 0;
+    const std::vector<double> lines = Values(surface, "level_line", &rows);
+    ASSERT_EQ(lines.size(), 4u * static_cast<std::size_t>(rows));
+    std::set<double> levels;
+    for (Int32 r = 0; r < rows; ++r) {
+        const double level = lines[4 * r + 2] - 0.0001;
+        EXPECT_NEAR(y0 + lines[4 * r + 1], level - 1.0, 1e-9) << "row " << r;
+        levels.insert(std::round(level * 1000.0) / 1000.0);
+    }
+    EXPECT_EQ(levels, (std::set<double>{1.5, 5.5, 9.5}));
 }
