@@ -20,6 +20,7 @@
 
 #include <array>
 #include <memory_resource>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -355,6 +356,9 @@ public:
     void FollowTervaSurface(const API_Guid& surface, GS::Array<API_Guid>* volumetrics = nullptr);
     // The rebuild (one-argument update) and what follows it.
     void RebuildTervaSurface(const API_Guid& surface, GS::Array<API_Guid>* volumetrics = nullptr);
+    // Lasting faults of surfaces (a kind number and the surface) reported since the project was opened:
+    // each is reported once, not at every rebuild or height lookup that meets it again.
+    std::set<std::pair<int, API_Guid>> reportedSurfaceFaults;
     bool TervaSurfaceNeedsFullUpdate(const API_Element& before, const API_Element& current,
                                      const API_ElementMemo& beforeMemo, const API_ElementMemo& currentMemo);
     void TransferArcSegmentationDistanceFromTSToFill(const API_Guid& surface);

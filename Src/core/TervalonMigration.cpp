@@ -196,7 +196,8 @@ void Tervalon::MigrateAllOldElements()
                 ACAPI_Element_Link(guid, fill, LinkSurfaceFill);
                 ACAPI_Element_Link(fill, guid, LinkMemberSurface);
                 ACAPI_Element_AttachObserver(fill, 0);
-                UpdateTervaSurface(guid);
+                // Rebuilt on its new fill as an edit rebuilds it: its slopes and volumetrics follow.
+                RebuildTervaSurface(guid);
             }
         }
         ACAPI_DisposeElemMemoHdls(&memo);

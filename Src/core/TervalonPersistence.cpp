@@ -124,6 +124,7 @@ void Tervalon::LoadConfig()
 
 void Tervalon::Init()
 {
+    reportedSurfaceFaults.clear();
     LoadPref();
     LoadData();
     rollDownPalette.Init();

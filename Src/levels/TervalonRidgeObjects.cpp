@@ -167,7 +167,8 @@ API_Guid Tervalon::CreateRidgeLineBetweenSpotLevels(const API_Guid& a, const API
     for (const API_Guid& surface : surfaces) {
         ACAPI_Element_Link(ridge, surface, LinkMemberSurface);
         ACAPI_Element_Link(surface, ridge, LinkSurfaceRidgeLine);
-        UpdateTervaSurface(surface);
+        // Rebuilt as an edit of a member rebuilds it: its slopes and volumetrics follow.
+        RebuildTervaSurface(surface);
     }
     ACAPI_Element_AttachObserver(ridge, 0);
     return ridge;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/CDataStorage.hpp"
@@ -293,6 +294,49 @@ Geometry::CustomIrregularPolygon2D ElementPolygon(const API_Guid& element)
     }
     ACAPI_DisposeElemMemoHdls(&memo);
     return polygon;
+}
+
+bool IsFill(const API_Guid& element)
+{
+    if (IsNullGuid(element)) return false;
+    API_Elem_Head header{};
+    header.guid = element;
+    return ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) == NoError && header.typeID == API_HatchID;
+}
+
+ParamsBackup::ParamsBackup(API_AddParType** params) : params_(params)
+{
+    // Without a copy (no memory) a rebuild goes on as it would without one.
+    if (RARUrud::BMAddParHandleToAddParHandle(params, &copy_) != NoError) copy_ = nullptr;
+}
+
+ParamsBackup::~ParamsBackup()
+{
+    if (copy_ != nullptr) ACAPI_DisposeAddParHdl(&copy_);
+}
+
+void ParamsBackup::Restore()
+{
+    if (copy_ == nullptr || params_ == nullptr) return;
+    // The writers change values, never the list itself: entry by entry, the copy's values (with their
+    // handles) go back, and the changed ones leave with the copy.
+    const GSSize entries = std::min(BMGetHandleSize(reinterpret_cast<GSHandle>(params_)), BMGetHandleSize(reinterpret_cast<GSHandle>(copy_))) /
+                           static_cast<GSSize>(sizeof(API_AddParType));
+    for (GSSize i = 0; i < entries; ++i) std::swap((*params_)[i], (*copy_)[i]);
+}
+
+GS::UniString SurfaceName(const API_Guid& surface) { return GS::UniString("The terrain surface ") + APIGuidToString(surface); }
+
+GS::UniString ErrorText(GSErrCode error)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(error));
+    return GS::UniString(text);
+}
+
+void ReportOnce(Tervalon& addon, const API_Guid& surface, LastingFault fault, const GS::UniString& line)
+{
+    if (addon.reportedSurfaceFaults.insert({static_cast<int>(fault), surface}).second) ACAPI_WriteReport(line, false);
 }
 
 void SelectProposed(Tervalon& addon, const TypVektor<API_Guid>& proposed)

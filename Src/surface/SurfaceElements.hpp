@@ -148,6 +148,39 @@ void ContourSettings(const API_Guid& surface, API_AddParType** params, double& s
 // The polygon of a fill or slab (all contours, arcs included); empty when it has none.
 Geometry::CustomIrregularPolygon2D ElementPolygon(const API_Guid& element);
 
+// Whether the element is a fill the floor plan holds (a surface's boundary is one).
+bool IsFill(const API_Guid& element);
+
+// The outline of a surface as Tervalon::GetTervaSurfacePolygon reads it from the parameters: NoError, or
+// the error of the host's Boolean operation that failed, the outline then left as it was (an outline
+// without a hole the operation could not take away would be a wrong one).
+GSErrCode Outline(API_AddParType** params, Geometry::CustomIrregularPolygon2D& outline, const API_Coord& offset);
+
+// A copy of a parameter list taken before a rebuild writes into it: Restore gives the list its values
+// back, so that a rebuild that cannot finish leaves the surface as it was.
+class ParamsBackup {
+public:
+    explicit ParamsBackup(API_AddParType** params);
+    ~ParamsBackup();
+    ParamsBackup(const ParamsBackup&) = delete;
+    ParamsBackup& operator=(const ParamsBackup&) = delete;
+    void Restore();
+
+private:
+    API_AddParType** params_;
+    API_AddParType** copy_ = nullptr;
+};
+
+// "The terrain surface {guid}", the way reports name a surface.
+GS::UniString SurfaceName(const API_Guid& surface);
+// An error code as reports give it ("0x8106000D").
+GS::UniString ErrorText(GSErrCode error);
+// The faults of a surface that last until the user mends them, reported once.
+enum class LastingFault { MissingFill = 1, Outline = 2 };
+// Writes the line into the report window unless the fault of that surface was reported since the project
+// was opened.
+void ReportOnce(Tervalon& addon, const API_Guid& surface, LastingFault fault, const GS::UniString& line);
+
 // Selects the proposed elements instead of the current selection: a spot level itself, a ridge line
 // through its 2D line (the targets of its LinkLineGeometry links).
 void SelectProposed(Tervalon& addon, const TypVektor<API_Guid>& proposed);

@@ -14,9 +14,19 @@
 
 namespace {
 
+constexpr short ErrorTitle = 3;
+constexpr short OkButton = 1;
 constexpr short HiddenLayerText = 30;
+constexpr short TooFewPointsText = 31;
 constexpr short DrawBoundaryPrompt = 47;
 constexpr short FillRefusedText = 49;
+constexpr short NotCreatedText = 95;
+
+// An error alert with a text of the add-on's alert strings.
+void ErrorAlert(short text, const GS::UniString& detail = GS::UniString())
+{
+    DGAlert(DG_ERROR, LevelInputs::AlertString(ErrorTitle), LevelInputs::AlertString(text), detail, LevelInputs::AlertString(OkButton));
+}
 
 // The polygon the user draws for the boundary (a point, then the polygon from it); false when cancelled.
 bool DrawBoundary(API_GetPolyType& drawn)
@@ -65,14 +75,114 @@ API_Guid CreateFill(API_Coord** coords, Int32 nCoords, Int32** ends, Int32 nCont
     return ACAPI_Element_Create(&fill, &memo) == NoError ? fill.header.guid : APINULLGuid;
 }
 
+// What the element writer came to.
+enum class Made {
+    Done,
+    Refused,       // the host refused the surface, or the surface to make again cannot be read
+    TooFewPoints,  // no triangle: fewer than three usable points (spot levels, ridge-line vertices)
+    NoOutline      // the host's Boolean operations cannot make the outline (outlineError says why)
+};
+
+// The element writer (see Tervalon::CreateTervaSurface with members): `surface` in: null for a new surface
+// or the surface to make again; out: the surface, null unless it was made. A surface that would have no
+// triangle, or whose outline cannot be made, is not made: nothing is written.
+Made WriteSurface(Tervalon& addon, const TypVektor<API_Guid>& members, const API_Guid& fill, API_Coord** coords,
+                  const TypVektor<API_Guid>& excluded, API_Guid& surface, GSErrCode& outlineError)
+{
+    const bool existing = !IsNullGuid(surface);
+    API_Element element;
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    if (existing) {
+        element.header.guid = surface;
+        if (ACAPI_Element_Get(&element, APIElemMask_FromFloorplan) != NoError ||
+            ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars) != NoError || memo.params == nullptr) {
+            ACAPI_DisposeElemMemoHdls(&memo);
+            surface = APINULLGuid;
+            return Made::Refused;
+        }
+    } else {
+        if (coords == nullptr || BMGetHandleSize(reinterpret_cast<GSHandle>(coords)) < static_cast<GSSize>(2 * sizeof(API_Coord))) {
+            surface = APINULLGuid;
+            return Made::Refused;
+        }
+        element = addon.defaultElem[Tervalon::SubTypeSurface];
+        element.object.pos = (*coords)[1];
+        element.object.level = 0.0;
+        RARUrud::BMAddParHandleToAddParHandle(addon.defaultPars[Tervalon::SubTypeSurface], &memo.params);
+        // On the story of its boundary.
+        API_Elem_Head fillHeader{};
+        fillHeader.guid = fill;
+        if (ACAPI_Element_GetHeader(&fillHeader, APIElemMask_FromFloorplan) == NoError) element.header.floorInd = fillHeader.floorInd;
+    }
+    auto notMade = [&](Made why) {
+        ACAPI_DisposeElemMemoHdls(&memo);
+        surface = APINULLGuid;
+        return why;
+    };
+
+    addon.UpdateTrianglesPolyInTervaSurface(element, members, memo.params, excluded);
+    if (Tervalon::GetTriangleCount(memo.params) < 1) return notMade(Made::TooFewPoints);
+    addon.UpdateTervaSurfaceCoordinates(element, memo, fill);
+    Geometry::CustomIrregularPolygon2D outline;
+    outlineError = SurfaceElements::Outline(memo.params, outline, API_Coord{0.0, 0.0});
+    if (outlineError != NoError) return notMade(Made::NoOutline);
+    double start = 0.0, end = 0.0, interval = 0.0;
+    SurfaceElements::ContourSettings(existing ? surface : APINULLGuid, memo.params, start, end, interval);
+    API_Elem_Head fillHeader{};
+    fillHeader.guid = fill;
+    ACAPI_Element_GetHeader(&fillHeader, APIElemMask_FromFloorplan);
+    addon.UpdateLevelLines(memo.params, start, end, interval, element.object.level + RARUrud::GetFloorHeight(element.header.floorInd),
+                           fillHeader);
+
+    const int category = addon.categories.GetActIndex();
+    element.header.typeID = API_ObjectID;
+    element.object.libInd = addon.defaultElem[Tervalon::SubTypeSurface].object.libInd;
+    element.object.angle = 0.0;
+    element.object.reflected = false;
+    element.header.layer = addon.categories.GetLayerByGDLIndex(category, Tervalon::SubTypeSurface);
+    SurfaceElements::SetNumber(memo.params, "iCategory", category);
+    SurfaceElements::SetNumber(memo.params, "bCalc", 1.0);
+    SurfaceElements::SetNumber(memo.params, "structure3D", 1.0);
+    SurfaceElements::SetNumber(memo.params, "arcSegmDist", 0.01);
+
+    bool written = false;
+    if (existing) {
+        API_Element mask;
+        ACAPI_ELEMENT_MASK_SETFULL(mask);
+        written = RARUrud::ForceChangeElem(&element, &mask, &memo, APIMemoMask_AddPars);
+    } else {
+        written = ACAPI_Element_Create(&element, &memo) == NoError;
+    }
+    if (!written) return notMade(Made::Refused);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    const API_Guid guid = element.header.guid;
+    ACAPI_Goodies(APIAny_RunGDLParScriptID, &element.header);
+    ACAPI_Element_AttachObserver(guid, 0);
+
+    for (GS::UIndex i = 0; i < members.GetSize(); ++i) {
+        const int kind = addon.GetSubType(members[i], true);
+        if (kind != Tervalon::SubTypeSpotLevel && kind != Tervalon::SubTypeRidgeLine) continue;
+        LinkElements(guid, members[i], kind == Tervalon::SubTypeSpotLevel ? LinkSurfaceSpotLevel : LinkSurfaceRidgeLine);
+        LinkElements(members[i], guid, LinkMemberSurface);
+    }
+    LinkElements(guid, fill, LinkSurfaceFill);
+    LinkElements(fill, guid, LinkMemberSurface);
+    ACAPI_Element_AttachObserver(fill, 0);
+    surface = guid;
+    return Made::Done;
+}
+
 }  // namespace
 
 void Tervalon::CreateTervaSurface()
 {
     if (!UpdateDefaultElem(SubTypeSurface)) return;
-    // The surface goes to the active category's surface layer: that is the layer that must show.
-    if (IsLayerHidden(static_cast<short>(categories.GetLayerByGDLIndex(categories.GetActIndex(), SubTypeSurface)))) {
-        LevelInputs::LayerHiddenAlert(HiddenLayerText);
+    // The surface and a fill drawn for it go to the active category's surface layer (whatever layer the
+    // stored default surface has): that is the layer that must show, and the one the alert names.
+    const API_AttributeIndex layer = categories.GetLayerByGDLIndex(categories.GetActIndex(), SubTypeSurface);
+    if (IsLayerHidden(static_cast<short>(layer))) {
+        ErrorAlert(HiddenLayerText, "Layer: " + SpotLevelCategories::GetLayerNameById(static_cast<Int32>(layer)));
         return;
     }
 
@@ -185,6 +295,9 @@ void Tervalon::CreateTervaSurfaceAfterInitialization(int /*fillCount*/, const AP
             excluded.Append(candidates[i]);
     }
 
+    Made made = Made::Refused;
+    GSErrCode outlineError = NoError;
+    API_Guid boundaryFill = APINULLGuid;
     ACAPI_CallUndoableCommand("Create TervaSurface", [&]() -> GSErrCode {
         FloorPlanScope floorPlan;
         API_Element element;
@@ -213,14 +326,27 @@ void Tervalon::CreateTervaSurfaceAfterInitialization(int /*fillCount*/, const AP
         std::memset(static_cast<void*>(&fillMemo), 0, sizeof fillMemo);
         ACAPI_Element_GetMemo(fill, &fillMemo, APIMemoMask_Polygon);
         API_Guid result = surface;
-        CreateTervaSurface(members, &fill, fillMemo.coords, fillMemo.parcs, fillMemo.pends, excluded, &result);
+        boundaryFill = fill;
+        made = WriteSurface(*this, members, fill, fillMemo.coords, excluded, result, outlineError);
         ACAPI_DisposeElemMemoHdls(&fillMemo);
         ACAPI_DisposeElemMemoHdls(&memo);
-        // A surface the host refused leaves nothing of the step behind.
-        if (IsNullGuid(result)) return APIERR_GENERAL;
+        // A surface that was not made leaves nothing of the step behind (a fill drawn for it included).
+        if (made != Made::Done) return APIERR_GENERAL;
         SaveExcludedGuids(result, excluded);
         return NoError;
     });
+    if (made == Made::TooFewPoints) {
+        ErrorAlert(TooFewPointsText);
+    } else if (made == Made::NoOutline) {
+        // The surface is named by its guid when it is made again, else by its boundary fill when that was
+        // there before (a fill made for it went with the step).
+        GS::UniString which = IsNullGuid(surface) ? GS::UniString("The new terrain surface") : SurfaceElements::SurfaceName(surface);
+        if (boundaryFill == boundary) which += " on the boundary fill " + APIGuidToString(boundaryFill);
+        ACAPI_WriteReport(which + " was not made: the outline of its boundary cannot be computed (error " +
+                              SurfaceElements::ErrorText(outlineError) + ").",
+                          false);
+        ErrorAlert(NotCreatedText);
+    }
 }
 
 void Tervalon::CreateTervaSurface(const TypVektor<API_Guid>& members, const API_Guid* fill, API_Coord** coords,
@@ -228,81 +354,8 @@ void Tervalon::CreateTervaSurface(const TypVektor<API_Guid>& members, const API_
                                   API_Guid* surface)
 {
     if (fill == nullptr || surface == nullptr) return;
-    const bool existing = !IsNullGuid(*surface);
-    API_Element element;
-    API_ElementMemo memo;
-    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-    if (existing) {
-        element.header.guid = *surface;
-        if (ACAPI_Element_Get(&element, APIElemMask_FromFloorplan) != NoError ||
-            ACAPI_Element_GetMemo(*surface, &memo, APIMemoMask_AddPars) != NoError || memo.params == nullptr) {
-            ACAPI_DisposeElemMemoHdls(&memo);
-            *surface = APINULLGuid;
-            return;
-        }
-    } else {
-        if (coords == nullptr || BMGetHandleSize(reinterpret_cast<GSHandle>(coords)) < static_cast<GSSize>(2 * sizeof(API_Coord))) {
-            *surface = APINULLGuid;
-            return;
-        }
-        element = defaultElem[SubTypeSurface];
-        element.object.pos = (*coords)[1];
-        element.object.level = 0.0;
-        RARUrud::BMAddParHandleToAddParHandle(defaultPars[SubTypeSurface], &memo.params);
-        // On the story of its boundary.
-        API_Elem_Head fillHeader{};
-        fillHeader.guid = *fill;
-        if (ACAPI_Element_GetHeader(&fillHeader, APIElemMask_FromFloorplan) == NoError) element.header.floorInd = fillHeader.floorInd;
-    }
-
-    UpdateTrianglesPolyInTervaSurface(element, members, memo.params, excluded);
-    UpdateTervaSurfaceCoordinates(element, memo, *fill);
-    double start = 0.0, end = 0.0, interval = 0.0;
-    SurfaceElements::ContourSettings(existing ? *surface : APINULLGuid, memo.params, start, end, interval);
-    API_Elem_Head fillHeader{};
-    fillHeader.guid = *fill;
-    ACAPI_Element_GetHeader(&fillHeader, APIElemMask_FromFloorplan);
-    UpdateLevelLines(memo.params, start, end, interval, element.object.level + RARUrud::GetFloorHeight(element.header.floorInd),
-                     fillHeader);
-
-    const int category = categories.GetActIndex();
-    element.header.typeID = API_ObjectID;
-    element.object.libInd = defaultElem[SubTypeSurface].object.libInd;
-    element.object.angle = 0.0;
-    element.object.reflected = false;
-    element.header.layer = categories.GetLayerByGDLIndex(category, SubTypeSurface);
-    SurfaceElements::SetNumber(memo.params, "iCategory", category);
-    SurfaceElements::SetNumber(memo.params, "bCalc", 1.0);
-    SurfaceElements::SetNumber(memo.params, "structure3D", 1.0);
-    SurfaceElements::SetNumber(memo.params, "arcSegmDist", 0.01);
-
-    bool made = false;
-    if (existing) {
-        API_Element mask;
-        ACAPI_ELEMENT_MASK_SETFULL(mask);
-        made = RARUrud::ForceChangeElem(&element, &mask, &memo, APIMemoMask_AddPars);
-    } else {
-        made = ACAPI_Element_Create(&element, &memo) == NoError;
-    }
-    ACAPI_DisposeElemMemoHdls(&memo);
-    if (!made) {
-        *surface = APINULLGuid;
-        return;
-    }
-    const API_Guid guid = element.header.guid;
-    ACAPI_Goodies(APIAny_RunGDLParScriptID, &element.header);
-    ACAPI_Element_AttachObserver(guid, 0);
-
-    for (GS::UIndex i = 0; i < members.GetSize(); ++i) {
-        const int kind = GetSubType(members[i], true);
-        if (kind != SubTypeSpotLevel && kind != SubTypeRidgeLine) continue;
-        LinkElements(guid, members[i], kind == SubTypeSpotLevel ? LinkSurfaceSpotLevel : LinkSurfaceRidgeLine);
-        LinkElements(members[i], guid, LinkMemberSurface);
-    }
-    LinkElements(guid, *fill, LinkSurfaceFill);
-    LinkElements(*fill, guid, LinkMemberSurface);
-    ACAPI_Element_AttachObserver(*fill, 0);
-    *surface = guid;
+    GSErrCode outlineError = NoError;
+    WriteSurface(*this, members, *fill, coords, excluded, *surface, outlineError);
 }
 
 void Tervalon::SaveExcludedGuids(const API_Guid& surface, const TypVektor<API_Guid>& excluded)

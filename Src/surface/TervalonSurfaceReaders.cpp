@@ -107,10 +107,9 @@ void Tervalon::GetTrianglesFromTervaSurface(const API_Element* element, API_AddP
     }
 }
 
-void Tervalon::GetTervaSurfacePolygon(API_AddParType** params, Geometry::CustomIrregularPolygon2D& outline,
-                                      const API_Coord& offset)
+GSErrCode SurfaceElements::Outline(API_AddParType** params, Geometry::CustomIrregularPolygon2D& outline, const API_Coord& offset)
 {
-    if (RARUrud::GetParamIndex("pArraySectPoints", params) < 0) return;
+    if (RARUrud::GetParamIndex("pArraySectPoints", params) < 0) return NoError;
     const Geometry::CustomIrregularPolygon2D hull = RowPolygon(SurfaceElements::Array(params, "pArrayEdgePoints"), offset);
     Geometry::CustomIrregularPolygon2D boundary = RowPolygon(SurfaceElements::Array(params, "pArrayPolyPoints"), offset);
 
@@ -120,12 +119,22 @@ void Tervalon::GetTervaSurfacePolygon(API_AddParType** params, Geometry::CustomI
             const Geometry::CustomIrregularPolygon2D hole = HoleOfRow(*holes, r, offset);
             if (hole.IsEmpty()) continue;
             const Geometry::CustomMultiIrregularPolygon2D rest = boundary.Substract(hole, Geometry::BoundaryInside);
+            if (rest.GetError() != NoError) return rest.GetError();
             if (!rest.IsEmpty()) boundary = rest[0];
         }
     }
 
     const Geometry::CustomMultiIrregularPolygon2D common = hull.Intersect(boundary, Geometry::BoundaryInside);
+    if (common.GetError() != NoError) return common.GetError();
     if (!common.IsEmpty()) outline = common[0];
+    return NoError;
+}
+
+void Tervalon::GetTervaSurfacePolygon(API_AddParType** params, Geometry::CustomIrregularPolygon2D& outline,
+                                      const API_Coord& offset)
+{
+    // A failed operation leaves the outline as it was; the callers that can name the surface report it.
+    SurfaceElements::Outline(params, outline, offset);
 }
 
 bool Tervalon::GetZPointOnTriangles(const TypVektor<Geometry::Triangle3D>& triangles, double x, double y, double* z)
@@ -173,9 +182,15 @@ bool Tervalon::GetTervaSurfaceZ(double x, double y, double* z)
         std::memset(static_cast<void*>(&memo), 0, sizeof memo);
         if (ACAPI_Element_GetMemo(surface.header.guid, &memo, APIMemoMask_AddPars) != NoError) continue;
         Geometry::CustomIrregularPolygon2D outline;
-        GetTervaSurfacePolygon(memo.params, outline, surface.object.pos);
+        const GSErrCode error = SurfaceElements::Outline(memo.params, outline, surface.object.pos);
         ACAPI_DisposeElemMemoHdls(&memo);
-        if (outline.IsEmpty()) continue;
+        // The lookup runs at every move of the cursor: a surface whose outline cannot be made is told of
+        // once and gives no height.
+        if (error != NoError && addOn != nullptr)
+            SurfaceElements::ReportOnce(*addOn, surface.header.guid, SurfaceElements::LastingFault::Outline,
+                                        SurfaceElements::SurfaceName(surface.header.guid) + ": the outline of its boundary cannot be computed (error " +
+                                            SurfaceElements::ErrorText(error) + "); its heights are not used.");
+        if (error != NoError || outline.IsEmpty()) continue;
 
         const API_Coord pos = surface.object.pos;
         const Geometry::Coord tests[3] = {Geometry::Coord(x, y), Geometry::Coord(x - pos.x, y - pos.y),

@@ -77,6 +77,16 @@ void UnlinkUnused(const API_Guid& surface, API_AddParType** params, const TypVek
     SurfaceElements::ForgetLinks();
 }
 
+// A surface without its boundary fill is kept as it is: without the fill no triangle lies inside, and a
+// rebuild would let every member go and empty the surface. Told once.
+void ReportMissingFill(Tervalon& addon, const API_Guid& surface)
+{
+    SurfaceElements::ReportOnce(addon, surface, SurfaceElements::LastingFault::MissingFill,
+                                SurfaceElements::SurfaceName(surface) +
+                                    " has no boundary fill: it keeps its triangles and is not rebuilt. Select it with a fill "
+                                    "and create the surface again to give it one.");
+}
+
 }  // namespace
 
 void Tervalon::UpdateTervaSurface(const API_Guid& surface)
@@ -121,6 +131,10 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
     }
     // A volumetrics surface has a rebuild of its own, which is not in place: it stays as it is.
     if (!IsNullGuid(firstBase) && !IsNullGuid(secondBase)) return;
+    if (!SurfaceElements::IsFill(fill)) {
+        ReportMissingFill(*this, surface);
+        return;
+    }
 
     // Candidates: the spot levels and ridge lines on visible layers of the surface's own story, and the
     // members wherever they are.
@@ -207,8 +221,12 @@ void Tervalon::UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParT
     if (ACAPI_Element_Get(&element) != NoError) return;
 
     TypVektor<API_Guid> exclusions, keep;
+    if (fromPalette) petPalette.Close();
+    if (!SurfaceElements::IsFill(fill)) {
+        ReportMissingFill(*this, surface);
+        return;
+    }
     if (fromPalette) {
-        petPalette.Close();
         // Confirmed: the proposed elements the user left selected (a ridge line through its 2D line).
         const TypVektor<API_Guid> selected = SurfaceElements::SelectedMembers(*this);
         GuidIndex chosen(selected.GetSize());
@@ -252,7 +270,17 @@ void Tervalon::UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParT
                 exclusions.Append(target);
     }
 
+    // A rebuild that cannot finish gives the list its values back: the surface keeps its last good state.
+    SurfaceElements::ParamsBackup lastGood(params);
     const std::vector<int> corners = SurfaceElements::WriteMembersTriangulation(*this, element, candidates, params, exclusions);
+    if (corners.empty()) {
+        lastGood.Restore();
+        ACAPI_WriteReport(SurfaceElements::SurfaceName(surface) +
+                              " was not rebuilt: fewer than three of its points can be used (spot levels and ridge-line "
+                              "vertices, not all on one line). It keeps its last triangles.",
+                          false);
+        return;
+    }
 
     double start = 0.0, end = 0.0, interval = 0.0;
     SurfaceElements::ContourSettings(surface, params, start, end, interval);
@@ -260,10 +288,22 @@ void Tervalon::UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParT
     API_ElementMemo memo;
     std::memset(static_cast<void*>(&memo), 0, sizeof memo);
     memo.params = params;
-    if (!IsNullGuid(fill)) UpdateTervaSurfaceCoordinates(element, memo, fill);
+    UpdateTervaSurfaceCoordinates(element, memo, fill);
+    // The contour lines are cut to the outline, which the host's Boolean operations make: without it they
+    // would run past the boundary and over the holes.
+    {
+        Geometry::CustomIrregularPolygon2D outline;
+        if (const GSErrCode error = SurfaceElements::Outline(params, outline, API_Coord{0.0, 0.0}); error != NoError) {
+            lastGood.Restore();
+            ACAPI_WriteReport(SurfaceElements::SurfaceName(surface) + " was not rebuilt: the outline of its boundary cannot be computed (error " +
+                                  SurfaceElements::ErrorText(error) + "). It keeps its last triangles.",
+                              false);
+            return;
+        }
+    }
     API_Elem_Head fillHeader{};
     fillHeader.guid = fill;
-    if (!IsNullGuid(fill)) ACAPI_Element_GetHeader(&fillHeader);
+    ACAPI_Element_GetHeader(&fillHeader);
     UpdateLevelLines(params, start, end, interval, element.object.level + RARUrud::GetFloorHeight(element.header.floorInd),
                      fillHeader);
     UnlinkUnused(surface, params, keep, &corners);

@@ -167,6 +167,29 @@ TEST_F(Migration, RidgeLinesAndSurfaces)
     EXPECT_EQ(Links(ridge).size(), 3u);
 }
 
+// A surface rebuilt on its new fill is followed as an edit of a member is followed: the point slopes and
+// ridge slopes lying on it are recomputed.
+TEST_F(Migration, TheSlopesOnAMigratedSurfaceFollowIt)
+{
+    const API_Guid surface = Object(Tervalon::SubTypeSurface, 10, 10);
+    SetArray(surface, "pArrayPolyPoints", {{0, 0}, {4, 0}, {4, 4}, {0, 4}});
+    for (const API_Coord c : {API_Coord{10, 10}, API_Coord{14, 10}, API_Coord{14, 14}}) {
+        const API_Guid member = Spot(c.x, c.y, 1);
+        Link(surface, member, LinkSurfaceSpotLevel);
+        Link(member, surface, LinkMemberSurface);
+    }
+    const API_Guid pointSlope = Spot(30, 30, 1), ridgeSlope = Object(Tervalon::SubTypeRidgeLine, 40, 40);
+    Link(surface, pointSlope, LinkPointSlope);
+    Link(surface, ridgeSlope, LinkRidgeSlope);
+    Tervalon::slopeServiceCalls.Clear();
+    Migrate("6 Tervalon elements migrated.");
+    ASSERT_EQ(HostWorld::ElementCount(API_HatchID), 1);
+    std::vector<std::string> calls;
+    for (const GS::UniString& c : Tervalon::slopeServiceCalls) calls.push_back(c.ToUtf8());
+    EXPECT_EQ(calls, (std::vector<std::string>{"UpdatePointSlope " + APIGuidToString(pointSlope).ToUtf8(),
+                                               "UpdateRidgeSlope " + APIGuidToString(ridgeSlope).ToUtf8()}));
+}
+
 // Stored vertices that make no polyline (one row) or no fill (two boundary points) make none, and the
 // element still counts. A ridge line whose library part is no longer loaded under its full identifier
 // keeps its version.

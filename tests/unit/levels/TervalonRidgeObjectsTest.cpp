@@ -171,6 +171,24 @@ TEST_F(RidgeObjects, AStraightRidgeLineJoinsTheSurfacesOfBoth)
     EXPECT_EQ(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), 0);
 }
 
+// A surface the straight ridge line joins is rebuilt as an edit of a member rebuilds it: the point slopes
+// and ridge slopes lying on it follow.
+TEST_F(RidgeObjects, AStraightRidgeLineMakesTheSlopesOnItsSurfacesFollow)
+{
+    const API_Guid a = Spot(0, 0, 1), b = Spot(10, 0, 1), p = Spot(5, 3, 2), q = Spot(5, -3, 0);
+    const API_Guid s = TestSupport::MakeSurface({a, b, p, q}, TestSupport::MakeFill({{{-1, -4}, {11, -4}, {11, 4}, {-1, 4}}}));
+    const API_Guid pointSlope = Spot(30, 30, 1), ridgeSlope = Ridge(CreatePolyline({{40, 40}, {45, 40}}), {});
+    Link(s, pointSlope, LinkPointSlope);
+    Link(s, ridgeSlope, LinkRidgeSlope);
+    HostServices::DrainEventLoop();
+    Tervalon::slopeServiceCalls.Clear();
+    ASSERT_NE(Between(a, b), APINULLGuid);
+    std::vector<std::string> calls;
+    for (const GS::UniString& c : Tervalon::slopeServiceCalls) calls.push_back(c.ToUtf8());
+    EXPECT_EQ(calls, (std::vector<std::string>{"UpdatePointSlope " + APIGuidToString(pointSlope).ToUtf8(),
+                                               "UpdateRidgeSlope " + APIGuidToString(ridgeSlope).ToUtf8()}));
+}
+
 // The ridge lines already ending on A cut their ends against the new one.
 TEST_F(RidgeObjects, AStraightRidgeLineCutsTheEndsOfItsNeighbours)
 {

@@ -512,12 +512,111 @@ TEST_F(SurfaceCommand, SlabBoundary)
     EXPECT_EQ(Values(Surfaces()[0], "pArrayPolyPoints"), (std::vector<double>{0, 0, 12, 0, 12, 12, 0, 12, 0, 0}));
 }
 
+// The surface (and a fill drawn for it) goes to the active category's surface layer: that is the layer
+// the command tests and the alert names. The stored default surface's own layer plays no part.
 TEST_F(SurfaceCommand, AHiddenSurfaceLayerIsRefused)
 {
     const API_AttributeIndex layer = addOn->categories.GetLayerByGDLIndex(addOn->categories.GetActIndex(), Tervalon::SubTypeSurface);
+    const API_AttributeIndex other = HostWorld::CreateLayer("Default surface layer");
+    ASSERT_NE(layer, other);
+    ASSERT_TRUE(addOn->UpdateDefaultElem(Tervalon::SubTypeSurface));
+    addOn->defaultElem[Tervalon::SubTypeSurface].header.layer = other;
+    HostWorld::SetLayerFlags(other, APILay_Hidden);
+    HostServices::UserSelect({Fill({{{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}})});
+    addOn->CreateTervaSurface();
+    EXPECT_TRUE(HostUI::Alerts().empty());
+    EXPECT_NE(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), 0);
+    Confirm();
+    ASSERT_EQ(Surfaces().size(), 1u);
+    EXPECT_EQ(Element(Surfaces()[0]).header.layer, layer);
+
+    HostWorld::SetLayerFlags(other, 0);
     HostWorld::SetLayerFlags(layer, APILay_Hidden);
-    AnswerAlert(-1, "");
+    AnswerAlert(-1, "active category");
     addOn->CreateTervaSurface();
     EXPECT_EQ(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), 0);
     ASSERT_EQ(HostUI::Alerts().size(), 1u);
+    EXPECT_EQ(HostUI::Alerts()[0].smallText, "Layer: " + SpotLevelCategories::GetLayerNameById(layer).ToUtf8());
+    EXPECT_EQ(HostUI::TakeFailedAnswerChecks(), std::vector<std::string>());
+}
+
+// A surface needs three usable points: from two spot levels, or three on one line, none is made. The
+// confirmation shows an alert and leaves the project as it was (no surface, no fill drawn for it, no link,
+// no undo step).
+TEST_F(SurfaceCommand, FewerThanThreeUsablePointsMakeNoSurface)
+{
+    const API_Guid onLine = Spot(5, 0, 1);
+    const API_Guid fill = Fill({{{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}});
+    struct Case {
+        const char* what;
+        std::vector<API_Guid> members;
+        bool drawn;
+    };
+    const Case cases[] = {{"two spot levels in a fill", {spots[0], spots[1]}, false},
+                          {"two spot levels in a drawn boundary", {spots[0], spots[1]}, true},
+                          {"three on one line", {spots[0], onLine, spots[1]}, false}};
+    for (const Case& c : cases) {
+        HostUI::ClearAlertAnswers();
+        const std::size_t steps = HostWorld::UndoStepNames().size(), fills = Fills().size(), alerts = HostUI::Alerts().size();
+        std::vector<API_Guid> selection = c.members;
+        if (c.drawn)
+            Draw({{-1, -1}, {11, -1}, {11, 11}, {-1, 11}});
+        else
+            selection.push_back(fill);
+        HostServices::UserSelect(selection);
+        addOn->CreateTervaSurface();
+        ASSERT_NE(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), 0) << c.what;
+        AnswerAlert(-1, "at least three points");
+        Confirm();
+        EXPECT_TRUE(Surfaces().empty()) << c.what;
+        EXPECT_EQ(Fills().size(), fills) << c.what;
+        EXPECT_EQ(HostWorld::UndoStepNames().size(), steps) << c.what;
+        for (const API_Guid& m : c.members) EXPECT_TRUE(SurfaceElements::LinksOf(m).empty()) << c.what;
+        EXPECT_TRUE(SurfaceElements::LinksOf(fill).empty()) << c.what;
+        EXPECT_EQ(HostUI::Alerts().size(), alerts + 1) << c.what;
+        EXPECT_EQ(HostUI::TakeFailedAnswerChecks(), std::vector<std::string>()) << c.what;
+    }
+}
+
+// The confirmation makes members of the candidates the user left selected and nothing else: a spot level
+// selected beside them that was never a candidate (here one on another story) stays out, neither member
+// nor excluded.
+TEST_F(SurfaceCommand, TheConfirmationTakesOnlyTheCandidates)
+{
+    HostWorld::SetStories(0, {{0.0, "Ground"}, {3.0, "First"}}, 0);
+    const API_Guid upper = Spot(3, 7, 1, 1);
+    HostServices::UserSelect({Fill({{{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}})});
+    addOn->CreateTervaSurface();
+    ASSERT_NE(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), 0);
+    std::vector<API_Guid> selection = spots;
+    selection.push_back(upper);
+    HostServices::UserSelect(selection);
+    Confirm();
+    ASSERT_EQ(Surfaces().size(), 1u);
+    const API_Guid surface = Surfaces()[0];
+    for (const API_Guid& s : spots) EXPECT_EQ(FlagOf(surface, s), LinkSurfaceSpotLevel);
+    EXPECT_EQ(FlagOf(surface, upper), -1);
+    EXPECT_EQ(FlagOf(upper, surface), -1);
+    EXPECT_EQ(Triangles(surface).size(), 4u);
+}
+
+// A boundary whose outline the host's Boolean operations cannot make (a vertex beyond their range): the
+// surface is not made; the report window names the boundary fill with the host's error, and an alert
+// says nothing was created.
+TEST_F(SurfaceCommand, AnOutlineThatCannotBeMadeMakesNoSurface)
+{
+    const API_Guid fill = Fill({{{-1, -1}, {5e10, -1}, {11, 11}, {-1, 11}}});
+    HostServices::UserSelect({spots[0], spots[1], spots[2], fill});
+    addOn->CreateTervaSurface();
+    const std::size_t steps = HostWorld::UndoStepNames().size(), reports = HostUI::Reports().size();
+    AnswerAlert(-1, "could not be created");
+    Confirm();
+    EXPECT_TRUE(Surfaces().empty());
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    EXPECT_TRUE(SurfaceElements::LinksOf(fill).empty());
+    ASSERT_EQ(HostUI::Reports().size(), reports + 1);
+    const std::string& line = HostUI::Reports().back();
+    EXPECT_NE(line.find(APIGuidToString(fill).ToUtf8()), std::string::npos) << line;
+    EXPECT_NE(line.find("0x80000001"), std::string::npos) << line;  // ErrParam
+    EXPECT_EQ(HostUI::TakeFailedAnswerChecks(), std::vector<std::string>());
 }

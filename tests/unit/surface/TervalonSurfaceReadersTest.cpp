@@ -275,3 +275,40 @@ TEST_F(SurfaceReaders, WhatTheBlocksDoNotHoldIsNotRead)
     EXPECT_EQ(ridge.GetSize(), 2u);  // the edge to point 7, and the third past the list, are left out
     ACAPI_DisposeAddParHdl(&params);
 }
+
+// A hole the host's Boolean operations cannot take away (a vertex beyond their range) gives no outline:
+// the error comes back and the outline passed in stays as it was, rather than an outline without the hole.
+TEST_F(SurfaceReaders, AnOutlineTheHostCannotMakeIsNone)
+{
+    API_AddParType** params = SurfaceParams();
+    SquareOutline(params, 0, 0, 10, 10);
+    SetArray(params, "pArrayHolePoints", {{2, 2, 5e10, 2, 4, 4, 2, 2}}, 8);
+    const Geometry::CustomIrregularPolygon2D before(Geometry::Coord(0, 0), Geometry::Coord(1, 0), Geometry::Coord(0, 1));
+    Geometry::CustomIrregularPolygon2D outline = before;
+    EXPECT_EQ(SurfaceElements::Outline(params, outline, API_Coord{0, 0}), ErrParam);
+    EXPECT_TRUE(outline == before);
+    Tervalon::GetTervaSurfacePolygon(params, outline, API_Coord{0, 0});
+    EXPECT_TRUE(outline == before);
+    ACAPI_DisposeAddParHdl(&params);
+}
+
+// A surface whose outline cannot be made gives no height (here the higher of two), and the report window
+// names it once, however often the height is asked for.
+TEST_F(SurfaceReaders, ASurfaceWithoutAnOutlineGivesNoHeightAndIsReportedOnce)
+{
+    FlatSurface(0, 0, 10, 5);
+    API_AddParType** params = SurfaceParams();
+    SquareOutline(params, 0, 0, 10, 10);
+    FlatTriangles(params, 0, 0, 10, 10, 50);
+    SetArray(params, "pArrayHolePoints", {{2, 2, 5e10, 2, 4, 4, 2, 2}}, 8);
+    const API_Guid broken = Surface(0, 0, params);
+    const std::size_t reports = HostUI::Reports().size();
+    for (int k = 0; k < 2; ++k) {
+        double z = 0;
+        ASSERT_TRUE(HeightAt(5, 5, &z));
+        EXPECT_DOUBLE_EQ(z, 5.0);
+    }
+    ASSERT_EQ(HostUI::Reports().size(), reports + 1);
+    EXPECT_NE(HostUI::Reports().back().find(APIGuidToString(broken).ToUtf8()), std::string::npos);
+    EXPECT_NE(HostUI::Reports().back().find("0x80000001"), std::string::npos);  // ErrParam
+}

@@ -179,18 +179,171 @@ TEST_F(SurfaceUpdate, UnusedMembersAreLetGo)
     EXPECT_EQ(FlagOf(surface, slope), -1);
     EXPECT_EQ(FlagOf(slope, surface), -1);
     EXPECT_EQ(FlagOf(surface, corners[1]), LinkSurfaceSpotLevel);
+}
 
-    // Without a fill nothing lies inside: every candidate is let go and the boundary stays as it was.
-    const std::vector<double> boundary = Values(surface, "pArrayPolyPoints");
+// Members on a hidden layer (spot levels linked with 2, ridge lines with 4) stay candidates: the layer
+// hides them from the plan, not from the surface.
+TEST_F(SurfaceUpdate, MembersOnHiddenLayersStayCandidates)
+{
+    const API_AttributeIndex hidden = HostWorld::CreateLayer("hidden");
+    const API_Guid spot = Spot(5, 5, 4, 0, hidden);
+    const API_Guid ridge = Ridge({{2, 7, 1}, {8, 8, 2}}, hidden);
+    std::vector<API_Guid> members = corners;
+    members.insert(members.end(), {spot, ridge});
+    const API_Guid own = Create(members, fill);
+    const std::size_t triangles = Triangles(own).size();
+    ASSERT_GT(triangles, 2u);
+    HostWorld::SetLayerFlags(hidden, APILay_Hidden);
+    surface = own;
+    Update();
+    EXPECT_FALSE(PaletteOpen());
+    EXPECT_EQ(FlagOf(own, spot), LinkSurfaceSpotLevel);
+    EXPECT_EQ(FlagOf(own, ridge), LinkSurfaceRidgeLine);
+    EXPECT_EQ(Triangles(own).size(), triangles);
+}
+
+// The confirmation links the proposals the user left selected, and nothing else: a spot level selected
+// beside them that was never proposed (here one of another category) is neither linked nor excluded.
+TEST_F(SurfaceUpdate, TheConfirmationTakesOnlyWhatWasProposed)
+{
+    const API_Guid proposed = Spot(5, 5, 4);
+    const API_Guid other = Spot(6, 3, 2);
+    SetCategory(other, 2);
+    Update();
+    ASSERT_TRUE(PaletteOpen());
+    ASSERT_EQ(HostServices::Selection(), (std::vector<API_Guid>{proposed}));
+    HostServices::UserSelect({proposed, other});
+    Click(TervaSurfacePetPalette::ConfirmItem);
+    EXPECT_EQ(FlagOf(surface, proposed), LinkSurfaceSpotLevel);
+    EXPECT_EQ(FlagOf(surface, other), -1);
+    EXPECT_EQ(FlagOf(other, surface), -1);
+    EXPECT_EQ(Triangles(surface).size(), 4u);
+}
+
+// The palette of an update opens 30 pixels right of and 50 below the mouse, as the creation's does.
+TEST_F(SurfaceUpdate, TheUpdatePaletteOpensBesideTheMouse)
+{
+    Spot(5, 5, 4);
+    HostUI::SetMousePosition(200, 300);
+    Update();
+    ASSERT_TRUE(PaletteOpen());
+    HostUI::WindowInfo info;
+    for (const HostUI::WindowInfo& w : HostUI::Windows())
+        if (w.resId == TervaSurfacePetPalette::ResourceId) info = w;
+    EXPECT_EQ(info.left, 230);
+    EXPECT_EQ(info.top, 350);
+    EXPECT_EQ(info.title, "Update TervaSurface");
+}
+
+// A surface whose boundary fill is gone (here unlinked as a damaged file leaves it) is kept as it is:
+// without its fill no triangle lies inside it, and a rebuild would let every member go. It is reported
+// once, at the first rebuild that meets it.
+TEST_F(SurfaceUpdate, ASurfaceWithoutItsFillIsKeptAndReportedOnce)
+{
+    const std::vector<double> triangles = Values(surface, "pArrayTriangles"), boundary = Values(surface, "pArrayPolyPoints");
+    const std::vector<double> contours = Values(surface, "level_line");
+    Spot(5, 5, 4);  // a candidate inside the fill that was
     ASSERT_EQ(ACAPI_CallUndoableCommand("Unlink", [&] {
                   ACAPI_Element_Unlink(surface, fill);
+                  ACAPI_Element_Unlink(fill, surface);
                   return NoError;
               }),
               NoError);
+    const std::size_t reports = HostUI::Reports().size();
     Update();
-    EXPECT_TRUE(Triangles(surface).empty());
-    EXPECT_EQ(FlagOf(surface, corners[1]), -1);
+    Update();
+    EXPECT_FALSE(PaletteOpen());
+    EXPECT_EQ(Values(surface, "pArrayTriangles"), triangles);
     EXPECT_EQ(Values(surface, "pArrayPolyPoints"), boundary);
+    EXPECT_EQ(Values(surface, "level_line"), contours);
+    for (const API_Guid& c : corners) {
+        EXPECT_EQ(FlagOf(surface, c), LinkSurfaceSpotLevel);
+        EXPECT_EQ(FlagOf(c, surface), LinkMemberSurface);
+    }
+    ASSERT_EQ(HostUI::Reports().size(), reports + 1);
+    EXPECT_NE(HostUI::Reports().back().find(APIGuidToString(surface).ToUtf8()), std::string::npos);
+    EXPECT_NE(HostUI::Reports().back().find("has no boundary fill"), std::string::npos);
+
+    // A fill that is deleted behind the surface's back is missing the same way.
+    const API_Guid second = Create(corners, Fill({{{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}}));
+    const std::vector<double> secondTriangles = Values(second, "pArrayTriangles");
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Delete", [&] {
+                  API_Elem_Head header = Header(addOn->GetFillGuidForTervaSurface(second));
+                  return ACAPI_Element_Delete({header.guid});
+              }),
+              NoError);
+    surface = second;
+    Update();
+    EXPECT_EQ(Values(second, "pArrayTriangles"), secondTriangles);
+    EXPECT_EQ(FlagOf(second, corners[0]), LinkSurfaceSpotLevel);
+    ASSERT_EQ(HostUI::Reports().size(), reports + 2);
+    EXPECT_NE(HostUI::Reports().back().find(APIGuidToString(second).ToUtf8()), std::string::npos);
+}
+
+// A rebuild that would leave fewer than three usable points (two members, or three on one line) keeps
+// the last triangles, boundary and members, and says so in the report window.
+TEST_F(SurfaceUpdate, ARebuildWithFewerThanThreeUsablePointsKeepsTheLastTriangles)
+{
+    struct Case {
+        const char* what;
+        std::vector<API_Coord> spots;
+    };
+    // Alone in the project: no other spot level is proposed.
+    std::vector<API_Guid> fixture = corners;
+    fixture.insert(fixture.end(), {surface, fill});
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Delete", [&] { return ACAPI_Element_Delete(GS::Array<API_Guid>(fixture)); }), NoError);
+    const Case cases[] = {{"two spot levels", {{100, 0}, {110, 0}}}, {"three on one line", {{100, 0}, {105, 0}, {110, 0}}}};
+    for (const Case& c : cases) {
+        std::vector<API_Guid> members;
+        for (const API_Coord& p : c.spots) members.push_back(Spot(p.x, p.y, 1));
+        // Made of four corners, then left with the members of the case alone.
+        std::vector<API_Guid> all = members;
+        const API_Guid far1 = Spot(110, 10, 2), far2 = Spot(100, 10, 2);
+        all.insert(all.end(), {far1, far2});
+        surface = Create(all, Fill({{{99, -1}, {111, -1}, {111, 11}, {99, 11}}}));
+        const std::vector<double> triangles = Values(surface, "pArrayTriangles");
+        ASSERT_FALSE(triangles.empty()) << c.what;
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Delete", [&] { return ACAPI_Element_Delete({far1, far2}); }), NoError);
+        const std::size_t reports = HostUI::Reports().size();
+        Update();
+        EXPECT_FALSE(PaletteOpen()) << c.what;
+        EXPECT_EQ(Values(surface, "pArrayTriangles"), triangles) << c.what;
+        for (const API_Guid& m : members) EXPECT_EQ(FlagOf(surface, m), LinkSurfaceSpotLevel) << c.what;
+        ASSERT_EQ(HostUI::Reports().size(), reports + 1) << c.what;
+        EXPECT_NE(HostUI::Reports().back().find(APIGuidToString(surface).ToUtf8()), std::string::npos) << c.what;
+        EXPECT_NE(HostUI::Reports().back().find("fewer than three"), std::string::npos) << c.what;
+        // The surface stands alone in the next case.
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Delete", [&] {
+                      std::vector<API_Guid> gone = members;
+                      gone.push_back(surface);
+                      return ACAPI_Element_Delete(GS::Array<API_Guid>(gone));
+                  }),
+                  NoError);
+    }
+}
+
+// A rebuild whose outline the host's Boolean operations cannot make (a boundary vertex beyond their
+// range) keeps the surface as it was and names it in the report window with the host's error.
+TEST_F(SurfaceUpdate, AFailedOutlineKeepsTheLastStateAndIsReported)
+{
+    const std::vector<double> triangles = Values(surface, "pArrayTriangles"), boundary = Values(surface, "pArrayPolyPoints");
+    const API_Guid far = Fill({{{-1, -1}, {5e10, -1}, {11, 11}, {-1, 11}}});
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Relink", [&] {
+                  ACAPI_Element_Unlink(surface, fill);
+                  ACAPI_Element_Unlink(fill, surface);
+                  LinkElements(surface, far, LinkSurfaceFill);
+                  return LinkElements(far, surface, LinkMemberSurface);
+              }),
+              NoError);
+    const std::size_t reports = HostUI::Reports().size();
+    Update();
+    EXPECT_EQ(Values(surface, "pArrayTriangles"), triangles);
+    EXPECT_EQ(Values(surface, "pArrayPolyPoints"), boundary);
+    ASSERT_EQ(HostUI::Reports().size(), reports + 1);
+    const std::string& line = HostUI::Reports().back();
+    EXPECT_NE(line.find(APIGuidToString(surface).ToUtf8()), std::string::npos) << line;
+    EXPECT_NE(line.find("outline"), std::string::npos) << line;
+    EXPECT_NE(line.find("0x80000001"), std::string::npos) << line;  // ErrParam
 }
 
 // A volumetrics surface (linked to two base surfaces) is not rebuilt as a terrain surface.
