@@ -108,6 +108,19 @@ void TakeIntoSnapshot(const API_Guid& spot, const API_Coord3D& at)
     Tervalon::spotGuids.Append(spot);
     Tervalon::spotLevels.Append(at);
 }
+// When the input has ended: the entries of points that were not made leave the snapshot.
+void DropUnmadeFromSnapshot()
+{
+    TypVektor<API_Guid> guids;
+    TypVektor<API_Coord3D> levels;
+    for (GS::UIndex i = 0; i < Tervalon::spotGuids.GetSize() && i < Tervalon::spotLevels.GetSize(); ++i) {
+        if (Tervalon::spotGuids[i] == APINULLGuid) continue;
+        guids.Append(Tervalon::spotGuids[i]);
+        levels.Append(Tervalon::spotLevels[i]);
+    }
+    Tervalon::spotGuids = guids;
+    Tervalon::spotLevels = levels;
+}
 
 // A spot level of a free input: independent (an empty dependency record), its script run, observed, and
 // in the input snapshot so that later clicks snap onto it. Null when it cannot be made.
@@ -219,6 +232,7 @@ void FreeInput(Tervalon& addon, API_GetPointType click)
         CDataStorage::SaveToElement(line, PolyLineData::UserDataVersion, data);
         return BuildOnLine(addon, line, spots, false);
     });
+    DropUnmadeFromSnapshot();
     if (err != NoError && (made || points.GetSize() >= 2)) ACAPI_WriteReport(RefusedReport, false);
 }
 
@@ -238,7 +252,6 @@ void SplineMode(Tervalon& addon, const API_Guid& spline, const GS::Array<API_Ele
     ContourPalette& palette = addon.contourPalette;
     RidgeInputs::OpenPalette(addon);
     palette.EnableCheckmarkButton(false);
-    const Geometry::BezierSpline curve = RidgeInputs::SplineOf(spline);
     const GS::UniString prompt = LevelInputs::AlertString(SplinePrompt);
     PendingSpots points;
     API_GetPointType click;
@@ -246,6 +259,8 @@ void SplineMode(Tervalon& addon, const API_Guid& spline, const GS::Array<API_Ele
         const bool clicked = ClickPoint(prompt, click, &Tervalon::RidgeLineInput);
         if (!FollowUndo(addon, points, spline)) return;
         if (!clicked || palette.accepted) break;
+        // The spline as it is now: an undo may have changed it.
+        const Geometry::BezierSpline curve = RidgeInputs::SplineOf(spline);
         const API_Coord at{click.pos.x, click.pos.y};
         double t = 0.0;
         const API_Coord closest = curve.GetCloseCoord(Geometry::Coord(at.x, at.y), &t);
@@ -277,7 +292,6 @@ void PolylineMode(Tervalon& addon, const API_Guid& polyline, const GS::Array<API
     ContourPalette& palette = addon.contourPalette;
     RidgeInputs::OpenPalette(addon);
     palette.EnableCheckmarkButton(false);
-    const Geometry::CustomPolyline2D path = RidgeInputs::PolylineOf(polyline);
     const GS::UniString prompt = LevelInputs::AlertString(PolylinePrompt);
     PendingSpots points;
     for (;;) {
@@ -299,6 +313,8 @@ void PolylineMode(Tervalon& addon, const API_Guid& polyline, const GS::Array<API
             return;
         }
         const API_Coord at{click.pos.x, click.pos.y};
+        // The polyline as it is now: an undo may have changed it.
+        const Geometry::CustomPolyline2D path = RidgeInputs::PolylineOf(polyline);
         if (!path.IsCoordOnEdge(Geometry::Coord(at.x, at.y)) || points.IndexAt(at) >= 0) continue;
         const API_Guid existing = RidgeInputs::StandingSpotLevelAt(project, at);
         if (existing != APINULLGuid) {
