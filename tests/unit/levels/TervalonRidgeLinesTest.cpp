@@ -174,6 +174,24 @@ TEST_F(RidgeLines, AnUndoDuringTheFreeInputDropsThePointsItRemoved)
     ExpectRows(RowsOfRidge(RidgeOn(second[0])), {Row{0, 0, 10}, Row{10, 0, 10}});
 }
 
+// When the host refuses the ridge line's elements (its layer is locked), nothing of it stays, no undo
+// step is left, and the user reads why in the report window.
+TEST_F(RidgeLines, ARefusedRidgeLineLeavesNothingAndSaysSo)
+{
+    const SiteLayers layers = SiteCategory();
+    ASSERT_TRUE(HostWorld::SetLayerFlags(layers.ridge, 0x0002));
+    const std::size_t reports = HostUI::Reports().size();
+    Click(0, 0);
+    Click(10, 0);
+    Click(10, 0);
+    addOn->CreateRidgeLine();
+    EXPECT_TRUE(HostWorld::UndoStepNames().empty());
+    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 0u);
+    EXPECT_EQ(HostWorld::ElementCount(API_PolyLineID), 0);
+    ASSERT_EQ(HostUI::Reports().size(), reports + 1);
+    EXPECT_EQ(HostUI::Reports().back(), "No ridge line was made: the host refused to create its elements.");
+}
+
 // One free point makes its spot level and no ridge line; a cancelled first point makes nothing.
 TEST_F(RidgeLines, OnePointIsNoRidgeLine)
 {
