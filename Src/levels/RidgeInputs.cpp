@@ -149,6 +149,113 @@ void UpdateRidge(Tervalon& addon, const API_Guid& ridge, bool levelSplines)
     addon.UpdatePositions(changed, levelSplines, false);
 }
 
+Int32 PendingSpots::IndexAt(const API_Coord& position) const
+{
+    for (GS::UIndex i = 0; i < points_.GetSize(); ++i)
+        if (LevelInputs::SamePlanPosition(API_Coord{points_[i].at.x, points_[i].at.y}, position)) return static_cast<Int32>(i);
+    return -1;
+}
+
+bool PendingSpots::Refresh()
+{
+    bool changed = false;
+    GS::Array<PendingSpot> kept;
+    for (PendingSpot point : points_) {
+        if (point.guid != APINULLGuid) {
+            API_Element spot;
+            if (!LevelInputs::ReadElement(point.guid, spot)) {
+                changed = true;
+                continue;
+            }
+            const API_Coord3D now{spot.object.pos.x, spot.object.pos.y, LevelInputs::AbsoluteHeight(spot)};
+            if (now.x != point.at.x || now.y != point.at.y || now.z != point.at.z) changed = true;
+            point.at = now;
+        }
+        if (!kept.IsEmpty()) {
+            const API_Coord3D& before = kept.GetLast().at;
+            if (LevelInputs::SamePlanPosition(API_Coord{before.x, before.y}, API_Coord{point.at.x, point.at.y})) {
+                changed = true;
+                continue;
+            }
+        }
+        kept.Push(point);
+    }
+    points_ = kept;
+    return changed;
+}
+
+bool PendingSpots::Make(const std::function<API_Guid(const PendingSpot&)>& make, GS::Array<API_Guid>& spots) const
+{
+    GS::Array<API_Guid> made;  // the spot level of each point
+    for (GS::UIndex i = 0; i < points_.GetSize(); ++i) {
+        const PendingSpot& point = points_[i];
+        API_Guid guid = point.guid;
+        if (guid == APINULLGuid) {
+            // A new point clicked twice is one spot level.
+            for (GS::UIndex k = 0; k < i && guid == APINULLGuid; ++k)
+                if (points_[k].guid == APINULLGuid &&
+                    LevelInputs::SamePlanPosition(API_Coord{points_[k].at.x, points_[k].at.y}, API_Coord{point.at.x, point.at.y}))
+                    guid = made[k];
+            if (guid == APINULLGuid) guid = make(point);
+            if (guid == APINULLGuid) return false;
+        }
+        made.Push(guid);
+        if (!spots.Contains(guid)) spots.Push(guid);
+    }
+    return true;
+}
+
+void PlaceLabel(Tervalon& addon, PendingSpot& point)
+{
+    if (!addon.placeTextInteractively) return;
+    Tervalon::spotLevelCoord = point.at;
+    API_GetPointType label;
+    Tervalon::SetCursor(label, APICursor_XPoint);
+    if (ACAPI_Interface(APIIo_GetPointID, &label, reinterpret_cast<void*>(&Tervalon::DrawSpotLevel)) != NoError) return;
+    point.hasLabel = true;
+    point.label = API_Coord{label.pos.x - point.at.x, label.pos.y - point.at.y};
+}
+
+API_Guid MakeSpotLevel(Tervalon& addon, const PendingSpot& point)
+{
+    API_Guid spot = APINULLGuid;
+    {
+        // The text was placed when the point was clicked.
+        TextPlacementOff textOff(addon);
+        spot = addon.CreateSpotLevel(point.at.x, point.at.y, point.at.z, 1, 0.0);
+    }
+    if (spot == APINULLGuid || !point.hasLabel) return spot;
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    if (ACAPI_Element_GetMemo(spot, &memo, APIMemoMask_AddPars) == NoError) {
+        LevelInputs::SetNumber(memo.params, "X_text_out", point.label.x);
+        LevelInputs::SetNumber(memo.params, "Y_text_out", point.label.y);
+        RARUrud::ForceChangeParameters(spot, &memo, APIMemoMask_AddPars, false);
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return spot;
+}
+
+API_Guid StandingSpotLevelAt(const GS::Array<API_Element>& spotLevels, const API_Coord& position)
+{
+    for (const API_Element& listed : spotLevels) {
+        if (!LevelInputs::SamePlanPosition(listed.object.pos, position)) continue;
+        API_Element spot;
+        if (LevelInputs::ReadElement(listed.header.guid, spot) && LevelInputs::SamePlanPosition(spot.object.pos, position))
+            return spot.header.guid;
+    }
+    return APINULLGuid;
+}
+
+bool Exists(const API_Guid& guid)
+{
+    if (guid == APINULLGuid) return false;
+    FloorPlanScope floorPlan;
+    API_Elem_Head header{};
+    header.guid = guid;
+    return ACAPI_Element_GetHeader(&header) == NoError;
+}
+
 TextPlacementOff::TextPlacementOff(Tervalon& addon) : addon_(addon), was_(addon.placeTextInteractively)
 {
     addon_.placeTextInteractively = false;

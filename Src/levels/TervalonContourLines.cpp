@@ -19,6 +19,8 @@ using RidgeInputs::Mode;
 namespace {
 
 constexpr short FirstPointPrompt = 81;
+constexpr short DrawPrompt = 25;
+constexpr short ConfirmPrompt = 26;
 constexpr double Pi = 3.141592653589793;
 const char* const ContourUndoName = "Create Contour Line";
 
@@ -111,18 +113,18 @@ void Tervalon::CreateContourLine()
     RidgeInputs::Selection selection;
     RidgeInputs::ScanSelection(*this, selection, false);
     Mode mode = RidgeInputs::ModeOf(selection);
-    GS::UniString prompt;
+    const GS::UniString prompt = LevelInputs::AlertString(ConfirmPrompt);
     if (mode == Mode::Free) {
         RidgeInputs::OpenPalette(*this);
-        prompt = LevelInputs::AlertString(FirstPointPrompt);
         API_GetPointType click;
-        if (!LevelInputs::PointInput(prompt, click)) {
+        if (!LevelInputs::PointInput(LevelInputs::AlertString(FirstPointPrompt), click)) {
             mode = Mode::None;
         } else if (RidgeInputs::TakeClickedLine(click.neig, selection)) {
             mode = RidgeInputs::ModeOf(selection);
         } else {
             mode = Mode::None;
             API_GetPolyType input;
+            input.prompt = LevelInputs::AlertString(DrawPrompt);
             input.startCoord = click.pos;
             input.method = APIPolyGetMethod_Polyline;
             input.arcsAllowed = true;

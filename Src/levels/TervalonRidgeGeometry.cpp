@@ -8,8 +8,15 @@
 // levels on both sides add up to nothing (a one-vertex line, vertices that all coincide) takes the height
 // of the earlier side. Arcs too flat or too small to build (see Geometry/Arcs.hpp) count as straight
 // pieces. An arc is divided into at most 1440 chords.
+//
+// The update takes time linear in the points of the line: the spot level on each point is looked up by
+// plan position in a sorted table, and the path lengths from each free vertex back and forward to the
+// nearest spot levels are running sums of one pass in each direction.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "Geometry/Arcs.hpp"
 #include "Geometry/Splines.hpp"
@@ -57,6 +64,77 @@ int SpotAt(const GS::Array<API_Coord3D>& spots, int count, const API_Coord& p)
         if (Coincide(spots[k].x, spots[k].y, p.x, p.y)) return k;
     return -1;
 }
+
+// The spot levels of a line by plan position: `At` answers what `SpotAt` answers (the first spot level of
+// the list within the coincidence tolerance) in logarithmic time. Positions are numbered in square cells
+// twice the tolerance wide, so a spot level within the tolerance of a point lies in the point's cell or
+// in one of the eight around it; positions too far out to be numbered are searched one by one.
+class SpotIndex {
+public:
+    explicit SpotIndex(const GS::Array<API_Coord3D>& spots) : spots_(spots)
+    {
+        for (GS::UIndex k = 0; k < spots.GetSize(); ++k) {
+            std::int64_t cx = 0, cy = 0;
+            if (Cell(spots[k].x, cx) && Cell(spots[k].y, cy))
+                cells_.push_back(Entry{cx, cy, static_cast<int>(k)});
+            else
+                outside_.push_back(static_cast<int>(k));
+        }
+        std::sort(cells_.begin(), cells_.end());
+    }
+
+    int At(const API_Coord& p) const
+    {
+        int found = -1;
+        const auto take = [&](int k) {
+            if ((found < 0 || k < found) && Coincide(spots_[static_cast<GS::UIndex>(k)].x, spots_[static_cast<GS::UIndex>(k)].y, p.x, p.y))
+                found = k;
+        };
+        std::int64_t cx = 0, cy = 0;
+        if (!Cell(p.x, cx) || !Cell(p.y, cy)) {
+            for (GS::UIndex k = 0; k < spots_.GetSize(); ++k) take(static_cast<int>(k));
+            return found;
+        }
+        for (std::int64_t x = cx - 1; x <= cx + 1; ++x)
+            for (std::int64_t y = cy - 1; y <= cy + 1; ++y) {
+                // Entries of one cell are in list order: the first that coincides is that cell's answer.
+                auto it = std::lower_bound(cells_.begin(), cells_.end(), Entry{x, y, -1});
+                for (; it != cells_.end() && it->cx == x && it->cy == y; ++it)
+                    if (Coincide(spots_[static_cast<GS::UIndex>(it->index)].x, spots_[static_cast<GS::UIndex>(it->index)].y, p.x, p.y)) {
+                        take(it->index);
+                        break;
+                    }
+            }
+        for (int k : outside_) take(k);
+        return found;
+    }
+
+private:
+    static constexpr double CellSize = 2.0 * Coincidence;
+    static constexpr double Numbered = 1.0e12;  // metres from the origin within which cells are numbered
+
+    struct Entry {
+        std::int64_t cx, cy;
+        int index;
+        bool operator<(const Entry& o) const
+        {
+            if (cx != o.cx) return cx < o.cx;
+            if (cy != o.cy) return cy < o.cy;
+            return index < o.index;
+        }
+    };
+
+    static bool Cell(double v, std::int64_t& cell)
+    {
+        if (!(std::fabs(v) <= Numbered)) return false;
+        cell = static_cast<std::int64_t>(std::floor(v / CellSize));
+        return true;
+    }
+
+    const GS::Array<API_Coord3D>& spots_;
+    std::vector<Entry> cells_;
+    std::vector<int> outside_;
+};
 
 // The arc of the first arc record beginning at the vertex; false when there is none or it is too
 // degenerate to build (a straight piece).
@@ -118,56 +196,155 @@ double SegmentationDistance(const API_Guid& line)
     return data.arcSegmentationDistance;
 }
 
-// The height of a polyline vertex from the spot levels before and after it along the path.
-double VertexHeight(API_ElementMemo& memo, GS::Array<API_Coord3D>& spots, int nCoords, int nArcs, Int32 j)
+// A polyline's pieces and the spot levels on its vertices, with the nearest spot level before and after
+// each vertex along the path. Vertex j is coordinate entry j (0 is the memo's empty entry, 1 to n the
+// vertices); piece j runs from vertex j to vertex j + 1, along the arc of the first arc record beginning
+// at j when that arc can be built.
+class PolylinePath {
+public:
+    PolylinePath(const API_ElementMemo& memo, int nCoords, int nArcs, const GS::Array<API_Coord3D>& spots)
+        : memo_(memo), n_(std::max(nCoords, 0)), spots_(spots), index_(spots), arc_(static_cast<std::size_t>(n_) + 1),
+          hasArc_(static_cast<std::size_t>(n_) + 1, false), arcEnd_(static_cast<std::size_t>(n_) + 1, 0),
+          spotAt_(static_cast<std::size_t>(n_) + 1, -1), before_(static_cast<std::size_t>(n_) + 1),
+          after_(static_cast<std::size_t>(n_) + 1)
+    {
+        // The first arc record of each begin vertex: the records read from the last to the first.
+        std::vector<Int32> firstArc(static_cast<std::size_t>(n_) + 1, -1);
+        for (Int32 i = std::min(nArcs, HandleCount(memo.parcs)) - 1; i >= 0; --i) {
+            const Int32 begin = (*memo.parcs)[i].begIndex;
+            if (begin >= 0 && begin <= n_) firstArc[static_cast<std::size_t>(begin)] = i;
+        }
+        for (Int32 j = 0; j <= n_; ++j) {
+            const std::size_t u = static_cast<std::size_t>(j);
+            if (firstArc[u] >= 0) {
+                const API_PolyArc& record = (*memo.parcs)[firstArc[u]];
+                arcEnd_[u] = record.endIndex;
+                arc_[u] = Geometry::GenArc::CreateCircleArc(Vertex(memo, record.begIndex), Vertex(memo, record.endIndex),
+                                                            record.arcAngle);
+                hasArc_[u] = !arc_[u].IsDegenerate();
+            }
+            if (j >= 1) spotAt_[u] = index_.At(Vertex(memo, j));
+        }
+        // Looking back from each vertex: the path length to the nearest spot level before it, or to vertex 1.
+        for (Int32 j = 2; j <= n_; ++j) {
+            const std::size_t u = static_cast<std::size_t>(j);
+            const double piece = PieceLengthAt(j - 1);
+            if (spotAt_[u - 1] >= 0)
+                before_[u] = Nearest{true, spots_[static_cast<GS::UIndex>(spotAt_[u - 1])].z, piece};
+            else
+                before_[u] = Nearest{before_[u - 1].found, before_[u - 1].z, before_[u - 1].length + piece};
+        }
+        // Looking ahead from each vertex: the path length to the nearest spot level after it, or to the last
+        // vertex.
+        for (Int32 j = n_ - 1; j >= 0; --j) {
+            const std::size_t u = static_cast<std::size_t>(j);
+            const double piece = PieceLengthAt(j);
+            if (spotAt_[u + 1] >= 0)
+                after_[u] = Nearest{true, spots_[static_cast<GS::UIndex>(spotAt_[u + 1])].z, piece};
+            else
+                after_[u] = Nearest{after_[u + 1].found, after_[u + 1].z, piece + after_[u + 1].length};
+        }
+    }
+
+    // The spot level nearest along the path before or after a vertex: whether there is one, its height,
+    // and the path length to it (to the line's first or last vertex when there is none).
+    struct Nearest {
+        bool found = false;
+        double z = 0.0;
+        double length = 0.0;
+    };
+
+    int Count() const { return n_; }
+    API_Coord VertexAt(Int32 j) const { return Vertex(memo_, j); }
+    // The spot level on vertex j (1 to n); -1 when none.
+    int SpotOn(Int32 j) const { return spotAt_[static_cast<std::size_t>(j)]; }
+    // The spot level at any plan point; -1 when none.
+    int SpotAtPoint(const API_Coord& p) const { return index_.At(p); }
+    double Height(int spot) const { return spots_[static_cast<GS::UIndex>(spot)].z; }
+    // The arc of the piece beginning at vertex j (1 to n), with its end vertex.
+    bool ArcAt(Int32 j, Geometry::GenArc* arc, Int32* end) const
+    {
+        const std::size_t u = static_cast<std::size_t>(j);
+        if (!hasArc_[u]) return false;
+        *arc = arc_[u];
+        *end = arcEnd_[u];
+        return true;
+    }
+    // Before vertex j (1 to n), as `Tervalon::DistanceFromPreviousSpotLevel` walks it.
+    const Nearest& Before(Int32 j) const { return before_[static_cast<std::size_t>(j)]; }
+    // After vertex j (any index), as `Tervalon::DistanceFromNextSpotLevel` walks it: a vertex index below 0
+    // walks from 0, one at or past the last vertex finds nothing.
+    Nearest After(Int32 j) const
+    {
+        if (j >= n_) return Nearest{};
+        return after_[static_cast<std::size_t>(std::max(j, 0))];
+    }
+
+private:
+    double PieceLengthAt(Int32 j) const
+    {
+        const std::size_t u = static_cast<std::size_t>(j);
+        if (hasArc_[u]) return arc_[u].GetArcLength();
+        const API_Coord a = Vertex(memo_, j), b = Vertex(memo_, j + 1);
+        return std::hypot(b.x - a.x, b.y - a.y);
+    }
+
+    const API_ElementMemo& memo_;
+    const Int32 n_;
+    const GS::Array<API_Coord3D>& spots_;
+    const SpotIndex index_;
+    std::vector<Geometry::GenArc> arc_;
+    std::vector<bool> hasArc_;
+    std::vector<Int32> arcEnd_;
+    std::vector<int> spotAt_;
+    std::vector<Nearest> before_, after_;
+};
+
+// The heights of the spot levels before and after a point; a side without one takes the other side's
+// height (both 100.00 when neither has one).
+void SideHeights(const PolylinePath::Nearest& before, const PolylinePath::Nearest& after, double* zPrev, double* zNext)
 {
-    const int count = static_cast<int>(spots.GetSize());
-    const int at = SpotAt(spots, count, Vertex(memo, j));
-    if (at >= 0) return spots[at].z;
-    double zPrev = MissingBefore, zNext = MissingAfter;
-    bool foundPrev = false, foundNext = false;
-    const double dPrev = Tervalon::DistanceFromPreviousSpotLevel(memo, spots, count, j, nArcs, &zPrev, foundPrev);
-    const double dNext = Tervalon::DistanceFromNextSpotLevel(memo, spots, count, nCoords, j, nArcs, &zNext, foundNext);
-    if (!foundPrev) zPrev = zNext;
-    if (!foundNext) zNext = zPrev;
-    const double sum = dPrev + dNext;
+    *zPrev = before.found ? before.z : MissingBefore;
+    *zNext = after.found ? after.z : MissingAfter;
+    if (!before.found) *zPrev = *zNext;
+    if (!after.found) *zNext = *zPrev;
+}
+
+// The height of a polyline vertex without an arc from the spot levels before and after it along the path.
+double VertexHeight(const PolylinePath& path, Int32 j)
+{
+    const int at = path.SpotOn(j);
+    if (at >= 0) return path.Height(at);
+    const PolylinePath::Nearest& before = path.Before(j);
+    const PolylinePath::Nearest after = path.After(j);
+    double zPrev = 0.0, zNext = 0.0;
+    SideHeights(before, after, &zPrev, &zNext);
+    const double sum = before.length + after.length;
     if (sum < Coincidence) return zPrev;
-    return zPrev + (zNext - zPrev) * dPrev / sum;
+    return zPrev + (zNext - zPrev) * before.length / sum;
 }
 
 // The begin vertex of an arc and the chord points inside it, with heights along the path.
-void AppendArc(API_ElementMemo& memo, GS::Array<API_Coord3D>& spots, int nCoords, int nArcs, Int32 b, Int32 e,
-               const Geometry::GenArc& arc, double d, GS::Array<PathPoint>& points, bool& capped)
+void AppendArc(const PolylinePath& path, Int32 b, Int32 e, const Geometry::GenArc& arc, double d, GS::Array<PathPoint>& points,
+               bool& capped)
 {
-    const int count = static_cast<int>(spots.GetSize());
     const double A = std::fabs(arc.GetArcAngle());
     const double r = arc.GetMainAxisLength();
 
-    double zBeg = MissingBefore, dBeg = 0.0;
-    bool foundBeg = false;
-    const int atBeg = SpotAt(spots, count, Vertex(memo, b));
-    if (atBeg >= 0) {
-        zBeg = spots[atBeg].z;
-        foundBeg = true;
-    } else {
-        dBeg = Tervalon::DistanceFromPreviousSpotLevel(memo, spots, count, b, nArcs, &zBeg, foundBeg);
-    }
-    double zEnd = MissingAfter, dEnd = 0.0;
-    bool foundEnd = false;
-    const int atEnd = SpotAt(spots, count, Vertex(memo, e));
-    if (atEnd >= 0) {
-        zEnd = spots[atEnd].z;
-        foundEnd = true;
-    } else {
-        dEnd = Tervalon::DistanceFromNextSpotLevel(memo, spots, count, nCoords, e, nArcs, &zEnd, foundEnd);
-    }
-    if (!foundBeg) zBeg = zEnd;
-    if (!foundEnd) zEnd = zBeg;
+    PolylinePath::Nearest before = path.Before(b);
+    const int atBeg = path.SpotOn(b);
+    if (atBeg >= 0) before = PolylinePath::Nearest{true, path.Height(atBeg), 0.0};
+    PolylinePath::Nearest after = path.After(e);
+    const int atEnd = path.SpotAtPoint(path.VertexAt(e));
+    if (atEnd >= 0) after = PolylinePath::Nearest{true, path.Height(atEnd), 0.0};
+    double zBeg = 0.0, zEnd = 0.0;
+    SideHeights(before, after, &zBeg, &zEnd);
+    const double dBeg = before.length;
     const double dz = zEnd - zBeg;
-    const double total = dBeg + A * r + dEnd;
+    const double total = dBeg + A * r + after.length;
     auto heightAt = [&](double length) { return total < Coincidence ? zBeg : zBeg + dz * length / total; };
 
-    const API_Coord begin = Vertex(memo, b);
+    const API_Coord begin = path.VertexAt(b);
     points.Push(PathPoint{begin.x, begin.y, heightAt(dBeg)});
     if (!(r > d + Coincidence)) return;
     double step = Tervalon::CalculateRotateAngle(d, r);
@@ -190,15 +367,16 @@ void PolylinePoints(API_Element& line, API_ElementMemo& memo, GS::Array<API_Coor
                     GS::Array<PathPoint>& points, bool& capped)
 {
     const int nCoords = std::min(line.polyLine.poly.nCoords, HandleCount(memo.coords) - 1);
-    const int nArcs = line.polyLine.poly.nArcs;
+    if (nCoords < 1) return;
+    const PolylinePath path(memo, nCoords, line.polyLine.poly.nArcs, spots);
     for (Int32 j = 1; j <= nCoords; ++j) {
         Geometry::GenArc arc;
         Int32 e = 0;
-        if (ArcFrom(memo, nArcs, j, &arc, &e)) {
-            AppendArc(memo, spots, nCoords, nArcs, j, e, arc, d, points, capped);
+        if (path.ArcAt(j, &arc, &e)) {
+            AppendArc(path, j, e, arc, d, points, capped);
         } else {
-            const API_Coord p = Vertex(memo, j);
-            points.Push(PathPoint{p.x, p.y, VertexHeight(memo, spots, nCoords, nArcs, j)});
+            const API_Coord p = path.VertexAt(j);
+            points.Push(PathPoint{p.x, p.y, VertexHeight(path, j)});
         }
     }
 }
@@ -211,6 +389,18 @@ void SplinePoints(API_Element& line, API_ElementMemo& memo, GS::Array<API_Coord3
     const auto spline = Geometry::BezierSpline::FromArrays(count, *memo.coords, *memo.bezierDirs, line.spline.closed);
     const GS::Array<double> params = spline.Divide(d);
 
+    // The length from the start to t: the whole spans before t's span, one after the other, and the part
+    // of t's span (the sum the spline's own length from 0 to t makes, span by span).
+    const Int32 spans = static_cast<Int32>(spline.GetMaxParam());
+    std::vector<double> spanStart(static_cast<std::size_t>(std::max(spans, 1)), 0.0);
+    for (Int32 i = 1; i < spans; ++i)
+        spanStart[static_cast<std::size_t>(i)] = spanStart[static_cast<std::size_t>(i - 1)] + spline.GetLength(i - 1, i);
+    const auto lengthTo = [&](double t) {
+        if (!(t > 0.0) || !std::isfinite(t)) return spline.GetLength(0.0, t);
+        const Int32 i = std::clamp(static_cast<Int32>(std::floor(std::min(t, static_cast<double>(spans)))), Int32{0}, std::max(spans - 1, Int32{0}));
+        return spanStart[static_cast<std::size_t>(i)] + spline.GetLength(i, t);
+    };
+
     GS::Array<double> lengths;
     const API_Coord first = (*memo.coords)[0];
     points.Push(PathPoint{first.x, first.y, 0.0});
@@ -218,14 +408,14 @@ void SplinePoints(API_Element& line, API_ElementMemo& memo, GS::Array<API_Coord3
     for (double t : params) {
         const Geometry::Coord p = spline.GetValue(t);
         points.Push(PathPoint{p.x, p.y, 0.0});
-        lengths.Push(spline.GetLength(0.0, t));
+        lengths.Push(lengthTo(t));
     }
 
     // Marked points take the height of the spot level on them.
     GS::Array<GS::UIndex> marked;
-    const int spotCount = static_cast<int>(spots.GetSize());
+    const SpotIndex index(spots);
     for (GS::UIndex k = 0; k < points.GetSize(); ++k) {
-        const int at = SpotAt(spots, spotCount, API_Coord{points[k].x, points[k].y});
+        const int at = index.At(API_Coord{points[k].x, points[k].y});
         if (at < 0) continue;
         points[k].z = spots[at].z;
         marked.Push(k);

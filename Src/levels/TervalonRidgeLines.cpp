@@ -1,19 +1,24 @@
 // The ridge-line command. What the selection holds decides the mode:
 // - nothing (or only other elements): free points clicked one after the other, each on an existing spot
-//   level or making a new one; a click on the last point again, or a cancel, ends the input, and a new
-//   polyline through the points carries the ridge line. A first click on a free spline or polyline
-//   continues in the spline or polyline mode instead;
+//   level or a new one; a click on the last point again, or a cancel, ends the input, and a new polyline
+//   through the points carries the ridge line. A first click on a free spline or polyline continues in
+//   the spline or polyline mode instead;
 // - one free spline: spot levels clicked on the spline (at the closest spline point) become its nodes;
 // - one free polyline: spot levels clicked on its edges become its vertices; the palette's checkmark
-//   builds the ridge line, a cancel without it builds nothing;
+//   builds the ridge line, a cancel without it builds nothing (the new spot levels clicked are made);
 // - lines, arcs and polyline segments that join into one chain: spot levels clicked on the chain's
 //   joints and ends, and a new polyline along the chain carries the ridge line.
 // A click where a spot level stands already takes that one: one spot level per position, however often
-// it is clicked. A selected polyline or spline that carries a ridge line already ends the command. Each
-// click is one undo step, and so is the building of the ridge line. The ridge line needs two free points
-// or at least one spot level on its line; the add-on's interactive text placement is as it was afterwards.
+// it is clicked. A selected polyline or spline that carries a ridge line already ends the command.
+//
+// The points clicked are held until the input ends; then everything the command makes (the new spot
+// levels, the polyline, the ridge object and their ties) is one undo step "Create Ridge Line". An undo
+// the user runs while the input waits leaves no trace in the command: a point whose spot level it
+// removed is dropped from the points. The ridge line needs two free points or at least one spot level
+// on its line; the add-on's interactive text placement is as it was afterwards.
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "Geometry/Polylines.hpp"
 #include "Geometry/Splines.hpp"
@@ -28,30 +33,100 @@ using RidgeInputs::Mode;
 
 namespace {
 
+using RidgeInputs::PendingSpot;
+using RidgeInputs::PendingSpots;
+
 constexpr short FreePrompt = 81;
 constexpr short PolylinePrompt = 82;
 constexpr short SplinePrompt = 83;
+constexpr short ChainPrompt = 24;
 constexpr short OldPrompt = 28;
 constexpr short HiddenRidgeLayerText = 27;
 constexpr short SpotUndoName = 3;
 constexpr double Pi = 3.141592653589793;
 const char* const RidgeUndoName = "Create Ridge Line";
-
-void AddOnce(GS::Array<API_Guid>& list, const API_Guid& guid)
-{
-    if (guid != APINULLGuid && !list.Contains(guid)) list.Push(guid);
-}
+const char* const RefusedReport = "No ridge line was made: the host refused to create its elements.";
+const char* const LineRemovedReport = "No ridge line was made: its line was removed while the points were clicked.";
 
 bool ClickPoint(const GS::UniString& prompt, API_GetPointType& click, RubberLineInfoProc rubber)
 {
     return LevelInputs::PointInput(prompt, click, rubber);
 }
 
-// A spot level of a free input: independent (an empty dependency record), its script run, observed, and
-// added to the input snapshot so that later clicks snap onto it. Null when it cannot be made.
-API_Guid CreateFreeSpotLevel(Tervalon& addon, double x, double y, double z)
+API_Coord PlanOf(const API_Coord3D& point) { return API_Coord{point.x, point.y}; }
+
+// The point of a spot level that stands, at its present position and absolute height.
+PendingSpot StandingPoint(const API_Element& spot)
 {
-    const API_Guid spot = addon.CreateSpotLevel(x, y, z, 1, 0.0);
+    PendingSpot point;
+    point.guid = spot.header.guid;
+    point.at = API_Coord3D{spot.object.pos.x, spot.object.pos.y, LevelInputs::AbsoluteHeight(spot)};
+    return point;
+}
+
+// Adds the spot level as a point unless it is one already.
+void AddStanding(PendingSpots& points, const API_Guid& spot)
+{
+    for (GS::UIndex i = 0; i < points.GetSize(); ++i)
+        if (points[i].guid == spot) return;
+    API_Element element;
+    if (LevelInputs::ReadElement(spot, element)) points.Add(StandingPoint(element));
+}
+
+// A new point at the palette height, its text placed by the user when the add-on asks for that.
+PendingSpot NewPoint(Tervalon& addon, const API_Coord& at)
+{
+    PendingSpot point;
+    point.at = API_Coord3D{at.x, at.y, addon.contourPalette.height};
+    RidgeInputs::PlaceLabel(addon, point);
+    return point;
+}
+
+// The rubber lines of the free input follow the points.
+void ShowPoints(const PendingSpots& points)
+{
+    Tervalon::ridgePoints.Clear();
+    for (GS::UIndex i = 0; i < points.GetSize(); ++i) Tervalon::ridgePoints.Append(points[i].at);
+}
+
+// A new point of the free input joins the input snapshot without a spot level yet, so that the height
+// palette shows its height under the cursor; its spot level takes that entry when it is made.
+void AddToSnapshot(const API_Coord3D& at)
+{
+    Tervalon::spotGuids.Append(APINULLGuid);
+    Tervalon::spotLevels.Append(at);
+}
+void TakeIntoSnapshot(const API_Guid& spot, const API_Coord3D& at)
+{
+    for (GS::UIndex i = 0; i < Tervalon::spotGuids.GetSize(); ++i) {
+        if (Tervalon::spotGuids[i] != APINULLGuid || !LevelInputs::SamePlanPosition(PlanOf(Tervalon::spotLevels[i]), PlanOf(at)))
+            continue;
+        Tervalon::spotGuids[i] = spot;
+        Tervalon::spotLevels[i] = at;
+        return;
+    }
+    Tervalon::spotGuids.Append(spot);
+    Tervalon::spotLevels.Append(at);
+}
+// When the input has ended: the entries of points that were not made leave the snapshot.
+void DropUnmadeFromSnapshot()
+{
+    TypVektor<API_Guid> guids;
+    TypVektor<API_Coord3D> levels;
+    for (GS::UIndex i = 0; i < Tervalon::spotGuids.GetSize() && i < Tervalon::spotLevels.GetSize(); ++i) {
+        if (Tervalon::spotGuids[i] == APINULLGuid) continue;
+        guids.Append(Tervalon::spotGuids[i]);
+        levels.Append(Tervalon::spotLevels[i]);
+    }
+    Tervalon::spotGuids = guids;
+    Tervalon::spotLevels = levels;
+}
+
+// A spot level of a free input: independent (an empty dependency record), its script run, observed, and
+// in the input snapshot so that later clicks snap onto it. Null when it cannot be made.
+API_Guid CreateFreeSpotLevel(Tervalon& addon, const PendingSpot& point)
+{
+    const API_Guid spot = RidgeInputs::MakeSpotLevel(addon, point);
     if (spot == APINULLGuid) return spot;
     ConnectionData record;
     CDataStorage::SaveToElement(spot, ConnectionData::UserDataVersion, record);
@@ -61,25 +136,8 @@ API_Guid CreateFreeSpotLevel(Tervalon& addon, double x, double y, double z)
     ACAPI_Goodies(APIAny_RunGDLParScriptID, &header);
     ACAPI_Element_AttachObserver(spot, 0);
     API_Element created;
-    if (LevelInputs::ReadElement(spot, created)) {
-        Tervalon::spotGuids.Append(spot);
-        Tervalon::spotLevels.Append(API_Coord3D{created.object.pos.x, created.object.pos.y, LevelInputs::AbsoluteHeight(created)});
-    }
+    if (LevelInputs::ReadElement(spot, created)) TakeIntoSnapshot(spot, StandingPoint(created).at);
     return spot;
-}
-
-// A spot level made by a click of the spline, polyline or chain mode, in an undo step of its own, and
-// added to the project's spot levels so that a later click there takes it.
-API_Guid ClickedSpotLevel(Tervalon& addon, const API_Coord& at, GS::Array<API_Element>& project)
-{
-    API_Guid guid = APINULLGuid;
-    ACAPI_CallUndoableCommand(LevelInputs::UndoName(SpotUndoName), [&]() -> GSErrCode {
-        guid = addon.CreateSpotLevel(at.x, at.y, addon.contourPalette.height, 1, 0.0);
-        return guid != APINULLGuid ? NoError : RidgeInputs::NothingMade;
-    });
-    API_Element created;
-    if (guid != APINULLGuid && LevelInputs::ReadElement(guid, created)) project.Push(created);
-    return guid;
 }
 
 // The ridge object on the line with the spot levels as its nodes, tied together and computed.
@@ -96,43 +154,75 @@ GSErrCode BuildOnLine(Tervalon& addon, API_Guid line, GS::Array<API_Guid>& spots
     return NoError;
 }
 
+// The one undo step of a mode on a line: the new spot levels made, then the ridge line built by `build`
+// on them; nothing stays when a part is refused, and the user is told.
+void BuildStep(Tervalon& addon, const PendingSpots& points, const std::function<GSErrCode(GS::Array<API_Guid>&)>& build)
+{
+    if (points.IsEmpty()) return;
+    const GSErrCode err = ACAPI_CallUndoableCommand(RidgeUndoName, [&]() -> GSErrCode {
+        GS::Array<API_Guid> spots;
+        if (!points.Make([&](const PendingSpot& p) { return RidgeInputs::MakeSpotLevel(addon, p); }, spots))
+            return RidgeInputs::NothingMade;
+        return build(spots);
+    });
+    if (err != NoError) ACAPI_WriteReport(RefusedReport, false);
+}
+
+// The click of the free input as a point: the spot level clicked or standing there (from the input
+// snapshot), a point of this input there, or a new point.
+PendingSpot FreePoint(Tervalon& addon, const API_GetPointType& click, const PendingSpots& points)
+{
+    const API_Coord at{click.pos.x, click.pos.y};
+    API_Guid spot = APINULLGuid;
+    const int i = Tervalon::GetSpotPointIndex(at.x, at.y);
+    if (i >= 0) spot = Tervalon::spotGuids[static_cast<GS::UIndex>(i)];
+    if (click.neig.guid != APINULLGuid && LevelInputs::IsSpotLevel(click.neig.guid)) spot = click.neig.guid;
+    // A spot level counts where it stands now: an undo may have removed it or put it elsewhere.
+    API_Element element;
+    if (spot != APINULLGuid && LevelInputs::ReadElement(spot, element) &&
+        (spot == click.neig.guid || LevelInputs::SamePlanPosition(element.object.pos, at)))
+        return StandingPoint(element);
+    const Int32 k = points.IndexAt(at);
+    if (k >= 0) return points[static_cast<GS::UIndex>(k)];
+    PendingSpot point = NewPoint(addon, at);
+    AddToSnapshot(point.at);
+    return point;
+}
+
 // Free mode: the points clicked, from the first click on.
 void FreeInput(Tervalon& addon, API_GetPointType click)
 {
     ContourPalette& palette = addon.contourPalette;
-    Tervalon::ridgePoints.Clear();
     palette.narrowMode = false;
     palette.Refresh();
-    GS::Array<API_Guid> spots;
+    PendingSpots points;
+    ShowPoints(points);
     const GS::UniString prompt = LevelInputs::AlertString(FreePrompt);
     for (;;) {
-        API_Guid spot = APINULLGuid;
-        const int i = Tervalon::GetSpotPointIndex(click.pos.x, click.pos.y);
-        if (i >= 0) spot = Tervalon::spotGuids[static_cast<GS::UIndex>(i)];
-        if (click.neig.guid != APINULLGuid && LevelInputs::IsSpotLevel(click.neig.guid)) spot = click.neig.guid;
-        if (!Tervalon::ridgePoints.IsEmpty()) {
-            const API_Coord3D& last = Tervalon::ridgePoints.GetLast();
-            if (LevelInputs::SamePlanPosition(API_Coord{click.pos.x, click.pos.y}, API_Coord{last.x, last.y})) break;
-        }
-        ACAPI_CallUndoableCommand(RidgeUndoName, [&]() -> GSErrCode {
-            if (spot == APINULLGuid) spot = CreateFreeSpotLevel(addon, click.pos.x, click.pos.y, palette.height);
-            if (spot == APINULLGuid) return RidgeInputs::NothingMade;
-            API_Element element;
-            if (!LevelInputs::ReadElement(spot, element)) return NoError;
-            Tervalon::ridgePoints.Append(API_Coord3D{element.object.pos.x, element.object.pos.y, LevelInputs::AbsoluteHeight(element)});
-            AddOnce(spots, spot);
-            return NoError;
-        });
+        // A click on the last point again finishes the input.
+        if (!points.IsEmpty() && LevelInputs::SamePlanPosition(API_Coord{click.pos.x, click.pos.y}, PlanOf(points.GetLast().at)))
+            break;
+        points.Add(FreePoint(addon, click, points));
+        ShowPoints(points);
         if (palette.keepFocus) palette.SetFocusOnHeightInput();
-        if (!ClickPoint(prompt, click, &Tervalon::RidgeRubberLine)) break;
+        const bool clicked = ClickPoint(prompt, click, &Tervalon::RidgeRubberLine);
+        if (points.Refresh()) ShowPoints(points);
+        if (!clicked) break;
     }
-    // A ridge line needs two points.
-    if (Tervalon::ridgePoints.GetSize() < 2) return;
-    ACAPI_CallUndoableCommand(RidgeUndoName, [&]() -> GSErrCode {
+    if (points.IsEmpty()) return;
+    bool made = false;
+    const GSErrCode err = ACAPI_CallUndoableCommand(RidgeUndoName, [&]() -> GSErrCode {
+        GS::Array<API_Guid> spots;
+        const auto create = [&](const PendingSpot& p) {
+            made = true;
+            return CreateFreeSpotLevel(addon, p);
+        };
+        if (!points.Make(create, spots)) return RidgeInputs::NothingMade;
+        // A ridge line needs two points: one leaves its new spot level only.
+        if (points.GetSize() < 2) return made ? NoError : RidgeInputs::NothingMade;
         RidgeInputs::TextPlacementOff textOff(addon);
         GS::Array<API_Coord> vertices;
-        for (GS::UIndex k = 0; k < Tervalon::ridgePoints.GetSize(); ++k)
-            vertices.Push(API_Coord{Tervalon::ridgePoints[k].x, Tervalon::ridgePoints[k].y});
+        for (GS::UIndex k = 0; k < points.GetSize(); ++k) vertices.Push(PlanOf(points[k].at));
         const API_AttributeIndex layer =
             addon.categories.GetLayerByGDLIndex(addon.categories.GetActIndex(), Tervalon::SubTypeRidgeLine);
         const API_Guid line = LevelInputs::CreatePolyline(vertices, GS::Array<API_PolyArc>(), layer);
@@ -142,90 +232,131 @@ void FreeInput(Tervalon& addon, API_GetPointType click)
         CDataStorage::SaveToElement(line, PolyLineData::UserDataVersion, data);
         return BuildOnLine(addon, line, spots, false);
     });
+    DropUnmadeFromSnapshot();
+    if (err != NoError && (made || points.GetSize() >= 2)) ACAPI_WriteReport(RefusedReport, false);
 }
 
-void SplineMode(Tervalon& addon, const API_Guid& spline, GS::Array<API_Element> project)
+// After each input of a mode on a line: the points follow an undo the user ran meanwhile, and the
+// checkmark is enabled while there is a point. False when the undo removed the line itself.
+bool FollowUndo(Tervalon& addon, PendingSpots& points, const API_Guid& line)
+{
+    points.Refresh();
+    addon.contourPalette.EnableCheckmarkButton(!points.IsEmpty());
+    if (RidgeInputs::Exists(line)) return true;
+    ACAPI_WriteReport(LineRemovedReport, false);
+    return false;
+}
+
+void SplineMode(Tervalon& addon, const API_Guid& spline, const GS::Array<API_Element>& project)
 {
     ContourPalette& palette = addon.contourPalette;
     RidgeInputs::OpenPalette(addon);
     palette.EnableCheckmarkButton(false);
-    const Geometry::BezierSpline curve = RidgeInputs::SplineOf(spline);
     const GS::UniString prompt = LevelInputs::AlertString(SplinePrompt);
-    GS::Array<API_Guid> spots;
+    PendingSpots points;
     API_GetPointType click;
-    while (ClickPoint(prompt, click, &Tervalon::RidgeLineInput) && !palette.accepted) {
+    for (;;) {
+        const bool clicked = ClickPoint(prompt, click, &Tervalon::RidgeLineInput);
+        if (!FollowUndo(addon, points, spline)) return;
+        if (!clicked || palette.accepted) break;
+        // The spline as it is now: an undo may have changed it.
+        const Geometry::BezierSpline curve = RidgeInputs::SplineOf(spline);
         const API_Coord at{click.pos.x, click.pos.y};
         double t = 0.0;
         const API_Coord closest = curve.GetCloseCoord(Geometry::Coord(at.x, at.y), &t);
-        // An existing spot level counts only when it stands on the spline: at the click, or at the spline
-        // point closest to it.
-        API_Guid existing = LevelInputs::SpotLevelAt(project, at);
-        if (existing != APINULLGuid && !addon.IsSplineCoord(spline, at)) existing = APINULLGuid;
-        if (existing == APINULLGuid) existing = LevelInputs::SpotLevelAt(project, closest);
+        // A spot level or a point of this input counts only when it stands on the spline: at the click,
+        // or at the spline point closest to it.
+        API_Guid existing = RidgeInputs::StandingSpotLevelAt(project, at);
+        Int32 taken = existing == APINULLGuid ? points.IndexAt(at) : -1;
+        if ((existing != APINULLGuid || taken >= 0) && !addon.IsSplineCoord(spline, at)) {
+            existing = APINULLGuid;
+            taken = -1;
+        }
+        if (existing == APINULLGuid && taken < 0) {
+            existing = RidgeInputs::StandingSpotLevelAt(project, closest);
+            if (existing == APINULLGuid) taken = points.IndexAt(closest);
+        }
         if (existing != APINULLGuid) {
-            AddOnce(spots, existing);
-        } else {
-            AddOnce(spots, ClickedSpotLevel(addon, closest, project));
+            AddStanding(points, existing);
+        } else if (taken < 0) {
+            points.Add(NewPoint(addon, closest));
             palette.SetFocusOnHeightInput();
         }
-        if (!spots.IsEmpty()) palette.EnableCheckmarkButton(true);
+        palette.EnableCheckmarkButton(!points.IsEmpty());
     }
-    ACAPI_CallUndoableCommand(RidgeUndoName, [&]() -> GSErrCode { return BuildOnLine(addon, spline, spots, true); });
+    BuildStep(addon, points, [&](GS::Array<API_Guid>& spots) { return BuildOnLine(addon, spline, spots, true); });
 }
 
-void PolylineMode(Tervalon& addon, const API_Guid& polyline, GS::Array<API_Element> project)
+void PolylineMode(Tervalon& addon, const API_Guid& polyline, const GS::Array<API_Element>& project)
 {
     ContourPalette& palette = addon.contourPalette;
     RidgeInputs::OpenPalette(addon);
     palette.EnableCheckmarkButton(false);
-    const Geometry::CustomPolyline2D path = RidgeInputs::PolylineOf(polyline);
     const GS::UniString prompt = LevelInputs::AlertString(PolylinePrompt);
-    GS::Array<API_Guid> spots;
+    PendingSpots points;
     for (;;) {
         API_GetPointType click;
-        if (!ClickPoint(prompt, click, &Tervalon::RidgeLineInput)) {
-            if (!palette.accepted) return;  // no ridge line; the spot levels made stay
-            break;
-        }
+        const bool clicked = ClickPoint(prompt, click, &Tervalon::RidgeLineInput);
+        if (!FollowUndo(addon, points, polyline)) return;
         if (palette.accepted) break;
+        if (!clicked) {
+            // No ridge line; the new spot levels clicked are made all the same.
+            ACAPI_CallUndoableCommand(LevelInputs::UndoName(SpotUndoName), [&]() -> GSErrCode {
+                bool made = false;
+                GS::Array<API_Guid> spots;
+                const auto create = [&](const PendingSpot& p) {
+                    made = true;
+                    return RidgeInputs::MakeSpotLevel(addon, p);
+                };
+                return points.Make(create, spots) && made ? NoError : RidgeInputs::NothingMade;
+            });
+            return;
+        }
         const API_Coord at{click.pos.x, click.pos.y};
-        if (!path.IsCoordOnEdge(Geometry::Coord(at.x, at.y))) continue;
-        const API_Guid existing = LevelInputs::SpotLevelAt(project, at);
+        // The polyline as it is now: an undo may have changed it.
+        const Geometry::CustomPolyline2D path = RidgeInputs::PolylineOf(polyline);
+        if (!path.IsCoordOnEdge(Geometry::Coord(at.x, at.y)) || points.IndexAt(at) >= 0) continue;
+        const API_Guid existing = RidgeInputs::StandingSpotLevelAt(project, at);
         if (existing != APINULLGuid) {
-            AddOnce(spots, existing);
+            AddStanding(points, existing);
         } else {
-            AddOnce(spots, ClickedSpotLevel(addon, at, project));
+            points.Add(NewPoint(addon, at));
             palette.SetFocusOnHeightInput();
         }
-        if (!spots.IsEmpty()) palette.EnableCheckmarkButton(true);
+        palette.EnableCheckmarkButton(!points.IsEmpty());
     }
-    ACAPI_CallUndoableCommand(RidgeUndoName, [&]() -> GSErrCode { return BuildOnLine(addon, polyline, spots, true); });
+    BuildStep(addon, points, [&](GS::Array<API_Guid>& spots) { return BuildOnLine(addon, polyline, spots, true); });
 }
 
-void ChainMode(Tervalon& addon, GS::Array<API_Element> project)
+void ChainMode(Tervalon& addon, const GS::Array<API_Element>& project)
 {
     ContourPalette& palette = addon.contourPalette;
     RidgeInputs::OpenPalette(addon);
     addon.CreateSectorElemArray();
     if (!addon.SortSectorElemArray2()) return;
     const GS::Array<Tervalon::SectorElem> chain = addon.sectorElems;
-    GS::Array<API_Guid> spots;
+    const GS::UniString prompt = LevelInputs::AlertString(ChainPrompt);
+    PendingSpots points;
     API_GetPointType click;
-    while (ClickPoint(GS::UniString(), click, nullptr) && !palette.accepted) {
+    for (;;) {
+        const bool clicked = ClickPoint(prompt, click, nullptr);
+        points.Refresh();
+        if (!clicked || palette.accepted) break;
         const API_Coord at{click.pos.x, click.pos.y};
         bool onJoint = false;
         for (const Tervalon::SectorElem& piece : chain)
             if (LevelInputs::SamePlanPosition(piece.begin, at) || LevelInputs::SamePlanPosition(piece.end, at)) onJoint = true;
-        if (onJoint) {
-            // One spot level per position: an existing one there is taken.
-            API_Guid spot = LevelInputs::SpotLevelAt(project, at);
-            if (spot == APINULLGuid) spot = ClickedSpotLevel(addon, at, project);
-            AddOnce(spots, spot);
+        // One spot level per position: an existing one there is taken.
+        if (onJoint && points.IndexAt(at) < 0) {
+            const API_Guid existing = RidgeInputs::StandingSpotLevelAt(project, at);
+            if (existing != APINULLGuid)
+                AddStanding(points, existing);
+            else
+                points.Add(NewPoint(addon, at));
         }
         palette.SetFocusOnHeightInput();
     }
-    ACAPI_CallUndoableCommand(RidgeUndoName, [&]() -> GSErrCode {
-        if (spots.IsEmpty()) return RidgeInputs::NothingMade;
+    BuildStep(addon, points, [&](GS::Array<API_Guid>& spots) {
         const API_AttributeIndex layer =
             addon.categories.GetLayerByGDLIndex(addon.categories.GetActIndex(), Tervalon::SubTypeRidgeLine);
         return BuildOnLine(addon, Tervalon::CreatePolylineOfChain(chain, layer), spots, false);
@@ -311,7 +442,10 @@ void Tervalon::CreateRidgeLineOld()
             if (spot == APINULLGuid) {
                 double z = levelPalette.height;
                 if (levelPalette.autoHeight) GetTervaSurfaceZ(click.pos.x, click.pos.y, &z);
-                spot = CreateFreeSpotLevel(*this, click.pos.x, click.pos.y, z);
+                PendingSpot point;
+                point.at = API_Coord3D{click.pos.x, click.pos.y, z};
+                RidgeInputs::PlaceLabel(*this, point);
+                spot = CreateFreeSpotLevel(*this, point);
                 if (spot == APINULLGuid) return RidgeInputs::NothingMade;
             }
             API_Element element;

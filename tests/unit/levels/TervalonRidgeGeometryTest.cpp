@@ -62,6 +62,27 @@ TEST_F(RidgeGeometry, PolylineVerticesTakeTheirHeightsAlongThePath)
     }
 }
 
+// Free vertices between spot levels, by hand: the path runs (0,0) (2,0) (5,0) (5,4) (8,8) (8,9), a half
+// circle of radius 1 to (8,11), then (10,11) (13,11); A 10.00 stands 0.000004 m before (2,0), within the
+// tolerance; B 20.00 on (8,8); C 30.00 on (10,11) with D 99.00 linked after it at the same place (the first
+// one counts). Between A and B (3 + 4 + 5 m): 10 + 10 * 3 / 12 = 12.5 and 10 + 10 * 7 / 12. Between B and C
+// (1 + pi + 2 m): the arc's begin 20 + 10 / (3 + pi), the arc's end 20 + 10 (1 + pi) / (3 + pi). Before A
+// and after C the nearest one's height. The arc is not divided (segmentation distance 5 m).
+TEST_F(RidgeGeometry, FreeVerticesTakeTheirHeightsByTheirDistanceAlongThePath)
+{
+    const API_Guid line = ArcPolyline({{0, 0}, {2, 0}, {5, 0}, {5, 4}, {8, 8}, {8, 9}, {8, 11}, {10, 11}, {13, 11}},
+                                      {API_PolyArc{6, 7, kPi}});
+    PolyLineData coarse;
+    coarse.arcSegmentationDistance = 5.0;
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Coarse", [&] { return CDataStorage::SaveToElement(line, 2, coarse) ? NoError : APIERR_GENERAL; }),
+              NoError);
+    const API_Guid ridge =
+        Ridge(line, {Spot(1.999996, 0, 10), Spot(8, 8, 20), Spot(10, 11, 30), Spot(10, 11.000003, 99)});
+    ExpectRows(Computed(ridge, line), {Row{0, 0, 10}, Row{2, 0, 10}, Row{5, 0, 12.5}, Row{5, 4, 15.833333333333333},
+                                       Row{8, 8, 20}, Row{8, 9, 21.628242145651740}, Row{8, 11, 26.743515708696520},
+                                       Row{10, 11, 30}, Row{13, 11, 30}});
+}
+
 // Arcs are divided into chords of sagitta d: radius 10, a quarter turn, d 0.01 gives the step
 // 2 acos(0.999) = 0.0894501743, 17 steps and 18 inner points from 0.0250716815 to 1.5457246453 rad,
 // with heights by arc length. A clockwise arc turns the other way; a small one is not divided.

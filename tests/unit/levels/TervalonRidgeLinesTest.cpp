@@ -1,5 +1,6 @@
 // The ridge-line command in its four modes, as a user runs it: clicks, typed heights and the palette's
 // checkmark.
+#include <algorithm>
 #include <cmath>
 
 #include "RidgeFixture.hpp"
@@ -32,8 +33,8 @@ protected:
 
 // Three clicks on empty space and the third point again: three independent spot levels at the typed
 // height, a polyline through them on the category's ridge-line layer (current story) with the default
-// arc settings, the ridge object tied to both, one undo step per click and one for the ridge line. A click
-// on an existing spot level (here on the story at 2.00) takes it, at its own height.
+// arc settings, the ridge object tied to both, all in one undo step. A click on an existing spot level
+// (here on the story at 2.00) takes it, at its own height.
 TEST_F(RidgeLines, FreePoints)
 {
     HostWorld::SetStories(0, {{0.0, ""}, {2.0, ""}}, 1);
@@ -46,7 +47,7 @@ TEST_F(RidgeLines, FreePoints)
     Click(10, 10);
     addOn->CreateRidgeLine();
 
-    EXPECT_EQ(HostWorld::UndoStepNames(), (Names{"Spot", "Create Ridge Line", "Create Ridge Line", "Create Ridge Line", "Create Ridge Line"}));
+    EXPECT_EQ(HostWorld::UndoStepNames(), (Names{"Spot", "Create Ridge Line"}));
     const std::vector<API_Guid> spots = OfKind(Tervalon::SubTypeSpotLevel);
     ASSERT_EQ(spots.size(), 3u);
     for (const API_Guid& s : {spots[1], spots[2]}) {
@@ -82,6 +83,113 @@ TEST_F(RidgeLines, FreePoints)
     EXPECT_EQ(Tervalon::ridgePoints[2].z, 3.5);
     EXPECT_EQ(HostUI::FindWindow(ContourPalette::ResourceId), 0);
     EXPECT_EQ(HostUI::PendingInputs(), 0u);
+}
+
+// Two clicks and the second point again are one undo step: undone, nothing of the ridge line stays;
+// redone, all of it is back.
+TEST_F(RidgeLines, AFreeRidgeLineIsOneUndoStep)
+{
+    Click(0, 0);
+    Click(10, 0);
+    Click(10, 0);
+    addOn->CreateRidgeLine();
+    EXPECT_EQ(HostWorld::UndoStepNames(), (Names{"Create Ridge Line"}));
+    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 2u);
+    EXPECT_EQ(Count(Tervalon::SubTypeRidgeLine), 1u);
+
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 0u);
+    EXPECT_EQ(Count(Tervalon::SubTypeRidgeLine), 0u);
+    EXPECT_EQ(HostWorld::ElementCount(API_PolyLineID), 0);
+    ASSERT_EQ(HostServices::UserRedo(), NoError);
+    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 2u);
+    EXPECT_EQ(Count(Tervalon::SubTypeRidgeLine), 1u);
+    EXPECT_EQ(HostWorld::ElementCount(API_PolyLineID), 1);
+}
+
+// With the add-on placing texts, the user places each new spot level's text right after its click (not
+// again for a point clicked twice); the spot levels, made when the input ends, carry the texts there.
+TEST_F(RidgeLines, TheTextOfANewPointIsPlacedAfterItsClick)
+{
+    addOn->placeTextInteractively = true;
+    const API_Guid existing = Spot(20, 0, 3);
+    Click(0, 0);
+    Click(1, 2);  // its text
+    Click(10, 0);
+    Click(11, -1);  // its text
+    ClickOn(existing);
+    Click(0, 0);  // the first point again: no text asked
+    Click(0, 0);
+    addOn->CreateRidgeLine();
+
+    const std::vector<API_Guid> spots = OfKind(Tervalon::SubTypeSpotLevel);
+    ASSERT_EQ(spots.size(), 3u);
+    EXPECT_EQ(Number(spots[1], "X_text_out"), 1.0);
+    EXPECT_EQ(Number(spots[1], "Y_text_out"), 2.0);
+    EXPECT_EQ(Number(spots[2], "X_text_out"), 1.0);
+    EXPECT_EQ(Number(spots[2], "Y_text_out"), -1.0);
+    const std::vector<API_Guid> lines = HostWorld::Elements(API_PolyLineID);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(Vertices(lines[0]).size(), 4u);
+    EXPECT_EQ(HostWorld::UndoStepNames().back(), "Create Ridge Line");
+    EXPECT_TRUE(addOn->placeTextInteractively);
+}
+
+// An undo the user runs while the points are clicked (here the placing of the spot level clicked second)
+// leaves no trace: the point on the removed spot level is no point of the polyline or the ridge line,
+// and a later click there makes a new point.
+TEST_F(RidgeLines, AnUndoDuringTheFreeInputDropsThePointsItRemoved)
+{
+    const API_Guid placed = Spot(10, 0, 14);
+    TypeRidgeHeight("10");
+    Click(0, 0);
+    ClickOn(placed);
+    During([] { ASSERT_EQ(HostServices::UserUndo(), NoError); });
+    Click(20, 5);
+    Click(20, 5);
+    addOn->CreateRidgeLine();
+
+    EXPECT_EQ(HostWorld::UndoStepNames(), (Names{"Create Ridge Line"}));
+    const std::vector<API_Guid> lines = HostWorld::Elements(API_PolyLineID);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::vector<API_Coord> vertices = Vertices(lines[0]);
+    ASSERT_EQ(vertices.size(), 2u);
+    ExpectAt(vertices[0], 0, 0);
+    ExpectAt(vertices[1], 20, 5);
+    ExpectRows(RowsOfRidge(RidgeOn(lines[0])), {Row{0, 0, 10}, Row{20, 5, 10}});
+    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 2u);
+
+    // The same with a click at the removed spot level's place after the undo: a new point at the typed
+    // height; and a point clicked twice around the removed one leaves the line once.
+    const API_Guid again = Spot(40, 0, 14);
+    Click(30, 0);
+    ClickOn(again);
+    Click(30, 0);
+    During([] { ASSERT_EQ(HostServices::UserUndo(), NoError); });
+    Click(40, 0);
+    Click(40, 0);
+    addOn->CreateRidgeLine();
+    const std::vector<API_Guid> second = MadeAfter(API_PolyLineID, 1);
+    ASSERT_EQ(second.size(), 1u);
+    ExpectRows(RowsOfRidge(RidgeOn(second[0])), {Row{0, 0, 10}, Row{10, 0, 10}});
+}
+
+// When the host refuses the ridge line's elements (its layer is locked), nothing of it stays, no undo
+// step is left, and the user reads why in the report window.
+TEST_F(RidgeLines, ARefusedRidgeLineLeavesNothingAndSaysSo)
+{
+    const SiteLayers layers = SiteCategory();
+    ASSERT_TRUE(HostWorld::SetLayerFlags(layers.ridge, 0x0002));
+    const std::size_t reports = HostUI::Reports().size();
+    Click(0, 0);
+    Click(10, 0);
+    Click(10, 0);
+    addOn->CreateRidgeLine();
+    EXPECT_TRUE(HostWorld::UndoStepNames().empty());
+    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 0u);
+    EXPECT_EQ(HostWorld::ElementCount(API_PolyLineID), 0);
+    ASSERT_EQ(HostUI::Reports().size(), reports + 1);
+    EXPECT_EQ(HostUI::Reports().back(), "No ridge line was made: the host refused to create its elements.");
 }
 
 // One free point makes its spot level and no ridge line; a cancelled first point makes nothing.
@@ -161,6 +269,62 @@ TEST_F(RidgeLines, PolylineMode)
     ExpectRows(RowsOfRidge(ridge), {Row{0, 0, 4}, Row{10, 0, 3}, Row{10, 5, 2.5}, Row{10, 10, 2}});
     EXPECT_EQ(GetLinkedElements(ridge, LinkParent).GetSize(), 3u);
     EXPECT_TRUE(addOn->placeTextInteractively);
+    // The new spot level and the ridge line are one undo step.
+    const Names steps = HostWorld::UndoStepNames();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "Create Ridge Line"), 1);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "Create Spot Level"), 0);
+}
+
+// Cancelled without the checkmark, the polyline mode builds no ridge line, and the new spot levels
+// clicked are made all the same, in one undo step.
+TEST_F(RidgeLines, ACancelledPolylineInputMakesItsNewSpotLevelsInOneStep)
+{
+    const API_Guid polyline = CreatePolyline({{0, 0}, {10, 0}, {10, 10}});
+    Select({polyline});
+    TypeRidgeHeight("2");
+    Click(5, 0);
+    Click(10, 5);
+    Cancel();
+    addOn->CreateRidgeLine();
+    EXPECT_EQ(HostWorld::UndoStepNames().back(), "Create Spot Level");
+    const Names steps = HostWorld::UndoStepNames();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "Create Spot Level"), 1);
+    const std::vector<API_Guid> spots = OfKind(Tervalon::SubTypeSpotLevel);
+    ASSERT_EQ(spots.size(), 2u);
+    ExpectAt(Element(spots[1]).object.pos, 10, 5);
+    EXPECT_EQ(RidgeOn(polyline), APINULLGuid);
+}
+
+// An undo the user runs while spot levels are clicked on a polyline: a clicked spot level it removed is
+// no vertex of the ridge line; when it removes the polyline itself, nothing is built and the user is told.
+TEST_F(RidgeLines, AnUndoDuringThePolylineInputDropsWhatItRemoved)
+{
+    const API_Guid polyline = CreatePolyline({{0, 0}, {10, 0}, {10, 10}});
+    const API_Guid placed = Spot(10, 0, 4);
+    Select({polyline});
+    TypeRidgeHeight("2");
+    ClickOn(placed);
+    During([] { ASSERT_EQ(HostServices::UserUndo(), NoError); });
+    Click(10, 5);
+    Checkmark();
+    addOn->CreateRidgeLine();
+    const API_Guid ridge = RidgeOn(polyline);
+    ASSERT_NE(ridge, APINULLGuid);
+    EXPECT_EQ(GetLinkedElements(ridge, LinkParent).GetSize(), 1u);
+    ExpectRows(RowsOfRidge(ridge), {Row{0, 0, 2}, Row{10, 0, 2}, Row{10, 5, 2}, Row{10, 10, 2}});
+
+    const std::size_t spotsBefore = Count(Tervalon::SubTypeSpotLevel);
+    const Names stepsBefore = HostWorld::UndoStepNames();
+    const API_Guid drawn = CreatePolyline({{20, 0}, {30, 0}});
+    Select({drawn});
+    Click(25, 0);
+    During([] { ASSERT_EQ(HostServices::UserUndo(), NoError); });
+    Click(22, 0);
+    addOn->CreateRidgeLine();
+    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), spotsBefore);
+    EXPECT_EQ(Count(Tervalon::SubTypeRidgeLine), 1u);
+    EXPECT_EQ(HostWorld::UndoStepNames(), stepsBefore);
+    EXPECT_EQ(HostUI::Reports().back(), "No ridge line was made: its line was removed while the points were clicked.");
 }
 
 // Chain mode: the selected lines make a new polyline (on the current story and the category's ridge-line

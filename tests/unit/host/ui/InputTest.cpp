@@ -505,7 +505,7 @@ TEST(Resources, EveryDialogAndStringListOfTheAddOnLoads)
     // Every index the add-on uses from the alert and prompt list has a written text, not a filler.
     std::vector<short> used{1};
     for (short i = 3; i <= 15; ++i) used.push_back(i);
-    for (short i : {27, 28, 30, 33, 36, 37, 38}) used.push_back(i);
+    for (short i : {24, 25, 26, 27, 28, 30, 33, 36, 37, 38}) used.push_back(i);
     for (short i = 41; i <= 101; ++i)
         if (i != 94) used.push_back(i);
     for (short i : used) {

@@ -1,0 +1,251 @@
+// The 3D vertices of a ridge line recomputed from its polyline and the spot levels on it
+// (`Tervalon::UpdateRidgeLineCoordinates`), for polylines of 10,000 and 100,000 vertices, in two layouts:
+// - ends: spot levels on the first and the last vertex only, every other vertex free between them;
+// - dense: a spot level on every tenth vertex and on the last.
+// Every fiftieth segment is an arc. The recomputation is linear when the time per vertex at 100,000
+// stays within 1.5 times that at 10,000.
+//
+// Both ridge lines stand in one project. In each round the two sizes take turns (one unmeasured warm-up
+// update, then the measured ones; ten updates of the small line to one of the large, so that each turn
+// computes about as many vertices); each pair of turns gives one ratio of the time per vertex (of the
+// medians of their updates), and after the rounds the median of these ratios is printed per layout.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HostApi.hpp"
+#include "HostEmu.hpp"
+#include "HostServices.hpp"
+#include "HostUI.hpp"
+#include "HostWorld.hpp"
+#include "core/LinkFlag.hpp"
+#include "core/Tervalon.hpp"
+#include "foundation/CDataStorage.hpp"
+#include "../tests/support/LinkedAddOn.hpp"
+
+namespace {
+
+enum Layout { Ends = 0, Dense = 1 };
+
+constexpr int kSmall = 10000, kLarge = 100000;
+constexpr int kDenseSpacing = 10;  // vertices from one spot level to the next in the dense layout
+constexpr int kArcSpacing = 50;    // segments from one arc to the next
+constexpr int kRounds = 5;         // rounds of each layout
+constexpr int kTurnsPerRound = 3;  // turns of each size in a round
+
+// Seconds per vertex of every measured update, by layout and size; the ratio of each pair of turns.
+std::map<std::pair<int, int>, std::vector<double>> perVertex;
+std::map<int, std::vector<double>> turnRatios;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+bool LoadProject(std::string* error)
+{
+    HostServices::UnloadAddOn();
+    HostUI::Reset();
+    HostEmu::ResetProject();
+    HostWorld::ResetProject();
+    HostServices::ClearNotifications();
+    HostEmu::ClearLog();
+    HostEmu::SetStrict(true);
+    HostEmu::Seed(7);
+    if (!HostWorld::LoadBuiltInLibrary(error)) return false;
+    if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, error)) return false;
+    HostServices::NewProject();
+    HostServices::DrainEventLoop();
+    return true;
+}
+
+// A ridge line on a zigzag polyline of `count` vertices, 0.5 m apart in x, with its spot levels (falling
+// 1 m per spot level) in the layout; nothing else is computed.
+struct Site {
+    API_Guid line{}, ridge{};
+    int count = 0;
+};
+
+Site BuildSite(Layout layout, int count, double y0)
+{
+    Site site;
+    site.count = count;
+    const Int32 spotLib = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeSpotLevel]);
+    const Int32 ridgeLib = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeRidgeLine]);
+    ACAPI_CallUndoableCommand("Site", [&]() -> GSErrCode {
+        std::vector<API_Coord> points;
+        for (int k = 0; k < count; ++k) points.push_back(API_Coord{k * 0.5, y0 + (k % 2) * 0.3});
+        std::vector<API_PolyArc> arcs;
+        for (Int32 k = 1; k < count; k += kArcSpacing) arcs.push_back(API_PolyArc{k, k + 1, 0.5});
+
+        API_Element line;
+        line.header.typeID = API_PolyLineID;
+        ACAPI_Element_GetDefaults(&line, nullptr);
+        line.header.layer = 1;
+        line.polyLine.poly.nCoords = count;
+        line.polyLine.poly.nSubPolys = 1;
+        line.polyLine.poly.nArcs = static_cast<Int32>(arcs.size());
+        API_ElementMemo memo;
+        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+        memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(static_cast<GSSize>((count + 1) * sizeof(API_Coord))));
+        (*memo.coords)[0] = API_Coord{-1.0, 0.0};
+        for (int k = 0; k < count; ++k) (*memo.coords)[k + 1] = points[static_cast<std::size_t>(k)];
+        memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
+        (*memo.pends)[0] = 0;
+        (*memo.pends)[1] = count;
+        memo.parcs = reinterpret_cast<API_PolyArc**>(BMAllocateHandle(static_cast<GSSize>(arcs.size() * sizeof(API_PolyArc))));
+        for (std::size_t i = 0; i < arcs.size(); ++i) (*memo.parcs)[i] = arcs[i];
+        GSErrCode err = ACAPI_Element_Create(&line, &memo);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        if (err != NoError) return err;
+        site.line = line.header.guid;
+
+        API_Element object;
+        object.header.typeID = API_ObjectID;
+        ACAPI_Element_GetDefaults(&object, nullptr);
+        object.header.layer = 1;
+        object.object.libInd = ridgeLib;
+        object.object.pos = points.front();
+        if ((err = ACAPI_Element_Create(&object, nullptr)) != NoError) return err;
+        site.ridge = object.header.guid;
+        ACAPI_Element_Link(site.ridge, site.line, LinkLineGeometry);
+        ACAPI_Element_Link(site.line, site.ridge, LinkChild);
+
+        object.object.libInd = spotLib;
+        double level = 100.0;
+        for (int k = 0; k < count; ++k) {
+            const bool spot = k == 0 || k == count - 1 || (layout == Dense && k % kDenseSpacing == 0);
+            if (!spot) continue;
+            object.object.pos = points[static_cast<std::size_t>(k)];
+            object.object.level = level;
+            level -= 1.0;
+            if ((err = ACAPI_Element_Create(&object, nullptr)) != NoError) return err;
+            const API_Guid guid = object.header.guid;
+            ACAPI_Element_Link(site.ridge, guid, LinkParent);
+            ACAPI_Element_Link(guid, site.ridge, LinkChild);
+            ACAPI_Element_Link(site.line, guid, LinkLineGeometry);
+            ACAPI_Element_Link(guid, site.line, LinkLineGeometry);
+        }
+        return NoError;
+    });
+    HostServices::DrainEventLoop();
+    return site;
+}
+
+// One recomputation of the ridge line's vertices into its memo (not written back); the rows it gives.
+Int32 Update(const Site& site, double* seconds)
+{
+    API_Element ridge;
+    ridge.header.guid = site.ridge;
+    ACAPI_Element_Get(&ridge);
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    ACAPI_Element_GetMemo(site.ridge, &memo, APIMemoMask_AddPars);
+    const auto start = std::chrono::steady_clock::now();
+    // Inside a step of its own, dropped afterwards: the update may repair the line's settings.
+    ACAPI_CallUndoableCommand("Update", [&]() -> GSErrCode {
+        addOn->UpdateRidgeLineCoordinates(ridge, memo, site.line, false);
+        return APIERR_CANCEL;
+    });
+    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Int32 rows = 0;
+    for (Int32 i = 0; memo.params != nullptr && i < static_cast<Int32>(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params)) / sizeof(API_AddParType)); ++i)
+        if (std::strcmp((*memo.params)[i].name, "pCoordinates") == 0) rows = (*memo.params)[i].dim1;
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return rows;
+}
+
+// Seconds per vertex of the measured updates of one turn (after one unmeasured).
+std::vector<double> Turn(const Site& site, int updates)
+{
+    std::vector<double> times;
+    for (int u = 0; u <= updates; ++u) {
+        double seconds = 0.0;
+        Update(site, &seconds);
+        if (u > 0) times.push_back(seconds / site.count);
+    }
+    return times;
+}
+
+void Round(benchmark::State& state, Layout layout)
+{
+    std::string error;
+    if (!LoadProject(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const Site small = BuildSite(layout, kSmall, 0.0);
+    const Site large = BuildSite(layout, kLarge, 10.0);
+    // Every vertex gives a row, and every arc (radius 0.57 m at 0.01 m sagitta) two more.
+    double unused = 0.0;
+    const Int32 expectedSmall = kSmall + 2 * ((kSmall - 2) / kArcSpacing + 1);
+    if (Update(small, &unused) != expectedSmall) {
+        state.SkipWithError("the small ridge line has not one row per vertex and two per arc");
+        return;
+    }
+    std::vector<double> smallAll, largeAll, ratios;
+    bool smallFirst = true;
+    for (auto _ : state) {
+        std::vector<double> smallTurn, largeTurn;
+        if (smallFirst) {
+            smallTurn = Turn(small, kLarge / kSmall);
+            largeTurn = Turn(large, 1);
+        } else {
+            largeTurn = Turn(large, 1);
+            smallTurn = Turn(small, kLarge / kSmall);
+        }
+        smallFirst = !smallFirst;
+        double seconds = 0.0;
+        for (double s : smallTurn) seconds += s * kSmall;
+        for (double s : largeTurn) seconds += s * kLarge;
+        state.SetIterationTime(seconds);
+        ratios.push_back(Median(largeTurn) / Median(smallTurn));
+        smallAll.insert(smallAll.end(), smallTurn.begin(), smallTurn.end());
+        largeAll.insert(largeAll.end(), largeTurn.begin(), largeTurn.end());
+    }
+    auto& smallKept = perVertex[{layout, kSmall}];
+    auto& largeKept = perVertex[{layout, kLarge}];
+    smallKept.insert(smallKept.end(), smallAll.begin(), smallAll.end());
+    largeKept.insert(largeKept.end(), largeAll.begin(), largeAll.end());
+    turnRatios[layout].insert(turnRatios[layout].end(), ratios.begin(), ratios.end());
+    state.counters["ns_per_vertex_10000"] = Median(smallAll) * 1e9;
+    state.counters["ns_per_vertex_100000"] = Median(largeAll) * 1e9;
+    state.counters["ratio"] = Median(ratios);
+    HostServices::UnloadAddOn();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    for (int round = 1; round <= kRounds; ++round)
+        for (const auto& [layout, name] : {std::pair<Layout, const char*>{Ends, "Ends"}, {Dense, "Dense"}})
+            benchmark::RegisterBenchmark((std::string("RidgeVertices/") + name + "/round:" + std::to_string(round)).c_str(),
+                                         [layout = layout](benchmark::State& state) { Round(state, layout); })
+                ->Iterations(kTurnsPerRound)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& [layout, name] : {std::pair<int, const char*>{Ends, "ends"}, {Dense, "dense"}}) {
+        const auto ratios = turnRatios.find(layout);
+        if (ratios == turnRatios.end() || ratios->second.empty()) continue;
+        std::printf("%s: time per vertex at 100,000 / at 10,000 = %.3f (linear within 1.5; median of %zu pairs of "
+                    "turns); %.1f / %.1f ns per vertex\n",
+                    name, Median(ratios->second), ratios->second.size(), Median(perVertex[{layout, kLarge}]) * 1e9,
+                    Median(perVertex[{layout, kSmall}]) * 1e9);
+    }
+    return 0;
+}
