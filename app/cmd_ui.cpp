@@ -190,7 +190,7 @@ Registrar regList{"dialog list", "", "prints the open windows", [](Context& ctx,
 
 // One line per item, so that a script writer finds an item's number without the resource files.
 Registrar regItems{"dialog items", "DIALOG",
-                   "prints the items of a window: number, type, text, value, visible, enabled",
+                   "prints the items of a window: number, type, text, value, visible, enabled, help text",
                    [](Context& ctx, const Args& a) {
                        a.ExpectCount(1, 1, "dialog items DIALOG");
                        short id = Window(a, 0);
@@ -203,7 +203,8 @@ Registrar regItems{"dialog items", "DIALOG",
                                std::snprintf(value, sizeof value, "%d", static_cast<int>(st.value));
                            ctx.Say("item " + std::to_string(item) + " " + HostUI::ItemTypeName(st.type) + " " +
                                    Script::Shown(st.text) + " value " + value + " visible " + (st.visible ? "on" : "off") +
-                                   " enabled " + (st.enabled ? "on" : "off"));
+                                   " enabled " + (st.enabled ? "on" : "off") +
+                                   (st.helpText.empty() ? std::string() : " help " + Script::Shown(st.helpText)));
                        }
                    }};
 
@@ -395,11 +396,11 @@ Registrar regExpectWindowTitle{"expect title", "DIALOG TEXT", "checks a window's
 // expect item DIALOG ITEM key=value ...
 Registrar regExpectItem{
     "expect item", "DIALOG ITEM [enabled=on|off] [visible=on|off] [text=T] [value=N] [real=X] [popup=A|B] "
-                   "[selected=N] [rows=N] [row=R:TEXT] [selrows=1,3|none] [icon=N] [help=N] [focus=on|off] [left=N] [top=N] "
+                   "[selected=N] [rows=N] [row=R:TEXT] [selrows=1,3|none] [icon=N] [help=N] [helptext=T] [focus=on|off] [left=N] [top=N] "
                    "[right=N] [bottom=N] [color=R:r,g,b]",
     "checks the state of an item", [](Context&, const Args& args) {
         Args a = args.Positional({"enabled", "visible", "focus", "text", "value", "real", "popup", "selected", "rows", "row",
-                                  "selrows", "color", "icon", "help", "left", "top", "right", "bottom"});
+                                  "selrows", "color", "icon", "help", "helptext", "left", "top", "right", "bottom"});
         a.ExpectCount(2, 2, "expect item DIALOG ITEM key=value...");
         short id = Window(a, 0);
         short item = ItemArg(a, 1);
@@ -461,6 +462,8 @@ Registrar regExpectItem{
                 if (Script::ParseInt(val, "icon") != st.iconId) mismatch(key, val, std::to_string(st.iconId));
             } else if (key == "help") {
                 if (Script::ParseInt(val, "help") != st.helpIndex) mismatch(key, val, std::to_string(st.helpIndex));
+            } else if (key == "helptext") {
+                if (val != st.helpText) mismatch(key, Shown(val), Shown(st.helpText));
             } else if (key == "left" || key == "top" || key == "right" || key == "bottom") {
                 int got = key == "left" ? st.left : key == "top" ? st.top : key == "right" ? st.right : st.bottom;
                 if (Script::ParseInt(val, key.c_str()) != got) mismatch(key, val, std::to_string(got));

@@ -30,6 +30,9 @@ struct ItemResource {
     double realValue = 0.0;
     std::vector<std::string> popupItems;
     short iconId = 0;
+    // Help texts (tool tips) by help index, from 1; an item shows the one of its help index, the first
+    // while it has none.
+    std::vector<std::string> help;
 };
 struct DialogResource {
     short id = 0;
@@ -83,6 +86,7 @@ struct ItemState {
     short iconId = 0;
     GSResModule iconModule = 0;
     short helpIndex = 0;
+    std::string helpText;  // the help text (tool tip) the item shows at its help index; "" for none
     short font = 0;
     std::vector<std::string> popupItems;
     short popupSelected = 0;

@@ -182,6 +182,8 @@ bool GetItemState(short dialId, short item, ItemState* st)
     st->iconId = it->iconId;
     st->iconModule = it->iconModule;
     st->helpIndex = it->helpIndex;
+    const std::size_t helpAt = it->helpIndex > 0 ? static_cast<std::size_t>(it->helpIndex - 1) : 0;
+    if (helpAt < it->help.size()) st->helpText = it->help[helpAt];
     st->font = it->font;
     for (const auto& p : it->popup) st->popupItems.push_back(p.ToUtf8());
     st->popupSelected = it->popupSel;
