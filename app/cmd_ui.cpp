@@ -243,10 +243,28 @@ Registrar regRows{"dialog select-rows", "DIALOG ITEM ROW...", "selects list rows
                       UserAction([&] { HostUI::SelectListRows(Window(a, 0), ItemArg(a, 1), rows); });
                   }};
 
-Registrar regType{"dialog type", "DIALOG ITEM TEXT", "types TEXT into an edit field (change message)",
-                  [](Context&, const Args& a) {
-                      a.ExpectCount(3, 3, "dialog type DIALOG ITEM TEXT");
-                      UserAction([&] { HostUI::TypeText(Window(a, 0), ItemArg(a, 1), a.Str(2, "a text")); });
+Registrar regType{"dialog type", "DIALOG ITEM TEXT [expect=ok|refused]",
+                  "types TEXT into an edit field (change message); expect=refused: the field must refuse it and keep its value",
+                  [](Context&, const Args& args) {
+                      Args a = args.Positional({"expect"});
+                      a.ExpectCount(3, 3, "dialog type DIALOG ITEM TEXT [expect=ok|refused]");
+                      const bool refusal = Script::ExpectsRefusal(args.Option("expect"));
+                      const short window = Window(a, 0);
+                      const short item = ItemArg(a, 1);
+                      const std::string& text = a.Str(2, "a text");
+                      bool refused = false;
+                      UserAction([&] {
+                          // Only the field's refusal of the value answers expect=refused; a window or item
+                          // the user cannot type into fails the line either way.
+                          try {
+                              HostUI::TypeText(window, item, text);
+                          } catch (const HostUI::RefusedValue&) {
+                              if (!refusal) throw;
+                              refused = true;
+                          }
+                      });
+                      if (refusal && !refused) throw Error("item " + std::to_string(item) + " of window " + a.Str(0, "") + " took " + Shown(text) +
+                                               ", expected the field to refuse it");
                   }};
 
 Registrar regCheck{"dialog check", "DIALOG ITEM on|off", "sets a check box (change message)",

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,13 @@ void Click(short dialId, short item);
 // Clicks a list row at horizontal position x (the click message follows).
 void ClickListRow(short dialId, short item, short row, short x = 0);
 // Types text into an edit field (text, integer, real, length, angle: the text is parsed "C" locale),
-// then the change message.
+// then the change message. A number field refuses a text that is no number of its kind (not a number,
+// not an integer, negative in a field of positive integers): it throws RefusedValue, keeps its value
+// and sends no message.
+class RefusedValue : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 void TypeText(short dialId, short item, const std::string& text);
 // Sets a check box, then change. Selects a radio button, then change. Selects a pop-up entry, then change.
 void SetCheck(short dialId, short item, bool checked);

@@ -267,7 +267,8 @@ void TypeText(short dialId, short item, const std::string& text)
     short id = d->id;
     if (it->type != DG_ITM_EDITTEXT && !IsNumberField(it->type))
         Fail("item " + std::to_string(item) + " of " + Name(d) + " is not an edit field");
-    if (std::string why = SetFieldText(*it, text); !why.empty()) Fail(why);
+    if (std::string why = SetFieldText(*it, text); !why.empty())
+        throw RefusedValue("item " + std::to_string(item) + " of " + Name(d) + " refuses the text: " + why);
     d->focus = item;
     HostEmu::Log("type " + Name(d) + " item " + std::to_string(item) + " \"" + text + "\"");
     DeliverChange(id, item);
