@@ -1,4 +1,7 @@
-// Commands of the user interface run in-process: a value an edit field refuses, as a script expects it.
+// Commands of the user interface run in-process: a value an edit field refuses, as a script expects it;
+// where the file commands find their files.
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "ScriptLines.hpp"
@@ -31,6 +34,26 @@ TEST_F(InterfaceCommands, TypingAValueTheFieldRefusesPassesOnlyWhenTheLineExpect
         {"dialog type 32426 2 abc expect=refused", "window 32426 is not open"},
         {"dialog type 32420 2 abc expect=0x81060001", "expect= takes ok or refused here"},
         {"dialog type 32420 2 abc expect=refusd", "expect= takes ok, refused or an error code"},
+    });
+}
+
+// File commands work in the work folder, but the source of `file copy` is a file the script brings
+// along: it is found beside the script, never in the work folder.
+TEST_F(InterfaceCommands, FileCopyTakesItsSourceFromTheScriptsFolderIntoTheWorkFolder)
+{
+    ctx.scriptDir = ctx.workdir / "scripts";
+    std::filesystem::create_directories(ctx.scriptDir);
+    const std::string beside = (ctx.scriptDir / "data.txt").string();
+    ExpectLines({
+        {"file write data.txt work", ""},
+        {"file copy data.txt copy.txt", ("cannot copy " + beside).c_str()},
+        {"expect file copy.txt missing", ""},
+    });
+    std::ofstream(beside, std::ios::binary) << "script";
+    ExpectLines({
+        {"file copy data.txt sub/copy.txt", ""},
+        {"expect file sub/copy.txt exists text=script", ""},
+        {"expect file data.txt exists text=work", ""},
     });
 }
 
