@@ -18,6 +18,9 @@ short CommandPaletteBase::DialogHandler(short message, short dialId, short item,
     switch (message) {
         case DG_MSG_INIT:
             DialogStateChanged(dialId, true, false);
+            // However the palette opened (the menu, a reset, the host at start-up), its menu item now
+            // offers to hide it, as the close message makes it offer to show it.
+            Tervalon::SetMenuItemText(Tervalon::PaletteMenu, menuItem, static_cast<short>(2 * menuItem + 2));
             DGEnableToolTips();
             InitMessage();
             return 0;
