@@ -12,4 +12,8 @@ namespace WorldCommands {
 // parameter the list lacks or a value that does not fit it.
 void AssignParameter(API_AddParType** params, const std::string& key, const std::string& value);
 
+// One element in one line, as `world print` lists it: guid, type, library kind, layer, story, position,
+// level, vertices and lock ("(deleted or unknown)" for an element the project does not have).
+std::string ElementLine(const API_Guid& guid);
+
 }  // namespace WorldCommands

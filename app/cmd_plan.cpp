@@ -5,6 +5,10 @@
 // one table row. A drawer adds SVG in plan coordinates (metres, x right, y up; the group flips y) to
 // its layer of the drawing, and the points that bound it. Symbols, labels and line widths are sized
 // in pixels of the picture (Canvas::Px), so that they read the same whatever the size of the site.
+//
+// The add-on's parts draw as the model-view options of its option library part say, read once per plan
+// (View): spot-level texts only while "bShowText" is on, the parent lines of dependent elements only
+// while "bShowParent" is on.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +24,7 @@
 #include "GSXML/GSXML.hpp"
 #include "HostEmu.hpp"
 #include "HostIO.hpp"
+#include "HostServices.hpp"
 #include "HostWorld.hpp"
 #include "Script.hpp"
 #include "WorldAccess.hpp"
@@ -72,10 +77,32 @@ std::string Pt(const API_Coord& c) { return Pt(c.x, c.y); }
 // Drawing order: what comes later covers what came before.
 enum Layer { Areas, Walls, Lines, Symbols, LayerCount };
 
+// What the plan shows of the add-on's parts, from the model-view options of the option library part
+// (a switch counts as on when its value truncated to an integer is not 0, as the add-on reads it; a
+// switch the host does not have keeps the part's default, on), and the project's location offset that
+// the parts' parent positions include.
+struct View {
+    bool texts = true;    // "bShowText": spot-level identifiers and levels
+    bool parents = true;  // "bShowParent": lines from dependent elements to their parents
+    API_Coord offset{0.0, 0.0};
+};
+
+View ReadView()
+{
+    View view;
+    double value = 0.0;
+    if (HostServices::GetModelViewOption("bShowText", &value)) view.texts = std::trunc(value) != 0.0;
+    if (HostServices::GetModelViewOption("bShowParent", &value)) view.parents = std::trunc(value) != 0.0;
+    if (ACAPI_Database(APIDb_GetOffsetID, &view.offset) != NoError) view.offset = API_Coord{0.0, 0.0};
+    return view;
+}
+
 // The drawing under way. Drawers add SVG and the points that bound it.
 class Canvas {
 public:
-    explicit Canvas(double metresPerPixel) : px_(metresPerPixel) {}
+    Canvas(double metresPerPixel, const View& view) : px_(metresPerPixel), view_(view) {}
+
+    const View& Shows() const { return view_; }
 
     // A length of the picture given in pixels, in metres.
     double Px(double pixels) const { return pixels * px_; }
@@ -116,6 +143,7 @@ public:
 
 private:
     double px_;
+    View view_;
     std::string svg_[LayerCount];
     bool any_ = false;
     API_Coord min_{}, max_{};
@@ -406,17 +434,54 @@ double Real(const API_ElementMemo& memo, const char* name, double otherwise = 0.
 
 double AbsoluteLevel(const Item& it) { return it.e.object.level + HostWorld::GetStoryLevel(it.e.header.floorInd); }
 
-// A spot level: a diamond at its position, its identifier and absolute level at its label position
-// (with a leader when the label was moved away).
+// How many of a table's columns a count parameter names: its value cut to an integer, from 0 to the
+// columns the table has (a count that is missing, negative or not finite names none).
+std::size_t CountedColumns(const API_ElementMemo& memo, const char* countName, const Table& table)
+{
+    const double n = Real(memo, countName);
+    if (!(n >= 1.0) || table.rows < 2) return 0;
+    return n >= static_cast<double>(table.cols) ? table.cols : static_cast<std::size_t>(n);
+}
+
+// The parent lines of a dependent element, as its library part draws them while the model-view option
+// "bShowParent" is on and the element's own "bShowParent" (where it has one) is not 0: from the element's
+// anchor (a spot level's position, a fall line's start, a ridge line's first vertex) to each of the first
+// "nParent" columns of "ParentXYZ", and the slope arrows of a line object, from the first column of
+// "startPointParentXY" ("endPointParentXY") to each further one of the first "nStartParent"
+// ("nEndParent"). Rows 1 and 2 of these arrays are x and y with the project's location offset added.
+void DrawParentLines(const Item& it, const API_Coord& anchor, Canvas& canvas)
+{
+    if (!canvas.Shows().parents || std::trunc(Real(it.memo, "bShowParent", 1.0)) == 0.0) return;
+    const API_Coord offset = canvas.Shows().offset;
+    auto column = [&](const Table& t, std::size_t c) { return API_Coord{t.At(0, c) - offset.x, t.At(1, c) - offset.y}; };
+    std::string d;
+    auto line = [&](const API_Coord& from, const API_Coord& to) {
+        d += (d.empty() ? "M" : " M") + Pt(from) + " L" + Pt(to);
+        canvas.Bound(from);
+        canvas.Bound(to);
+    };
+    const Table parents = NumericArray(FindParam(it.memo, "ParentXYZ"));
+    for (std::size_t c = 0; c < CountedColumns(it.memo, "nParent", parents); ++c) line(anchor, column(parents, c));
+    for (const auto& [count, points] : {std::pair{"nStartParent", "startPointParentXY"}, std::pair{"nEndParent", "endPointParentXY"}}) {
+        const Table arrow = NumericArray(FindParam(it.memo, points));
+        for (std::size_t c = 1; c < CountedColumns(it.memo, count, arrow); ++c) line(column(arrow, 0), column(arrow, c));
+    }
+    canvas.Path(Lines, "parent-line " + it.Layer(), d);
+}
+
+// A spot level: a diamond at its position, its parent lines, and while texts are shown its identifier and
+// absolute level at its label position (with a leader when the label was moved away).
 void DrawSpotLevel(const Item& it, Canvas& canvas)
 {
     const API_Coord p = it.e.object.pos;
-    const API_Coord label{p.x + Real(it.memo, "X_text_out"), p.y + Real(it.memo, "Y_text_out")};
-    if (label.x != p.x || label.y != p.y)
-        canvas.Path(Lines, "leader " + it.Layer(), "M" + Pt(p) + " L" + Pt(label));
+    DrawParentLines(it, p, canvas);
     const double a = canvas.Px(5);
     canvas.Path(Symbols, it.cls, "M" + Pt(p.x - a, p.y) + " L" + Pt(p.x, p.y + a) + " L" + Pt(p.x + a, p.y) + " L" + Pt(p.x, p.y - a) + " Z");
     canvas.Bound(p);
+    if (!canvas.Shows().texts) return;
+    const API_Coord label{p.x + Real(it.memo, "X_text_out"), p.y + Real(it.memo, "Y_text_out")};
+    if (label.x != p.x || label.y != p.y)
+        canvas.Path(Lines, "leader " + it.Layer(), "M" + Pt(p) + " L" + Pt(label));
     std::string id;
     if (const API_AddParType* par = FindParam(it.memo, "spot_ID"); par && par->typeMod != API_ParArray) {
         std::u16string text(par->value.uStr, std::find(par->value.uStr, par->value.uStr + API_UAddParStrLen, u'\0'));
@@ -426,11 +491,13 @@ void DrawSpotLevel(const Item& it, Canvas& canvas)
     canvas.Label({label.x, label.y - canvas.Px(7)}, Fixed2(AbsoluteLevel(it)), "label spot-level");
 }
 
-// A fall line: an arrow from its start to its end (downhill) with the fall in percent at its middle.
+// A fall line: an arrow from its start to its end (downhill) with the fall in percent at its middle, and
+// its parent lines.
 void DrawFallLine(const Item& it, Canvas& canvas)
 {
     const API_Coord p = it.e.object.pos;
     const API_Coord a{p.x + Real(it.memo, "startX"), p.y + Real(it.memo, "startY")};
+    DrawParentLines(it, a, canvas);
     const API_Coord b{p.x + Real(it.memo, "endX"), p.y + Real(it.memo, "endY")};
     const double length = std::hypot(b.x - a.x, b.y - a.y);
     canvas.Bound(a);
@@ -463,12 +530,14 @@ int ConnectionTypeOf(const API_Guid& guid)
 
 // A ridge line: its 3D vertices ("pCoordinates", relative to the object's position and absolute level)
 // as a thick line with the absolute heights of its ends. A contour line (its record says so: type 8) is
-// a dashed line of another colour with its one level at the start.
+// a dashed line of another colour with its one level at the start. Its parent lines and slope arrows
+// come with it.
 void DrawRidgeLine(const Item& it, Canvas& canvas)
 {
     Table rows = NumericArray(FindParam(it.memo, "pCoordinates"));
-    if (rows.rows < 2 || rows.cols < 3) return DrawObjectSymbol(it, canvas);
     const API_Coord p = it.e.object.pos;
+    DrawParentLines(it, rows.rows >= 1 && rows.cols >= 2 ? API_Coord{p.x + rows.At(0, 0), p.y + rows.At(0, 1)} : p, canvas);
+    if (rows.rows < 2 || rows.cols < 3) return DrawObjectSymbol(it, canvas);
     const double base = AbsoluteLevel(it);
     const bool contour = ConnectionTypeOf(it.e.header.guid) == 8;
     std::string d;
@@ -544,6 +613,7 @@ std::string Style(const Canvas& c)
            ".spot-id{font-weight:bold;fill:#1558b0}.fall-line{fill:none;stroke:#b01560;stroke-width:" + w(1.5) + "}.fall-text{fill:#b01560}"
            ".ridge-line.object{fill:none;stroke:#7a1f1f;stroke-width:" + w(3) + ";stroke-linejoin:round}.ridge-level{fill:#7a1f1f}"
            ".contour-line.object{stroke:#0b7a55;stroke-width:" + w(3) + ";stroke-dasharray:" + w(10) + " " + w(3) + "}.contour-level{fill:#0b7a55}"
+           ".parent-line{fill:none;stroke:#7b5cc4;stroke-width:" + w(1) + ";stroke-dasharray:" + w(5) + " " + w(3) + "}"
            "</style>";
 }
 
@@ -603,14 +673,15 @@ std::string PlanSvg(const PlanOptions& options)
     };
 
     // First the extent of the geometry, then the drawing at the scale that fits it into the picture.
-    Canvas measure(0.0);
+    const View view = ReadView();
+    Canvas measure(0.0, view);
     draw(measure);
     API_Coord lo = measure.Empty() ? API_Coord{0, 0} : measure.Min(), hi = measure.Empty() ? API_Coord{1, 1} : measure.Max();
     double span = std::max({hi.x - lo.x, hi.y - lo.y, 1.0});
     double margin = 0.08 * span;
     double w = hi.x - lo.x + 2 * margin, h = hi.y - lo.y + 2 * margin;
     double px = std::max(w, h) / kPictureSize;
-    Canvas canvas(px);
+    Canvas canvas(px, view);
     draw(canvas);
 
     const HostWorld::Story* st = nullptr;

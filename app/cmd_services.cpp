@@ -496,12 +496,27 @@ Registrar regSelect{"select", "GUID... [add=on] [expect=...]", "selects elements
                         CheckResult(HostServices::UserSelect(Guids(a, 0), add), args, "select");
                     }};
 Registrar regDeselect{"deselect all", "", "clears the selection", [](Context&, const Args&) { HostServices::UserDeselectAll(); }};
+// The elements of a selection, one per line after a heading ("none" for an empty one).
+std::string SelectionText(const std::vector<API_Guid>& guids)
+{
+    std::string text = std::to_string(guids.size()) + (guids.size() == 1 ? " element" : " elements");
+    for (const API_Guid& g : guids) text += "\n  " + WorldCommands::ElementLine(g);
+    return text;
+}
 Registrar regExpectSel{"expect selection", "[GUID...]", "fails unless the selection is exactly these, in order",
                        [](Context&, const Args& a) {
                            std::vector<API_Guid> want;
                            for (std::size_t i = 0; i < a.Count(); ++i) want.push_back(GuidArg(a.Str(i, "a guid")));
-                           if (HostServices::Selection() != want) throw Error("the selection differs");
+                           const std::vector<API_Guid> got = HostServices::Selection();
+                           if (got != want)
+                               throw Error("the selection differs: expected " + SelectionText(want) + "\nselected " + SelectionText(got));
                        }};
+Registrar regSelPrint{"selection print", "", "prints the selected elements in order, one per line",
+                      [](Context& ctx, const Args&) {
+                          const std::vector<API_Guid> selected = HostServices::Selection();
+                          ctx.Say("selection: " + std::to_string(selected.size()));
+                          for (const API_Guid& g : selected) ctx.Say("  " + WorldCommands::ElementLine(g));
+                      }};
 Registrar regSelFail{"fault selection", "CODE [count=N]", "the next selection reads fail with CODE",
                      [](Context&, const Args& args) {
                          Args a = args.Positional({"count"});

@@ -190,7 +190,7 @@ Registrar regList{"dialog list", "", "prints the open windows", [](Context& ctx,
 
 // One line per item, so that a script writer finds an item's number without the resource files.
 Registrar regItems{"dialog items", "DIALOG",
-                   "prints the items of a window: number, type, text, value, visible, enabled",
+                   "prints the items of a window: number, type, text, value, visible, enabled, help text",
                    [](Context& ctx, const Args& a) {
                        a.ExpectCount(1, 1, "dialog items DIALOG");
                        short id = Window(a, 0);
@@ -203,7 +203,8 @@ Registrar regItems{"dialog items", "DIALOG",
                                std::snprintf(value, sizeof value, "%d", static_cast<int>(st.value));
                            ctx.Say("item " + std::to_string(item) + " " + HostUI::ItemTypeName(st.type) + " " +
                                    Script::Shown(st.text) + " value " + value + " visible " + (st.visible ? "on" : "off") +
-                                   " enabled " + (st.enabled ? "on" : "off"));
+                                   " enabled " + (st.enabled ? "on" : "off") +
+                                   (st.helpText.empty() ? std::string() : " help " + Script::Shown(st.helpText)));
                        }
                    }};
 
@@ -242,10 +243,28 @@ Registrar regRows{"dialog select-rows", "DIALOG ITEM ROW...", "selects list rows
                       UserAction([&] { HostUI::SelectListRows(Window(a, 0), ItemArg(a, 1), rows); });
                   }};
 
-Registrar regType{"dialog type", "DIALOG ITEM TEXT", "types TEXT into an edit field (change message)",
-                  [](Context&, const Args& a) {
-                      a.ExpectCount(3, 3, "dialog type DIALOG ITEM TEXT");
-                      UserAction([&] { HostUI::TypeText(Window(a, 0), ItemArg(a, 1), a.Str(2, "a text")); });
+Registrar regType{"dialog type", "DIALOG ITEM TEXT [expect=ok|refused]",
+                  "types TEXT into an edit field (change message); expect=refused: the field must refuse it and keep its value",
+                  [](Context&, const Args& args) {
+                      Args a = args.Positional({"expect"});
+                      a.ExpectCount(3, 3, "dialog type DIALOG ITEM TEXT [expect=ok|refused]");
+                      const bool refusal = Script::ExpectsRefusal(args.Option("expect"));
+                      const short window = Window(a, 0);
+                      const short item = ItemArg(a, 1);
+                      const std::string& text = a.Str(2, "a text");
+                      bool refused = false;
+                      UserAction([&] {
+                          // Only the field's refusal of the value answers expect=refused; a window or item
+                          // the user cannot type into fails the line either way.
+                          try {
+                              HostUI::TypeText(window, item, text);
+                          } catch (const HostUI::RefusedValue&) {
+                              if (!refusal) throw;
+                              refused = true;
+                          }
+                      });
+                      if (refusal && !refused) throw Error("item " + std::to_string(item) + " of window " + a.Str(0, "") + " took " + Shown(text) +
+                                               ", expected the field to refuse it");
                   }};
 
 Registrar regCheck{"dialog check", "DIALOG ITEM on|off", "sets a check box (change message)",
@@ -395,11 +414,11 @@ Registrar regExpectWindowTitle{"expect title", "DIALOG TEXT", "checks a window's
 // expect item DIALOG ITEM key=value ...
 Registrar regExpectItem{
     "expect item", "DIALOG ITEM [enabled=on|off] [visible=on|off] [text=T] [value=N] [real=X] [popup=A|B] "
-                   "[selected=N] [rows=N] [row=R:TEXT] [selrows=1,3|none] [icon=N] [help=N] [focus=on|off] [left=N] [top=N] "
+                   "[selected=N] [rows=N] [row=R:TEXT] [selrows=1,3|none] [icon=N] [help=N] [helptext=T] [focus=on|off] [left=N] [top=N] "
                    "[right=N] [bottom=N] [color=R:r,g,b]",
     "checks the state of an item", [](Context&, const Args& args) {
         Args a = args.Positional({"enabled", "visible", "focus", "text", "value", "real", "popup", "selected", "rows", "row",
-                                  "selrows", "color", "icon", "help", "left", "top", "right", "bottom"});
+                                  "selrows", "color", "icon", "help", "helptext", "left", "top", "right", "bottom"});
         a.ExpectCount(2, 2, "expect item DIALOG ITEM key=value...");
         short id = Window(a, 0);
         short item = ItemArg(a, 1);
@@ -461,6 +480,8 @@ Registrar regExpectItem{
                 if (Script::ParseInt(val, "icon") != st.iconId) mismatch(key, val, std::to_string(st.iconId));
             } else if (key == "help") {
                 if (Script::ParseInt(val, "help") != st.helpIndex) mismatch(key, val, std::to_string(st.helpIndex));
+            } else if (key == "helptext") {
+                if (val != st.helpText) mismatch(key, Shown(val), Shown(st.helpText));
             } else if (key == "left" || key == "top" || key == "right" || key == "bottom") {
                 int got = key == "left" ? st.left : key == "top" ? st.top : key == "right" ? st.right : st.bottom;
                 if (Script::ParseInt(val, key.c_str()) != got) mismatch(key, val, std::to_string(got));

@@ -1905,3 +1905,9 @@ void WorldCommands::AssignParameter(API_AddParType** params, const std::string& 
 {
     AssignParam(params, key, value);
 }
+
+std::string WorldCommands::ElementLine(const API_Guid& guid)
+{
+    QuietCalls quiet;
+    return HostWorld::Exists(guid) ? ShortLine(guid) : GuidText(guid) + " (deleted or unknown)";
+}

@@ -49,7 +49,7 @@ void ShowCategoriesInPopup(short dialId, short popupItem, const GS::Array<int>& 
 }
 
 CategoryPalette::CategoryPalette()
-    : CommandPaletteBase(ResourceId, "{B3DE9132-8894-4D51-9591-A6B8D6FB6615}", 8, CommandActions::CategoryButtons)
+    : CommandPaletteBase(ResourceId, "{B3DE9132-8894-4D51-9591-A6B8D6FB6615}", 8)
 {
 }
 

@@ -4,6 +4,10 @@
 
 #include "foundation/RARUrud.hpp"
 #include "core/Tervalon.hpp"
+#include "ui/CategoryPalette.hpp"
+#include "ui/CommandPalettes.hpp"
+#include "ui/TabPages.hpp"
+#include "ui/ToolPalette.hpp"
 
 namespace CommandActions {
 
@@ -88,47 +92,6 @@ void SpotLevelIcons(short dialId)
     DGSetItemValLong(dialId, 9, addOn->autoFallLineInfo ? 1 : 0);
 }
 
-short SpotLevel(short item, short dialId, bool onPage)
-{
-    if (addOn == nullptr) return 0;
-    switch (item) {
-        case 1: addOn->PlaceSpotLevels(); break;
-        case 2: addOn->InterpolationPoints(2); break;
-        case 3: addOn->InterpolationPoints(3); break;
-        case 4: addOn->GradientInterpolation(); break;
-        case 5: addOn->ConstGradInterpolation(); break;
-        case 7:
-            addOn->placeTextInteractively = !addOn->placeTextInteractively;
-            SpotLevelIcons(dialId);
-            addOn->toolPalette.IconUpdate();
-            RefreshTwin(onPage, true);
-            break;
-        case 8:
-            addOn->ShowHideTexts();
-            if (onPage)
-                addOn->spotLevelTabPage.Refresh();
-            else
-                addOn->spotLevelPalette.Refresh();
-            RefreshTwin(onPage, false);
-            break;
-        case 9:
-            addOn->autoFallLineInfo = DGGetItemValLong(dialId, 9) != 0;
-            RefreshTwin(onPage, true);
-            break;
-        case 10: addOn->ChangeDefault(Tervalon::SubTypeSpotLevel); break;
-        default: break;
-    }
-    return 0;
-}
-
-short FallLine(short item)
-{
-    if (addOn == nullptr) return 0;
-    if (item == 1) addOn->PlaceFallLine();
-    if (item == 2) addOn->ChangeDefault(Tervalon::SubTypeFallLine);
-    return 0;
-}
-
 bool UserWantsMigration()
 {
     const GSResModule own = ACAPI_GetOwnResModule();
@@ -152,61 +115,137 @@ void MigrationGate(void (Tervalon::*command)())
     });
 }
 
-short RidgeLine(short item)
+namespace {
+
+void TogglePlaceText(const Press& press)
 {
-    if (addOn == nullptr) return 0;
-    switch (item) {
-        case 1: MigrationGate(&Tervalon::CreateRidgeLine); break;
-        case 2: MigrationGate(&Tervalon::CreateContourLine); break;
-        case 3: addOn->AddSpotLevelToRidgeLine(); break;
-        case 7: addOn->ChangeDefault(Tervalon::SubTypeRidgeLine); break;
-        default: break;
-    }
-    return 0;
+    addOn->placeTextInteractively = !addOn->placeTextInteractively;
+    SpotLevelIcons(press.dialId);
+    addOn->toolPalette.IconUpdate();
+    RefreshTwin(press.onPage, true);
 }
 
-short TervaSurface(short item)
+void ShowHideTexts(const Press& press)
 {
-    if (addOn == nullptr) return 0;
-    if (item == 1) MigrationGate(&Tervalon::CreateTervaSurface);
-    if (item == 10) addOn->ChangeDefault(Tervalon::SubTypeSurface);
-    return 0;
+    addOn->ShowHideTexts();
+    if (press.onPage)
+        addOn->spotLevelTabPage.Refresh();
+    else
+        addOn->spotLevelPalette.Refresh();
+    RefreshTwin(press.onPage, false);
 }
 
-short Dependency(short item)
+void TakeFallLineInfo(const Press& press)
 {
-    if (addOn == nullptr) return 0;
-    if (item == 1) addOn->ShowParent(true);
-    if (item == 2) addOn->ShowParent(false);
-    if (item == 3) {
-        addOn->DecouplingSpotLevels();
-        addOn->DecouplingChildRidges();
-    }
-    return 0;
+    addOn->autoFallLineInfo = DGGetItemValLong(press.dialId, 9) != 0;
+    RefreshTwin(press.onPage, true);
 }
 
-short File(short item)
+const Button kSpotLevel[] = {
+    {1, "Tervalon::PlaceSpotLevels", [](const Press&) { addOn->PlaceSpotLevels(); }},
+    {2, "Tervalon::InterpolationPoints(2)", [](const Press&) { addOn->InterpolationPoints(2); }},
+    {3, "Tervalon::InterpolationPoints(3)", [](const Press&) { addOn->InterpolationPoints(3); }},
+    {4, "Tervalon::GradientInterpolation", [](const Press&) { addOn->GradientInterpolation(); }},
+    {5, "Tervalon::ConstGradInterpolation", [](const Press&) { addOn->ConstGradInterpolation(); }},
+    {7, "toggles placeTextInteractively", TogglePlaceText},
+    {8, "Tervalon::ShowHideTexts", ShowHideTexts},
+    {9, "sets autoFallLineInfo from the check box", TakeFallLineInfo},
+    {10, "Tervalon::ChangeDefault(SubTypeSpotLevel)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeSpotLevel); }},
+};
+
+const Button kFallLine[] = {
+    {1, "Tervalon::PlaceFallLine", [](const Press&) { addOn->PlaceFallLine(); }},
+    {2, "Tervalon::ChangeDefault(SubTypeFallLine)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeFallLine); }},
+};
+
+const Button kRidgeLine[] = {
+    {1, "Tervalon::CreateRidgeLine (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateRidgeLine); }},
+    {2, "Tervalon::CreateContourLine (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateContourLine); }},
+    {3, "Tervalon::AddSpotLevelToRidgeLine", [](const Press&) { addOn->AddSpotLevelToRidgeLine(); }},
+    {7, "Tervalon::ChangeDefault(SubTypeRidgeLine)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeRidgeLine); }},
+};
+
+const Button kTervaSurface[] = {
+    {1, "Tervalon::CreateTervaSurface (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateTervaSurface); }},
+    {10, "Tervalon::ChangeDefault(SubTypeSurface)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeSurface); }},
+};
+
+const Button kDependency[] = {
+    {1, "Tervalon::ShowParent(true)", [](const Press&) { addOn->ShowParent(true); }},
+    {2, "Tervalon::ShowParent(false)", [](const Press&) { addOn->ShowParent(false); }},
+    {3, "Tervalon::DecouplingSpotLevels, then Tervalon::DecouplingChildRidges", [](const Press&) {
+         addOn->DecouplingSpotLevels();
+         addOn->DecouplingChildRidges();
+     }},
+};
+
+const Button kFile[] = {
+    {1, "Tervalon::LoadLandXML", [](const Press&) { addOn->LoadLandXML(); }},
+    {2, "Tervalon::LoadXYZ", [](const Press&) { addOn->LoadXYZ(); }},
+    {3, "Tervalon::SaveCVS", [](const Press&) { addOn->SaveCVS(); }},
+};
+
+const Button kTeamwork[] = {
+    {1, "Tervalon::ReserveSelectedTervalonElement", [](const Press&) { addOn->ReserveSelectedTervalonElement(); }},
+    {2, "Tervalon::ReserveAllTervalonElements", [](const Press&) { addOn->ReserveAllTervalonElements(); }},
+    {3, "Tervalon::ReleaseSelectedTervalonElement", [](const Press&) { addOn->ReleaseSelectedTervalonElement(); }},
+    {4, "Tervalon::ReleaseAllTervalonElements", [](const Press&) { addOn->ReleaseAllTervalonElements(); }},
+};
+
+}  // namespace
+
+const ButtonGroup SpotLevelButtons{10, kSpotLevel};
+const ButtonGroup FallLineButtons{2, kFallLine};
+const ButtonGroup RidgeLineButtons{7, kRidgeLine};
+const ButtonGroup TervaSurfaceButtons{10, kTervaSurface};
+const ButtonGroup DependencyButtons{3, kDependency};
+const ButtonGroup FileButtons{3, kFile};
+const ButtonGroup SettingsButtons{1, {}};
+const ButtonGroup TeamworkButtons{4, kTeamwork};
+// The category palette and page: the pop-up (choosing files the selection under a category) and the
+// copy, duplicate-check, selection and settings buttons.
+const ButtonGroup CategoryButtons{5, {}};
+// The all-commands palette (48 items; no command of its own is wired to it).
+const ButtonGroup ToolButtons{48, {}};
+const ButtonGroup NoButtons{0, {}};
+
+const Button* ButtonGroup::Find(short item) const
 {
-    if (addOn == nullptr) return 0;
-    switch (item) {
-        case 1: addOn->LoadLandXML(); break;
-        case 2: addOn->LoadXYZ(); break;
-        case 3: addOn->SaveCVS(); break;
-        default: break;
-    }
-    return 0;
+    for (const Button& button : buttons)
+        if (button.item == item) return &button;
+    return nullptr;
 }
 
-short Teamwork(short item)
+namespace {
+
+const GroupWindows kButtonWindows[] = {
+    {SpotLevelPalette::ResourceId, SpotLevelTabPage::ResourceId, SpotLevelButtons},
+    {FallLinePalette::ResourceId, FallLineTabPage::ResourceId, FallLineButtons},
+    {RidgeLinePalette::ResourceId, RidgeLineTabPage::ResourceId, RidgeLineButtons},
+    {TervaSurfacePalette::ResourceId, TervaSurfaceTabPage::ResourceId, TervaSurfaceButtons},
+    {DependencyPalette::ResourceId, DependencyTabPage::ResourceId, DependencyButtons},
+    {FilePalette::ResourceId, FileTabPage::ResourceId, FileButtons},
+    {SettingsPalette::ResourceId, SettingsTabPage::ResourceId, SettingsButtons},
+    {CategoryPalette::ResourceId, CategoryTabPage::ResourceId, CategoryButtons},
+    {TeamworkPalette::ResourceId, TeamworkTabPage::ResourceId, TeamworkButtons},
+    {ToolPalette::ResourceId, 0, ToolButtons},
+};
+
+}  // namespace
+
+std::span<const GroupWindows> ButtonWindows() { return kButtonWindows; }
+
+const ButtonGroup& ButtonsOf(short resourceId)
+{
+    for (const GroupWindows& windows : kButtonWindows)
+        if (resourceId != 0 && (windows.palette == resourceId || windows.page == resourceId)) return windows.group;
+    return NoButtons;
+}
+
+short Run(const ButtonGroup& group, short item, const Press& press)
 {
     if (addOn == nullptr) return 0;
-    switch (item) {
-        case 1: addOn->ReserveSelectedTervalonElement(); break;
-        case 2: addOn->ReserveAllTervalonElements(); break;
-        case 3: addOn->ReleaseSelectedTervalonElement(); break;
-        case 4: addOn->ReleaseAllTervalonElements(); break;
-        default: break;
-    }
+    if (const Button* button = group.Find(item)) button->run(press);
     return 0;
 }
 

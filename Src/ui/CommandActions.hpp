@@ -3,8 +3,7 @@
 // looks usable and does nothing); it is enabled with the rest once its command is built.
 #pragma once
 
-#include <cstdint>
-#include <initializer_list>
+#include <span>
 
 #include "HostApi.hpp"
 
@@ -22,61 +21,72 @@ void SpotLevelIcons(short dialId);
 // The texts button's icon and help after the texts option, then SpotLevelEnable and SpotLevelIcons.
 void SpotLevelRefresh(short dialId);
 
-// The actions of each group's items; 0.
-short SpotLevel(short item, short dialId, bool onPage);
-short FallLine(short item);
-short RidgeLine(short item);
-short TervaSurface(short item);
-short Dependency(short item);
-short File(short item);
-short Teamwork(short item);
-
-// The question whether to migrate the older elements first (string list 32580); true when the user
-// chose to migrate.
-bool UserWantsMigration();
 // The buttons that make ridge lines, contour lines and surfaces: while older elements may need migration
 // the press asks the user and, on yes, migrates them in one undo step "Migrate old elements" instead of
 // running the command; otherwise it runs the command.
 void MigrationGate(void (Tervalon::*command)());
+// The question whether to migrate the older elements first (string list 32580); true when the user
+// chose to migrate.
+bool UserWantsMigration();
 
-// A set of item numbers (1 to 63), one bit per item.
-constexpr std::uint64_t Items(std::initializer_list<short> items)
-{
-    std::uint64_t bits = 0;
-    for (short item : items) bits |= std::uint64_t{1} << item;
-    return bits;
-}
-
-// The buttons of a group's window: items 1..lastItem, enabled together, what a click on one does (no
-// action: nothing), and the items whose command is in place (`built`).
-struct ButtonGroup {
-    short lastItem;
-    short (*action)(short item);
-    std::uint64_t built;
-    bool Built(short item) const { return item >= 1 && item <= 63 && ((built >> item) & 1) != 0; }
+// Where a button was pressed: the id its window's items are addressed by (a palette's live id, a page's
+// resource id) and whether the window is the main palette's page (whose twin is the command palette)
+// rather than the palette.
+struct Press {
+    short dialId;
+    bool onPage;
 };
 
-// The commands in place today: placing and interpolating spot levels, their options and default
-// settings, placing fall lines, ridge lines and contour lines and putting spot levels on ridge lines,
-// creating surfaces, the default settings of fall lines, ridge lines and surfaces, showing parents and
-// children, decoupling the selected spot levels and ridge lines, the LandXML and point imports and the
-// spot-level CSV export (file buttons 1 to 3) and the teamwork reservations. The slopes, the other surface
-// commands, the settings dialog and the category commands come with their subsystems.
-inline constexpr ButtonGroup SpotLevelButtons{10, nullptr, Items({1, 2, 3, 4, 5, 7, 8, 9, 10})};
-inline constexpr ButtonGroup FallLineButtons{2, FallLine, Items({1, 2})};
-inline constexpr ButtonGroup RidgeLineButtons{7, RidgeLine, Items({1, 2, 3, 7})};
-inline constexpr ButtonGroup TervaSurfaceButtons{10, TervaSurface, Items({1, 10})};
-inline constexpr ButtonGroup DependencyButtons{3, Dependency, Items({1, 2, 3})};
-inline constexpr ButtonGroup FileButtons{3, File, Items({1, 2, 3})};
-inline constexpr ButtonGroup SettingsButtons{1, nullptr, Items({})};
-inline constexpr ButtonGroup TeamworkButtons{4, Teamwork, Items({1, 2, 3, 4})};
-// The category palette and page: the pop-up (choosing files the selection under a category) and the
-// copy, duplicate-check, selection and settings buttons.
-inline constexpr ButtonGroup CategoryButtons{5, nullptr, Items({})};
-// The all-commands palette (48 items; no command of its own is wired to it).
-inline constexpr ButtonGroup ToolButtons{48, nullptr, Items({})};
+// A button with a command: its item, the operation it calls (as the controls map of the script language
+// names it) and the call, which runs only while the add-on object exists.
+struct Button {
+    short item;
+    const char* command;
+    void (*run)(const Press& press);
+};
+
+// The buttons of a group's windows: items 1..lastItem, of which those listed have a command (in place
+// today); the others stay disabled, so that no button looks usable and does nothing.
+struct ButtonGroup {
+    short lastItem;
+    std::span<const Button> buttons;
+    const Button* Find(short item) const;
+    bool Built(short item) const { return Find(item) != nullptr; }
+};
+
+// The groups: spot levels (placing and interpolating, their options and default settings), fall lines,
+// ridge lines (ridge and contour lines, spot levels put on ridge lines, default settings), surfaces
+// (creating, default settings), dependencies (parent lines, decoupling), files (the LandXML and point
+// imports, the spot-level export), settings, teamwork (reservations), categories and the all-commands
+// palette. The slopes, the other surface commands, the settings dialog and the category commands come
+// with their subsystems.
+extern const ButtonGroup SpotLevelButtons;
+extern const ButtonGroup FallLineButtons;
+extern const ButtonGroup RidgeLineButtons;
+extern const ButtonGroup TervaSurfaceButtons;
+extern const ButtonGroup DependencyButtons;
+extern const ButtonGroup FileButtons;
+extern const ButtonGroup SettingsButtons;
+extern const ButtonGroup TeamworkButtons;
+extern const ButtonGroup CategoryButtons;
+extern const ButtonGroup ToolButtons;
 // Windows that enable and handle their items themselves.
-inline constexpr ButtonGroup NoButtons{0, nullptr, 0};
+extern const ButtonGroup NoButtons;
+
+// The windows that show a group: the command palette, its page of the main palette (0 for none), the
+// group; in the order of menu 32503, then the all-commands palette.
+struct GroupWindows {
+    short palette;
+    short page;
+    const ButtonGroup& group;
+};
+std::span<const GroupWindows> ButtonWindows();
+// The group a window shows (palette or page); NoButtons for any other window.
+const ButtonGroup& ButtonsOf(short resourceId);
+
+// A press of the group's button: runs its command (nothing for an item without one); 0, the answer that
+// keeps the window open.
+short Run(const ButtonGroup& group, short item, const Press& press);
 
 // Enables (or, with `enable` false, disables) the group's buttons that have a command; the others are
 // disabled in any case.

@@ -7,9 +7,8 @@ using CommandActions::EnableButtons;
 
 // ---- CommandPaletteBase ----------------------------------------------------------------------------
 
-CommandPaletteBase::CommandPaletteBase(short resId, const char* guid, short item,
-                                       const CommandActions::ButtonGroup& group)
-    : CDialogBase(resId), menuItem(item), buttons(group)
+CommandPaletteBase::CommandPaletteBase(short resId, const char* guid, short item)
+    : CDialogBase(resId), menuItem(item), buttons(CommandActions::ButtonsOf(resId))
 {
     paletteGuid = GS::Guid(guid);
 }
@@ -19,6 +18,9 @@ short CommandPaletteBase::DialogHandler(short message, short dialId, short item,
     switch (message) {
         case DG_MSG_INIT:
             DialogStateChanged(dialId, true, false);
+            // However the palette opened (the menu, a reset, the host at start-up), its menu item now
+            // offers to hide it, as the close message makes it offer to show it.
+            Tervalon::SetMenuItemText(Tervalon::PaletteMenu, menuItem, static_cast<short>(2 * menuItem + 2));
             DGEnableToolTips();
             InitMessage();
             return 0;
@@ -44,13 +46,13 @@ void CommandPaletteBase::EnableControls() { EnableButtons(dialogId, buttons, tru
 
 short CommandPaletteBase::ItemHandler(short /*message*/, short item)
 {
-    return buttons.action != nullptr ? buttons.action(item) : 0;
+    return CommandActions::Run(buttons, item, {dialogId, false});
 }
 
 // ---- the palettes ----------------------------------------------------------------------------------
 
 SpotLevelPalette::SpotLevelPalette()
-    : CommandPaletteBase(ResourceId, "{D96DD746-CB2E-4064-8508-9AB1B6A9B116}", 1, CommandActions::SpotLevelButtons)
+    : CommandPaletteBase(ResourceId, "{D96DD746-CB2E-4064-8508-9AB1B6A9B116}", 1)
 {
 }
 
@@ -60,10 +62,8 @@ void SpotLevelPalette::Refresh() { CommandActions::SpotLevelRefresh(dialogId); }
 
 void SpotLevelPalette::IconUpdate() { CommandActions::SpotLevelIcons(dialogId); }
 
-short SpotLevelPalette::ItemHandler(short, short item) { return CommandActions::SpotLevel(item, dialogId, false); }
-
 FallLinePalette::FallLinePalette()
-    : CommandPaletteBase(ResourceId, "{3E9A36E4-513C-499A-B847-EC9A7A8EE5A4}", 2, CommandActions::FallLineButtons)
+    : CommandPaletteBase(ResourceId, "{3E9A36E4-513C-499A-B847-EC9A7A8EE5A4}", 2)
 {
 }
 
@@ -74,33 +74,32 @@ void FallLinePalette::EnableControls()
 }
 
 RidgeLinePalette::RidgeLinePalette()
-    : CommandPaletteBase(ResourceId, "{83F91404-B446-461E-9A2B-F65BC03F6C78}", 3, CommandActions::RidgeLineButtons)
+    : CommandPaletteBase(ResourceId, "{83F91404-B446-461E-9A2B-F65BC03F6C78}", 3)
 {
 }
 
 TervaSurfacePalette::TervaSurfacePalette()
-    : CommandPaletteBase(ResourceId, "{811999E3-35C4-4F89-ACAD-BBF24E65EF2C}", 4,
-                         CommandActions::TervaSurfaceButtons)
+    : CommandPaletteBase(ResourceId, "{811999E3-35C4-4F89-ACAD-BBF24E65EF2C}", 4)
 {
 }
 
 DependencyPalette::DependencyPalette()
-    : CommandPaletteBase(ResourceId, "{4F6C3736-F708-4F22-A8D2-A4A97C9D9469}", 5, CommandActions::DependencyButtons)
+    : CommandPaletteBase(ResourceId, "{4F6C3736-F708-4F22-A8D2-A4A97C9D9469}", 5)
 {
 }
 
 FilePalette::FilePalette()
-    : CommandPaletteBase(ResourceId, "{36D7415B-620B-462D-A2DC-0F9283DF4034}", 6, CommandActions::FileButtons)
+    : CommandPaletteBase(ResourceId, "{36D7415B-620B-462D-A2DC-0F9283DF4034}", 6)
 {
 }
 
 SettingsPalette::SettingsPalette()
-    : CommandPaletteBase(ResourceId, "{9C259A1B-27E3-4946-88A5-5A05F0F8783D}", 7, CommandActions::SettingsButtons)
+    : CommandPaletteBase(ResourceId, "{9C259A1B-27E3-4946-88A5-5A05F0F8783D}", 7)
 {
 }
 
 TeamworkPalette::TeamworkPalette()
-    : CommandPaletteBase(ResourceId, "{7F877CF8-E01B-44AA-AE0D-90C0D4B46BE2}", 9, CommandActions::TeamworkButtons)
+    : CommandPaletteBase(ResourceId, "{7F877CF8-E01B-44AA-AE0D-90C0D4B46BE2}", 9)
 {
 }
 

@@ -12,7 +12,8 @@
 // close box clears the open flag (answer 2). The palette's buttons are those of its group.
 class CommandPaletteBase : public CDialogBase {
 public:
-    CommandPaletteBase(short resourceId, const char* guid, short menuItem, const CommandActions::ButtonGroup& buttons);
+    // The palette of the resource shows that resource's group of buttons (CommandActions::ButtonsOf).
+    CommandPaletteBase(short resourceId, const char* guid, short menuItem);
     // The item of menu 32503 that shows and hides this palette.
     short GetMenuItem() const { return menuItem; }
     short DialogHandler(short message, short dialId, short item, long long messageData) override;
@@ -21,7 +22,7 @@ public:
     void DisableControls() override {}
 
 protected:
-    // The group's action for the button; 0.
+    // Runs the group's command of the button; 0.
     virtual short ItemHandler(short message, short item);
     // Runs on the initialisation message (EnableControls unless a window does more).
     virtual void InitMessage() { EnableControls(); }
@@ -41,7 +42,6 @@ public:
 
 protected:
     void InitMessage() override { Refresh(); }
-    short ItemHandler(short message, short item) override;
 };
 
 class FallLinePalette : public CommandPaletteBase {

@@ -44,6 +44,9 @@ void RollDownPalette::Init()
         short w = 0, h = 0;
         DGGetDialogClientSize(id, DG_CURRENT_SIZE, &w, &h);
         if (w < MinimumWidth) DGGrowDialog(id, static_cast<short>(MinimumWidth - w), 0);
+        // The open palette, however it opened (the menu, a reset, the host at start-up): its menu item
+        // offers to hide it, as the close message makes it offer to show it.
+        Tervalon::SetMenuItemText(Tervalon::MainMenu, 1, 2);
     }
     CategoryTabPage::RefreshCategoryPopup();
     EnableControls();

@@ -2,8 +2,8 @@
 
 #include "core/Tervalon.hpp"
 
-TabPageBase::TabPageBase(short resId, bool enable, const CommandActions::ButtonGroup& group)
-    : CDialogBase(resId), enableOnInit(enable), buttons(group)
+TabPageBase::TabPageBase(short resId, bool enable)
+    : CDialogBase(resId), enableOnInit(enable), buttons(CommandActions::ButtonsOf(resId))
 {
 }
 
@@ -36,10 +36,10 @@ void TabPageBase::EnableControls()
 
 short TabPageBase::ItemHandler(short /*message*/, short item)
 {
-    return buttons.action != nullptr ? buttons.action(item) : 0;
+    return CommandActions::Run(buttons, item, {GetResourceDialogID(), true});
 }
 
-SpotLevelTabPage::SpotLevelTabPage() : TabPageBase(ResourceId, true, CommandActions::SpotLevelButtons) {}
+SpotLevelTabPage::SpotLevelTabPage() : TabPageBase(ResourceId, true) {}
 
 void SpotLevelTabPage::EnableControls() { CommandActions::SpotLevelEnable(ResourceId); }
 
@@ -47,18 +47,17 @@ void SpotLevelTabPage::Refresh() { CommandActions::SpotLevelRefresh(ResourceId);
 
 void SpotLevelTabPage::IconUpdate() { CommandActions::SpotLevelIcons(ResourceId); }
 
-short SpotLevelTabPage::ItemHandler(short, short item) { return CommandActions::SpotLevel(item, ResourceId, true); }
 
-FallLineTabPage::FallLineTabPage() : TabPageBase(ResourceId, true, CommandActions::FallLineButtons) {}
+FallLineTabPage::FallLineTabPage() : TabPageBase(ResourceId, true) {}
 
-RidgeLineTabPage::RidgeLineTabPage() : TabPageBase(ResourceId, false, CommandActions::RidgeLineButtons) {}
+RidgeLineTabPage::RidgeLineTabPage() : TabPageBase(ResourceId, false) {}
 
-TervaSurfaceTabPage::TervaSurfaceTabPage() : TabPageBase(ResourceId, true, CommandActions::TervaSurfaceButtons) {}
+TervaSurfaceTabPage::TervaSurfaceTabPage() : TabPageBase(ResourceId, true) {}
 
-DependencyTabPage::DependencyTabPage() : TabPageBase(ResourceId, true, CommandActions::DependencyButtons) {}
+DependencyTabPage::DependencyTabPage() : TabPageBase(ResourceId, true) {}
 
-FileTabPage::FileTabPage() : TabPageBase(ResourceId, false, CommandActions::FileButtons) {}
+FileTabPage::FileTabPage() : TabPageBase(ResourceId, false) {}
 
-SettingsTabPage::SettingsTabPage() : TabPageBase(ResourceId, true, CommandActions::SettingsButtons) {}
+SettingsTabPage::SettingsTabPage() : TabPageBase(ResourceId, true) {}
 
-TeamworkTabPage::TeamworkTabPage() : TabPageBase(ResourceId, true, CommandActions::TeamworkButtons) {}
+TeamworkTabPage::TeamworkTabPage() : TabPageBase(ResourceId, true) {}

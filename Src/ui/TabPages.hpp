@@ -10,14 +10,15 @@
 // when enableOnInit) and a click runs the group's action.
 class TabPageBase : public CDialogBase {
 public:
-    TabPageBase(short resourceId, bool enableOnInit, const CommandActions::ButtonGroup& buttons);
+    // The page of the resource shows that resource's group of buttons (CommandActions::ButtonsOf).
+    TabPageBase(short resourceId, bool enableOnInit);
     short DialogHandler(short message, short dialId, short item, long long messageData) override;
     // Enables the group's buttons.
     void EnableControls() override;
     void DisableControls() override {}
 
 protected:
-    // The group's action for the button; 0.
+    // Runs the group's command of the button; 0.
     virtual short ItemHandler(short message, short item);
     virtual void InitMessage();
 
@@ -36,7 +37,6 @@ public:
 
 protected:
     void InitMessage() override { Refresh(); }
-    short ItemHandler(short message, short item) override;
 };
 
 class FallLineTabPage : public TabPageBase {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct ItemResource {
     double realValue = 0.0;
     std::vector<std::string> popupItems;
     short iconId = 0;
+    // Help texts (tool tips) by help index, from 1; an item shows the one of its help index, the first
+    // while it has none.
+    std::vector<std::string> help;
 };
 struct DialogResource {
     short id = 0;
@@ -83,6 +87,7 @@ struct ItemState {
     short iconId = 0;
     GSResModule iconModule = 0;
     short helpIndex = 0;
+    std::string helpText;  // the help text (tool tip) the item shows at its help index; "" for none
     short font = 0;
     std::vector<std::string> popupItems;
     short popupSelected = 0;
@@ -109,7 +114,13 @@ void Click(short dialId, short item);
 // Clicks a list row at horizontal position x (the click message follows).
 void ClickListRow(short dialId, short item, short row, short x = 0);
 // Types text into an edit field (text, integer, real, length, angle: the text is parsed "C" locale),
-// then the change message.
+// then the change message. A number field refuses a text that is no number of its kind (not a number,
+// not an integer, negative in a field of positive integers): it throws RefusedValue, keeps its value
+// and sends no message.
+class RefusedValue : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 void TypeText(short dialId, short item, const std::string& text);
 // Sets a check box, then change. Selects a radio button, then change. Selects a pop-up entry, then change.
 void SetCheck(short dialId, short item, bool checked);

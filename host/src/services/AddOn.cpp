@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "HostUI.hpp"
 #include "Services.hpp"
@@ -288,6 +290,13 @@ GSErrCode ACAPI_Register_Menu(short menuStrResID, short promptStrResID, APIMenuC
     m.promptResID = promptStrResID;
     m.posCode = menuPosCode;
     m.flags = menuFlags;
+    // The menu shows its items' texts from the start: string k of the menu's own string list is the text
+    // of item k, until the add-on sets another ("SMIT").
+    for (short k = 1; k < 32767; ++k) {
+        std::optional<std::string> text = HostUI::ResourceString(menuStrResID, k);
+        if (!text) break;
+        m.itemTexts[k] = GS::UniString::FromUtf8(*text);
+    }
     TheAddOn().menus.push_back(m);
     Record("Register_Menu " + std::to_string(menuStrResID) + " " + std::to_string(promptStrResID) + " " +
            std::to_string(menuPosCode) + " " + std::to_string(menuFlags));

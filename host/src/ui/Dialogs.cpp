@@ -75,6 +75,7 @@ static Item FromResource(const ItemResource& r)
     it.value = r.value;
     it.real = r.realValue;
     it.iconId = r.iconId;
+    it.help = r.help;
     for (const auto& p : r.popupItems) {
         it.popup.push_back(Uni(p));
         it.popupData.push_back(0);

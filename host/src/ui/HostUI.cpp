@@ -182,6 +182,8 @@ bool GetItemState(short dialId, short item, ItemState* st)
     st->iconId = it->iconId;
     st->iconModule = it->iconModule;
     st->helpIndex = it->helpIndex;
+    const std::size_t helpAt = it->helpIndex > 0 ? static_cast<std::size_t>(it->helpIndex - 1) : 0;
+    if (helpAt < it->help.size()) st->helpText = it->help[helpAt];
     st->font = it->font;
     for (const auto& p : it->popup) st->popupItems.push_back(p.ToUtf8());
     st->popupSelected = it->popupSel;
@@ -265,7 +267,8 @@ void TypeText(short dialId, short item, const std::string& text)
     short id = d->id;
     if (it->type != DG_ITM_EDITTEXT && !IsNumberField(it->type))
         Fail("item " + std::to_string(item) + " of " + Name(d) + " is not an edit field");
-    if (std::string why = SetFieldText(*it, text); !why.empty()) Fail(why);
+    if (std::string why = SetFieldText(*it, text); !why.empty())
+        throw RefusedValue("item " + std::to_string(item) + " of " + Name(d) + " refuses the text: " + why);
     d->focus = item;
     HostEmu::Log("type " + Name(d) + " item " + std::to_string(item) + " \"" + text + "\"");
     DeliverChange(id, item);

@@ -3,7 +3,8 @@
 //   strings/<id>.json:  {"id": 32550, "strings": ["first", "second", ...]}      (index 1 = first; a null
 //                       entry is a string missing from the list)
 //   dialogs/<id>.json:  {"id": 32420, "kind": "palette", "title": "...", "size": [w, h],
-//                        "items": [{"n": 1, "type": "button", "rect": [l, t, r, b], "text": "..."}, ...]}
+//                        "items": [{"n": 1, "type": "button", "rect": [l, t, r, b], "text": "...",
+//                                   "help": "..." or ["by help index 1", "2", ...]}, ...]}
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -104,6 +105,15 @@ DialogResource ParseDialog(const std::string& text, short expectId)
         r.realValue = it.value("real", 0.0);
         r.iconId = static_cast<short>(it.value("icon", 0));
         for (const auto& p : it.value("items", nlohmann::json::array())) r.popupItems.push_back(p.get<std::string>());
+        if (it.contains("help")) {
+            const nlohmann::json& help = it["help"];
+            if (help.is_string())
+                r.help.push_back(help.get<std::string>());
+            else if (help.is_array())
+                for (const auto& h : help) r.help.push_back(h.get<std::string>());
+            else
+                throw std::runtime_error("help of item " + std::to_string(r.number) + " must be a text or a list of texts");
+        }
         d.items.push_back(std::move(r));
     }
     return d;

@@ -47,6 +47,7 @@ struct Item {
     short iconId = 0;
     GSResModule iconModule = 0;
     short helpIndex = 0;
+    std::vector<std::string> help;  // help texts by help index, from 1 (the resource's)
     DGUserData userData = 0;
     // pop-ups
     std::vector<GS::UniString> popup;

@@ -76,7 +76,7 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
         {32437, 7, {1, 2, 3, 7}},
         {32470, 10, {1, 10}},
         {32438, 10, {1, 10}},
-        // Dependencies: show parents and children, decouple the selection.
+        // Dependencies: show and hide the parent lines, decouple the selection.
         {32471, 3, {1, 2, 3}},
         {32439, 3, {1, 2, 3}},
         // Files: the spot-level export; the imports come later. Settings, categories: none yet.

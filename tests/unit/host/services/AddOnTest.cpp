@@ -10,6 +10,7 @@
 #include "HostApi.hpp"
 #include "HostEmu.hpp"
 #include "HostServices.hpp"
+#include "HostUI.hpp"
 #include "HostWorld.hpp"
 
 #ifndef TERVALON_STUB_ADDON_PATH
@@ -185,6 +186,43 @@ TEST_F(ServicesTest, LinkedEntryPointsAndFailingInitialize)
     HostEmu::SetStrict(false);
     EXPECT_NE(ACAPI_Register_Menu(1, 2, 0, 0), NoError);
     HostEmu::SetStrict(std::getenv("TERVALON_STRICT") != nullptr);
+}
+
+// A linked add-on with two menus of the same prompts: the first has a string list of its own, the second
+// has none.
+constexpr short kMenuWithTexts = 31000, kMenuWithoutTexts = 31002, kMenuPrompts = 31001;
+GSErrCode MenusRegister()
+{
+    if (GSErrCode err = ACAPI_Register_Menu(kMenuWithTexts, kMenuPrompts, 0, 0)) return err;
+    return ACAPI_Register_Menu(kMenuWithoutTexts, kMenuPrompts, 0, 0);
+}
+API_AddonType MenusCheck(API_EnvirParams* e)
+{
+    e->addOnInfo.name = "Menus";
+    return APIAddon_Normal;
+}
+GSErrCode MenusNothing() { return NoError; }
+
+TEST_F(ServicesTest, MenuItemsShowTheTextsOfTheMenusOwnStringListFromTheStart)
+{
+    HostUI::RegisterStringList(kMenuWithTexts, {"Show the first", "Show the second"});
+    HostUI::RegisterStringList(kMenuPrompts, {"Prompt of the first", "Prompt of the second"});
+    HostServices::EntryPoints ep{MenusCheck, MenusRegister, MenusNothing, MenusNothing, nullptr};
+    std::string error;
+    ASSERT_TRUE(HostServices::LoadAddOnEntryPoints(ep, (scratch / "Menus.so").string(), &error)) << error;
+
+    EXPECT_EQ(HostServices::MenuItemText(kMenuWithTexts, 1).ToUtf8(), "Show the first");
+    EXPECT_EQ(HostServices::MenuItemText(kMenuWithTexts, 2).ToUtf8(), "Show the second");
+    EXPECT_EQ(HostServices::MenuItemText(kMenuWithoutTexts, 1).ToUtf8(), "");
+    EXPECT_EQ(HostServices::MenuItemCount(kMenuWithoutTexts), 2);
+    // The add-on's own text replaces the resource's.
+    API_MenuItemRef ref;
+    ref.menuResID = kMenuWithTexts;
+    ref.itemIndex = 2;
+    GS::UniString text("Hide the second");
+    EXPECT_EQ(ACAPI_Interface(APIIo_SetMenuItemTextID, &ref, &text), NoError);
+    EXPECT_EQ(HostServices::MenuItemText(kMenuWithTexts, 2).ToUtf8(), "Hide the second");
+    EXPECT_EQ(HostServices::MenuItemText(kMenuWithTexts, 1).ToUtf8(), "Show the first");
 }
 
 // ---- element notifications -------------------------------------------------------------------------

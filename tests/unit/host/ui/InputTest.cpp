@@ -553,4 +553,40 @@ TEST(Resources, MalformedLayoutIsRefusedLoudly)
     HostUI::SetResourceFolder(TERVALON_SOURCE_DIR "/resources");
 }
 
+TEST(Resources, AnItemShowsTheHelpTextOfItsHelpIndex)
+{
+    std::string dir = testing::TempDir() + "/tv_help";
+    std::filesystem::create_directories(dir + "/dialogs");
+    {
+        std::ofstream(dir + "/dialogs/110.json") << R"({"id": 110, "kind": "palette", "items": [
+            {"n": 1, "type": "iconbutton", "rect": [0,0,1,1], "help": "Hides the lines"},
+            {"n": 2, "type": "iconbutton", "rect": [0,0,1,1], "help": ["Show the texts", "Hide the texts"]},
+            {"n": 3, "type": "iconbutton", "rect": [0,0,1,1]}]})";
+        std::ofstream(dir + "/dialogs/111.json") << R"({"id": 111, "items": [{"n": 1, "type": "button", "rect": [0,0,1,1], "help": 5}]})";
+    }
+    HostUI::SetResourceFolder(dir);
+    HostEmu::SetStrict(false);
+    EXPECT_EQ(HostUI::FindDialogResource(111), nullptr) << "a help that is no text";
+    HostEmu::SetStrict(true);
+    const short id = DGModelessInit(1, 110, 1, [](short, short, short, DGUserData, DGMessageData) -> short { return 0; }, 0);
+    ASSERT_NE(id, 0);
+    auto help = [&](short item) {
+        HostUI::ItemState st;
+        EXPECT_TRUE(HostUI::GetItemState(id, item, &st));
+        return st.helpText;
+    };
+    // Without a help index an item shows its first text; with one, the text of that index, none past the last.
+    EXPECT_EQ(help(1), "Hides the lines");
+    EXPECT_EQ(help(2), "Show the texts");
+    EXPECT_EQ(help(3), "");
+    DGSetItemHelpIndex(id, 2, 2);
+    EXPECT_EQ(help(2), "Hide the texts");
+    DGSetItemHelpIndex(id, 2, 1);
+    EXPECT_EQ(help(2), "Show the texts");
+    DGSetItemHelpIndex(id, 1, 2);
+    EXPECT_EQ(help(1), "");
+    HostUI::Reset();
+    HostUI::SetResourceFolder(TERVALON_SOURCE_DIR "/resources");
+}
+
 }  // namespace
