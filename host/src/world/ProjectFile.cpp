@@ -3,6 +3,7 @@
 // every value; a bad section fails the open (the host then answers with an empty project).
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <tuple>
@@ -50,6 +51,8 @@ std::vector<char> Unhex(const json& j)
     if (!j.is_string()) Bad("expected a hex string");
     const std::string& s = j.get_ref<const std::string&>();
     if (s.size() % 2) Bad("odd hex length");
+    // Every block becomes one handle, whose size is a GSSize.
+    if (s.size() / 2 > static_cast<size_t>(std::numeric_limits<GSSize>::max())) Bad("a block larger than a handle holds");
     std::vector<char> out(s.size() / 2);
     for (size_t i = 0; i < out.size(); ++i) {
         int hi = HexDigit(s[2 * i]), lo = HexDigit(s[2 * i + 1]);
@@ -226,6 +229,15 @@ std::shared_ptr<const MemoParts> ReadMemo(const json& in)
 
 bool IsText(API_AddParID t) { return t == APIParT_CString || t == APIParT_Title; }
 
+// Appends a value block to the list's bytes, where it is found by 32-bit offset and length.
+void AppendBlock(ParamList& list, const std::vector<char>& bytes, UInt32* off, UInt32* len)
+{
+    if (list.blob.size() > std::numeric_limits<UInt32>::max() - bytes.size()) Bad("parameter values too large");
+    *off = static_cast<UInt32>(list.blob.size());
+    *len = static_cast<UInt32>(bytes.size());
+    list.blob.append(bytes.data(), bytes.size());
+}
+
 // Parameter lists are written as a layout (names, types, descriptions: shared by every element of a
 // library part, so stored once per section) and the element's values.
 struct ParamLayouts {
@@ -344,16 +356,11 @@ ParamListPtr ReadParams(const json& in, const ParamLayouts& layouts)
                 if (bytes.empty() && p.dim1 < 1 && p.dim2 > 100000) Bad("bad array dimensions");
                 if (bytes.empty() && p.dim1 < 1) bytes.assign(static_cast<size_t>(std::max(p.dim2, 1)) * (IsText(p.typeID) ? 2 : 8), '\0');
                 p.hasArray = true;
-                p.arrayOff = static_cast<UInt32>(list->blob.size());
-                p.arrayLen = static_cast<UInt32>(bytes.size());
-                list->blob.append(bytes.data(), bytes.size());
+                AppendBlock(*list, bytes, &p.arrayOff, &p.arrayLen);
             }
             if (!v[3].is_null()) {
-                std::vector<char> bytes = Unhex(v[3]);
                 p.hasDesc = true;
-                p.descOff = static_cast<UInt32>(list->blob.size());
-                p.descLen = static_cast<UInt32>(bytes.size());
-                list->blob.append(bytes.data(), bytes.size());
+                AppendBlock(*list, Unhex(v[3]), &p.descOff, &p.descLen);
             }
         } else if (IsText(p.typeID)) {
             if (!v.is_string()) Bad("expected a text value");
@@ -361,6 +368,7 @@ ParamListPtr ReadParams(const json& in, const ParamLayouts& layouts)
             if (utf8.find('\0') != std::string::npos) Bad("text value with a zero character");
             std::u16string s = Utf16(utf8);
             if (s.size() >= static_cast<size_t>(API_UAddParStrLen)) Bad("text value too long");
+            if (list->blob.size() > std::numeric_limits<UInt32>::max() - s.size() * 2) Bad("parameter values too large");
             p.textOff = static_cast<UInt32>(list->blob.size());
             p.textLen = static_cast<UInt32>(s.size());
             list->blob.append(reinterpret_cast<const char*>(s.data()), s.size() * 2);
