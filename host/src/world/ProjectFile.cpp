@@ -4,12 +4,14 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <tuple>
 
 #include <nlohmann/json.hpp>
 
+#include "HostApiInterface.hpp"
 #include "RecordFields.hpp"
 #include "WorldImpl.hpp"
 
@@ -413,6 +415,7 @@ json WriteRecord(const ElementRecord& r, bool withGuid, ParamLayouts& layouts)
     if (withGuid) j["guid"] = GuidText(r.elem.header.guid);
     j["type"] = r.elem.header.typeID;
     std::string unid = LibPartUnId(r);
+    if (unid.empty()) unid = r.missingLibPart;
     if (!unid.empty()) j["libPart"] = unid;
     if (!(r.db == DatabaseRef{})) j["database"] = json::array({r.db.typeID, GuidText(r.db.guid)});
     j["fields"] = WriteElementFields(r.elem);
@@ -445,14 +448,36 @@ Int32 FindPart(const std::string& unid)
     return ind;
 }
 
+// The library parts that an open found in no loaded library, with the number of elements and tool
+// defaults naming each: told to the user once when the open is complete.
+std::map<std::string, size_t>& UnresolvedParts()
+{
+    static auto* parts = new std::map<std::string, size_t>();
+    return *parts;
+}
+
 // Gives the element the part when the built-in library, loaded now, has it; a part that is still not
-// there leaves the element without one (never another part's index).
+// there leaves the element without one (never another part's index), keeping the reference to save.
 void ResolvePartLate(ElementRecord& r, const std::string& unid)
 {
     HostWorld::LoadBuiltInLibrary(nullptr);
     const Int32 ind = FindPart(unid);
-    if (ind == 0) HostEmu::Log("project file: library part " + unid + " is not loaded");
     SetLibInd(r.elem, ind);
+    r.missingLibPart.clear();
+    if (ind != 0) return;
+    HostEmu::Log("project file: library part " + unid + " is not loaded");
+    r.missingLibPart = unid;
+    ++UnresolvedParts()[unid];
+}
+
+// One report line per library part the open could not find (the elements keep their reference).
+void ReportUnresolvedParts()
+{
+    for (const auto& [unid, count] : UnresolvedParts())
+        ACAPI_WriteReport("Library part " + unid + " was not found: " + std::to_string(count) +
+                              (count == 1 ? " element refers" : " elements refer") + " to it and keep the reference.",
+                          false);
+    UnresolvedParts().clear();
 }
 
 // Reads one element record. A library part the loaded libraries lack is named in *missingPart: it is
@@ -594,9 +619,11 @@ Install PrepareElements(const json& in, std::string* error)
         for (const auto& r : *records) CheckDatabase(r->db, types, "element " + GuidText(r->elem.header.guid));
         for (const DatabaseRef& db : staged.databases) CheckDatabase(db, types, "the current window");
         for (const auto& [guid, type] : types) staged.elements->insert(guid);
-        if (in.is_null()) return [] {};
+        // The tool defaults, installed before the elements, have named their missing parts by now.
+        if (in.is_null()) return [] { ReportUnresolvedParts(); };
         return [records, missingParts] {
             for (const auto& [at, unid] : *missingParts) ResolvePartLate(*(*records)[at], unid);
+            ReportUnresolvedParts();
             State& s = S();
             for (auto& r : *records) {
                 if (SlotOf(r->elem.header.guid) < 0) SetSlot(r->elem.header.guid, static_cast<UInt32>(s.slots.size()));

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HostUI.hpp"
 #include "WorldFixture.hpp"
 
 using namespace WorldTest;
@@ -215,6 +216,28 @@ TEST_F(ProjectFileOpen, ARefusedFileLoadsNoLibrary)
     elem.header.guid = spot;
     ASSERT_EQ(ACAPI_Element_Get(&elem), NoError);
     EXPECT_EQ(elem.object.libInd, HostWorld::FindLibPart(kSpotLevel));
+}
+
+TEST_F(ProjectFileOpen, AReferenceToALibraryPartNoLibraryHasIsKeptAndReportedOnce)
+{
+    // Both library-part elements name a part that no library holds.
+    const std::string missing = "{0BADC0DE-0000-4000-8000-000000000001}-{0BADC0DE-0000-4000-8000-000000000002}";
+    Element(0)["libPart"] = missing;
+    Element(1)["libPart"] = missing;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << saved.dump(1);
+    const size_t reports = HostUI::Reports().size();
+    std::string error;
+    ASSERT_TRUE(HostEmu::OpenProjectFile(path, &error)) << error;
+    ASSERT_EQ(HostUI::Reports().size(), reports + 1);
+    EXPECT_EQ(HostUI::Reports().back(),
+              "Library part " + missing + " was not found: 2 elements refer to it and keep the reference.");
+
+    // Saved again, the file still names the part for both.
+    const json again = json::parse(HostEmu::ProjectFileText());
+    const json& elements = again["sections"]["world.elements"]["elements"];
+    EXPECT_EQ(elements[0].value("libPart", ""), missing);
+    EXPECT_EQ(elements[1].value("libPart", ""), missing);
+    EXPECT_EQ(HostUI::Reports().size(), reports + 1) << "saving reported again";
 }
 
 TEST_F(ProjectFileOpen, DamagedFilesAreRefusedAndTheOpenProjectStays)
