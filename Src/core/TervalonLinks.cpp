@@ -52,12 +52,14 @@ bool WriteParentParameters(API_AddParType** params, const std::vector<API_Coord3
         API_AddParType& p = (*params)[arrayIndex];
         const Int32 rows = p.dim1 > 0 ? p.dim1 : 0;
         const Int32 columns = n > 2 ? n : 2;
-        std::vector<double> cells(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), 0.0);
+        const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+        GSSize bytes = 0;
+        if (!RARUrud::HandleBytes(count, sizeof(double), &bytes)) return changed;  // more than a handle holds
+        std::vector<double> cells(count, 0.0);
         for (Int32 c = 0; c < n; ++c) {
             const double values[3] = {parents[c].x, parents[c].y, parents[c].z};
             for (Int32 r = 0; r < rows && r < 3; ++r) cells[static_cast<std::size_t>(r * columns + c)] = values[r];
         }
-        const GSSize bytes = static_cast<GSSize>(cells.size() * sizeof(double));
         const GSSize oldBytes = p.value.array != nullptr ? BMGetHandleSize(p.value.array) : 0;
         const bool same = p.dim2 == columns && oldBytes == bytes &&
                           (bytes == 0 || std::memcmp(*p.value.array, cells.data(), static_cast<std::size_t>(bytes)) == 0);

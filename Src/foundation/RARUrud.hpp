@@ -80,6 +80,10 @@ public:
                               Int32 sourceColumns);
     static void SetParamArray(API_AddParType& param, const GS::PagedArray<double, 8u>& values, Int32 columns,
                               Int32 sourceColumns);
+    // The size of `count` elements of `size` bytes as a handle size; false when the product overflows
+    // or exceeds what one handle holds. Array values are sized through it, so that a count taken
+    // from an element never wraps into a smaller block than the one then written.
+    static bool HandleBytes(std::size_t count, std::size_t size, GSSize* bytes);
     // Element (row, column) of a numeric array; 0 when it lies outside the value.
     static double GetDimReal(const API_AddParType& param, Int32 row, Int32 column);
     // Copies element (row, column) of a text array into `output` (at least API_UAddParStrLen units,

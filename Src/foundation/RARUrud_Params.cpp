@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -85,11 +86,18 @@ std::vector<double> ReadReals(GSHandle handle)
     return out;
 }
 
+// A handle of `count` elements of `size` bytes; null when that is more than a handle holds.
+GSHandle AllocateElements(std::size_t count, std::size_t size)
+{
+    GSSize bytes = 0;
+    return RARUrud::HandleBytes(count, size, &bytes) ? BMAllocateHandle(bytes) : nullptr;
+}
+
 GSHandle TextsToHandle(const std::vector<std::u16string>& texts)
 {
     size_t units = 0;
     for (const auto& t : texts) units += t.size() + 1;
-    GSHandle h = BMAllocateHandle(static_cast<GSSize>(units * 2));
+    GSHandle h = AllocateElements(units, sizeof(char16_t));
     if (h == nullptr) return nullptr;
     char16_t* dst = reinterpret_cast<char16_t*>(*h);
     for (const auto& t : texts) {
@@ -102,7 +110,7 @@ GSHandle TextsToHandle(const std::vector<std::u16string>& texts)
 
 GSHandle RealsToHandle(const std::vector<double>& values)
 {
-    GSHandle h = BMAllocateHandle(static_cast<GSSize>(values.size() * sizeof(double)));
+    GSHandle h = AllocateElements(values.size(), sizeof(double));
     if (h != nullptr && !values.empty()) std::memcpy(*h, values.data(), values.size() * sizeof(double));
     return h;
 }
@@ -276,6 +284,8 @@ void RARUrud::SetParamArray(API_AddParType& param, const GS::PagedArray<GS::UniS
     API_AddParType next = param;
     Int32 cols = 1;
     const Int64 padding = PrepareArray(next, count, columns, sourceColumns, &cols);
+    GSSize least = 0;  // every element takes at least its terminator
+    if (!HandleBytes(static_cast<std::size_t>(count + padding), sizeof(char16_t), &least)) return;
     std::vector<std::u16string> all;
     all.reserve(static_cast<size_t>(count + padding));
     for (UInt32 i = 0; i < texts.GetSize(); ++i) all.push_back(texts[i].Std());
@@ -295,6 +305,8 @@ void RARUrud::SetParamArray(API_AddParType& param, const GS::PagedArray<double, 
     API_AddParType next = param;
     Int32 cols = 1;
     const Int64 padding = PrepareArray(next, count, columns, sourceColumns, &cols);
+    GSSize bytes = 0;
+    if (!HandleBytes(static_cast<std::size_t>(count + padding), sizeof(double), &bytes)) return;
     std::vector<double> all;
     all.reserve(static_cast<size_t>(count + padding));
     for (UInt32 i = 0; i < values.GetSize(); ++i) all.push_back(values[i]);
@@ -305,6 +317,14 @@ void RARUrud::SetParamArray(API_AddParType& param, const GS::PagedArray<double, 
     param.dim2 = next.dim2;
     param.dim1 = static_cast<Int32>(count / cols);
     param.value.array = h;
+}
+
+bool RARUrud::HandleBytes(std::size_t count, std::size_t size, GSSize* bytes)
+{
+    constexpr std::size_t kLargest = static_cast<std::size_t>(std::numeric_limits<GSSize>::max());
+    if (size != 0 && count > kLargest / size) return false;
+    *bytes = static_cast<GSSize>(count * size);
+    return true;
 }
 
 double RARUrud::GetDimReal(const API_AddParType& param, Int32 row, Int32 column)
@@ -527,7 +547,7 @@ Int32 RARUrud::SetParamValToParams(API_AddParType** params, const API_AddParType
                 out[static_cast<size_t>(r) * own + c] = in[k];
             }
         GSHandle value = RealsToHandle(out);
-        GSHandle desc = BMAllocateHandle(static_cast<GSSize>(out.size() * 2));
+        GSHandle desc = AllocateElements(out.size(), sizeof(char16_t));
         if (value == nullptr || desc == nullptr) {
             if (value) BMKillHandle(&value);
             if (desc) BMKillHandle(&desc);
@@ -602,7 +622,7 @@ void RARUrud::FixArrayDescriptions(API_AddParType*** params)
             if ((*p.arrayDescriptions)[k] == 0) ++zeros;
         const Int64 cells = Cells(p);
         if (zeros == cells) continue;
-        GSHandle fresh = BMAllocateHandle(static_cast<GSSize>(cells * 2));
+        GSHandle fresh = AllocateElements(static_cast<std::size_t>(cells), sizeof(char16_t));
         if (fresh == nullptr) continue;
         KillDescriptions(p);
         p.arrayDescriptions = reinterpret_cast<char16_t**>(fresh);

@@ -170,7 +170,8 @@ namespace {
 // A block for `cells` values of the array: its own when that has the size already, else a new one.
 GSHandle Block(const API_AddParType& p, std::size_t cells)
 {
-    const GSSize bytes = static_cast<GSSize>(cells * sizeof(double));
+    GSSize bytes = 0;
+    if (!RARUrud::HandleBytes(cells, sizeof(double), &bytes)) return nullptr;  // more than a handle holds
     if (p.value.array != nullptr && BMGetHandleSize(p.value.array) == bytes) return p.value.array;
     return BMAllocateHandle(bytes);
 }

@@ -87,9 +87,10 @@ API_AddParType* Array(API_AddParType** params, const char* name);
 Int64 ValueCount(const API_AddParType& p);
 // Replaces an array by rows of `perRow` values each, keeping the declared number of columns (which must
 // hold a row); a zero-filled block of rows x columns (one row's worth for no row). False, changing
-// nothing, when a row does not fit.
+// nothing, when a row does not fit or the block would be larger than a handle holds.
 bool WriteRows(API_AddParType& p, const std::vector<double>& values, Int32 perRow);
-// Replaces an array by a flat list (RARUrud::SetParamArray with the declared columns).
+// Replaces an array by a flat list (RARUrud::SetParamArray with the declared columns); changes nothing
+// when the block would be larger than a handle holds.
 void WriteFlat(API_AddParType& p, const std::vector<double>& values);
 
 // The vertices of a ridge line's "pCoordinates" (x, y relative to the object, z relative to its base

@@ -174,10 +174,12 @@ std::string ParamProblem(const std::string& blob, const ParamHead& p)
         return problem("unknown type modifier " + std::to_string(p.typeMod));
     if (p.hasDesc && p.descLen % 2 != 0) return problem("array descriptions are not whole UTF-16 units");
     if (p.typeMod != API_ParArray || !p.hasArray) return {};
-    // A dimension below 1 counts as 1: the value block holds every cell, row by row.
+    // A dimension below 1 counts as 1: the value block holds every cell, row by row. The cell count
+    // (below 2^62) is compared with the cells the block holds, never multiplied up to bytes, which
+    // could wrap and let a block of a few bytes pass for billions of cells.
     const Int64 cells = static_cast<Int64>(std::max(p.dim1, 1)) * std::max(p.dim2, 1);
     if (p.typeID != APIParT_CString && p.typeID != APIParT_Title) {
-        if (static_cast<Int64>(p.arrayLen) != cells * static_cast<Int64>(sizeof(double)))
+        if (p.arrayLen % sizeof(double) != 0 || static_cast<Int64>(p.arrayLen / sizeof(double)) != cells)
             return problem(std::to_string(p.arrayLen) + " value bytes for " + std::to_string(cells) + " cells");
         return {};
     }

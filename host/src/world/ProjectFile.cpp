@@ -3,12 +3,15 @@
 // every value; a bad section fails the open (the host then answers with an empty project).
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <tuple>
 
 #include <nlohmann/json.hpp>
 
+#include "HostApiInterface.hpp"
 #include "RecordFields.hpp"
 #include "WorldImpl.hpp"
 
@@ -50,6 +53,8 @@ std::vector<char> Unhex(const json& j)
     if (!j.is_string()) Bad("expected a hex string");
     const std::string& s = j.get_ref<const std::string&>();
     if (s.size() % 2) Bad("odd hex length");
+    // Every block becomes one handle, whose size is a GSSize.
+    if (s.size() / 2 > static_cast<size_t>(std::numeric_limits<GSSize>::max())) Bad("a block larger than a handle holds");
     std::vector<char> out(s.size() / 2);
     for (size_t i = 0; i < out.size(); ++i) {
         int hi = HexDigit(s[2 * i]), lo = HexDigit(s[2 * i + 1]);
@@ -226,6 +231,15 @@ std::shared_ptr<const MemoParts> ReadMemo(const json& in)
 
 bool IsText(API_AddParID t) { return t == APIParT_CString || t == APIParT_Title; }
 
+// Appends a value block to the list's bytes, where it is found by 32-bit offset and length.
+void AppendBlock(ParamList& list, const std::vector<char>& bytes, UInt32* off, UInt32* len)
+{
+    if (list.blob.size() > std::numeric_limits<UInt32>::max() - bytes.size()) Bad("parameter values too large");
+    *off = static_cast<UInt32>(list.blob.size());
+    *len = static_cast<UInt32>(bytes.size());
+    list.blob.append(bytes.data(), bytes.size());
+}
+
 // Parameter lists are written as a layout (names, types, descriptions: shared by every element of a
 // library part, so stored once per section) and the element's values.
 struct ParamLayouts {
@@ -344,16 +358,11 @@ ParamListPtr ReadParams(const json& in, const ParamLayouts& layouts)
                 if (bytes.empty() && p.dim1 < 1 && p.dim2 > 100000) Bad("bad array dimensions");
                 if (bytes.empty() && p.dim1 < 1) bytes.assign(static_cast<size_t>(std::max(p.dim2, 1)) * (IsText(p.typeID) ? 2 : 8), '\0');
                 p.hasArray = true;
-                p.arrayOff = static_cast<UInt32>(list->blob.size());
-                p.arrayLen = static_cast<UInt32>(bytes.size());
-                list->blob.append(bytes.data(), bytes.size());
+                AppendBlock(*list, bytes, &p.arrayOff, &p.arrayLen);
             }
             if (!v[3].is_null()) {
-                std::vector<char> bytes = Unhex(v[3]);
                 p.hasDesc = true;
-                p.descOff = static_cast<UInt32>(list->blob.size());
-                p.descLen = static_cast<UInt32>(bytes.size());
-                list->blob.append(bytes.data(), bytes.size());
+                AppendBlock(*list, Unhex(v[3]), &p.descOff, &p.descLen);
             }
         } else if (IsText(p.typeID)) {
             if (!v.is_string()) Bad("expected a text value");
@@ -361,6 +370,7 @@ ParamListPtr ReadParams(const json& in, const ParamLayouts& layouts)
             if (utf8.find('\0') != std::string::npos) Bad("text value with a zero character");
             std::u16string s = Utf16(utf8);
             if (s.size() >= static_cast<size_t>(API_UAddParStrLen)) Bad("text value too long");
+            if (list->blob.size() > std::numeric_limits<UInt32>::max() - s.size() * 2) Bad("parameter values too large");
             p.textOff = static_cast<UInt32>(list->blob.size());
             p.textLen = static_cast<UInt32>(s.size());
             list->blob.append(reinterpret_cast<const char*>(s.data()), s.size() * 2);
@@ -405,6 +415,7 @@ json WriteRecord(const ElementRecord& r, bool withGuid, ParamLayouts& layouts)
     if (withGuid) j["guid"] = GuidText(r.elem.header.guid);
     j["type"] = r.elem.header.typeID;
     std::string unid = LibPartUnId(r);
+    if (unid.empty()) unid = r.missingLibPart;
     if (!unid.empty()) j["libPart"] = unid;
     if (!(r.db == DatabaseRef{})) j["database"] = json::array({r.db.typeID, GuidText(r.db.guid)});
     j["fields"] = WriteElementFields(r.elem);
@@ -437,14 +448,36 @@ Int32 FindPart(const std::string& unid)
     return ind;
 }
 
+// The library parts that an open found in no loaded library, with the number of elements and tool
+// defaults naming each: told to the user once when the open is complete.
+std::map<std::string, size_t>& UnresolvedParts()
+{
+    static auto* parts = new std::map<std::string, size_t>();
+    return *parts;
+}
+
 // Gives the element the part when the built-in library, loaded now, has it; a part that is still not
-// there leaves the element without one (never another part's index).
+// there leaves the element without one (never another part's index), keeping the reference to save.
 void ResolvePartLate(ElementRecord& r, const std::string& unid)
 {
     HostWorld::LoadBuiltInLibrary(nullptr);
     const Int32 ind = FindPart(unid);
-    if (ind == 0) HostEmu::Log("project file: library part " + unid + " is not loaded");
     SetLibInd(r.elem, ind);
+    r.missingLibPart.clear();
+    if (ind != 0) return;
+    HostEmu::Log("project file: library part " + unid + " is not loaded");
+    r.missingLibPart = unid;
+    ++UnresolvedParts()[unid];
+}
+
+// One report line per library part the open could not find (the elements keep their reference).
+void ReportUnresolvedParts()
+{
+    for (const auto& [unid, count] : UnresolvedParts())
+        ACAPI_WriteReport("Library part " + unid + " was not found: " + std::to_string(count) +
+                              (count == 1 ? " element refers" : " elements refer") + " to it and keep the reference.",
+                          false);
+    UnresolvedParts().clear();
 }
 
 // Reads one element record. A library part the loaded libraries lack is named in *missingPart: it is
@@ -586,9 +619,11 @@ Install PrepareElements(const json& in, std::string* error)
         for (const auto& r : *records) CheckDatabase(r->db, types, "element " + GuidText(r->elem.header.guid));
         for (const DatabaseRef& db : staged.databases) CheckDatabase(db, types, "the current window");
         for (const auto& [guid, type] : types) staged.elements->insert(guid);
-        if (in.is_null()) return [] {};
+        // The tool defaults, installed before the elements, have named their missing parts by now.
+        if (in.is_null()) return [] { ReportUnresolvedParts(); };
         return [records, missingParts] {
             for (const auto& [at, unid] : *missingParts) ResolvePartLate(*(*records)[at], unid);
+            ReportUnresolvedParts();
             State& s = S();
             for (auto& r : *records) {
                 if (SlotOf(r->elem.header.guid) < 0) SetSlot(r->elem.header.guid, static_cast<UInt32>(s.slots.size()));

@@ -169,6 +169,9 @@ struct ElementRecord {
     ParamListPtr params;                           // null: no parameter list
     std::shared_ptr<const UserDataBlock> userData; // null: no block
     bool carriedCategoryName = false;  // pasted from another project: next script run keeps the name
+    // The library part the project file named for the element when no loaded library has it: the
+    // element stands without a part (index 0) and is saved with the reference it came with.
+    std::string missingLibPart;
 };
 
 // ---- reading ------------------------------------------------------------------------------------

@@ -96,6 +96,41 @@ TEST_F(Params, ArrayValuesAreRowByRow)
     Release(t);
 }
 
+TEST_F(Params, HandleSizesNeverWrap)
+{
+    struct Case {
+        std::size_t count, size;
+        bool fits;
+        GSSize bytes;
+    };
+    const Case cases[] = {
+        {0, 8, true, 0},
+        {268435455, 8, true, 2147483640},     // the last whole double below 2^31
+        {268435456, 8, false, 0},             // 2^31 bytes: one more than a handle holds
+        {1073741823, 2, true, 2147483646},
+        {std::size_t{1} << 61, 8, false, 0},  // 2^64 bytes, 0 once wrapped
+        {5368709120, 8, false, 0},            // 40 GiB, 0 once cut to 32 bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        GSSize bytes = -1;
+        EXPECT_EQ(RARUrud::HandleBytes(c.count, c.size, &bytes), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(bytes, c.bytes);
+        }
+    }
+
+    // An array asked for more columns than a handle holds keeps its value.
+    API_AddParType p = RealArray("p", 1, 2, {1, 2});
+    GS::PagedArray<double, 8u> five;
+    for (int i = 1; i <= 5; ++i) five.Push(i);
+    RARUrud::SetParamArray(p, five, 1073807362, 1);
+    EXPECT_EQ(Reals(p), (std::vector<double>{1, 2}));
+    EXPECT_EQ(p.dim1, 1);
+    EXPECT_EQ(p.dim2, 2);
+    Release(p);
+}
+
 TEST_F(Params, GetDimTextStaysInsideItsBufferAndTheHandle)
 {
     // An element of 300 units is cut to 255; a value without its last terminator is not read past.

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HostUI.hpp"
 #include "WorldFixture.hpp"
 
 using namespace WorldTest;
@@ -83,6 +84,9 @@ TEST_F(ProjectFileOpen, BadContentIsRefusedAndTheOpenProjectStays)
         {"real array rows grown, block kept", "value bytes for 8 cells",
          [](ProjectFileOpen& t) { t.Param(0, "ParentXYZ")[0] = 4; }},
         {"real array with a ragged block", "value bytes", [](ProjectFileOpen& t) { t.Param(0, "ParentXYZ")[2] = "0000"; }},
+        // 2147352580 x 1073807362 cells x 8 bytes is 2^64 + 64: a product in 64 bits would pass 64 bytes
+        {"real array whose byte count wraps", "64 value bytes for 2305843009213693960 cells",
+         [](ProjectFileOpen& t) { t.Param(0, "ParentXYZ") = json::array({2147352580, 1073807362, std::string(64 * 2, '0'), nullptr}); }},
         {"empty list with a block of two rows", "value bytes for 9 cells",
          [](ProjectFileOpen& t) { t.Param(1, "pArrayTriangles")[2] = std::string(18 * 16, '0'); }},
         {"text array one text short", "19 texts for 20 cells",
@@ -214,6 +218,28 @@ TEST_F(ProjectFileOpen, ARefusedFileLoadsNoLibrary)
     EXPECT_EQ(elem.object.libInd, HostWorld::FindLibPart(kSpotLevel));
 }
 
+TEST_F(ProjectFileOpen, AReferenceToALibraryPartNoLibraryHasIsKeptAndReportedOnce)
+{
+    // Both library-part elements name a part that no library holds.
+    const std::string missing = "{0BADC0DE-0000-4000-8000-000000000001}-{0BADC0DE-0000-4000-8000-000000000002}";
+    Element(0)["libPart"] = missing;
+    Element(1)["libPart"] = missing;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << saved.dump(1);
+    const size_t reports = HostUI::Reports().size();
+    std::string error;
+    ASSERT_TRUE(HostEmu::OpenProjectFile(path, &error)) << error;
+    ASSERT_EQ(HostUI::Reports().size(), reports + 1);
+    EXPECT_EQ(HostUI::Reports().back(),
+              "Library part " + missing + " was not found: 2 elements refer to it and keep the reference.");
+
+    // Saved again, the file still names the part for both.
+    const json again = json::parse(HostEmu::ProjectFileText());
+    const json& elements = again["sections"]["world.elements"]["elements"];
+    EXPECT_EQ(elements[0].value("libPart", ""), missing);
+    EXPECT_EQ(elements[1].value("libPart", ""), missing);
+    EXPECT_EQ(HostUI::Reports().size(), reports + 1) << "saving reported again";
+}
+
 TEST_F(ProjectFileOpen, DamagedFilesAreRefusedAndTheOpenProjectStays)
 {
     const std::string text = HostEmu::ProjectFileText();
@@ -271,7 +297,17 @@ TEST_F(ProjectFileOpen, TheHostRefusesToKeepWhatItCouldNotReadBack)
         return ACAPI_Element_ChangeMemo(spot, APIMemoMask_AddPars, &memo);
     });
     EXPECT_EQ(err, APIERR_BADPARS);
+    // Dimensions whose byte count wraps past 2^64 to the block's 64 bytes.
+    p.dim1 = 2147352580;
+    p.dim2 = 1073807362;
+    p.value.array = BMReallocHandle(p.value.array, 64);
+    err = ACAPI_CallUndoableCommand("Wrapping array", [&]() -> GSErrCode {
+        return ACAPI_Element_ChangeMemo(spot, APIMemoMask_AddPars, &memo);
+    });
+    EXPECT_EQ(err, APIERR_BADPARS);
+    p.dim1 = 3;
     p.dim2 = 2;
+    p.value.array = BMReallocHandle(p.value.array, 6 * 8);
     API_AddParType& t = (*memo.params)[ParamIndex(memo.params, "spot_ID")];
     t.typeID = 42;
     err = ACAPI_CallUndoableCommand("Bad type", [&]() -> GSErrCode {
