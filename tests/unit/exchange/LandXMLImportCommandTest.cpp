@@ -1,13 +1,15 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "AddOnFixture.hpp"
 #include "ExchangeFixture.hpp"
 #include "GX/Image.hpp"
+#include "SurveyData.hpp"
 #include "exchange/ImportFiles.hpp"
 #include "exchange/LandXMLImport.hpp"
 #include "foundation/RARUrud.hpp"
@@ -102,8 +104,8 @@ TEST_F(LandXMLImportCommandTest, TheSmallSiteInOneUndoStep)
     const API_AttributeIndex materialsBefore = MaterialCount();
     const std::vector<std::string> stepsBefore = HostWorld::UndoStepNames();
     Import(Copy(kSite, "site.xml"), DG_INFORMATION,
-           "Made from the file: 10 spot levels, 1 boundary fill, 1 terrain surface, 1 fill of a parcel, 3 materials (0 "
-           "changed in place).");
+           "Made from the file: 10 spot levels, 1 boundary fill, 1 terrain surface, 1 ridge line as a break line of the file's "
+           "faces (1 on \"Pad\"), 1 fill of a parcel, 3 materials (0 changed in place).");
     std::vector<std::string> steps = stepsBefore;
     steps.push_back("Load LandXML");
     EXPECT_EQ(HostWorld::UndoStepNames(), steps);
@@ -192,11 +194,9 @@ TEST_F(LandXMLImportCommandTest, TheLutraSurfacesCoverTheAreasTheFileStates)
     HostWorld::SetLocationOffset(148000, 6399000);
     const std::string file = std::string(TERVALON_TESTDATA_DIR) + "/lutra_Example_Clean.xml";
     Import(file, DG_INFORMATION, "264 spot levels, 3 boundary fills, 3 terrain surfaces");
-    const std::string text = ReadBytes(file);
-    const std::regex area("area2DSurf=\"([^\"]*)\"");
     std::vector<double> areas;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), area); it != std::sregex_iterator(); ++it)
-        areas.push_back(std::stod((*it)[1].str()));
+    for (const GeoTest::TinSurface& s : GeoTest::ReadLandXmlTins("lutra_Example_Clean.xml").surfaces)
+        areas.push_back(s.Number("area2DSurf"));
 
     GS::Array<API_Guid> objects;
     ACAPI_Element_GetElemList(API_ObjectID, &objects);
@@ -239,6 +239,272 @@ TEST_F(LandXMLImportCommandTest, TheLutraSurfacesCoverTheAreasTheFileStates)
         EXPECT_NEAR(fills[i], areas[i], 1e-6);
         EXPECT_NEAR(covered[i], areas[i], 1e-6);
     }
+}
+
+// The visible faces of one TIN of a file, each as its three corners in plan positions (x the easting and
+// y the northing less the offset, z the elevation, all in metres), read by the tests' own reader.
+struct VisibleFaces {
+    std::string name;
+    std::vector<API_Coord3D> points;
+    std::vector<std::array<int, 3>> faces;  // numbers into points
+};
+
+std::vector<VisibleFaces> ReadVisibleFaces(const std::string& file, double metres, const API_Coord& offset)
+{
+    std::vector<VisibleFaces> out;
+    for (const GeoTest::TinSurface& s : GeoTest::ReadLandXmlTins(file).surfaces) {
+        VisibleFaces v;
+        v.name = s.name;
+        for (const GeoTest::TinPoint& p : s.points)
+            v.points.push_back(API_Coord3D{p.easting * metres - offset.x, p.northing * metres - offset.y, p.elevation * metres});
+        for (const GeoTest::TinFace& f : s.faces) {
+            if (f.invisible) continue;
+            std::array<int, 3> face;
+            for (int k = 0; k < 3; ++k)
+                for (std::size_t i = 0; i < s.points.size(); ++i)
+                    if (s.points[i].id == f.ids[static_cast<std::size_t>(k)]) face[static_cast<std::size_t>(k)] = static_cast<int>(i);
+            v.faces.push_back(face);
+        }
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+double SpaceArea(const API_Coord3D& a, const API_Coord3D& b, const API_Coord3D& c)
+{
+    const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    return std::sqrt(std::pow(uy * vz - uz * vy, 2) + std::pow(uz * vx - ux * vz, 2) + std::pow(ux * vy - uy * vx, 2)) / 2;
+}
+
+// The faces of a TIN that a surface's hull may leave out: an edge of the face is an edge of the convex
+// hull of the points, and the face's third corner lies within 0.00001 m of that edge's line, so near that
+// the hull may take it for a point of its line and pass through it.
+std::set<std::size_t> FacesTooThinForTheHull(const VisibleFaces& tin)
+{
+    std::vector<GeoTest::P2> plan;
+    for (const API_Coord3D& p : tin.points) plan.push_back({p.x, p.y});
+    const std::vector<GeoTest::P2> hull = GeoTest::ConvexHull(plan);
+    auto onHull = [&](const GeoTest::P2& a, const GeoTest::P2& b) {
+        for (std::size_t i = 0; i < hull.size(); ++i) {
+            const GeoTest::P2& u = hull[i];
+            const GeoTest::P2& v = hull[(i + 1) % hull.size()];
+            if ((u.x == a.x && u.y == a.y && v.x == b.x && v.y == b.y) || (u.x == b.x && u.y == b.y && v.x == a.x && v.y == a.y))
+                return true;
+        }
+        return false;
+    };
+    std::set<std::size_t> thin;
+    for (std::size_t f = 0; f < tin.faces.size(); ++f)
+        for (int k = 0; k < 3; ++k) {
+            const GeoTest::P2& a = plan[static_cast<std::size_t>(tin.faces[f][static_cast<std::size_t>(k)])];
+            const GeoTest::P2& b = plan[static_cast<std::size_t>(tin.faces[f][static_cast<std::size_t>((k + 1) % 3)])];
+            const GeoTest::P2& c = plan[static_cast<std::size_t>(tin.faces[f][static_cast<std::size_t>((k + 2) % 3)])];
+            if (onHull(a, b) && std::fabs(GeoTest::Cross(a, b, c)) / std::hypot(b.x - a.x, b.y - a.y) < 0.00001) thin.insert(f);
+        }
+    return thin;
+}
+
+// The number of the point at the position (within 1e-6 in x, y and z); -1 when none is there.
+int PointAt(const std::vector<API_Coord3D>& points, const API_Coord3D& c)
+{
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (std::fabs(points[i].x - c.x) < 1e-6 && std::fabs(points[i].y - c.y) < 1e-6 && std::fabs(points[i].z - c.z) < 1e-6)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The terrain surfaces of the floor plan, each with its stored triangles (absolute) and its fill's outline.
+struct StoredSurface {
+    API_Guid guid;
+    std::vector<Geometry::Triangle3D> triangles;
+    Geometry::CustomIrregularPolygon2D outline;
+};
+
+std::vector<StoredSurface> StoredSurfaces()
+{
+    std::vector<StoredSurface> out;
+    GS::Array<API_Guid> objects;
+    ACAPI_Element_GetElemList(API_ObjectID, &objects);
+    for (const API_Guid& guid : objects) {
+        if (!addOn->IsSameLib(guid, Tervalon::SubTypeSurface, true)) continue;
+        StoredSurface s;
+        s.guid = guid;
+        API_Element surface;
+        surface.header.guid = guid;
+        EXPECT_EQ(ACAPI_Element_Get(&surface), NoError);
+        API_ElementMemo memo;
+        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+        EXPECT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
+        TypVektor<Geometry::Triangle3D> triangles;
+        Tervalon::GetTrianglesFromTervaSurface(&surface, memo.params, triangles, nullptr);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        for (GS::UIndex t = 0; t < triangles.GetSize(); ++t) s.triangles.push_back(triangles[t]);
+        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+        EXPECT_EQ(ACAPI_Element_GetMemo(addOn->GetFillGuidForTervaSurface(guid), &memo, APIMemoMask_Polygon), NoError);
+        EXPECT_EQ(RARUrud::ConvertMemoToPolygon2D(memo, s.outline), NoError);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+TEST_F(LandXMLImportCommandTest, EveryVisibleFaceOfTheRealFilesIsOneOfItsSurfacesTriangles)
+{
+    // Each visible face of each TIN is a stored triangle of the terrain surface on its piece, once, and the
+    // 3D areas of those triangles add up to the area the file states ("area3DSurf"; the abrman file states
+    // none: the sum of its faces' areas, worked out here from the file's points). No other stored triangle
+    // lies inside a fill: the invisible faces make none there. The one exception: a face along the convex
+    // hull of the points too thin for the surface's hull (lutra's C has one, 2.6e-8 m², its corner 114
+    // 2.3e-6 m inside the hull edge 115-113) may be missing, and the closing alert then counts it.
+    struct Case {
+        const char* file;
+        API_Coord offset;
+        double metres;
+        const char* made;
+        std::vector<std::size_t> faces;
+    };
+    const Case cases[] = {
+        {"lutra_Example_Clean.xml", {148000, 6399000}, 1.0, "264 spot levels, 3 boundary fills, 3 terrain surfaces", {45, 138, 179}},
+        {"abrman_S1.xml", {0, 0}, 1200.0 / 3937.0, "17 spot levels, 1 boundary fill, 1 terrain surface", {24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        HostServices::NewProject();
+        HostWorld::SetLocationOffset(c.offset.x, c.offset.y);
+        Import(Copy(DataFile(c.file), c.file), DG_INFORMATION, c.made);
+        const std::string smallText = HostUI::Alerts().back().smallText;
+        const std::vector<VisibleFaces> tins = ReadVisibleFaces(c.file, c.metres, c.offset);
+        ASSERT_EQ(tins.size(), c.faces.size());
+        std::vector<std::vector<int>> found(tins.size());
+        std::vector<double> area(tins.size(), 0.0);
+        for (std::size_t t = 0; t < tins.size(); ++t) {
+            EXPECT_EQ(tins[t].faces.size(), c.faces[t]);
+            found[t].assign(tins[t].faces.size(), 0);
+        }
+        for (const StoredSurface& surface : StoredSurfaces()) {
+            for (const Geometry::Triangle3D& triangle : surface.triangles) {
+                bool face = false;
+                for (std::size_t t = 0; t < tins.size() && !face; ++t) {
+                    std::array<int, 3> corners;
+                    for (int k = 0; k < 3; ++k) corners[static_cast<std::size_t>(k)] = PointAt(tins[t].points, triangle[k]);
+                    std::sort(corners.begin(), corners.end());
+                    for (std::size_t f = 0; f < tins[t].faces.size() && !face; ++f) {
+                        std::array<int, 3> sorted = tins[t].faces[f];
+                        std::sort(sorted.begin(), sorted.end());
+                        if (sorted != corners) continue;
+                        face = true;
+                        ++found[t][f];
+                        area[t] += SpaceArea(triangle[0], triangle[1], triangle[2]);
+                    }
+                }
+                const Geometry::Coord centre((triangle[0].x + triangle[1].x + triangle[2].x) / 3,
+                                             (triangle[0].y + triangle[1].y + triangle[2].y) / 3);
+                if (!face) {
+                    EXPECT_NE(surface.outline.GetPosition(centre, Geometry::BoundaryOutside), Geometry::PositionInside)
+                        << "a triangle inside a fill that is no visible face, centre " << centre.x << " " << centre.y;
+                }
+            }
+        }
+        const GeoTest::TinFile file = GeoTest::ReadLandXmlTins(c.file);
+        std::size_t missing = 0;
+        for (std::size_t t = 0; t < tins.size(); ++t) {
+            SCOPED_TRACE(tins[t].name);
+            const std::set<std::size_t> thin = FacesTooThinForTheHull(tins[t]);
+            for (std::size_t f = 0; f < found[t].size(); ++f) {
+                if (thin.count(f) != 0 && found[t][f] == 0) {
+                    ++missing;
+                    continue;
+                }
+                EXPECT_EQ(found[t][f], 1) << "face " << f;
+            }
+            double expected = 0.0;
+            if (file.surfaces[t].definition.count("area3DSurf") != 0) {
+                expected = file.surfaces[t].Number("area3DSurf");
+            } else {
+                for (const std::array<int, 3>& f : tins[t].faces)
+                    expected += SpaceArea(tins[t].points[static_cast<std::size_t>(f[0])], tins[t].points[static_cast<std::size_t>(f[1])],
+                                          tins[t].points[static_cast<std::size_t>(f[2])]);
+            }
+            EXPECT_NEAR(area[t], expected, 1e-6);
+        }
+        if (missing == 0)
+            EXPECT_EQ(smallText, "");
+        else
+            EXPECT_NE(smallText.find(std::to_string(missing) + (missing == 1 ? " face not kept as a triangle" : " faces not kept as triangles")),
+                      std::string::npos)
+                << smallText;
+    }
+}
+
+TEST_F(LandXMLImportCommandTest, EdgesTheTriangulationWouldNotKeepBecomeARidgeLineAlongThem)
+{
+    // A strip of thin faces along the x axis: points 1-4 at x 0, 20, 40, 60 on the axis, 5-7 at x 10, 30,
+    // 50 one metre north, 8-10 one metre south. The faces run along the axis, whose edges fail the circle
+    // test (the point across each lies inside the circle through the face), while every other edge
+    // passes it once those are kept: one ridge line through the spot levels at 1, 2, 3 and 4.
+    std::string points;
+    const double xy[][2] = {{0, 0}, {20, 0}, {40, 0}, {60, 0}, {10, 1}, {30, 1}, {50, 1}, {10, -1}, {30, -1}, {50, -1}};
+    for (int i = 0; i < 10; ++i)
+        points += "<P id=\"" + std::to_string(i + 1) + "\">" + std::to_string(xy[i][1]) + " " + std::to_string(xy[i][0]) + " " +
+                  std::to_string(10 + i) + "</P>";
+    const std::string faces = "<F>1 2 5</F><F>1 8 2</F><F>2 6 5</F><F>2 8 9</F><F>2 3 6</F><F>2 9 3</F>"
+                              "<F>3 7 6</F><F>3 9 10</F><F>3 4 7</F><F>3 10 4</F>";
+    const Int32 category = addOn->categories.GetActIndex();
+    Import(WriteFile("strip.xml", Doc("<Surfaces><Surface name=\"strip\"><Definition surfType=\"TIN\"><Pnts>" + points +
+                                      "</Pnts><Faces>" + faces + "</Faces></Definition></Surface></Surfaces>")),
+           DG_INFORMATION,
+           "Made from the file: 10 spot levels, 1 boundary fill, 1 terrain surface, 1 ridge line as a break line of the file's "
+           "faces (1 on \"strip\").");
+    std::vector<StoredSurface> surfaces = StoredSurfaces();
+    ASSERT_EQ(surfaces.size(), 1u);
+    EXPECT_EQ(surfaces[0].triangles.size(), 10u);
+
+    // The ridge line: on a polyline through the four points on the axis, on the category's ridge-line
+    // layer, a member of the surface.
+    GS::Array<API_Guid> objects;
+    ACAPI_Element_GetElemList(API_ObjectID, &objects);
+    std::vector<API_Guid> ridges;
+    for (const API_Guid& guid : objects)
+        if (addOn->IsSameLib(guid, Tervalon::SubTypeRidgeLine, true)) ridges.push_back(guid);
+    ASSERT_EQ(ridges.size(), 1u);
+    API_Element ridge;
+    ridge.header.guid = ridges[0];
+    ASSERT_EQ(ACAPI_Element_Get(&ridge), NoError);
+    EXPECT_EQ(ridge.header.layer, addOn->categories.GetLayerByGDLIndex(category, Tervalon::SubTypeRidgeLine));
+    GSFlags flag = -1;
+    ASSERT_EQ(ACAPI_Element_GetLinkFlags(surfaces[0].guid, ridges[0], &flag), NoError);
+    EXPECT_EQ(flag, LinkSurfaceRidgeLine);
+    API_Element line;
+    line.header.guid = addOn->GetPolylineGuidForRidgeLine(ridges[0]);
+    ASSERT_EQ(ACAPI_Element_Get(&line), NoError);
+    EXPECT_EQ(line.header.layer, ridge.header.layer);
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    ASSERT_EQ(ACAPI_Element_GetMemo(line.header.guid, &memo, APIMemoMask_Polygon), NoError);
+    std::vector<double> xs;
+    for (Int32 k = 1; k <= line.polyLine.poly.nCoords; ++k) xs.push_back((*memo.coords)[k].x);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    if (!xs.empty() && xs.front() > xs.back()) std::reverse(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<double>{0, 20, 40, 60}));
+}
+
+TEST_F(LandXMLImportCommandTest, AUnionTheHostCannotDoIsReportedByTheSurfacesName)
+{
+    // The host fails the union of the ring's faces: its points come in, but no fill and no surface, and
+    // the closing alert is a warning that names the surface and the host's error.
+    HostIO::InjectFault(HostIO::Fault::PolygonBoolean);
+    Import(WriteFile("ring.xml", RingSurfaceDoc()), DG_WARNING, "Made from the file: 16 spot levels.");
+    ASSERT_FALSE(HostUI::Alerts().empty());
+    EXPECT_EQ(HostUI::Alerts().back().type, DG_WARNING);
+    ASSERT_FALSE(HostUI::Reports().empty());
+    EXPECT_EQ(HostUI::Reports().back(),
+              "LandXML import: The host could not work out the area the faces of surface \"ring\" (error 0x80000002) cover: "
+              "their points came in as spot levels, but no boundary fill and no terrain surface was made of them.");
+    EXPECT_EQ(HostUI::Alerts().back().smallText,
+              "The host could not work out the area the faces of surface \"ring\" (error 0x80000002) cover: their points came "
+              "in as spot levels, but no boundary fill and no terrain surface was made of them.");
+    EXPECT_EQ(Count(API_HatchID), 0u);
+    EXPECT_EQ(SpotLevels().size(), 16u);
 }
 
 TEST_F(LandXMLImportCommandTest, AGridInFeetGivesItsPointsInMetresAndSaysItsFacesAreLeftOut)
