@@ -121,6 +121,8 @@ TEST_F(LandXMLImportCommandTest, TheSmallSiteInOneUndoStep)
     EXPECT_DOUBLE_EQ(spots[0].object.level, 117.5);
     EXPECT_EQ(spots[0].header.floorInd, 1);
     EXPECT_EQ(Count(API_HatchID), 2u);
+    // The pad's square: its four corners lie on one circle, so the diagonal its faces use is a ridge line.
+    EXPECT_EQ(Count(API_PolyLineID), 1u);
 
     // Materials: the two with the picture refer to its PNG file with its size in metres (8 x 4 pixels at
     // 254 ppi, the first at scale 2); the one whose picture does not decode has no texture.
@@ -166,10 +168,12 @@ TEST_F(LandXMLImportCommandTest, TheSmallSiteInOneUndoStep)
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"LandXML textures/LandXML_site_7.png", "LandXML textures/LandXML_site_Grass.png"}));
 
-    // Undone whole: spot levels, fills and materials.
+    // Undone whole: spot levels, fills, ridge lines and materials.
     ASSERT_EQ(HostWorld::Undo(), NoError);
     EXPECT_TRUE(SpotLevels().empty());
     EXPECT_EQ(Count(API_HatchID), 0u);
+    EXPECT_EQ(Count(API_PolyLineID), 0u);
+    EXPECT_EQ(Count(API_ObjectID), 0u);
     EXPECT_FALSE(Material("LandXML_site_Grass", &grass));
 }
 
