@@ -247,11 +247,13 @@ struct PieceOutcome {
     GS::USize facesLost = 0;          // other faces the surface could not keep (they cross other faces)
 };
 
-// The terrain surface of one piece on its fill: the spot levels at the corners of the piece's faces as
-// members, the other points of the surface inside the piece kept out, and break lines for the faces'
-// edges that the triangulation of the members does not give, until every face it can keep is one of its
-// triangles (see kMaxBreakLineRounds). Counts what could not be kept.
+// The terrain surface of one piece on its fill: the spot levels at the corners of the piece's faces (their
+// numbers in the surface's faces) as members, the points of the surface that no face uses lying inside the
+// piece kept out, and break lines for the faces' edges that the triangulation of the members does not
+// give, until every face it can keep is one of its triangles (see kMaxBreakLineRounds). Counts what could
+// not be kept.
 PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan& surface, int piece,
+                              const std::vector<std::size_t>& pieceFaces, const std::vector<int>& loosePoints,
                               const std::vector<API_Guid>& spotLevels, const API_Guid& fill, API_AttributeIndex ridgeLayer,
                               short story)
 {
@@ -259,23 +261,19 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
     const Geometry::CustomIrregularPolygon2D& outline = surface.pieces[static_cast<GS::UIndex>(piece)];
     std::vector<Face> faces;
     std::vector<int> corners;
-    std::vector<bool> isCorner(surface.points.size(), false);
-    for (std::size_t f = 0; f < surface.faces.size(); ++f) {
-        if (surface.facePieces[f] != piece) continue;
+    SurfaceGeometry::FlatIndex<Int64, SurfaceGeometry::BitsHash> cornerIndex(3 * pieceFaces.size() / 2 + 3);
+    for (const std::size_t f : pieceFaces) {
         faces.push_back(surface.faces[f]);
         for (const int p : surface.faces[f])
-            if (!isCorner[static_cast<std::size_t>(p)]) {
-                isCorner[static_cast<std::size_t>(p)] = true;
-                corners.push_back(p);
-            }
+            if (cornerIndex.Add(p)) corners.push_back(p);
     }
     TypVektor<API_Guid> members, excluded;
     for (const int p : corners)
         if (!IsNullGuid(spotLevels[static_cast<std::size_t>(p)])) members.Append(spotLevels[static_cast<std::size_t>(p)]);
-    for (std::size_t p = 0; p < surface.points.size(); ++p) {
-        const Geometry::Coord c(surface.points[p].x, surface.points[p].y);
-        if (!isCorner[p] && !IsNullGuid(spotLevels[p]) && outline.GetPosition(c, Geometry::BoundaryInside) != Geometry::PositionOutside)
-            excluded.Append(spotLevels[p]);
+    for (const int p : loosePoints) {
+        const Geometry::Coord c(surface.points[static_cast<std::size_t>(p)].x, surface.points[static_cast<std::size_t>(p)].y);
+        if (!IsNullGuid(spotLevels[static_cast<std::size_t>(p)]) && outline.GetPosition(c, Geometry::BoundaryInside) != Geometry::PositionOutside)
+            excluded.Append(spotLevels[static_cast<std::size_t>(p)]);
     }
     const FaceFinder finder(surface.points, corners);
 
@@ -354,11 +352,11 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
     ACAPI_DisposeElemMemoHdls(&memo);
     const Geometry::CustomIrregularPolygon2D hull(hullPoints);
     FaceSet kept(stored.size() + 3);
-    std::vector<bool> isVertex(surface.points.size(), false);
+    SurfaceGeometry::FlatIndex<Int64, SurfaceGeometry::BitsHash> vertices(corners.size());
     for (const Geometry::Triangle3D& t : stored) {
         for (int k = 0; k < 3; ++k) {
             const int n = finder.NumberAt(t[k].x, t[k].y);
-            if (n >= 0) isVertex[static_cast<std::size_t>(n)] = true;
+            if (n >= 0) vertices.Add(n);
         }
         Face f;
         if (finder.FaceOf(t, &f)) kept.Add(FaceKey(f));
@@ -371,7 +369,7 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
             centre.x += surface.points[static_cast<std::size_t>(p)].x / 3.0;
             centre.y += surface.points[static_cast<std::size_t>(p)].y / 3.0;
         }
-        if (!isVertex[static_cast<std::size_t>(f[0])] || !isVertex[static_cast<std::size_t>(f[1])] || !isVertex[static_cast<std::size_t>(f[2])])
+        if (!vertices.Contains(f[0]) || !vertices.Contains(f[1]) || !vertices.Contains(f[2]))
             ++outcome.facesMerged;
         else if (hull.GetPosition(centre, Geometry::BoundaryOutside) != Geometry::PositionInside)
             ++outcome.facesOutside;
@@ -566,6 +564,16 @@ void Tervalon::LoadLandXML()
             std::vector<API_Guid> spotLevels;
             spotLevels.reserve(surface.points.size());
             for (const API_Coord3D& p : surface.points) spotLevels.push_back(maker.Create(p.x, p.y, p.z));
+            // The faces of each piece, and the points no face uses.
+            std::vector<std::vector<std::size_t>> pieceFaces(surface.pieces.GetSize());
+            std::vector<bool> used(surface.points.size(), false);
+            for (std::size_t f = 0; f < surface.faces.size(); ++f) {
+                if (surface.facePieces[f] >= 0) pieceFaces[static_cast<std::size_t>(surface.facePieces[f])].push_back(f);
+                for (const int p : surface.faces[f]) used[static_cast<std::size_t>(p)] = true;
+            }
+            std::vector<int> loosePoints;
+            for (std::size_t p = 0; p < used.size(); ++p)
+                if (!used[p]) loosePoints.push_back(static_cast<int>(p));
             std::vector<PieceOutcome> pieces;
             for (GS::UIndex piece = 0; piece < surface.pieces.GetSize(); ++piece) {
                 const API_Guid fill = CreateFill(surface.pieces[piece], surfaceLayer, story);
@@ -574,7 +582,8 @@ void Tervalon::LoadLandXML()
                     continue;
                 }
                 ++made.boundaryFills;
-                pieces.push_back(MakePieceSurface(*this, surface, static_cast<int>(piece), spotLevels, fill, ridgeLayer, story));
+                pieces.push_back(MakePieceSurface(*this, surface, static_cast<int>(piece), pieceFaces[piece], loosePoints, spotLevels, fill,
+                                                  ridgeLayer, story));
                 if (IsNullGuid(pieces.back().surface))
                     ++made.surfacesRefused;
                 else

@@ -492,6 +492,27 @@ TEST_F(LandXMLImportCommandTest, EdgesTheTriangulationWouldNotKeepBecomeARidgeLi
     EXPECT_EQ(xs, (std::vector<double>{0, 20, 40, 60}));
 }
 
+TEST_F(LandXMLImportCommandTest, APointNoFaceUsesIsKeptOutOfTheSurfaceItLiesIn)
+{
+    // A square of two faces, and point 5 inside the second face that no face uses: it becomes a spot level,
+    // but the surface keeps it out (an excluded member), so the faces stay its two triangles.
+    Import(WriteFile("loose.xml", Doc("<Surfaces><Surface name=\"loose\"><Definition surfType=\"TIN\"><Pnts>"
+                                      "<P id=\"1\">0 0 1</P><P id=\"2\">0 10 2</P><P id=\"3\">10 10 3</P><P id=\"4\">10 0 2</P>"
+                                      "<P id=\"5\">7 3 9</P></Pnts><Faces><F>1 2 3</F><F>1 3 4</F></Faces></Definition>"
+                                      "</Surface></Surfaces>")),
+           DG_INFORMATION, "Made from the file: 5 spot levels, 1 boundary fill, 1 terrain surface");
+    const std::vector<StoredSurface> surfaces = StoredSurfaces();
+    ASSERT_EQ(surfaces.size(), 1u);
+    ASSERT_EQ(surfaces[0].triangles.size(), 2u);
+    for (const Geometry::Triangle3D& t : surfaces[0].triangles)
+        for (int k = 0; k < 3; ++k) EXPECT_NE(t[k].z, 9.0);
+    for (const API_Element& spot : SpotLevels()) {
+        GSFlags flag = -1;
+        ASSERT_EQ(ACAPI_Element_GetLinkFlags(surfaces[0].guid, spot.header.guid, &flag), NoError);
+        EXPECT_EQ(flag, spot.object.pos.x == 3.0 && spot.object.pos.y == 7.0 ? LinkExcludedSpotLevel : LinkSurfaceSpotLevel);
+    }
+}
+
 TEST_F(LandXMLImportCommandTest, AUnionTheHostCannotDoIsReportedByTheSurfacesName)
 {
     // The host fails the union of the ring's faces: its points come in, but no fill and no surface, and
