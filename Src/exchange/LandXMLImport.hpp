@@ -12,7 +12,9 @@
 //     members are the spot levels at the corners of the piece's faces, and each edge of those faces
 //     that the surface's own triangulation of the points does not give becomes a break line, a ridge
 //     line through the spot levels at its ends (edges that meet end to end run on as one ridge line).
-//     Points of the surface inside the piece that no face of it uses are kept out of its triangulation;
+//     Points of the surface that no visible face uses are kept out of the surface they lie in (excluded
+//     members), and the invisible faces make no triangles inside the fill (they lie in its holes or
+//     outside it);
 //   - a fill for each parcel whose coordinate geometry (lines, curves with their arcs, irregular lines)
 //     runs round a closed outline.
 // Every position is x = easting - the project's location offset x, y = northing - offset y, z = the
@@ -22,8 +24,10 @@
 // is refused with an error alert naming the reason; a file with nothing of this kind shows what it holds
 // in an information alert; in both cases nothing is made. After an import an alert tells what was made
 // (the ridge lines made as break lines by surface) and what was skipped or refused: faces the surface
-// could not keep as triangles (points that lie too close to tell apart, faces that cross others), and
-// surfaces whose area the host could not work out (a warning: their points came in, no fill or surface).
+// could not keep as triangles (points that lie too close to tell apart, thin faces on the edge of the
+// points that the surface's hull leaves out, faces that cross others), and surfaces whose area the host
+// could not work out (a warning, and a line in the report window: their points came in, no fill or
+// surface).
 #pragma once
 
 #include <array>
