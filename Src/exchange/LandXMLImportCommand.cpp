@@ -245,6 +245,7 @@ struct PieceOutcome {
     GS::USize facesMerged = 0;        // faces changed where points lie too close to tell apart
     GS::USize facesOutside = 0;       // faces on the edge of the points that the surface's hull leaves out
     GS::USize facesLost = 0;          // other faces the surface could not keep (they cross other faces)
+    bool roundsUsedUp = false;        // the last round still made break lines (kMaxBreakLineRounds)
 };
 
 // The terrain surface of one piece on its fill: the spot levels at the corners of the piece's faces (their
@@ -322,6 +323,7 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
         for (const Edge& e : faceEdges)
             if (!present.Contains(e)) missing.push_back(e);
         if (!addBreakLines(missing)) break;
+        outcome.roundsUsedUp = round + 1 == kMaxBreakLineRounds;
     }
 
     API_ElementMemo fillMemo;
@@ -384,7 +386,7 @@ struct Made {
     GS::USize spotLevels = 0, surfaces = 0, boundaryFills = 0, parcelFills = 0;
     GS::USize materials = 0, materialsChanged = 0, texturesMissing = 0;
     GS::USize spotLevelsRefused = 0, fillsRefused = 0, surfacesRefused = 0, materialsRefused = 0;
-    GS::USize breakLines = 0, breakLinesRefused = 0, facesMerged = 0, facesOutside = 0, facesLost = 0;
+    GS::USize breakLines = 0, breakLinesRefused = 0, facesMerged = 0, facesOutside = 0, facesLost = 0, roundsUsedUp = 0;
     // Per surface of the file (by name): ridge lines made as break lines, and faces not kept.
     GS::Array<GS::UniString> breakLinesBySurface, facesBySurface;
 };
@@ -413,6 +415,7 @@ void Tally(const LandXMLImport::SurfacePlan& surface, const std::vector<PieceOut
         made.facesMerged += piece.facesMerged;
         made.facesOutside += piece.facesOutside;
         made.facesLost += piece.facesLost;
+        if (piece.roundsUsedUp) ++made.roundsUsedUp;
     }
     if (breakLines > 0) made.breakLinesBySurface.Push(Number(breakLines) + " on " + Quoted(surface.name));
     if (faces > 0) made.facesBySurface.Push(Number(faces) + " of " + Quoted(surface.name));
@@ -470,7 +473,10 @@ GS::UniString SkippedText(const LandXMLImport::Plan& plan, const Made& made)
         GS::Array<GS::UniString> why;
         if (made.facesMerged > 0) why.Push(Number(made.facesMerged) + " where points lie too close to tell apart");
         if (made.facesOutside > 0) why.Push(Number(made.facesOutside) + " on the edge of the points, too thin for the surface's hull");
-        if (made.facesLost > 0) why.Push(Number(made.facesLost) + " crossing other faces");
+        if (made.facesLost > 0)
+            why.Push(Number(made.facesLost) + (made.roundsUsedUp > 0 ? " crossing other faces or left when the search for break lines "
+                                                                         "stopped after " + Number(kMaxBreakLineRounds) + " rounds"
+                                                                   : GS::UniString(" crossing other faces")));
         parts.Push(Count(facesNotKept, "face not kept as a triangle", "faces not kept as triangles") + " (" + Joined(made.facesBySurface) +
                    "; " + Joined(why) + ")");
     }
