@@ -352,14 +352,82 @@ std::vector<StoredSurface> StoredSurfaces()
     return out;
 }
 
+// The confirmation palette's button that rejects every proposed element.
+constexpr short kRejectAll = 4;
+
+// Checks that each visible face of each TIN of the file is a stored triangle of a terrain surface, once,
+// that the 3D areas of those triangles add up to the area the file states ("area3DSurf"; a file that
+// states none: the sum of its faces' areas, worked out here from the file's points), and that no other
+// stored triangle lies inside a fill. Faces too thin for the surface's hull may be missing: their count.
+std::size_t CheckFacesAreTriangles(const std::string& name, double metres, const API_Coord& offset,
+                                   const std::vector<std::size_t>& faceCounts)
+{
+    const std::vector<VisibleFaces> tins = ReadVisibleFaces(name, metres, offset);
+    EXPECT_EQ(tins.size(), faceCounts.size());
+    std::vector<std::vector<int>> found(tins.size());
+    std::vector<double> area(tins.size(), 0.0);
+    for (std::size_t t = 0; t < tins.size(); ++t) {
+        if (t < faceCounts.size()) {
+            EXPECT_EQ(tins[t].faces.size(), faceCounts[t]);
+        }
+        found[t].assign(tins[t].faces.size(), 0);
+    }
+    for (const StoredSurface& surface : StoredSurfaces()) {
+        for (const Geometry::Triangle3D& triangle : surface.triangles) {
+            bool face = false;
+            for (std::size_t t = 0; t < tins.size() && !face; ++t) {
+                std::array<int, 3> corners;
+                for (int k = 0; k < 3; ++k) corners[static_cast<std::size_t>(k)] = PointAt(tins[t].points, triangle[k]);
+                std::sort(corners.begin(), corners.end());
+                for (std::size_t f = 0; f < tins[t].faces.size() && !face; ++f) {
+                    std::array<int, 3> sorted = tins[t].faces[f];
+                    std::sort(sorted.begin(), sorted.end());
+                    if (sorted != corners) continue;
+                    face = true;
+                    ++found[t][f];
+                    area[t] += SpaceArea(triangle[0], triangle[1], triangle[2]);
+                }
+            }
+            const Geometry::Coord centre((triangle[0].x + triangle[1].x + triangle[2].x) / 3,
+                                         (triangle[0].y + triangle[1].y + triangle[2].y) / 3);
+            if (!face) {
+                EXPECT_NE(surface.outline.GetPosition(centre, Geometry::BoundaryOutside), Geometry::PositionInside)
+                    << "a triangle inside a fill that is no visible face, centre " << centre.x << " " << centre.y;
+            }
+        }
+    }
+    const GeoTest::TinFile file = GeoTest::ReadLandXmlTins(name);
+    std::size_t missing = 0;
+    for (std::size_t t = 0; t < tins.size(); ++t) {
+        SCOPED_TRACE(tins[t].name);
+        const std::set<std::size_t> thin = FacesTooThinForTheHull(tins[t]);
+        for (std::size_t f = 0; f < found[t].size(); ++f) {
+            if (thin.count(f) != 0 && found[t][f] == 0) {
+                ++missing;
+                continue;
+            }
+            EXPECT_EQ(found[t][f], 1) << "face " << f;
+        }
+        double expected = 0.0;
+        if (file.surfaces[t].definition.count("area3DSurf") != 0) {
+            expected = file.surfaces[t].Number("area3DSurf");
+        } else {
+            for (const std::array<int, 3>& f : tins[t].faces)
+                expected += SpaceArea(tins[t].points[static_cast<std::size_t>(f[0])], tins[t].points[static_cast<std::size_t>(f[1])],
+                                      tins[t].points[static_cast<std::size_t>(f[2])]);
+        }
+        EXPECT_NEAR(area[t], expected, 1e-6);
+    }
+    return missing;
+}
+
 TEST_F(LandXMLImportCommandTest, EveryVisibleFaceOfTheRealFilesIsOneOfItsSurfacesTriangles)
 {
-    // Each visible face of each TIN is a stored triangle of the terrain surface on its piece, once, and the
-    // 3D areas of those triangles add up to the area the file states ("area3DSurf"; the abrman file states
-    // none: the sum of its faces' areas, worked out here from the file's points). No other stored triangle
-    // lies inside a fill: the invisible faces make none there. The one exception: a face along the convex
-    // hull of the points too thin for the surface's hull (lutra's C has one, 2.6e-8 m², its corner 114
-    // 2.3e-6 m inside the hull edge 115-113) may be missing, and the closing alert then counts it.
+    // Each visible face of each TIN is a stored triangle of the terrain surface on its piece, once, with the
+    // file's 3D area; the invisible faces make no triangle inside a fill. The one exception: a face along
+    // the convex hull of the points too thin for the surface's hull (lutra's C has one, 2.6e-8 m², its
+    // corner 114 2.3e-6 m inside the hull edge 115-113) may be missing, and the closing alert then counts
+    // it. A rebuild of each surface keeps its faces once the user rejects what it proposes.
     struct Case {
         const char* file;
         API_Coord offset;
@@ -377,66 +445,27 @@ TEST_F(LandXMLImportCommandTest, EveryVisibleFaceOfTheRealFilesIsOneOfItsSurface
         HostWorld::SetLocationOffset(c.offset.x, c.offset.y);
         Import(Copy(DataFile(c.file), c.file), DG_INFORMATION, c.made);
         const std::string smallText = HostUI::Alerts().back().smallText;
-        const std::vector<VisibleFaces> tins = ReadVisibleFaces(c.file, c.metres, c.offset);
-        ASSERT_EQ(tins.size(), c.faces.size());
-        std::vector<std::vector<int>> found(tins.size());
-        std::vector<double> area(tins.size(), 0.0);
-        for (std::size_t t = 0; t < tins.size(); ++t) {
-            EXPECT_EQ(tins[t].faces.size(), c.faces[t]);
-            found[t].assign(tins[t].faces.size(), 0);
-        }
-        for (const StoredSurface& surface : StoredSurfaces()) {
-            for (const Geometry::Triangle3D& triangle : surface.triangles) {
-                bool face = false;
-                for (std::size_t t = 0; t < tins.size() && !face; ++t) {
-                    std::array<int, 3> corners;
-                    for (int k = 0; k < 3; ++k) corners[static_cast<std::size_t>(k)] = PointAt(tins[t].points, triangle[k]);
-                    std::sort(corners.begin(), corners.end());
-                    for (std::size_t f = 0; f < tins[t].faces.size() && !face; ++f) {
-                        std::array<int, 3> sorted = tins[t].faces[f];
-                        std::sort(sorted.begin(), sorted.end());
-                        if (sorted != corners) continue;
-                        face = true;
-                        ++found[t][f];
-                        area[t] += SpaceArea(triangle[0], triangle[1], triangle[2]);
-                    }
-                }
-                const Geometry::Coord centre((triangle[0].x + triangle[1].x + triangle[2].x) / 3,
-                                             (triangle[0].y + triangle[1].y + triangle[2].y) / 3);
-                if (!face) {
-                    EXPECT_NE(surface.outline.GetPosition(centre, Geometry::BoundaryOutside), Geometry::PositionInside)
-                        << "a triangle inside a fill that is no visible face, centre " << centre.x << " " << centre.y;
-                }
-            }
-        }
-        const GeoTest::TinFile file = GeoTest::ReadLandXmlTins(c.file);
-        std::size_t missing = 0;
-        for (std::size_t t = 0; t < tins.size(); ++t) {
-            SCOPED_TRACE(tins[t].name);
-            const std::set<std::size_t> thin = FacesTooThinForTheHull(tins[t]);
-            for (std::size_t f = 0; f < found[t].size(); ++f) {
-                if (thin.count(f) != 0 && found[t][f] == 0) {
-                    ++missing;
-                    continue;
-                }
-                EXPECT_EQ(found[t][f], 1) << "face " << f;
-            }
-            double expected = 0.0;
-            if (file.surfaces[t].definition.count("area3DSurf") != 0) {
-                expected = file.surfaces[t].Number("area3DSurf");
-            } else {
-                for (const std::array<int, 3>& f : tins[t].faces)
-                    expected += SpaceArea(tins[t].points[static_cast<std::size_t>(f[0])], tins[t].points[static_cast<std::size_t>(f[1])],
-                                          tins[t].points[static_cast<std::size_t>(f[2])]);
-            }
-            EXPECT_NEAR(area[t], expected, 1e-6);
-        }
+        const std::size_t missing = CheckFacesAreTriangles(c.file, c.metres, c.offset, c.faces);
         if (missing == 0)
             EXPECT_EQ(smallText, "");
         else
             EXPECT_NE(smallText.find(std::to_string(missing) + (missing == 1 ? " face not kept as a triangle" : " faces not kept as triangles")),
                       std::string::npos)
                 << smallText;
+
+        // Rebuilt, each surface proposes the spot levels of the others near its fill; the user rejects them.
+        for (const StoredSurface& surface : StoredSurfaces()) {
+            ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&]() -> GSErrCode {
+                          addOn->UpdateTervaSurface(surface.guid);
+                          return NoError;
+                      }),
+                      NoError);
+            if (const auto palette = HostUI::FindWindow(TervaSurfacePetPalette::ResourceId); palette != 0) {
+                HostUI::Click(palette, kRejectAll);
+                HostServices::DrainEventLoop();
+            }
+        }
+        EXPECT_EQ(CheckFacesAreTriangles(c.file, c.metres, c.offset, c.faces), missing);
     }
 }
 
