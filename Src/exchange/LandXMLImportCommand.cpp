@@ -1,5 +1,8 @@
 // The command of the LandXML import (see LandXMLImport.hpp): the dialog, the process window, the
 // texture files, and the one undo step that makes materials, spot levels, fills and terrain surfaces.
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -202,8 +205,9 @@ API_Guid MakeBreakLine(Tervalon& addOn, const std::vector<int>& chain, const Lan
     return ridge;
 }
 
-// The faces of a triangle list, each as the sorted numbers of its corners among the points the index
-// numbers (a triangle with a corner that is none of them gives none).
+// The points of a surface the triangulation keeps, found by plan position (within 0.00001), and the
+// faces of a triangle list as the sorted numbers of their corners among them (a triangle with a corner
+// that is none of them gives none).
 class FaceFinder {
 public:
     FaceFinder(const std::vector<API_Coord3D>& points, const std::vector<int>& numbers) : index_(false, numbers.size()), numbers_(numbers)
@@ -260,38 +264,60 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
 {
     PieceOutcome outcome;
     const Geometry::CustomIrregularPolygon2D& outline = surface.pieces[static_cast<GS::UIndex>(piece)];
-    std::vector<Face> faces;
     std::vector<int> corners;
     SurfaceGeometry::FlatIndex<Int64, SurfaceGeometry::BitsHash> cornerIndex(3 * pieceFaces.size() / 2 + 3);
-    for (const std::size_t f : pieceFaces) {
-        faces.push_back(surface.faces[f]);
+    for (const std::size_t f : pieceFaces)
         for (const int p : surface.faces[f])
             if (cornerIndex.Add(p)) corners.push_back(p);
-    }
     TypVektor<API_Guid> members, excluded;
-    for (const int p : corners)
-        if (!IsNullGuid(spotLevels[static_cast<std::size_t>(p)])) members.Append(spotLevels[static_cast<std::size_t>(p)]);
+    std::vector<SurfaceGeometry::MemberPoint> memberPoints;
+    for (const int p : corners) {
+        const API_Guid& spot = spotLevels[static_cast<std::size_t>(p)];
+        if (IsNullGuid(spot)) continue;
+        members.Append(spot);
+        const API_Coord3D& c = surface.points[static_cast<std::size_t>(p)];
+        memberPoints.push_back(SurfaceGeometry::MemberPoint{c.x, c.y, c.z, spot});
+    }
     for (const int p : loosePoints) {
         const Geometry::Coord c(surface.points[static_cast<std::size_t>(p)].x, surface.points[static_cast<std::size_t>(p)].y);
         if (!IsNullGuid(spotLevels[static_cast<std::size_t>(p)]) && outline.GetPosition(c, Geometry::BoundaryInside) != Geometry::PositionOutside)
             excluded.Append(spotLevels[static_cast<std::size_t>(p)]);
     }
-    const FaceFinder finder(surface.points, corners);
+
+    // The corners the triangulation keeps: of points closer than it tells apart, the lower stays. A face
+    // is taken by the number of the kept point at each of its corners' positions; a face with a corner
+    // merged away (or two corners on one kept point) cannot be a triangle and makes no break line.
+    std::vector<int> keptCorners;
+    {
+        SurfaceGeometry::FlatIndex<API_Guid, SurfaceGeometry::BitsHash> keptSpots(corners.size());
+        for (const SurfaceGeometry::MemberPoint& m : SurfaceGeometry::SortAndMerge(memberPoints)) keptSpots.Add(m.guid);
+        for (const int p : corners)
+            if (!IsNullGuid(spotLevels[static_cast<std::size_t>(p)]) && keptSpots.Contains(spotLevels[static_cast<std::size_t>(p)]))
+                keptCorners.push_back(p);
+    }
+    const FaceFinder finder(surface.points, keptCorners);
+    auto keptFace = [&](const Face& face, Face* kept) {
+        for (int k = 0; k < 3; ++k) {
+            const API_Coord3D& c = surface.points[static_cast<std::size_t>(face[static_cast<std::size_t>(k)])];
+            (*kept)[static_cast<std::size_t>(k)] = finder.NumberAt(c.x, c.y);
+        }
+        std::sort(kept->begin(), kept->end());
+        return (*kept)[0] >= 0 && (*kept)[0] != (*kept)[1] && (*kept)[1] != (*kept)[2];
+    };
+    std::vector<Face> faces;
+    for (const std::size_t f : pieceFaces) {
+        Face kept;
+        if (keptFace(surface.faces[f], &kept)) faces.push_back(kept);
+    }
 
     // Break lines: first the edges between faces that the triangulation would not keep by itself, then,
     // round by round, the edges its result still lacks (the outline's, and ties of the circle test).
     std::vector<Edge> breakEdges;
     TypVektor<API_Guid> candidates = members;
-    auto usable = [&](const Edge& e) {
-        return !IsNullGuid(spotLevels[static_cast<std::size_t>(e.first)]) && !IsNullGuid(spotLevels[static_cast<std::size_t>(e.second)]);
-    };
     // Makes break lines of the edges that cross none made before; false when there were none to make or
     // the host refused one (no later round could do better).
     auto addBreakLines = [&](const std::vector<Edge>& missing) {
-        std::vector<Edge> wanted;
-        for (const Edge& e : missing)
-            if (usable(e)) wanted.push_back(e);
-        const std::vector<Edge> taken = LandXMLImport::WithoutCrossings(wanted, breakEdges, surface.points);
+        const std::vector<Edge> taken = LandXMLImport::WithoutCrossings(missing, breakEdges, surface.points);
         for (const std::vector<int>& chain : LandXMLImport::Chains(taken)) {
             const API_Guid ridge = MakeBreakLine(addOn, chain, surface, spotLevels, ridgeLayer, story);
             if (IsNullGuid(ridge)) {
@@ -354,24 +380,27 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
     ACAPI_DisposeElemMemoHdls(&memo);
     const Geometry::CustomIrregularPolygon2D hull(hullPoints);
     FaceSet kept(stored.size() + 3);
-    SurfaceGeometry::FlatIndex<Int64, SurfaceGeometry::BitsHash> vertices(corners.size());
     for (const Geometry::Triangle3D& t : stored) {
-        for (int k = 0; k < 3; ++k) {
-            const int n = finder.NumberAt(t[k].x, t[k].y);
-            if (n >= 0) vertices.Add(n);
-        }
         Face f;
         if (finder.FaceOf(t, &f)) kept.Add(FaceKey(f));
     }
-    for (Face f : faces) {
-        std::sort(f.begin(), f.end());
-        if (kept.Contains(FaceKey(f))) continue;
+    for (const std::size_t f : pieceFaces) {
+        const Face& face = surface.faces[f];
+        Face k;
+        const bool whole = keptFace(face, &k);
+        bool sameHeights = true;
+        for (const int p : face) {
+            const API_Coord3D& c = surface.points[static_cast<std::size_t>(p)];
+            const int at = finder.NumberAt(c.x, c.y);
+            sameHeights = sameHeights && at >= 0 && std::fabs(surface.points[static_cast<std::size_t>(at)].z - c.z) < SurfaceGeometry::Coincidence;
+        }
+        if (whole && sameHeights && kept.Contains(FaceKey(k))) continue;
         Geometry::Coord centre(0.0, 0.0);
-        for (const int p : f) {
+        for (const int p : face) {
             centre.x += surface.points[static_cast<std::size_t>(p)].x / 3.0;
             centre.y += surface.points[static_cast<std::size_t>(p)].y / 3.0;
         }
-        if (!vertices.Contains(f[0]) || !vertices.Contains(f[1]) || !vertices.Contains(f[2]))
+        if (!whole || !sameHeights)
             ++outcome.facesMerged;
         else if (hull.GetPosition(centre, Geometry::BoundaryOutside) != Geometry::PositionInside)
             ++outcome.facesOutside;

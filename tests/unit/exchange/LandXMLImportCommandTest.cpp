@@ -542,6 +542,25 @@ TEST_F(LandXMLImportCommandTest, APointNoFaceUsesIsKeptOutOfTheSurfaceItLiesIn)
     }
 }
 
+TEST_F(LandXMLImportCommandTest, FacesAtPointsTooCloseToTellApartAreCountedAndMakeNoBreakLine)
+{
+    // A square 10 m wide round a centre point 5 (level 1) with point 6 (level 2) 0.00005 m east of it: the
+    // triangulation merges the two (the lower stays), so the three faces at 6 cannot come back; the other
+    // three do, and no ridge line runs to the point merged away.
+    Import(WriteFile("merge.xml", Doc("<Surfaces><Surface name=\"m\"><Definition surfType=\"TIN\"><Pnts>"
+                                      "<P id=\"1\">0 0 0</P><P id=\"2\">0 10 0</P><P id=\"3\">10 10 0</P><P id=\"4\">10 0 0</P>"
+                                      "<P id=\"5\">5 5 1</P><P id=\"6\">5 5.00005 2</P></Pnts><Faces>"
+                                      "<F>1 2 5</F><F>2 3 6</F><F>3 4 5</F><F>4 1 5</F><F>2 6 5</F><F>3 5 6</F>"
+                                      "</Faces></Definition></Surface></Surfaces>")),
+           DG_INFORMATION, "Made from the file: 6 spot levels, 1 boundary fill, 1 terrain surface.");
+    EXPECT_EQ(HostUI::Alerts().back().smallText,
+              "Left out: 3 faces not kept as triangles (3 of \"m\"; 3 where points lie too close to tell apart).");
+    EXPECT_EQ(Count(API_PolyLineID), 0u);
+    const std::vector<StoredSurface> surfaces = StoredSurfaces();
+    ASSERT_EQ(surfaces.size(), 1u);
+    EXPECT_EQ(surfaces[0].triangles.size(), 4u);
+}
+
 TEST_F(LandXMLImportCommandTest, AUnionTheHostCannotDoIsReportedByTheSurfacesName)
 {
     // The host fails the union of the ring's faces: its points come in, but no fill and no surface, and
