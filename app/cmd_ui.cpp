@@ -877,9 +877,9 @@ Registrar regExpectPng{"expect png", "PATH WIDTH HEIGHT", "checks that a file is
                                throw Error(a.Str(0, "") + " is " + std::to_string(w) + " x " + std::to_string(h));
                        }};
 
-Registrar regFault{"fault", "file-open|file-write|file-close|file-read|image-decode|image-zero-resolution|image-write|xml "
-                            "[skip=N] [always]",
-                   "injects a fault of host files, pictures or XML parsing", [](Context&, const Args& args) {
+Registrar regFault{"fault", "file-open|file-write|file-close|file-read|image-decode|image-zero-resolution|image-write|xml|"
+                            "boolean [skip=N] [always]",
+                   "injects a fault of host files, pictures, XML parsing or polygon Boolean operations", [](Context&, const Args& args) {
                        Args a = args.Positional({"skip"});
                        if (a.Count() < 1) throw Error("usage: fault KIND [skip=N] [always]");
                        static const std::map<std::string, HostIO::Fault> kinds = {
@@ -890,7 +890,8 @@ Registrar regFault{"fault", "file-open|file-write|file-close|file-read|image-dec
                            {"image-decode", HostIO::Fault::ImageDecode},
                            {"image-zero-resolution", HostIO::Fault::ImageZeroResolution},
                            {"image-write", HostIO::Fault::ImageWrite},
-                           {"xml", HostIO::Fault::XmlParse}};
+                           {"xml", HostIO::Fault::XmlParse},
+                           {"boolean", HostIO::Fault::PolygonBoolean}};
                        auto k = kinds.find(a.Str(0, "a fault kind"));
                        if (k == kinds.end()) throw Error("unknown fault kind \"" + a.Str(0, "") + "\"");
                        bool always = a.Count() > 1 && a.Str(1, "") == "always";
@@ -899,7 +900,7 @@ Registrar regFault{"fault", "file-open|file-write|file-close|file-read|image-dec
                        HostIO::InjectFault(k->second, skip, always);
                    }};
 
-Registrar regFaultClear{"fault clear", "", "removes every injected file, picture and XML fault",
+Registrar regFaultClear{"fault clear", "", "removes every injected file, picture, XML and Boolean fault",
                         [](Context&, const Args&) { HostIO::ClearFaults(); }};
 
 }  // namespace

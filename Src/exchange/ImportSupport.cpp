@@ -39,6 +39,11 @@ void InformationAlert(const GS::UniString& largeText, const GS::UniString& small
     DGAlert(DG_INFORMATION, GS::UniString("Tervalon"), largeText, smallText, AlertString(kOkButton));
 }
 
+void WarningAlert(const GS::UniString& largeText, const GS::UniString& smallText)
+{
+    DGAlert(DG_WARNING, GS::UniString("Tervalon"), largeText, smallText, AlertString(kOkButton));
+}
+
 bool SpotLevelLayerUsable(short layer)
 {
     if (Tervalon::IsLayerHidden(layer)) {

@@ -19,6 +19,7 @@ GS::UniString AlertString(short index);
 
 void ErrorAlert(const GS::UniString& largeText, const GS::UniString& smallText = GS::UniString());
 void InformationAlert(const GS::UniString& largeText, const GS::UniString& smallText = GS::UniString());
+void WarningAlert(const GS::UniString& largeText, const GS::UniString& smallText = GS::UniString());
 
 // Whether new spot levels can go to the stored default spot level's layer. A hidden layer shows the
 // alert of the spot-level commands, a locked one an alert of the same kind; either way false.

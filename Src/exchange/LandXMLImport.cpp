@@ -1,10 +1,13 @@
 #include "exchange/LandXMLImport.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "Geometry/Arcs.hpp"
 #include "exchange/ImportFiles.hpp"
+#include "surface/SurfaceGeometry.hpp"
 
 namespace LandXMLImport {
 
@@ -16,6 +19,9 @@ constexpr std::size_t MaxAttributeNameBytes = 255;
 constexpr std::size_t MaxTextureBaseBytes = 200;
 constexpr double DefaultResolution = 72.0;
 constexpr double MetresPerInch = 0.0254;
+// The relative error of the circle test in doubles stays far below this: a smaller determinant may have
+// either sign.
+constexpr double InCircleRounding = 1e-12;
 
 bool Same(const API_Coord& a, const API_Coord& b) { return std::fabs(a.x - b.x) < Eps && std::fabs(a.y - b.y) < Eps; }
 
@@ -109,6 +115,109 @@ private:
     std::vector<Geometry::CustomIrregularPolygon2D::Vertex> vertices_;
 };
 
+// A triangle of the plan positions of a face's corners.
+Geometry::CustomIrregularPolygon2D FacePolygon(const std::vector<API_Coord3D>& points, const Face& face)
+{
+    auto at = [&](int k) {
+        const API_Coord3D& c = points[static_cast<std::size_t>(face[static_cast<std::size_t>(k)])];
+        return Geometry::Coord(c.x, c.y);
+    };
+    return Geometry::CustomIrregularPolygon2D(at(0), at(1), at(2));
+}
+
+// The root of a point in a union-find forest, the path halved on the way.
+int Root(std::vector<int>& parent, int i)
+{
+    while (parent[static_cast<std::size_t>(i)] != i) {
+        parent[static_cast<std::size_t>(i)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])];
+        i = parent[static_cast<std::size_t>(i)];
+    }
+    return i;
+}
+
+// The pieces of the surface's faces and the piece of each face. Faces that meet at a corner (points at one
+// plan position count as one corner) form a part; each part's triangles are united by the host, and each
+// face lies in the piece of its part that holds its centre (strictly inside first, then on its outline; a
+// face too thin for either goes to its part's first piece). A failed union leaves no pieces and its error.
+void CoverFaces(SurfacePlan& s)
+{
+    s.facePieces.assign(s.faces.size(), -1);
+    if (s.faces.empty()) return;
+    const std::size_t n = s.points.size();
+    SurfaceGeometry::FlatIndex<std::pair<double, double>, SurfaceGeometry::BitsHash> positions(n);
+    std::vector<int> parent(n), firstAt;  // firstAt: by position, the first point there
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [position, added] = positions.Insert({s.points[i].x, s.points[i].y});
+        if (added) firstAt.push_back(static_cast<int>(i));
+        parent[i] = firstAt[static_cast<std::size_t>(position)];
+    }
+    for (const Face& f : s.faces) {
+        const int a = Root(parent, f[0]);
+        for (int k = 1; k < 3; ++k) {
+            const int b = Root(parent, f[static_cast<std::size_t>(k)]);
+            if (a != b) parent[static_cast<std::size_t>(b)] = a;
+        }
+    }
+    // The parts in the order of their first face.
+    std::vector<int> partOfRoot(n, -1);
+    std::vector<std::vector<std::size_t>> parts;
+    for (std::size_t f = 0; f < s.faces.size(); ++f) {
+        int& part = partOfRoot[static_cast<std::size_t>(Root(parent, s.faces[f][0]))];
+        if (part < 0) {
+            part = static_cast<int>(parts.size());
+            parts.emplace_back();
+        }
+        parts[static_cast<std::size_t>(part)].push_back(f);
+    }
+
+    struct Piece {
+        Geometry::CustomIrregularPolygon2D polygon;
+        double area;
+        std::vector<std::size_t> faces;
+    };
+    std::vector<Piece> pieces;
+    for (const std::vector<std::size_t>& part : parts) {
+        Geometry::CustomMultiIrregularPolygon2D triangles;
+        for (const std::size_t f : part) {
+            Geometry::CustomIrregularPolygon2D triangle = FacePolygon(s.points, s.faces[f]);
+            if (!triangle.IsEmpty()) triangles.Push(std::move(triangle));
+        }
+        if (triangles.IsEmpty()) continue;
+        const Geometry::CustomMultiIrregularPolygon2D united = triangles.Unify();
+        if (united.GetError() != NoError) {
+            s.unionError = united.GetError();
+            s.pieces.Clear();
+            return;
+        }
+        if (united.IsEmpty()) continue;
+        const std::size_t first = pieces.size();
+        for (const Geometry::CustomIrregularPolygon2D& polygon : united) pieces.push_back(Piece{polygon, polygon.CalcArea(), {}});
+        for (const std::size_t f : part) {
+            const Face& face = s.faces[f];
+            Geometry::Coord centre(0.0, 0.0);
+            for (int k = 0; k < 3; ++k) {
+                centre.x += s.points[static_cast<std::size_t>(face[static_cast<std::size_t>(k)])].x / 3.0;
+                centre.y += s.points[static_cast<std::size_t>(face[static_cast<std::size_t>(k)])].y / 3.0;
+            }
+            std::size_t chosen = first;
+            bool found = false;
+            for (const Int32 mode : {Geometry::BoundaryOutside, Geometry::BoundaryInside})
+                for (std::size_t p = first; p < pieces.size() && !found; ++p)
+                    if (pieces[p].polygon.GetPosition(centre, mode) == Geometry::PositionInside) {
+                        chosen = p;
+                        found = true;
+                    }
+            pieces[chosen].faces.push_back(f);
+        }
+    }
+    // Largest first; equal areas keep the order of their parts.
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.area > b.area; });
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        for (const std::size_t f : pieces[p].faces) s.facePieces[f] = static_cast<int>(p);
+        s.pieces.Push(std::move(pieces[p].polygon));
+    }
+}
+
 }  // namespace
 
 bool PlanPoint(const LandXML::Units& units, const GS::Array<double>& values, const API_Coord& offset, API_Coord3D* point)
@@ -188,6 +297,270 @@ bool ParcelPolygon(const LandXMLLoader& loader, const LandXML::Parcel& parcel, c
         }
     }
     return outline.ToPolygon(polygon);
+}
+
+// ---- the file's faces as a surface's triangles ----------------------------------------------------------
+
+std::vector<Edge> FaceEdges(const std::vector<Face>& faces)
+{
+    std::vector<Edge> edges;
+    edges.reserve(faces.size() * 3 / 2 + 3);
+    SurfaceGeometry::FlatIndex<Edge, SurfaceGeometry::BitsHash> seen(faces.size() * 3 / 2 + 3);
+    for (const Face& f : faces)
+        for (int k = 0; k < 3; ++k) {
+            const int a = f[static_cast<std::size_t>(k)], b = f[static_cast<std::size_t>((k + 1) % 3)];
+            const Edge e = std::minmax(a, b);
+            if (a != b && seen.Add(e)) edges.push_back(e);
+        }
+    return edges;
+}
+
+std::vector<Edge> NonDelaunayEdges(const std::vector<Face>& faces, const std::vector<API_Coord3D>& points)
+{
+    // The faces at each edge, by the edge's number in FaceEdges: up to two, and how many there are.
+    const std::vector<Edge> edges = FaceEdges(faces);
+    SurfaceGeometry::FlatIndex<Edge, SurfaceGeometry::BitsHash> numbers(edges.size());
+    for (const Edge& e : edges) numbers.Add(e);
+    struct Sides {
+        int count = 0;
+        std::array<int, 2> opposite{-1, -1};  // the corner of each face across the edge
+    };
+    std::vector<Sides> sides(edges.size());
+    for (const Face& f : faces)
+        for (int k = 0; k < 3; ++k) {
+            const int a = f[static_cast<std::size_t>(k)], b = f[static_cast<std::size_t>((k + 1) % 3)];
+            if (a == b) continue;
+            Sides& s = sides[static_cast<std::size_t>(numbers.Find(std::minmax(a, b)))];
+            if (s.count < 2) s.opposite[static_cast<std::size_t>(s.count)] = f[static_cast<std::size_t>((k + 2) % 3)];
+            ++s.count;
+        }
+    std::vector<Edge> kept;
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const Sides& s = sides[i];
+        if (s.count < 2) continue;  // an edge of the outline: the rounds of the import decide it
+        if (s.count > 2) {
+            kept.push_back(edges[i]);
+            continue;
+        }
+        // Relative to the corner d across the edge: d lies inside the circle through a, b, c when the
+        // determinant has the sign of the turn a, b, c.
+        const API_Coord3D& a = points[static_cast<std::size_t>(edges[i].first)];
+        const API_Coord3D& b = points[static_cast<std::size_t>(edges[i].second)];
+        const API_Coord3D& c = points[static_cast<std::size_t>(s.opposite[0])];
+        const API_Coord3D& d = points[static_cast<std::size_t>(s.opposite[1])];
+        const double turnC = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        const double turnD = (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
+        if (!(turnC > 0.0 && turnD < 0.0) && !(turnC < 0.0 && turnD > 0.0)) {
+            kept.push_back(edges[i]);  // both faces on one side, or one without area
+            continue;
+        }
+        const double ax = a.x - d.x, ay = a.y - d.y, bx = b.x - d.x, by = b.y - d.y, cx = c.x - d.x, cy = c.y - d.y;
+        const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+        const double det = ax * (by * c2 - b2 * cy) - ay * (bx * c2 - b2 * cx) + a2 * (bx * cy - by * cx);
+        const double size = std::fabs(ax * by * c2) + std::fabs(ax * b2 * cy) + std::fabs(ay * bx * c2) + std::fabs(ay * b2 * cx) +
+                            std::fabs(a2 * bx * cy) + std::fabs(a2 * by * cx);
+        const bool inside = turnC > 0.0 ? det > 0.0 : det < 0.0;
+        if (inside || !(std::fabs(det) > InCircleRounding * size)) kept.push_back(edges[i]);
+    }
+    return kept;
+}
+
+namespace {
+
+// The side of c from the line ab: positive to the left, negative to the right, 0 on it.
+double Side(const API_Coord& a, const API_Coord& b, const API_Coord& c)
+{
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+API_Coord PlanOf(const API_Coord3D& c) { return API_Coord{c.x, c.y}; }
+
+// Edges filed by the cells of a grid their boxes cover, for the search of crossings.
+class EdgeGrid {
+public:
+    EdgeGrid(const std::vector<API_Coord3D>& points, std::size_t expected) : points_(points)
+    {
+        bool any = false;
+        for (const API_Coord3D& p : points) {
+            if (!any) x0_ = x1_ = p.x, y0_ = y1_ = p.y, any = true;
+            x0_ = std::min(x0_, p.x), x1_ = std::max(x1_, p.x), y0_ = std::min(y0_, p.y), y1_ = std::max(y1_, p.y);
+        }
+        const double side = std::sqrt(static_cast<double>(std::max<std::size_t>(expected, 1)));
+        n_ = static_cast<int>(std::clamp(side, 1.0, static_cast<double>(MaxCellsToASide)));
+        cx_ = (x1_ - x0_) / n_ + 1e-12;
+        cy_ = (y1_ - y0_) / n_ + 1e-12;
+        cells_.resize(static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_));
+    }
+    void Add(const Edge& e)
+    {
+        const std::size_t number = edges_.size();
+        edges_.push_back(e);
+        Visit(e, [&](std::vector<std::size_t>& cell) { cell.push_back(number); });
+    }
+    // Whether the edge crosses one filed.
+    bool Crosses(const Edge& e)
+    {
+        const API_Coord a = PlanOf(points_[static_cast<std::size_t>(e.first)]), b = PlanOf(points_[static_cast<std::size_t>(e.second)]);
+        bool crosses = false;
+        Visit(e, [&](std::vector<std::size_t>& cell) {
+            for (std::size_t i = 0; i < cell.size() && !crosses; ++i) {
+                const Edge& o = edges_[cell[i]];
+                crosses = Cross(a, b, PlanOf(points_[static_cast<std::size_t>(o.first)]), PlanOf(points_[static_cast<std::size_t>(o.second)]));
+            }
+        });
+        return crosses;
+    }
+
+private:
+    static constexpr double MaxCellsToASide = 2048.0;
+    int CellOf(double v, double origin, double size) const
+    {
+        return std::clamp(static_cast<int>((v - origin) / size), 0, n_ - 1);
+    }
+    template <class F>
+    void Visit(const Edge& e, F f)
+    {
+        const API_Coord3D& a = points_[static_cast<std::size_t>(e.first)];
+        const API_Coord3D& b = points_[static_cast<std::size_t>(e.second)];
+        const int i0 = CellOf(std::min(a.x, b.x), x0_, cx_), i1 = CellOf(std::max(a.x, b.x), x0_, cx_);
+        const int j0 = CellOf(std::min(a.y, b.y), y0_, cy_), j1 = CellOf(std::max(a.y, b.y), y0_, cy_);
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) f(cells_[static_cast<std::size_t>(j) * static_cast<std::size_t>(n_) + static_cast<std::size_t>(i)]);
+    }
+
+    const std::vector<API_Coord3D>& points_;
+    double x0_ = 0.0, y0_ = 0.0, x1_ = 0.0, y1_ = 0.0, cx_ = 1.0, cy_ = 1.0;
+    int n_ = 1;
+    std::vector<Edge> edges_;
+    std::vector<std::vector<std::size_t>> cells_;
+};
+
+}  // namespace
+
+bool Cross(const API_Coord& a, const API_Coord& b, const API_Coord& c, const API_Coord& d)
+{
+    const double c1 = Side(a, b, c), c2 = Side(a, b, d), c3 = Side(c, d, a), c4 = Side(c, d, b);
+    return ((c1 > 0.0 && c2 < 0.0) || (c1 < 0.0 && c2 > 0.0)) && ((c3 > 0.0 && c4 < 0.0) || (c3 < 0.0 && c4 > 0.0));
+}
+
+std::vector<Edge> WithoutCrossings(const std::vector<Edge>& wanted, const std::vector<Edge>& kept,
+                                   const std::vector<API_Coord3D>& points)
+{
+    EdgeGrid grid(points, wanted.size() + kept.size());
+    for (const Edge& e : kept) grid.Add(e);
+    std::vector<Edge> taken;
+    for (const Edge& e : wanted) {
+        if (grid.Crosses(e)) continue;
+        grid.Add(e);
+        taken.push_back(e);
+    }
+    return taken;
+}
+
+std::vector<std::vector<int>> Chains(const std::vector<Edge>& edges)
+{
+    // Each part of the edges that meet becomes one closed walk over all its edges (Hierholzer's), once the
+    // points that end an odd number of edges are paired by made-up edges; cut at the made-up edges, the
+    // walk gives one chain per pair, or one closed chain when there is none.
+    int pointCount = 0;
+    for (const Edge& e : edges) pointCount = std::max({pointCount, e.first + 1, e.second + 1});
+    std::vector<Edge> all = edges;
+    std::vector<std::vector<std::size_t>> around(static_cast<std::size_t>(pointCount));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        around[static_cast<std::size_t>(all[i].first)].push_back(i);
+        around[static_cast<std::size_t>(all[i].second)].push_back(i);
+    }
+    // The parts, by the walk from each point: their points in the order met.
+    std::vector<int> partOf(static_cast<std::size_t>(pointCount), -1);
+    std::vector<std::vector<int>> parts;
+    for (const Edge& start : edges) {
+        if (partOf[static_cast<std::size_t>(start.first)] >= 0) continue;
+        const int part = static_cast<int>(parts.size());
+        parts.emplace_back();
+        std::vector<int> stack = {start.first};
+        partOf[static_cast<std::size_t>(start.first)] = part;
+        while (!stack.empty()) {
+            const int p = stack.back();
+            stack.pop_back();
+            parts.back().push_back(p);
+            for (const std::size_t e : around[static_cast<std::size_t>(p)]) {
+                const int q = all[e].first == p ? all[e].second : all[e].first;
+                if (partOf[static_cast<std::size_t>(q)] < 0) {
+                    partOf[static_cast<std::size_t>(q)] = part;
+                    stack.push_back(q);
+                }
+            }
+        }
+        std::sort(parts.back().begin(), parts.back().end());
+    }
+    const std::size_t real = edges.size();
+    std::vector<std::vector<int>> chains;
+    std::vector<bool> used;
+    std::vector<std::size_t> next(static_cast<std::size_t>(pointCount), 0);
+    for (const std::vector<int>& part : parts) {
+        int start = part.front();
+        int odd = -1;
+        bool paired = false;
+        for (const int p : part) {
+            if (around[static_cast<std::size_t>(p)].size() % 2 == 0) continue;
+            if (odd < 0) {
+                odd = p;
+                continue;
+            }
+            // Pair it with the odd point before it; the walk starts at the first odd point.
+            if (!paired) start = odd;
+            paired = true;
+            const std::size_t made = all.size();
+            all.push_back(Edge{odd, p});
+            around[static_cast<std::size_t>(odd)].push_back(made);
+            around[static_cast<std::size_t>(p)].push_back(made);
+            odd = -1;
+        }
+        used.resize(all.size(), false);
+        // The closed walk as the points passed and, for each point after the first, the edge that led there.
+        std::vector<int> walkPoints;
+        std::vector<std::size_t> walkEdges;
+        std::vector<std::pair<int, std::size_t>> stack = {{start, SIZE_MAX}};
+        while (!stack.empty()) {
+            const int p = stack.back().first;
+            std::size_t& n = next[static_cast<std::size_t>(p)];
+            const std::vector<std::size_t>& list = around[static_cast<std::size_t>(p)];
+            while (n < list.size() && used[list[n]]) ++n;
+            if (n < list.size()) {
+                const std::size_t e = list[n];
+                used[e] = true;
+                stack.emplace_back(all[e].first == p ? all[e].second : all[e].first, e);
+            } else {
+                walkPoints.push_back(p);
+                walkEdges.push_back(stack.back().second);
+                stack.pop_back();
+            }
+        }
+        // The walk came out backwards: turned round, it leaves its start along the first edge there, and
+        // walkEdges[i] joins walkPoints[i] and walkPoints[i + 1]. Begin it right after a made-up edge, if
+        // any, so that every cut ends a whole chain.
+        const std::size_t steps = walkPoints.size() - 1;
+        std::reverse(walkPoints.begin(), walkPoints.end());
+        std::reverse(walkEdges.begin(), walkEdges.begin() + static_cast<std::ptrdiff_t>(steps));
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < steps; ++i)
+            if (walkEdges[i] >= real) {
+                first = i + 1;
+                break;
+            }
+        std::vector<int> chain = {walkPoints[first % steps]};
+        for (std::size_t k = 0; k < steps; ++k) {
+            const std::size_t i = (first + k) % steps;
+            if (walkEdges[i] >= real) {
+                if (chain.size() > 1) chains.push_back(std::move(chain));
+                chain = {walkPoints[i + 1]};
+                continue;
+            }
+            chain.push_back(walkPoints[i + 1]);
+        }
+        if (chain.size() > 1) chains.push_back(std::move(chain));
+    }
+    return chains;
 }
 
 // ---- materials -------------------------------------------------------------------------------------------
@@ -276,42 +649,35 @@ Plan MakePlan(const LandXMLLoader& loader, const API_Coord& offset, const GS::Un
         SurfacePlan s;
         s.name = surface.name;
         s.grid = !surface.surfType.IsEmpty() && !surface.surfType.IsEqual(GS::UniString("TIN"), GS::CaseInsensitive);
-        // Plan positions by the surface's own point positions (faces name points of their surface).
-        std::vector<API_Coord> positions(surface.points.points.GetSize());
-        std::vector<bool> placed(positions.size(), false);
+        // The number in s.points of each point of the surface (-1: no elevation).
+        std::vector<int> numbers(surface.points.points.GetSize(), -1);
         for (GS::UIndex i = 0; i < surface.points.points.GetSize(); ++i) {
-            const GS::Array<double>& values = surface.points.points[i].values;
-            placed[i] = GroupPosition(units, values, offset, &positions[i]);
             API_Coord3D c;
-            if (PlanPoint(units, values, offset, &c))
+            if (PlanPoint(units, surface.points.points[i].values, offset, &c)) {
+                numbers[i] = static_cast<int>(s.points.size());
                 s.points.push_back(c);
-            else
+            } else {
                 ++s.pointsSkipped;
+            }
         }
         if (!s.grid) {
-            Geometry::CustomMultiIrregularPolygon2D triangles;
             for (GS::UIndex f = 0; f < surface.faces.GetSize(); ++f) {
                 const LandXML::Face& face = surface.faces[f];
                 if (!face.visible) continue;
-                int corner[3];
+                Face corners;
                 bool found = true;
                 for (int k = 0; k < 3; ++k) {
-                    corner[k] = surface.points.GetIndex(face.pointRefs[k]);
-                    found = found && corner[k] >= 0 && placed[static_cast<std::size_t>(corner[k])];
+                    const int i = surface.points.GetIndex(face.pointRefs[k]);
+                    corners[static_cast<std::size_t>(k)] = i >= 0 ? numbers[static_cast<std::size_t>(i)] : -1;
+                    found = found && corners[static_cast<std::size_t>(k)] >= 0;
                 }
-                if (!found) {
+                if (found)
+                    s.faces.push_back(corners);
+                else
                     ++s.facesSkipped;
-                    continue;
-                }
-                ++s.facesRead;
-                auto at = [&](int k) {
-                    const API_Coord& c = positions[static_cast<std::size_t>(corner[k])];
-                    return Geometry::Coord(c.x, c.y);
-                };
-                Geometry::CustomIrregularPolygon2D triangle(at(0), at(1), at(2));
-                if (!triangle.IsEmpty()) triangles.Push(std::move(triangle));
             }
-            if (!triangles.IsEmpty()) s.pieces = triangles.Unify();
+            s.facesRead = static_cast<GS::USize>(s.faces.size());
+            CoverFaces(s);
         }
         plan.surfaces.push_back(std::move(s));
     }

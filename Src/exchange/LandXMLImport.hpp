@@ -8,8 +8,13 @@
 //   - a spot level for each coordinate point ("CgPoint") with at least three numbers;
 //   - for each surface: a spot level for each of its points with three numbers, and for each piece of
 //     the area its visible faces cover (a TIN's faces; a grid's are not read) a boundary fill with the
-//     holes of its voids, on which a terrain surface is made of the spot levels inside it or on its
-//     outline (the add-on's own triangulation of those points, shown within the fill);
+//     holes of its voids, on which a terrain surface is made whose triangles are the file's faces: its
+//     members are the spot levels at the corners of the piece's faces, and each edge of those faces
+//     that the surface's own triangulation of the points does not give becomes a break line, a ridge
+//     line through the spot levels at its ends (edges that meet end to end run on as one ridge line).
+//     Points of the surface that no visible face uses are kept out of the surface they lie in (excluded
+//     members), and the invisible faces make no triangles inside the fill (they lie in its holes or
+//     outside it);
 //   - a fill for each parcel whose coordinate geometry (lines, curves with their arcs, irregular lines)
 //     runs round a closed outline.
 // Every position is x = easting - the project's location offset x, y = northing - offset y, z = the
@@ -17,10 +22,16 @@
 //
 // A file that cannot be read, or that gives more points than one import makes (ImportFiles::MaxPoints),
 // is refused with an error alert naming the reason; a file with nothing of this kind shows what it holds
-// in an information alert; in both cases nothing is made. After an import
-// an information alert tells what was made and what was skipped or refused.
+// in an information alert; in both cases nothing is made. After an import an alert tells what was made
+// (the ridge lines made as break lines by surface) and what was skipped or refused: faces the surface
+// could not keep as triangles (points that lie too close to tell apart, thin faces on the edge of the
+// points that the surface's hull leaves out, faces that cross others), and surfaces whose area the host
+// could not work out (a warning, and a line in the report window: their points came in, no fill or
+// surface).
 #pragma once
 
+#include <array>
+#include <utility>
 #include <vector>
 
 #include "Geometry/Polygons.hpp"
@@ -66,17 +77,54 @@ bool DecodeHex(const GS::UniString& text, std::vector<unsigned char>* bytes);
 void TextureSize(Int32 width, Int32 height, double hResolution, double vResolution, double scale, double* xSize,
                  double* ySize);
 
+// ---- the file's faces as a surface's triangles ----------------------------------------------------------
+
+// A face: three numbers of points of its surface (SurfacePlan::points). An edge: two such numbers, the
+// lower first.
+using Face = std::array<int, 3>;
+using Edge = std::pair<int, int>;
+
+// The edges of the faces, each once, in the order the faces first give them.
+std::vector<Edge> FaceEdges(const std::vector<Face>& faces);
+
+// The edges between two faces that a triangulation must be told to keep (in the order of FaceEdges): the
+// corner of one face across the edge lies inside the circle through the other face, or so near the
+// circle that rounding could put it inside (a triangulation may then take either diagonal). An edge of
+// more than two faces, or of two faces on one side of it, is among them. Every other edge between two
+// faces is one the constrained Delaunay triangulation keeps by itself once these are break lines.
+std::vector<Edge> NonDelaunayEdges(const std::vector<Face>& faces, const std::vector<API_Coord3D>& points);
+
+// Whether the plan segments ab and cd cross at a point inside both; segments that touch (at an end, or
+// an end lying on the other) or overlap on one line do not cross.
+bool Cross(const API_Coord& a, const API_Coord& b, const API_Coord& c, const API_Coord& d);
+
+// Of the wanted edges, in their order, those that cross neither an edge of `kept` nor a wanted edge
+// taken before them (the break lines of one triangulation never cross: a crossing one would be dropped).
+std::vector<Edge> WithoutCrossings(const std::vector<Edge>& wanted, const std::vector<Edge>& kept,
+                                   const std::vector<API_Coord3D>& points);
+
+// The edges as chains of point numbers, each two consecutive numbers of a chain one edge, every edge in
+// exactly one chain, as few chains as that takes: one per part of the edges that meet each other, or
+// half the number of its points that end an odd number of edges when that is more. A chain may pass a
+// point twice; a closed chain repeats its first number at its end. For example the edges 0-1, 1-2 and
+// 1-3 give the chains {3, 1} and {0, 1, 2}; the edges 0-1, 1-2 and 0-2 give {0, 1, 2, 0}.
+std::vector<std::vector<int>> Chains(const std::vector<Edge>& edges);
+
 // ---- the plan of an import -------------------------------------------------------------------------------
 
 struct SurfacePlan {
     GS::UniString name;
     std::vector<API_Coord3D> points;  // the points with three numbers, in file order
     GS::USize pointsSkipped = 0;      // points with two numbers
-    // The pieces the visible faces cover (outer contour counter-clockwise, voids as holes), largest first.
+    // The pieces the visible faces cover (outer contour counter-clockwise, voids as holes), largest first:
+    // each a part of faces that meet at their corners.
     Geometry::CustomMultiIrregularPolygon2D pieces;
-    GS::USize facesRead = 0;       // visible faces whose three points were found
-    GS::USize facesSkipped = 0;    // visible faces naming a point the surface lacks
-    bool grid = false;             // a grid surface: its faces are not read
+    std::vector<Face> faces;        // the visible faces whose three points have an elevation, in file order
+    std::vector<int> facePieces;    // per face, the number of the piece it lies in
+    GS::USize facesRead = 0;        // visible faces whose three points were found
+    GS::USize facesSkipped = 0;     // visible faces naming a point the surface lacks or one without elevation
+    GSErrCode unionError = NoError; // the host's error when it could not unite the faces (no pieces then)
+    bool grid = false;              // a grid surface: its faces are not read
 };
 
 struct MaterialPlan {

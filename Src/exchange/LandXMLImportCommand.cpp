@@ -1,16 +1,27 @@
 // The command of the LandXML import (see LandXMLImport.hpp): the dialog, the process window, the
 // texture files, and the one undo step that makes materials, spot levels, fills and terrain surfaces.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "GX/Image.hpp"
 #include "IO/Folder.hpp"
 #include "core/FloorPlanScope.hpp"
+#include "core/PolyLineData.hpp"
 #include "core/Tervalon.hpp"
 #include "exchange/ImportFiles.hpp"
 #include "exchange/ImportSupport.hpp"
 #include "exchange/LandXMLImport.hpp"
+#include "foundation/CDataStorage.hpp"
 #include "foundation/RARUrud.hpp"
+#include "levels/LevelInputs.hpp"
+#include "levels/RidgeInputs.hpp"
+#include "surface/SurfaceElements.hpp"
+#include "surface/SurfaceGeometry.hpp"
 
 namespace {
 
@@ -19,6 +30,14 @@ constexpr short kFileTypes = 6;
 constexpr short kReadingPhase = 33;
 constexpr Int32 kPictureFolder = 13;
 constexpr const char* kTextureFolder = "LandXML textures";
+constexpr double kPi = 3.141592653589793;
+// Rounds of triangulation that look for the faces' edges still missing; each adds break lines. A break
+// line can make the triangulation choose another of two equally good diagonals elsewhere, so a second
+// round may find a few more; the rounds end when one finds none it can add.
+constexpr int kMaxBreakLineRounds = 16;
+
+using LandXMLImport::Edge;
+using LandXMLImport::Face;
 
 // The host's process window for the time of the import.
 class ProcessWindow {
@@ -154,12 +173,282 @@ API_Guid CreateFill(const Geometry::CustomIrregularPolygon2D& polygon, API_Attri
     return guid;
 }
 
+// A ridge line as a break line through the spot levels along a chain of points of the surface (a
+// closed chain returns to its first), on a new polyline on the layer and story; the null guid when the
+// host refuses the polyline or the ridge object (nothing is left of it then).
+API_Guid MakeBreakLine(Tervalon& addOn, const std::vector<int>& chain, const LandXMLImport::SurfacePlan& surface,
+                       const std::vector<API_Guid>& spotLevels, API_AttributeIndex layer, short story)
+{
+    GS::Array<API_Coord> vertices;
+    GS::Array<API_Guid> onLine;
+    for (const int p : chain) {
+        const API_Coord3D& c = surface.points[static_cast<std::size_t>(p)];
+        vertices.Push(API_Coord{c.x, c.y});
+        const API_Guid& spot = spotLevels[static_cast<std::size_t>(p)];
+        if (!onLine.Contains(spot)) onLine.Push(spot);
+    }
+    API_Guid line = LevelInputs::CreatePolyline(vertices, GS::Array<API_PolyArc>(), layer, &story);
+    if (IsNullGuid(line)) return APINULLGuid;
+    PolyLineData data;
+    data.Reset();
+    CDataStorage::SaveToElement(line, PolyLineData::UserDataVersion, data);
+    API_Guid ridge = addOn.CreateRidgeLineOnElement(line, false, kPi, false);
+    if (IsNullGuid(ridge)) {
+        GS::Array<API_Guid> made;
+        made.Push(line);
+        ACAPI_Element_Delete(made);
+        return APINULLGuid;
+    }
+    addOn.MakeRidgeLineConnections(onLine, line, ridge, false);
+    RidgeInputs::UpdateRidge(addOn, ridge, false);
+    addOn.RemoveRidgeParentLines(ridge);
+    return ridge;
+}
+
+// The points of a surface the triangulation keeps, found by plan position (within 0.00001), and the
+// faces of a triangle list as the sorted numbers of their corners among them (a triangle with a corner
+// that is none of them gives none).
+class FaceFinder {
+public:
+    FaceFinder(const std::vector<API_Coord3D>& points, const std::vector<int>& numbers) : index_(false, numbers.size()), numbers_(numbers)
+    {
+        for (const int n : numbers) index_.Add(points[static_cast<std::size_t>(n)].x, points[static_cast<std::size_t>(n)].y);
+    }
+    // The number of the point at the plan position; -1 when none is there.
+    int NumberAt(double x, double y) const
+    {
+        const int i = index_.Find(x, y);
+        return i < 0 ? -1 : numbers_[static_cast<std::size_t>(i)];
+    }
+    // Whether the triangle is the face of three points, and which.
+    bool FaceOf(const Geometry::Triangle3D& t, Face* face) const
+    {
+        for (int k = 0; k < 3; ++k) {
+            (*face)[static_cast<std::size_t>(k)] = NumberAt(t[k].x, t[k].y);
+            if ((*face)[static_cast<std::size_t>(k)] < 0) return false;
+        }
+        std::sort(face->begin(), face->end());
+        return true;
+    }
+
+private:
+    SurfaceGeometry::PointIndex index_;
+    const std::vector<int>& numbers_;
+};
+
+using EdgeSet = SurfaceGeometry::FlatIndex<Edge, SurfaceGeometry::BitsHash>;
+using FaceSet = SurfaceGeometry::FlatIndex<std::array<int, 4>, SurfaceGeometry::BitsHash>;
+
+std::array<int, 4> FaceKey(const Face& sorted) { return {sorted[0], sorted[1], sorted[2], 0}; }
+
+// What became of one piece of a surface.
+struct PieceOutcome {
+    API_Guid surface = APINULLGuid;
+    GS::USize breakLines = 0;         // ridge lines made as break lines
+    GS::USize breakLinesRefused = 0;  // ridge lines the host refused
+    GS::USize facesMerged = 0;        // faces changed where points lie too close to tell apart
+    GS::USize facesOutside = 0;       // faces on the edge of the points that the surface's hull leaves out
+    GS::USize facesLost = 0;          // other faces the surface could not keep (they cross other faces)
+    bool roundsUsedUp = false;        // the last round still made break lines (kMaxBreakLineRounds)
+};
+
+// The terrain surface of one piece on its fill: the spot levels at the corners of the piece's faces (their
+// numbers in the surface's faces) as members, the points of the surface that no face uses lying inside the
+// piece kept out, and break lines for the faces' edges that the triangulation of the members does not
+// give, until every face it can keep is one of its triangles (see kMaxBreakLineRounds). Counts what could
+// not be kept.
+PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan& surface, int piece,
+                              const std::vector<std::size_t>& pieceFaces, const std::vector<int>& loosePoints,
+                              const std::vector<API_Guid>& spotLevels, const API_Guid& fill, API_AttributeIndex ridgeLayer,
+                              short story)
+{
+    PieceOutcome outcome;
+    const Geometry::CustomIrregularPolygon2D& outline = surface.pieces[static_cast<GS::UIndex>(piece)];
+    std::vector<int> corners;
+    SurfaceGeometry::FlatIndex<Int64, SurfaceGeometry::BitsHash> cornerIndex(3 * pieceFaces.size() / 2 + 3);
+    for (const std::size_t f : pieceFaces)
+        for (const int p : surface.faces[f])
+            if (cornerIndex.Add(p)) corners.push_back(p);
+    TypVektor<API_Guid> members, excluded;
+    std::vector<SurfaceGeometry::MemberPoint> memberPoints;
+    for (const int p : corners) {
+        const API_Guid& spot = spotLevels[static_cast<std::size_t>(p)];
+        if (IsNullGuid(spot)) continue;
+        members.Append(spot);
+        const API_Coord3D& c = surface.points[static_cast<std::size_t>(p)];
+        memberPoints.push_back(SurfaceGeometry::MemberPoint{c.x, c.y, c.z, spot});
+    }
+    for (const int p : loosePoints) {
+        const Geometry::Coord c(surface.points[static_cast<std::size_t>(p)].x, surface.points[static_cast<std::size_t>(p)].y);
+        if (!IsNullGuid(spotLevels[static_cast<std::size_t>(p)]) && outline.GetPosition(c, Geometry::BoundaryInside) != Geometry::PositionOutside)
+            excluded.Append(spotLevels[static_cast<std::size_t>(p)]);
+    }
+
+    // The corners the triangulation keeps: of points closer than it tells apart, the lower stays. A face
+    // is taken by the number of the kept point at each of its corners' positions; a face with a corner
+    // merged away (or two corners on one kept point) cannot be a triangle and makes no break line.
+    std::vector<int> keptCorners;
+    {
+        SurfaceGeometry::FlatIndex<API_Guid, SurfaceGeometry::BitsHash> keptSpots(corners.size());
+        for (const SurfaceGeometry::MemberPoint& m : SurfaceGeometry::SortAndMerge(memberPoints)) keptSpots.Add(m.guid);
+        for (const int p : corners)
+            if (!IsNullGuid(spotLevels[static_cast<std::size_t>(p)]) && keptSpots.Contains(spotLevels[static_cast<std::size_t>(p)]))
+                keptCorners.push_back(p);
+    }
+    const FaceFinder finder(surface.points, keptCorners);
+    auto keptFace = [&](const Face& face, Face* kept) {
+        for (int k = 0; k < 3; ++k) {
+            const API_Coord3D& c = surface.points[static_cast<std::size_t>(face[static_cast<std::size_t>(k)])];
+            (*kept)[static_cast<std::size_t>(k)] = finder.NumberAt(c.x, c.y);
+        }
+        std::sort(kept->begin(), kept->end());
+        return (*kept)[0] >= 0 && (*kept)[0] != (*kept)[1] && (*kept)[1] != (*kept)[2];
+    };
+    std::vector<Face> faces;
+    for (const std::size_t f : pieceFaces) {
+        Face kept;
+        if (keptFace(surface.faces[f], &kept)) faces.push_back(kept);
+    }
+
+    // Break lines: first the edges between faces that the triangulation would not keep by itself, then,
+    // round by round, the edges its result still lacks (the outline's, and ties of the circle test).
+    std::vector<Edge> breakEdges;
+    TypVektor<API_Guid> candidates = members;
+    // Makes break lines of the edges that cross none made before; false when there were none to make or
+    // the host refused one (no later round could do better).
+    auto addBreakLines = [&](const std::vector<Edge>& missing) {
+        const std::vector<Edge> taken = LandXMLImport::WithoutCrossings(missing, breakEdges, surface.points);
+        for (const std::vector<int>& chain : LandXMLImport::Chains(taken)) {
+            const API_Guid ridge = MakeBreakLine(addOn, chain, surface, spotLevels, ridgeLayer, story);
+            if (IsNullGuid(ridge)) {
+                ++outcome.breakLinesRefused;
+                continue;
+            }
+            ++outcome.breakLines;
+            candidates.Append(ridge);
+            for (std::size_t k = 0; k + 1 < chain.size(); ++k) breakEdges.push_back(std::minmax(chain[k], chain[k + 1]));
+        }
+        return !taken.empty() && outcome.breakLinesRefused == 0;
+    };
+    addBreakLines(LandXMLImport::NonDelaunayEdges(faces, surface.points));
+    const std::vector<Edge> faceEdges = LandXMLImport::FaceEdges(faces);
+    for (int round = 0; round < kMaxBreakLineRounds && outcome.breakLinesRefused == 0; ++round) {
+        TypVektor<Geometry::Triangle3D> triangles;
+        TypVektor<API_Guid> ridgeLines;
+        addOn.GetTrianglesFromElems(candidates, triangles, nullptr, nullptr, ridgeLines, excluded);
+        EdgeSet present(3 * triangles.GetSize() / 2 + breakEdges.size() + 3);
+        for (const Edge& e : breakEdges) present.Add(e);
+        for (GS::UIndex t = 0; t < triangles.GetSize(); ++t) {
+            Face f;
+            if (!finder.FaceOf(triangles[t], &f)) continue;
+            present.Add(Edge{f[0], f[1]});
+            present.Add(Edge{f[1], f[2]});
+            present.Add(Edge{f[0], f[2]});
+        }
+        std::vector<Edge> missing;
+        for (const Edge& e : faceEdges)
+            if (!present.Contains(e)) missing.push_back(e);
+        if (!addBreakLines(missing)) break;
+        outcome.roundsUsedUp = round + 1 == kMaxBreakLineRounds;
+    }
+
+    API_ElementMemo fillMemo;
+    std::memset(static_cast<void*>(&fillMemo), 0, sizeof fillMemo);
+    ACAPI_Element_GetMemo(fill, &fillMemo, APIMemoMask_Polygon);
+    addOn.CreateTervaSurface(candidates, &fill, fillMemo.coords, fillMemo.parcs, fillMemo.pends, excluded, &outcome.surface);
+    ACAPI_DisposeElemMemoHdls(&fillMemo);
+    if (IsNullGuid(outcome.surface)) return outcome;
+    addOn.SaveExcludedGuids(outcome.surface, excluded);
+
+    // The faces the stored triangles give back. A face that is not among them lost a corner to a point
+    // too close to tell apart (that corner is no stored vertex), lies outside the surface's hull (a thin
+    // face on the edge of the points whose corner the hull takes for a point of its line), or crosses
+    // another face.
+    API_Element element;
+    element.header.guid = outcome.surface;
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    std::vector<Geometry::Triangle3D> stored;
+    GS::Array<Geometry::Coord> hullPoints;
+    if (ACAPI_Element_Get(&element) == NoError && ACAPI_Element_GetMemo(outcome.surface, &memo, APIMemoMask_AddPars) == NoError) {
+        const API_Coord3D offset = SurfaceElements::StoredOffset(element);
+        stored = SurfaceElements::StoredTriangles(memo.params, offset);
+        if (const API_AddParType* hull = SurfaceElements::Array(memo.params, "pArrayEdgePoints"); hull != nullptr && hull->dim2 >= 2)
+            for (Int32 r = 0; r < hull->dim1; ++r)
+                hullPoints.Push(Geometry::Coord(RARUrud::GetDimReal(*hull, r, 0) + offset.x, RARUrud::GetDimReal(*hull, r, 1) + offset.y));
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    const Geometry::CustomIrregularPolygon2D hull(hullPoints);
+    FaceSet kept(stored.size() + 3);
+    for (const Geometry::Triangle3D& t : stored) {
+        Face f;
+        if (finder.FaceOf(t, &f)) kept.Add(FaceKey(f));
+    }
+    for (const std::size_t f : pieceFaces) {
+        const Face& face = surface.faces[f];
+        Face k;
+        const bool whole = keptFace(face, &k);
+        bool sameHeights = true;
+        for (const int p : face) {
+            const API_Coord3D& c = surface.points[static_cast<std::size_t>(p)];
+            const int at = finder.NumberAt(c.x, c.y);
+            sameHeights = sameHeights && at >= 0 && std::fabs(surface.points[static_cast<std::size_t>(at)].z - c.z) < SurfaceGeometry::Coincidence;
+        }
+        if (whole && sameHeights && kept.Contains(FaceKey(k))) continue;
+        Geometry::Coord centre(0.0, 0.0);
+        for (const int p : face) {
+            centre.x += surface.points[static_cast<std::size_t>(p)].x / 3.0;
+            centre.y += surface.points[static_cast<std::size_t>(p)].y / 3.0;
+        }
+        if (!whole || !sameHeights)
+            ++outcome.facesMerged;
+        else if (hull.GetPosition(centre, Geometry::BoundaryOutside) != Geometry::PositionInside)
+            ++outcome.facesOutside;
+        else
+            ++outcome.facesLost;
+    }
+    return outcome;
+}
+
 // What one import made, for the message at its end.
 struct Made {
     GS::USize spotLevels = 0, surfaces = 0, boundaryFills = 0, parcelFills = 0;
     GS::USize materials = 0, materialsChanged = 0, texturesMissing = 0;
     GS::USize spotLevelsRefused = 0, fillsRefused = 0, surfacesRefused = 0, materialsRefused = 0;
+    GS::USize breakLines = 0, breakLinesRefused = 0, facesMerged = 0, facesOutside = 0, facesLost = 0, roundsUsedUp = 0;
+    // Per surface of the file (by name): ridge lines made as break lines, and faces not kept.
+    GS::Array<GS::UniString> breakLinesBySurface, facesBySurface;
 };
+
+GS::UniString Number(GS::USize n) { return GS::ValueToUniString(static_cast<UInt32>(n)); }
+
+// Parts joined by ", ".
+GS::UniString Joined(const GS::Array<GS::UniString>& parts)
+{
+    GS::UniString text;
+    for (GS::UIndex i = 0; i < parts.GetSize(); ++i) text += (i == 0 ? "" : ", ") + parts[i];
+    return text;
+}
+
+GS::UniString Quoted(const GS::UniString& name) { return "\"" + name + "\""; }
+
+// Adds to `made` what became of the pieces of one surface of the file.
+void Tally(const LandXMLImport::SurfacePlan& surface, const std::vector<PieceOutcome>& pieces, Made& made)
+{
+    GS::USize breakLines = 0, faces = 0;
+    for (const PieceOutcome& piece : pieces) {
+        breakLines += piece.breakLines;
+        faces += piece.facesMerged + piece.facesOutside + piece.facesLost;
+        made.breakLines += piece.breakLines;
+        made.breakLinesRefused += piece.breakLinesRefused;
+        made.facesMerged += piece.facesMerged;
+        made.facesOutside += piece.facesOutside;
+        made.facesLost += piece.facesLost;
+        if (piece.roundsUsedUp) ++made.roundsUsedUp;
+    }
+    if (breakLines > 0) made.breakLinesBySurface.Push(Number(breakLines) + " on " + Quoted(surface.name));
+    if (faces > 0) made.facesBySurface.Push(Number(faces) + " of " + Quoted(surface.name));
+}
 
 GS::UniString MadeText(const Made& made)
 {
@@ -170,13 +459,28 @@ GS::UniString MadeText(const Made& made)
         parts.Push(Count(made.boundaryFills, "boundary fill", "boundary fills"));
         parts.Push(Count(made.surfaces, "terrain surface", "terrain surfaces"));
     }
+    if (made.breakLines > 0)
+        parts.Push(Count(made.breakLines, "ridge line as a break line", "ridge lines as break lines") + " of the file's faces (" +
+                   Joined(made.breakLinesBySurface) + ")");
     if (made.parcelFills > 0) parts.Push(Count(made.parcelFills, "fill of a parcel", "fills of parcels"));
     if (made.materials > 0)
-        parts.Push(Count(made.materials, "material", "materials") + " (" +
-                   GS::ValueToUniString(static_cast<UInt32>(made.materialsChanged)) + " changed in place)");
-    GS::UniString text = "Made from the file: ";
-    for (GS::UIndex i = 0; i < parts.GetSize(); ++i) text += (i == 0 ? "" : ", ") + parts[i];
-    return text + ".";
+        parts.Push(Count(made.materials, "material", "materials") + " (" + Number(made.materialsChanged) + " changed in place)");
+    return "Made from the file: " + Joined(parts) + ".";
+}
+
+// The surfaces whose faces the host could not unite: named, with the host's error.
+GS::UniString UnionFailedText(const LandXMLImport::Plan& plan)
+{
+    GS::Array<GS::UniString> names;
+    for (const LandXMLImport::SurfacePlan& s : plan.surfaces) {
+        if (s.unionError == NoError) continue;
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(s.unionError));
+        names.Push(Quoted(s.name) + " (error " + code + ")");
+    }
+    if (names.IsEmpty()) return GS::UniString();
+    return "The host could not work out the area the faces of " + (names.GetSize() == 1 ? GS::UniString("surface ") : GS::UniString("surfaces ")) +
+           Joined(names) + " cover: their points came in as spot levels, but no boundary fill and no terrain surface was made of them.";
 }
 
 GS::UniString SkippedText(const LandXMLImport::Plan& plan, const Made& made)
@@ -190,7 +494,21 @@ GS::UniString SkippedText(const LandXMLImport::Plan& plan, const Made& made)
     }
     GS::Array<GS::UniString> parts;
     if (pointsSkipped > 0) parts.Push(Count(pointsSkipped, "point without an elevation", "points without an elevation"));
-    if (facesSkipped > 0) parts.Push(Count(facesSkipped, "face naming a missing point", "faces naming a missing point"));
+    if (facesSkipped > 0)
+        parts.Push(Count(facesSkipped, "face naming a missing point or one without an elevation",
+                         "faces naming a missing point or one without an elevation"));
+    const GS::USize facesNotKept = made.facesMerged + made.facesOutside + made.facesLost;
+    if (facesNotKept > 0) {
+        GS::Array<GS::UniString> why;
+        if (made.facesMerged > 0) why.Push(Number(made.facesMerged) + " where points lie too close to tell apart");
+        if (made.facesOutside > 0) why.Push(Number(made.facesOutside) + " on the edge of the points, too thin for the surface's hull");
+        if (made.facesLost > 0)
+            why.Push(Number(made.facesLost) + (made.roundsUsedUp > 0 ? " crossing other faces or left when the search for break lines "
+                                                                         "stopped after " + Number(kMaxBreakLineRounds) + " rounds"
+                                                                   : GS::UniString(" crossing other faces")));
+        parts.Push(Count(facesNotKept, "face not kept as a triangle", "faces not kept as triangles") + " (" + Joined(made.facesBySurface) +
+                   "; " + Joined(why) + ")");
+    }
     if (grids > 0)
         parts.Push("the faces of " + Count(grids, "surface that is not a TIN", "surfaces that are not TINs"));
     if (plan.parcelsSkipped > 0)
@@ -205,12 +523,14 @@ GS::UniString SkippedText(const LandXMLImport::Plan& plan, const Made& made)
     if (made.fillsRefused > 0) parts.Push(Count(made.fillsRefused, "fill refused by the host", "fills refused by the host"));
     if (made.surfacesRefused > 0)
         parts.Push(Count(made.surfacesRefused, "terrain surface refused by the host", "terrain surfaces refused by the host"));
+    if (made.breakLinesRefused > 0)
+        parts.Push(Count(made.breakLinesRefused, "ridge line refused by the host", "ridge lines refused by the host"));
     if (made.materialsRefused > 0)
         parts.Push(Count(made.materialsRefused, "material refused by the host", "materials refused by the host"));
-    if (parts.IsEmpty()) return GS::UniString();
-    GS::UniString text = "Left out: ";
-    for (GS::UIndex i = 0; i < parts.GetSize(); ++i) text += (i == 0 ? "" : ", ") + parts[i];
-    return text + ".";
+    GS::UniString text = parts.IsEmpty() ? GS::UniString() : "Left out: " + Joined(parts) + ".";
+    const GS::UniString failed = UnionFailedText(plan);
+    if (!failed.IsEmpty()) text = failed + (text.IsEmpty() ? GS::UniString() : " " + text);
+    return text;
 }
 
 }  // namespace
@@ -274,37 +594,37 @@ void Tervalon::LoadLandXML()
         const short story = ACAPI_Element_GetDefaults(&objectDefaults, nullptr) == NoError
                                 ? objectDefaults.header.floorInd
                                 : defaultElem[SubTypeSpotLevel].header.floorInd;
+        const API_AttributeIndex ridgeLayer = categories.GetLayerByGDLIndex(category, SubTypeRidgeLine);
         for (const LandXMLImport::SurfacePlan& surface : plan.surfaces) {
             std::vector<API_Guid> spotLevels;
             spotLevels.reserve(surface.points.size());
             for (const API_Coord3D& p : surface.points) spotLevels.push_back(maker.Create(p.x, p.y, p.z));
-            for (const Geometry::CustomIrregularPolygon2D& piece : surface.pieces) {
-                const API_Guid fill = CreateFill(piece, surfaceLayer, story);
+            // The faces of each piece, and the points no face uses.
+            std::vector<std::vector<std::size_t>> pieceFaces(surface.pieces.GetSize());
+            std::vector<bool> used(surface.points.size(), false);
+            for (std::size_t f = 0; f < surface.faces.size(); ++f) {
+                if (surface.facePieces[f] >= 0) pieceFaces[static_cast<std::size_t>(surface.facePieces[f])].push_back(f);
+                for (const int p : surface.faces[f]) used[static_cast<std::size_t>(p)] = true;
+            }
+            std::vector<int> loosePoints;
+            for (std::size_t p = 0; p < used.size(); ++p)
+                if (!used[p]) loosePoints.push_back(static_cast<int>(p));
+            std::vector<PieceOutcome> pieces;
+            for (GS::UIndex piece = 0; piece < surface.pieces.GetSize(); ++piece) {
+                const API_Guid fill = CreateFill(surface.pieces[piece], surfaceLayer, story);
                 if (IsNullGuid(fill)) {
                     ++made.fillsRefused;
                     continue;
                 }
                 ++made.boundaryFills;
-                // The surface of the piece: the spot levels of the surface's points inside it or on its
-                // outline, triangulated by the add-on within the fill.
-                TypVektor<API_Guid> members;
-                for (std::size_t k = 0; k < surface.points.size(); ++k) {
-                    const Geometry::Coord c(surface.points[k].x, surface.points[k].y);
-                    if (!IsNullGuid(spotLevels[k]) && piece.GetPosition(c, Geometry::BoundaryInside) != Geometry::PositionOutside)
-                        members.Append(spotLevels[k]);
-                }
-                API_ElementMemo fillMemo;
-                std::memset(static_cast<void*>(&fillMemo), 0, sizeof fillMemo);
-                ACAPI_Element_GetMemo(fill, &fillMemo, APIMemoMask_Polygon);
-                API_Guid terrain = APINULLGuid;
-                CreateTervaSurface(members, &fill, fillMemo.coords, fillMemo.parcs, fillMemo.pends, TypVektor<API_Guid>(),
-                                   &terrain);
-                ACAPI_DisposeElemMemoHdls(&fillMemo);
-                if (IsNullGuid(terrain))
+                pieces.push_back(MakePieceSurface(*this, surface, static_cast<int>(piece), pieceFaces[piece], loosePoints, spotLevels, fill,
+                                                  ridgeLayer, story));
+                if (IsNullGuid(pieces.back().surface))
                     ++made.surfacesRefused;
                 else
                     ++made.surfaces;
             }
+            Tally(surface, pieces, made);
         }
 
         for (const Geometry::CustomIrregularPolygon2D& parcel : plan.parcels) {
@@ -317,5 +637,12 @@ void Tervalon::LoadLandXML()
         made.spotLevelsRefused = maker.refused;
         return NoError;
     });
-    ImportSupport::InformationAlert(MadeText(made), SkippedText(plan, made));
+    // A surface whose area could not be worked out is no success: the report window and a warning name it.
+    const GS::UniString failed = UnionFailedText(plan);
+    if (failed.IsEmpty()) {
+        ImportSupport::InformationAlert(MadeText(made), SkippedText(plan, made));
+    } else {
+        ACAPI_WriteReport("LandXML import: " + failed, false);
+        ImportSupport::WarningAlert(MadeText(made), SkippedText(plan, made));
+    }
 }

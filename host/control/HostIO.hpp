@@ -15,7 +15,7 @@ namespace HostIO {
 void SetScratchRoot(const std::string& folder);
 std::string ScratchRoot();
 
-// Faults of host files, pictures and XML. A fault fires at the (skip + 1)-th matching call, once or
+// Faults of host files, pictures, XML and polygon Boolean operations. A fault fires at the (skip + 1)-th matching call, once or
 // for every call from then on.
 enum class Fault {
     FileOpen,        // IO::File::Open fails (ErrIO)
@@ -25,7 +25,9 @@ enum class Fault {
     ImageDecode,     // GX decoding fails as for undecodable data
     ImageZeroResolution,  // decoded images report resolution 0
     ImageWrite,      // writing a picture file fails
-    XmlParse         // ParseXMLDoc fails as for a file that does not parse
+    XmlParse,        // ParseXMLDoc fails as for a file that does not parse
+    PolygonBoolean   // a polygon Boolean operation (union, intersection, subtraction, regularisation) fails as
+                     // when memory runs out: an empty result carrying ErrMemoryFull
 };
 void InjectFault(Fault fault, int skip = 0, bool always = false);
 void ClearFaults();

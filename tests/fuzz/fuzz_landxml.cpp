@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "HostEmu.hpp"
 #include "IO/Location.hpp"
@@ -52,6 +53,28 @@ void CheckPolygon(const Geometry::CustomIrregularPolygon2D& polygon, bool valid)
 {
     Check(!polygon.IsEmpty() && std::isfinite(polygon.CalcArea()));
     if (valid) Check(polygon.CheckValidity() == NoError);
+}
+
+// Each face names three points of its surface and lies in one of its pieces, or in none (a face without
+// area, or a surface whose union failed); the break-line helpers take
+// every edge of the faces once into their chains, and keep only edges of the faces.
+void CheckFaces(const LandXMLImport::SurfacePlan& surface)
+{
+    Check(surface.faces.size() == surface.facesRead && surface.facePieces.size() == surface.faces.size());
+    for (std::size_t f = 0; f < surface.faces.size(); ++f) {
+        for (const int p : surface.faces[f]) Check(p >= 0 && static_cast<std::size_t>(p) < surface.points.size());
+        Check(surface.facePieces[f] < static_cast<int>(surface.pieces.GetSize()));
+    }
+    const std::vector<LandXMLImport::Edge> edges = LandXMLImport::FaceEdges(surface.faces);
+    std::size_t walked = 0;
+    for (const std::vector<int>& chain : LandXMLImport::Chains(edges)) {
+        Check(chain.size() >= 2);
+        walked += chain.size() - 1;
+    }
+    Check(walked == edges.size());
+    const std::vector<LandXMLImport::Edge> kept = LandXMLImport::NonDelaunayEdges(surface.faces, surface.points);
+    Check(kept.size() <= edges.size());
+    Check(LandXMLImport::WithoutCrossings(kept, {}, surface.points).size() <= kept.size());
 }
 
 void CheckGroups(const LandXML::CoordList& groups, GS::UIndex from = 0)
@@ -137,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, std::size_t size)
         Check(surface.facesRead + surface.facesSkipped <= loader.surfaces.surfaces[static_cast<GS::UIndex>(s)].faces.GetSize());
         for (const API_Coord3D& p : surface.points) Check(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
         for (const Geometry::CustomIrregularPolygon2D& piece : surface.pieces) CheckPolygon(piece, false);
+        CheckFaces(surface);
     }
     for (const Geometry::CustomIrregularPolygon2D& parcel : plan.parcels) CheckPolygon(parcel, true);
     Check(plan.parcels.size() + plan.parcelsSkipped == loader.parcels.parcels.GetSize());

@@ -17,6 +17,7 @@
 
 #include "Geometry/Polygons.hpp"
 #include "HostEmu.hpp"
+#include "HostIO.hpp"
 #include "geometry/PolygonInternal.hpp"
 
 namespace Geometry {
@@ -801,6 +802,7 @@ CustomMultiIrregularPolygon2D Guarded(Op op, F body)
     GSErrCode code = NoError;
     std::string what;
     try {
+        if (HostIO::FaultFires(HostIO::Fault::PolygonBoolean)) throw Failure{ErrMemoryFull, "fault injected"};
         return body();
     } catch (const Failure& f) {
         code = f.code;

@@ -1,13 +1,15 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "AddOnFixture.hpp"
 #include "ExchangeFixture.hpp"
 #include "GX/Image.hpp"
+#include "SurveyData.hpp"
 #include "exchange/ImportFiles.hpp"
 #include "exchange/LandXMLImport.hpp"
 #include "foundation/RARUrud.hpp"
@@ -102,8 +104,8 @@ TEST_F(LandXMLImportCommandTest, TheSmallSiteInOneUndoStep)
     const API_AttributeIndex materialsBefore = MaterialCount();
     const std::vector<std::string> stepsBefore = HostWorld::UndoStepNames();
     Import(Copy(kSite, "site.xml"), DG_INFORMATION,
-           "Made from the file: 10 spot levels, 1 boundary fill, 1 terrain surface, 1 fill of a parcel, 3 materials (0 "
-           "changed in place).");
+           "Made from the file: 10 spot levels, 1 boundary fill, 1 terrain surface, 1 ridge line as a break line of the file's "
+           "faces (1 on \"Pad\"), 1 fill of a parcel, 3 materials (0 changed in place).");
     std::vector<std::string> steps = stepsBefore;
     steps.push_back("Load LandXML");
     EXPECT_EQ(HostWorld::UndoStepNames(), steps);
@@ -119,6 +121,8 @@ TEST_F(LandXMLImportCommandTest, TheSmallSiteInOneUndoStep)
     EXPECT_DOUBLE_EQ(spots[0].object.level, 117.5);
     EXPECT_EQ(spots[0].header.floorInd, 1);
     EXPECT_EQ(Count(API_HatchID), 2u);
+    // The pad's square: its four corners lie on one circle, so the diagonal its faces use is a ridge line.
+    EXPECT_EQ(Count(API_PolyLineID), 1u);
 
     // Materials: the two with the picture refer to its PNG file with its size in metres (8 x 4 pixels at
     // 254 ppi, the first at scale 2); the one whose picture does not decode has no texture.
@@ -164,10 +168,12 @@ TEST_F(LandXMLImportCommandTest, TheSmallSiteInOneUndoStep)
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"LandXML textures/LandXML_site_7.png", "LandXML textures/LandXML_site_Grass.png"}));
 
-    // Undone whole: spot levels, fills and materials.
+    // Undone whole: spot levels, fills, ridge lines and materials.
     ASSERT_EQ(HostWorld::Undo(), NoError);
     EXPECT_TRUE(SpotLevels().empty());
     EXPECT_EQ(Count(API_HatchID), 0u);
+    EXPECT_EQ(Count(API_PolyLineID), 0u);
+    EXPECT_EQ(Count(API_ObjectID), 0u);
     EXPECT_FALSE(Material("LandXML_site_Grass", &grass));
 }
 
@@ -192,11 +198,9 @@ TEST_F(LandXMLImportCommandTest, TheLutraSurfacesCoverTheAreasTheFileStates)
     HostWorld::SetLocationOffset(148000, 6399000);
     const std::string file = std::string(TERVALON_TESTDATA_DIR) + "/lutra_Example_Clean.xml";
     Import(file, DG_INFORMATION, "264 spot levels, 3 boundary fills, 3 terrain surfaces");
-    const std::string text = ReadBytes(file);
-    const std::regex area("area2DSurf=\"([^\"]*)\"");
     std::vector<double> areas;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), area); it != std::sregex_iterator(); ++it)
-        areas.push_back(std::stod((*it)[1].str()));
+    for (const GeoTest::TinSurface& s : GeoTest::ReadLandXmlTins("lutra_Example_Clean.xml").surfaces)
+        areas.push_back(s.Number("area2DSurf"));
 
     GS::Array<API_Guid> objects;
     ACAPI_Element_GetElemList(API_ObjectID, &objects);
@@ -239,6 +243,341 @@ TEST_F(LandXMLImportCommandTest, TheLutraSurfacesCoverTheAreasTheFileStates)
         EXPECT_NEAR(fills[i], areas[i], 1e-6);
         EXPECT_NEAR(covered[i], areas[i], 1e-6);
     }
+}
+
+// The visible faces of one TIN of a file, each as its three corners in plan positions (x the easting and
+// y the northing less the offset, z the elevation, all in metres), read by the tests' own reader.
+struct VisibleFaces {
+    std::string name;
+    std::vector<API_Coord3D> points;
+    std::vector<std::array<int, 3>> faces;  // numbers into points
+};
+
+std::vector<VisibleFaces> ReadVisibleFaces(const std::string& file, double metres, const API_Coord& offset)
+{
+    std::vector<VisibleFaces> out;
+    for (const GeoTest::TinSurface& s : GeoTest::ReadLandXmlTins(file).surfaces) {
+        VisibleFaces v;
+        v.name = s.name;
+        for (const GeoTest::TinPoint& p : s.points)
+            v.points.push_back(API_Coord3D{p.easting * metres - offset.x, p.northing * metres - offset.y, p.elevation * metres});
+        for (const GeoTest::TinFace& f : s.faces) {
+            if (f.invisible) continue;
+            std::array<int, 3> face;
+            for (int k = 0; k < 3; ++k)
+                for (std::size_t i = 0; i < s.points.size(); ++i)
+                    if (s.points[i].id == f.ids[static_cast<std::size_t>(k)]) face[static_cast<std::size_t>(k)] = static_cast<int>(i);
+            v.faces.push_back(face);
+        }
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+double SpaceArea(const API_Coord3D& a, const API_Coord3D& b, const API_Coord3D& c)
+{
+    const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    return std::sqrt(std::pow(uy * vz - uz * vy, 2) + std::pow(uz * vx - ux * vz, 2) + std::pow(ux * vy - uy * vx, 2)) / 2;
+}
+
+// The faces of a TIN that a surface's hull may leave out: an edge of the face is an edge of the convex
+// hull of the points, and the face's third corner lies within 0.00001 m of that edge's line, so near that
+// the hull may take it for a point of its line and pass through it.
+std::set<std::size_t> FacesTooThinForTheHull(const VisibleFaces& tin)
+{
+    std::vector<GeoTest::P2> plan;
+    for (const API_Coord3D& p : tin.points) plan.push_back({p.x, p.y});
+    const std::vector<GeoTest::P2> hull = GeoTest::ConvexHull(plan);
+    auto onHull = [&](const GeoTest::P2& a, const GeoTest::P2& b) {
+        for (std::size_t i = 0; i < hull.size(); ++i) {
+            const GeoTest::P2& u = hull[i];
+            const GeoTest::P2& v = hull[(i + 1) % hull.size()];
+            if ((u.x == a.x && u.y == a.y && v.x == b.x && v.y == b.y) || (u.x == b.x && u.y == b.y && v.x == a.x && v.y == a.y))
+                return true;
+        }
+        return false;
+    };
+    std::set<std::size_t> thin;
+    for (std::size_t f = 0; f < tin.faces.size(); ++f)
+        for (int k = 0; k < 3; ++k) {
+            const GeoTest::P2& a = plan[static_cast<std::size_t>(tin.faces[f][static_cast<std::size_t>(k)])];
+            const GeoTest::P2& b = plan[static_cast<std::size_t>(tin.faces[f][static_cast<std::size_t>((k + 1) % 3)])];
+            const GeoTest::P2& c = plan[static_cast<std::size_t>(tin.faces[f][static_cast<std::size_t>((k + 2) % 3)])];
+            if (onHull(a, b) && std::fabs(GeoTest::Cross(a, b, c)) / std::hypot(b.x - a.x, b.y - a.y) < 0.00001) thin.insert(f);
+        }
+    return thin;
+}
+
+// The number of the point at the position (within 1e-6 in x, y and z); -1 when none is there.
+int PointAt(const std::vector<API_Coord3D>& points, const API_Coord3D& c)
+{
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (std::fabs(points[i].x - c.x) < 1e-6 && std::fabs(points[i].y - c.y) < 1e-6 && std::fabs(points[i].z - c.z) < 1e-6)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The terrain surfaces of the floor plan, each with its stored triangles (absolute) and its fill's outline.
+struct StoredSurface {
+    API_Guid guid;
+    std::vector<Geometry::Triangle3D> triangles;
+    Geometry::CustomIrregularPolygon2D outline;
+};
+
+std::vector<StoredSurface> StoredSurfaces()
+{
+    std::vector<StoredSurface> out;
+    GS::Array<API_Guid> objects;
+    ACAPI_Element_GetElemList(API_ObjectID, &objects);
+    for (const API_Guid& guid : objects) {
+        if (!addOn->IsSameLib(guid, Tervalon::SubTypeSurface, true)) continue;
+        StoredSurface s;
+        s.guid = guid;
+        API_Element surface;
+        surface.header.guid = guid;
+        EXPECT_EQ(ACAPI_Element_Get(&surface), NoError);
+        API_ElementMemo memo;
+        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+        EXPECT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
+        TypVektor<Geometry::Triangle3D> triangles;
+        Tervalon::GetTrianglesFromTervaSurface(&surface, memo.params, triangles, nullptr);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        for (GS::UIndex t = 0; t < triangles.GetSize(); ++t) s.triangles.push_back(triangles[t]);
+        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+        EXPECT_EQ(ACAPI_Element_GetMemo(addOn->GetFillGuidForTervaSurface(guid), &memo, APIMemoMask_Polygon), NoError);
+        EXPECT_EQ(RARUrud::ConvertMemoToPolygon2D(memo, s.outline), NoError);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+// The confirmation palette's button that rejects every proposed element.
+constexpr short kRejectAll = 4;
+
+// Checks that each visible face of each TIN of the file is a stored triangle of a terrain surface, once,
+// that the 3D areas of those triangles add up to the area the file states ("area3DSurf"; a file that
+// states none: the sum of its faces' areas, worked out here from the file's points), and that no other
+// stored triangle lies inside a fill. Faces too thin for the surface's hull may be missing: their count.
+std::size_t CheckFacesAreTriangles(const std::string& name, double metres, const API_Coord& offset,
+                                   const std::vector<std::size_t>& faceCounts)
+{
+    const std::vector<VisibleFaces> tins = ReadVisibleFaces(name, metres, offset);
+    EXPECT_EQ(tins.size(), faceCounts.size());
+    std::vector<std::vector<int>> found(tins.size());
+    std::vector<double> area(tins.size(), 0.0);
+    for (std::size_t t = 0; t < tins.size(); ++t) {
+        if (t < faceCounts.size()) {
+            EXPECT_EQ(tins[t].faces.size(), faceCounts[t]);
+        }
+        found[t].assign(tins[t].faces.size(), 0);
+    }
+    for (const StoredSurface& surface : StoredSurfaces()) {
+        for (const Geometry::Triangle3D& triangle : surface.triangles) {
+            bool face = false;
+            for (std::size_t t = 0; t < tins.size() && !face; ++t) {
+                std::array<int, 3> corners;
+                for (int k = 0; k < 3; ++k) corners[static_cast<std::size_t>(k)] = PointAt(tins[t].points, triangle[k]);
+                std::sort(corners.begin(), corners.end());
+                for (std::size_t f = 0; f < tins[t].faces.size() && !face; ++f) {
+                    std::array<int, 3> sorted = tins[t].faces[f];
+                    std::sort(sorted.begin(), sorted.end());
+                    if (sorted != corners) continue;
+                    face = true;
+                    ++found[t][f];
+                    area[t] += SpaceArea(triangle[0], triangle[1], triangle[2]);
+                }
+            }
+            const Geometry::Coord centre((triangle[0].x + triangle[1].x + triangle[2].x) / 3,
+                                         (triangle[0].y + triangle[1].y + triangle[2].y) / 3);
+            if (!face) {
+                EXPECT_NE(surface.outline.GetPosition(centre, Geometry::BoundaryOutside), Geometry::PositionInside)
+                    << "a triangle inside a fill that is no visible face, centre " << centre.x << " " << centre.y;
+            }
+        }
+    }
+    const GeoTest::TinFile file = GeoTest::ReadLandXmlTins(name);
+    std::size_t missing = 0;
+    for (std::size_t t = 0; t < tins.size(); ++t) {
+        SCOPED_TRACE(tins[t].name);
+        const std::set<std::size_t> thin = FacesTooThinForTheHull(tins[t]);
+        for (std::size_t f = 0; f < found[t].size(); ++f) {
+            if (thin.count(f) != 0 && found[t][f] == 0) {
+                ++missing;
+                continue;
+            }
+            EXPECT_EQ(found[t][f], 1) << "face " << f;
+        }
+        double expected = 0.0;
+        if (file.surfaces[t].definition.count("area3DSurf") != 0) {
+            expected = file.surfaces[t].Number("area3DSurf");
+        } else {
+            for (const std::array<int, 3>& f : tins[t].faces)
+                expected += SpaceArea(tins[t].points[static_cast<std::size_t>(f[0])], tins[t].points[static_cast<std::size_t>(f[1])],
+                                      tins[t].points[static_cast<std::size_t>(f[2])]);
+        }
+        EXPECT_NEAR(area[t], expected, 1e-6);
+    }
+    return missing;
+}
+
+TEST_F(LandXMLImportCommandTest, EveryVisibleFaceOfTheRealFilesIsOneOfItsSurfacesTriangles)
+{
+    // Each visible face of each TIN is a stored triangle of the terrain surface on its piece, once, with the
+    // file's 3D area; the invisible faces make no triangle inside a fill. The one exception: a face along
+    // the convex hull of the points too thin for the surface's hull (lutra's C has one, 2.6e-8 m², its
+    // corner 114 2.3e-6 m inside the hull edge 115-113) may be missing, and the closing alert then counts
+    // it. A rebuild of each surface keeps its faces once the user rejects what it proposes.
+    struct Case {
+        const char* file;
+        API_Coord offset;
+        double metres;
+        const char* made;
+        std::vector<std::size_t> faces;
+    };
+    const Case cases[] = {
+        {"lutra_Example_Clean.xml", {148000, 6399000}, 1.0, "264 spot levels, 3 boundary fills, 3 terrain surfaces", {45, 138, 179}},
+        {"abrman_S1.xml", {0, 0}, 1200.0 / 3937.0, "17 spot levels, 1 boundary fill, 1 terrain surface", {24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        HostServices::NewProject();
+        HostWorld::SetLocationOffset(c.offset.x, c.offset.y);
+        Import(Copy(DataFile(c.file), c.file), DG_INFORMATION, c.made);
+        const std::string smallText = HostUI::Alerts().back().smallText;
+        const std::size_t missing = CheckFacesAreTriangles(c.file, c.metres, c.offset, c.faces);
+        if (missing == 0)
+            EXPECT_EQ(smallText, "");
+        else
+            EXPECT_NE(smallText.find(std::to_string(missing) + (missing == 1 ? " face not kept as a triangle" : " faces not kept as triangles")),
+                      std::string::npos)
+                << smallText;
+
+        // Rebuilt, each surface proposes the spot levels of the others near its fill; the user rejects them.
+        for (const StoredSurface& surface : StoredSurfaces()) {
+            ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&]() -> GSErrCode {
+                          addOn->UpdateTervaSurface(surface.guid);
+                          return NoError;
+                      }),
+                      NoError);
+            if (const auto palette = HostUI::FindWindow(TervaSurfacePetPalette::ResourceId); palette != 0) {
+                HostUI::Click(palette, kRejectAll);
+                HostServices::DrainEventLoop();
+            }
+        }
+        EXPECT_EQ(CheckFacesAreTriangles(c.file, c.metres, c.offset, c.faces), missing);
+    }
+}
+
+TEST_F(LandXMLImportCommandTest, EdgesTheTriangulationWouldNotKeepBecomeARidgeLineAlongThem)
+{
+    // A strip of thin faces along the x axis: points 1-4 at x 0, 20, 40, 60 on the axis, 5-7 at x 10, 30,
+    // 50 one metre north, 8-10 one metre south. The faces run along the axis, whose edges fail the circle
+    // test (the point across each lies inside the circle through the face), while every other edge
+    // passes it once those are kept: one ridge line through the spot levels at 1, 2, 3 and 4.
+    std::string points;
+    const double xy[][2] = {{0, 0}, {20, 0}, {40, 0}, {60, 0}, {10, 1}, {30, 1}, {50, 1}, {10, -1}, {30, -1}, {50, -1}};
+    for (int i = 0; i < 10; ++i)
+        points += "<P id=\"" + std::to_string(i + 1) + "\">" + std::to_string(xy[i][1]) + " " + std::to_string(xy[i][0]) + " " +
+                  std::to_string(10 + i) + "</P>";
+    const std::string faces = "<F>1 2 5</F><F>1 8 2</F><F>2 6 5</F><F>2 8 9</F><F>2 3 6</F><F>2 9 3</F>"
+                              "<F>3 7 6</F><F>3 9 10</F><F>3 4 7</F><F>3 10 4</F>";
+    const Int32 category = addOn->categories.GetActIndex();
+    Import(WriteFile("strip.xml", Doc("<Surfaces><Surface name=\"strip\"><Definition surfType=\"TIN\"><Pnts>" + points +
+                                      "</Pnts><Faces>" + faces + "</Faces></Definition></Surface></Surfaces>")),
+           DG_INFORMATION,
+           "Made from the file: 10 spot levels, 1 boundary fill, 1 terrain surface, 1 ridge line as a break line of the file's "
+           "faces (1 on \"strip\").");
+    std::vector<StoredSurface> surfaces = StoredSurfaces();
+    ASSERT_EQ(surfaces.size(), 1u);
+    EXPECT_EQ(surfaces[0].triangles.size(), 10u);
+
+    // The ridge line: on a polyline through the four points on the axis, on the category's ridge-line
+    // layer, a member of the surface.
+    GS::Array<API_Guid> objects;
+    ACAPI_Element_GetElemList(API_ObjectID, &objects);
+    std::vector<API_Guid> ridges;
+    for (const API_Guid& guid : objects)
+        if (addOn->IsSameLib(guid, Tervalon::SubTypeRidgeLine, true)) ridges.push_back(guid);
+    ASSERT_EQ(ridges.size(), 1u);
+    API_Element ridge;
+    ridge.header.guid = ridges[0];
+    ASSERT_EQ(ACAPI_Element_Get(&ridge), NoError);
+    EXPECT_EQ(ridge.header.layer, addOn->categories.GetLayerByGDLIndex(category, Tervalon::SubTypeRidgeLine));
+    GSFlags flag = -1;
+    ASSERT_EQ(ACAPI_Element_GetLinkFlags(surfaces[0].guid, ridges[0], &flag), NoError);
+    EXPECT_EQ(flag, LinkSurfaceRidgeLine);
+    API_Element line;
+    line.header.guid = addOn->GetPolylineGuidForRidgeLine(ridges[0]);
+    ASSERT_EQ(ACAPI_Element_Get(&line), NoError);
+    EXPECT_EQ(line.header.layer, ridge.header.layer);
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    ASSERT_EQ(ACAPI_Element_GetMemo(line.header.guid, &memo, APIMemoMask_Polygon), NoError);
+    std::vector<double> xs;
+    for (Int32 k = 1; k <= line.polyLine.poly.nCoords; ++k) xs.push_back((*memo.coords)[k].x);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    if (!xs.empty() && xs.front() > xs.back()) std::reverse(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<double>{0, 20, 40, 60}));
+}
+
+TEST_F(LandXMLImportCommandTest, APointNoFaceUsesIsKeptOutOfTheSurfaceItLiesIn)
+{
+    // A square of two faces, and point 5 inside the second face that no face uses: it becomes a spot level,
+    // but the surface keeps it out (an excluded member), so the faces stay its two triangles.
+    Import(WriteFile("loose.xml", Doc("<Surfaces><Surface name=\"loose\"><Definition surfType=\"TIN\"><Pnts>"
+                                      "<P id=\"1\">0 0 1</P><P id=\"2\">0 10 2</P><P id=\"3\">10 10 3</P><P id=\"4\">10 0 2</P>"
+                                      "<P id=\"5\">7 3 9</P></Pnts><Faces><F>1 2 3</F><F>1 3 4</F></Faces></Definition>"
+                                      "</Surface></Surfaces>")),
+           DG_INFORMATION, "Made from the file: 5 spot levels, 1 boundary fill, 1 terrain surface");
+    const std::vector<StoredSurface> surfaces = StoredSurfaces();
+    ASSERT_EQ(surfaces.size(), 1u);
+    ASSERT_EQ(surfaces[0].triangles.size(), 2u);
+    for (const Geometry::Triangle3D& t : surfaces[0].triangles)
+        for (int k = 0; k < 3; ++k) EXPECT_NE(t[k].z, 9.0);
+    for (const API_Element& spot : SpotLevels()) {
+        GSFlags flag = -1;
+        ASSERT_EQ(ACAPI_Element_GetLinkFlags(surfaces[0].guid, spot.header.guid, &flag), NoError);
+        EXPECT_EQ(flag, spot.object.pos.x == 3.0 && spot.object.pos.y == 7.0 ? LinkExcludedSpotLevel : LinkSurfaceSpotLevel);
+    }
+}
+
+TEST_F(LandXMLImportCommandTest, FacesAtPointsTooCloseToTellApartAreCountedAndMakeNoBreakLine)
+{
+    // A square 10 m wide round a centre point 5 (level 1) with point 6 (level 2) 0.00005 m east of it: the
+    // triangulation merges the two (the lower stays), so the three faces at 6 cannot come back; the other
+    // three do, and no ridge line runs to the point merged away.
+    Import(WriteFile("merge.xml", Doc("<Surfaces><Surface name=\"m\"><Definition surfType=\"TIN\"><Pnts>"
+                                      "<P id=\"1\">0 0 0</P><P id=\"2\">0 10 0</P><P id=\"3\">10 10 0</P><P id=\"4\">10 0 0</P>"
+                                      "<P id=\"5\">5 5 1</P><P id=\"6\">5 5.00005 2</P></Pnts><Faces>"
+                                      "<F>1 2 5</F><F>2 3 6</F><F>3 4 5</F><F>4 1 5</F><F>2 6 5</F><F>3 5 6</F>"
+                                      "</Faces></Definition></Surface></Surfaces>")),
+           DG_INFORMATION, "Made from the file: 6 spot levels, 1 boundary fill, 1 terrain surface.");
+    EXPECT_EQ(HostUI::Alerts().back().smallText,
+              "Left out: 3 faces not kept as triangles (3 of \"m\"; 3 where points lie too close to tell apart).");
+    EXPECT_EQ(Count(API_PolyLineID), 0u);
+    const std::vector<StoredSurface> surfaces = StoredSurfaces();
+    ASSERT_EQ(surfaces.size(), 1u);
+    EXPECT_EQ(surfaces[0].triangles.size(), 4u);
+}
+
+TEST_F(LandXMLImportCommandTest, AUnionTheHostCannotDoIsReportedByTheSurfacesName)
+{
+    // The host fails the union of the ring's faces: its points come in, but no fill and no surface, and
+    // the closing alert is a warning that names the surface and the host's error.
+    HostIO::InjectFault(HostIO::Fault::PolygonBoolean);
+    Import(WriteFile("ring.xml", RingSurfaceDoc()), DG_WARNING, "Made from the file: 16 spot levels.");
+    ASSERT_FALSE(HostUI::Alerts().empty());
+    EXPECT_EQ(HostUI::Alerts().back().type, DG_WARNING);
+    ASSERT_FALSE(HostUI::Reports().empty());
+    EXPECT_EQ(HostUI::Reports().back(),
+              "LandXML import: The host could not work out the area the faces of surface \"ring\" (error 0x80000002) cover: "
+              "their points came in as spot levels, but no boundary fill and no terrain surface was made of them.");
+    EXPECT_EQ(HostUI::Alerts().back().smallText,
+              "The host could not work out the area the faces of surface \"ring\" (error 0x80000002) cover: their points came "
+              "in as spot levels, but no boundary fill and no terrain surface was made of them.");
+    EXPECT_EQ(Count(API_HatchID), 0u);
+    EXPECT_EQ(SpotLevels().size(), 16u);
 }
 
 TEST_F(LandXMLImportCommandTest, AGridInFeetGivesItsPointsInMetresAndSaysItsFacesAreLeftOut)

@@ -1,9 +1,13 @@
+#include <algorithm>
 #include <cmath>
-#include <regex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ExchangeFixture.hpp"
+#include "HostIO.hpp"
+#include "SurveyData.hpp"
 #include "exchange/LandXMLImport.hpp"
 
 namespace ExchangeTest {
@@ -54,6 +58,120 @@ TEST(LandXMLImportPoints, NorthingEastingElevationBecomePlanPositionsInMetres)
         EXPECT_NEAR(p.y, c.y, 1e-9);
         EXPECT_NEAR(p.z, c.z, 1e-9);
     }
+}
+
+// ---- the file's faces as a surface's triangles --------------------------------------------------------
+
+using LandXMLImport::Edge;
+using LandXMLImport::Face;
+
+std::vector<API_Coord3D> PlanPoints(std::initializer_list<std::pair<double, double>> xy)
+{
+    std::vector<API_Coord3D> points;
+    for (const auto& [x, y] : xy) points.push_back(API_Coord3D{x, y, 0.0});
+    return points;
+}
+
+TEST(LandXMLImportFaces, EachEdgeOfTheFacesIsListedOnceInTheOrderMet)
+{
+    EXPECT_EQ(LandXMLImport::FaceEdges({{0, 1, 2}, {2, 1, 3}}), (std::vector<Edge>{{0, 1}, {1, 2}, {0, 2}, {1, 3}, {2, 3}}));
+}
+
+TEST(LandXMLImportFaces, SegmentsCrossOnlyAtAPointInsideBoth)
+{
+    struct Case {
+        const char* name;
+        API_Coord a, b, c, d;
+        bool cross;
+    };
+    const Case cases[] = {
+        {"an X", {0, 0}, {2, 2}, {0, 2}, {2, 0}, true},
+        {"a shared end", {0, 0}, {2, 0}, {2, 0}, {3, 1}, false},
+        {"an end on the other segment", {0, 0}, {2, 0}, {1, 0}, {1, 1}, false},
+        {"overlapping on one line", {0, 0}, {2, 0}, {1, 0}, {3, 0}, false},
+        {"apart", {0, 0}, {1, 0}, {0, 1}, {1, 1}, false},
+        {"lines crossing beyond an end", {0, 0}, {1, 0}, {2, -1}, {2, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LandXMLImport::Cross(c.a, c.b, c.c, c.d), c.cross);
+        EXPECT_EQ(LandXMLImport::Cross(c.c, c.d, c.a, c.b), c.cross);
+    }
+}
+
+TEST(LandXMLImportFaces, AnEdgeBetweenTwoFacesIsKeptWhenTheCircleTestFailsOrCannotTell)
+{
+    // The rhombus (0,0), (10,-1), (20,0), (10,1): the circle through three corners holds the fourth when
+    // they are taken along the long diagonal, not along the short one. A square's corners lie on one
+    // circle: either diagonal is as good, so the one the faces use must be kept.
+    const std::vector<API_Coord3D> rhombus = PlanPoints({{0, 0}, {10, -1}, {20, 0}, {10, 1}});
+    const std::vector<API_Coord3D> square = PlanPoints({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    const std::vector<API_Coord3D> fold = PlanPoints({{0, 0}, {2, 0}, {1, 1}, {1, 2}, {1, -1}});
+    struct Case {
+        const char* name;
+        const std::vector<API_Coord3D>& points;
+        std::vector<Face> faces;
+        std::vector<Edge> kept;
+    };
+    const Case cases[] = {
+        {"a rhombus along its long diagonal", rhombus, {{0, 1, 2}, {0, 2, 3}}, {{0, 2}}},
+        {"the same, the faces turning the other way", rhombus, {{2, 1, 0}, {3, 2, 0}}, {{0, 2}}},
+        {"a rhombus along its short diagonal", rhombus, {{0, 1, 3}, {1, 2, 3}}, {}},
+        {"a square: a tie", square, {{0, 1, 2}, {0, 2, 3}}, {{0, 2}}},
+        {"two faces on one side of their edge", fold, {{0, 1, 2}, {0, 1, 3}}, {{0, 1}}},
+        {"an edge of three faces", fold, {{0, 1, 2}, {0, 1, 3}, {1, 0, 4}}, {{0, 1}}},
+        {"a face alone: its outline is not decided here", rhombus, {{0, 1, 2}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LandXMLImport::NonDelaunayEdges(c.faces, c.points), c.kept);
+    }
+}
+
+TEST(LandXMLImportFaces, AnEdgeThatCrossesOneTakenBeforeIsLeftOut)
+{
+    // A square with both diagonals: the one given first wins, whether kept before or wanted first.
+    const std::vector<API_Coord3D> points = PlanPoints({{0, 0}, {2, 0}, {2, 2}, {0, 2}});
+    EXPECT_EQ(LandXMLImport::WithoutCrossings({{1, 3}, {0, 1}, {2, 3}}, {{0, 2}}, points), (std::vector<Edge>{{0, 1}, {2, 3}}));
+    EXPECT_EQ(LandXMLImport::WithoutCrossings({{0, 2}, {1, 3}, {1, 2}}, {}, points), (std::vector<Edge>{{0, 2}, {1, 2}}));
+}
+
+TEST(LandXMLImportFaces, EdgesMakeAsFewChainsAsTheirEndsAllow)
+{
+    struct Case {
+        const char* name;
+        std::vector<Edge> edges;
+        std::size_t chains;
+        bool closed;  // the one chain returns to its start
+    };
+    const Case cases[] = {
+        {"a path given out of order", {{2, 3}, {0, 1}, {1, 2}}, 1, false},
+        {"a triangle", {{0, 1}, {1, 2}, {0, 2}}, 1, true},
+        {"a star of three", {{0, 1}, {1, 2}, {1, 3}}, 2, false},
+        {"two parts apart", {{0, 1}, {5, 6}, {6, 7}}, 2, false},
+        {"a figure of eight", {{0, 1}, {1, 2}, {0, 2}, {0, 3}, {3, 4}, {0, 4}}, 1, true},
+        {"a square with a diagonal", {{0, 1}, {1, 2}, {2, 3}, {0, 3}, {0, 2}}, 1, false},
+        {"a star of four", {{0, 1}, {0, 2}, {0, 3}, {0, 4}}, 2, false},
+        {"no edge", {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::vector<int>> chains = LandXMLImport::Chains(c.edges);
+        EXPECT_EQ(chains.size(), c.chains);
+        // Every edge once, as two consecutive points of a chain.
+        std::multiset<Edge> walked;
+        for (const std::vector<int>& chain : chains) {
+            ASSERT_GE(chain.size(), 2u);
+            for (std::size_t k = 0; k + 1 < chain.size(); ++k) walked.insert(std::minmax(chain[k], chain[k + 1]));
+        }
+        EXPECT_EQ(walked, std::multiset<Edge>(c.edges.begin(), c.edges.end()));
+        if (chains.size() == 1) {
+            EXPECT_EQ(chains[0].front() == chains[0].back(), c.closed);
+        }
+    }
+    // The examples of the contract.
+    EXPECT_EQ(LandXMLImport::Chains({{0, 1}, {1, 2}, {1, 3}}), (std::vector<std::vector<int>>{{3, 1}, {0, 1, 2}}));
+    EXPECT_EQ(LandXMLImport::Chains({{0, 1}, {1, 2}, {0, 2}}), (std::vector<std::vector<int>>{{0, 1, 2, 0}}));
 }
 
 TEST(LandXMLImportParcels, ArcsTurnAsTheirRotSays)
@@ -251,11 +369,9 @@ TEST_F(LandXMLImportTest, ThePlanOfTheRealFiles)
     const LandXMLImport::Plan plan = LandXMLImport::MakePlan(lutra, {148000, 6399000}, GS::UniString("lutra"));
     EXPECT_FALSE(plan.IsEmpty());
     EXPECT_TRUE(plan.points.empty());
-    const std::string text = ReadBytes(DataFile("lutra_Example_Clean.xml"));
-    const std::regex area("area2DSurf=\"([^\"]*)\"");
     std::vector<double> areas;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), area); it != std::sregex_iterator(); ++it)
-        areas.push_back(std::stod((*it)[1].str()));
+    for (const GeoTest::TinSurface& s : GeoTest::ReadLandXmlTins("lutra_Example_Clean.xml").surfaces)
+        areas.push_back(s.Number("area2DSurf"));
     ASSERT_EQ(plan.surfaces.size(), 3u);
     ASSERT_EQ(areas.size(), 3u);
     const std::size_t points[] = {29, 92, 143};
@@ -334,6 +450,41 @@ TEST_F(LandXMLImportTest, InvisibleFacesInsideASurfaceLeaveAHoleInItsPiece)
     EXPECT_EQ(piece.GetContourCount(), 2u);
     EXPECT_NEAR(piece.CalcArea(), 8.0, 1e-12);
     EXPECT_EQ(piece.GetPosition(Geometry::Coord(1.5, 1.5), Geometry::BoundaryOutside), Geometry::PositionOutside);
+}
+
+TEST_F(LandXMLImportTest, EachVisibleFaceLiesInThePieceThatHoldsIt)
+{
+    // Two squares apart, of 4 m² (points 1-4) and 1 m² (points 5-8), two faces each; the larger piece comes
+    // first. A face naming a point without an elevation is skipped.
+    const LandXMLLoader loader = Load(
+        Doc("<Surfaces><Surface name=\"two\"><Definition surfType=\"TIN\"><Pnts>"
+            "<P id=\"1\">10 10 1</P><P id=\"2\">10 11 1</P><P id=\"3\">11 11 1</P><P id=\"4\">11 10 1</P>"
+            "<P id=\"5\">0 0 1</P><P id=\"6\">0 2 1</P><P id=\"7\">2 2 1</P><P id=\"8\">2 0 1</P><P id=\"9\">5 5</P>"
+            "</Pnts><Faces><F>1 2 3</F><F>5 6 7</F><F>1 3 4</F><F>5 7 8</F><F>5 8 9</F></Faces></Definition></Surface></Surfaces>"));
+    const LandXMLImport::Plan plan = LandXMLImport::MakePlan(loader, NoOffset, GS::UniString("f"));
+    ASSERT_EQ(plan.surfaces.size(), 1u);
+    const LandXMLImport::SurfacePlan& s = plan.surfaces[0];
+    EXPECT_EQ(s.facesRead, 4u);
+    EXPECT_EQ(s.facesSkipped, 1u);
+    EXPECT_EQ(s.faces, (std::vector<Face>{{0, 1, 2}, {4, 5, 6}, {0, 2, 3}, {4, 6, 7}}));
+    ASSERT_EQ(s.pieces.GetSize(), 2u);
+    EXPECT_NEAR(s.pieces[0].CalcArea(), 4.0, 1e-12);
+    EXPECT_NEAR(s.pieces[1].CalcArea(), 1.0, 1e-12);
+    EXPECT_EQ(s.facePieces, (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(s.unionError, NoError);
+}
+
+TEST_F(LandXMLImportTest, AUnionTheHostCannotDoLeavesTheSurfaceWithoutPiecesAndKeepsItsError)
+{
+    const LandXMLLoader loader = Load(RingSurfaceDoc());
+    HostIO::InjectFault(HostIO::Fault::PolygonBoolean);
+    const LandXMLImport::Plan plan = LandXMLImport::MakePlan(loader, NoOffset, GS::UniString("f"));
+    HostIO::ClearFaults();
+    ASSERT_EQ(plan.surfaces.size(), 1u);
+    EXPECT_EQ(plan.surfaces[0].unionError, ErrMemoryFull);
+    EXPECT_TRUE(plan.surfaces[0].pieces.IsEmpty());
+    EXPECT_EQ(plan.surfaces[0].points.size(), 16u);
+    EXPECT_FALSE(plan.IsEmpty());
 }
 
 TEST_F(LandXMLImportTest, FileNamesThatMeetGetANumber)

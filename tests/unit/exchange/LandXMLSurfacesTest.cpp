@@ -1,9 +1,9 @@
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "ExchangeFixture.hpp"
+#include "SurveyData.hpp"
 
 namespace ExchangeTest {
 namespace {
@@ -37,20 +37,12 @@ void FaceAreas(const Surface& s, const LandXML::Face& f, double* plan, double* s
     *space = std::sqrt(nx * nx + ny * ny + nz * nz) / 2;
 }
 
-// The value of an attribute of the n-th element carrying it, read from the file's text.
-double AttributeInText(const std::string& text, const std::string& attribute, int n)
-{
-    const std::regex pattern(attribute + "=\"([^\"]*)\"");
-    auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
-    for (int i = 0; i < n; ++i) ++it;
-    return std::stod((*it)[1].str());
-}
-
 TEST_F(LandXMLSurfacesTest, TheLutraFileReadsThreeSurfacesWhoseVisibleFacesGiveTheFilesOwnAreas)
 {
     LandXMLLoader loader;
     ASSERT_TRUE(LoadPath(loader, DataFile("lutra_Example_Clean.xml")));
-    const std::string text = ReadBytes(DataFile("lutra_Example_Clean.xml"));
+    const GeoTest::TinFile file = GeoTest::ReadLandXmlTins("lutra_Example_Clean.xml");
+    ASSERT_EQ(file.surfaces.size(), 3u);
     struct Expected {
         const char* name;
         unsigned points, faces, invisible;
@@ -90,8 +82,8 @@ TEST_F(LandXMLSurfacesTest, TheLutraFileReadsThreeSurfacesWhoseVisibleFacesGiveT
         }
         EXPECT_EQ(invisible, e.invisible);
         EXPECT_TRUE(everyFaceCounterClockwise);
-        EXPECT_NEAR(plan, AttributeInText(text, "area2DSurf", k), 1e-9);
-        EXPECT_NEAR(space, AttributeInText(text, "area3DSurf", k), 1e-9);
+        EXPECT_NEAR(plan, file.surfaces[static_cast<std::size_t>(k)].Number("area2DSurf"), 1e-9);
+        EXPECT_NEAR(space, file.surfaces[static_cast<std::size_t>(k)].Number("area3DSurf"), 1e-9);
         if (e.allFacesPlan > 0) {
             EXPECT_NEAR(allPlan, e.allFacesPlan, 1e-6);
         }

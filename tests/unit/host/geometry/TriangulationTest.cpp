@@ -5,12 +5,11 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "Geometry/Triangulation.hpp"
 #include "HostEmu.hpp"
@@ -271,28 +270,21 @@ TEST(Triangulation, ARealTinIsReproducedFromItsEdges)
     // Each TIN of a real LandXML file (its points, and every edge of its faces as a break line of two points):
     // every face comes back as a triangle, nothing is dropped, and the triangles added between the TIN and the
     // convex hull are Delaunay.
-    std::ifstream file(GeoTest::TestDataPath("lutra_Example_Clean.xml"));
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string xml = text.str();
-    const std::regex surfaceRe("<Surface name=\"(\\w+)\">([\\s\\S]*?)</Surface>");
-    const std::regex pointRe("<P id=\"(\\d+)\">([^ ]+) ([^ ]+) [^<]+</P>");
-    const std::regex faceRe("<F[^>]*>(\\d+) (\\d+) (\\d+)</F>");
     std::map<std::string, size_t> faceCounts;
-    for (std::sregex_iterator s(xml.begin(), xml.end(), surfaceRe), end; s != end; ++s) {
-        const std::string name = (*s)[1], body = (*s)[2];
+    for (const GeoTest::TinSurface& surface : GeoTest::ReadLandXmlTins("lutra_Example_Clean.xml").surfaces) {
+        const std::string& name = surface.name;
         Input in;
-        std::map<int, int> number;  // point id in the file -> point number
-        for (std::sregex_iterator p(body.begin(), body.end(), pointRe); p != end; ++p) {
-            number[std::stoi((*p)[1])] = static_cast<int>(in.px.size());
-            in.AddPoint(std::stod((*p)[3]), std::stod((*p)[2]));  // easting, northing
+        std::map<std::string, int> number;  // point id in the file -> point number
+        for (const GeoTest::TinPoint& p : surface.points) {
+            number[p.id] = static_cast<int>(in.px.size());
+            in.AddPoint(p.easting, p.northing);
         }
         const size_t pointCount = in.px.size();
         std::vector<std::array<int, 3>> faces;
         std::set<TriCheck::Edge> edges;
-        for (std::sregex_iterator f(body.begin(), body.end(), faceRe); f != end; ++f) {
+        for (const GeoTest::TinFace& f : surface.faces) {
             std::array<int, 3> face;
-            for (int k = 0; k < 3; ++k) face[k] = number.at(std::stoi((*f)[k + 1]));
+            for (int k = 0; k < 3; ++k) face[static_cast<size_t>(k)] = number.at(f.ids[static_cast<size_t>(k)]);
             faces.push_back(face);
             for (int k = 0; k < 3; ++k) edges.insert(TriCheck::MakeEdge(face[k], face[(k + 1) % 3]));
         }
