@@ -280,34 +280,6 @@ double SpaceArea(const API_Coord3D& a, const API_Coord3D& b, const API_Coord3D& 
     return std::sqrt(std::pow(uy * vz - uz * vy, 2) + std::pow(uz * vx - ux * vz, 2) + std::pow(ux * vy - uy * vx, 2)) / 2;
 }
 
-// The faces of a TIN that a surface's hull may leave out: an edge of the face is an edge of the convex
-// hull of the points, and the face's third corner lies within 0.00001 m of that edge's line, so near that
-// the hull may take it for a point of its line and pass through it.
-std::set<std::size_t> FacesTooThinForTheHull(const VisibleFaces& tin)
-{
-    std::vector<GeoTest::P2> plan;
-    for (const API_Coord3D& p : tin.points) plan.push_back({p.x, p.y});
-    const std::vector<GeoTest::P2> hull = GeoTest::ConvexHull(plan);
-    auto onHull = [&](const GeoTest::P2& a, const GeoTest::P2& b) {
-        for (std::size_t i = 0; i < hull.size(); ++i) {
-            const GeoTest::P2& u = hull[i];
-            const GeoTest::P2& v = hull[(i + 1) % hull.size()];
-            if ((u.x == a.x && u.y == a.y && v.x == b.x && v.y == b.y) || (u.x == b.x && u.y == b.y && v.x == a.x && v.y == a.y))
-                return true;
-        }
-        return false;
-    };
-    std::set<std::size_t> thin;
-    for (std::size_t f = 0; f < tin.faces.size(); ++f)
-        for (int k = 0; k < 3; ++k) {
-            const GeoTest::P2& a = plan[static_cast<std::size_t>(tin.faces[f][static_cast<std::size_t>(k)])];
-            const GeoTest::P2& b = plan[static_cast<std::size_t>(tin.faces[f][static_cast<std::size_t>((k + 1) % 3)])];
-            const GeoTest::P2& c = plan[static_cast<std::size_t>(tin.faces[f][static_cast<std::size_t>((k + 2) % 3)])];
-            if (onHull(a, b) && std::fabs(GeoTest::Cross(a, b, c)) / std::hypot(b.x - a.x, b.y - a.y) < 0.00001) thin.insert(f);
-        }
-    return thin;
-}
-
 // The number of the point at the position (within 1e-6 in x, y and z); -1 when none is there.
 int PointAt(const std::vector<API_Coord3D>& points, const API_Coord3D& c)
 {
@@ -358,8 +330,8 @@ constexpr short kRejectAll = 4;
 // Checks that each visible face of each TIN of the file is a stored triangle of a terrain surface, once,
 // that the 3D areas of those triangles add up to the area the file states ("area3DSurf"; a file that
 // states none: the sum of its faces' areas, worked out here from the file's points), and that no other
-// stored triangle lies inside a fill. Faces too thin for the surface's hull may be missing: their count.
-std::size_t CheckFacesAreTriangles(const std::string& name, double metres, const API_Coord& offset,
+// stored triangle lies inside a fill.
+void CheckFacesAreTriangles(const std::string& name, double metres, const API_Coord& offset,
                                    const std::vector<std::size_t>& faceCounts)
 {
     const std::vector<VisibleFaces> tins = ReadVisibleFaces(name, metres, offset);
@@ -397,17 +369,9 @@ std::size_t CheckFacesAreTriangles(const std::string& name, double metres, const
         }
     }
     const GeoTest::TinFile file = GeoTest::ReadLandXmlTins(name);
-    std::size_t missing = 0;
     for (std::size_t t = 0; t < tins.size(); ++t) {
         SCOPED_TRACE(tins[t].name);
-        const std::set<std::size_t> thin = FacesTooThinForTheHull(tins[t]);
-        for (std::size_t f = 0; f < found[t].size(); ++f) {
-            if (thin.count(f) != 0 && found[t][f] == 0) {
-                ++missing;
-                continue;
-            }
-            EXPECT_EQ(found[t][f], 1) << "face " << f;
-        }
+        for (std::size_t f = 0; f < found[t].size(); ++f) EXPECT_EQ(found[t][f], 1) << "face " << f;
         double expected = 0.0;
         if (file.surfaces[t].definition.count("area3DSurf") != 0) {
             expected = file.surfaces[t].Number("area3DSurf");
@@ -418,16 +382,14 @@ std::size_t CheckFacesAreTriangles(const std::string& name, double metres, const
         }
         EXPECT_NEAR(area[t], expected, 1e-6);
     }
-    return missing;
 }
 
 TEST_F(LandXMLImportCommandTest, EveryVisibleFaceOfTheRealFilesIsOneOfItsSurfacesTriangles)
 {
     // Each visible face of each TIN is a stored triangle of the terrain surface on its piece, once, with the
-    // file's 3D area; the invisible faces make no triangle inside a fill. The one exception: a face along
-    // the convex hull of the points too thin for the surface's hull (lutra's C has one, 2.6e-8 m², its
-    // corner 114 2.3e-6 m inside the hull edge 115-113) may be missing, and the closing alert then counts
-    // it. A rebuild of each surface keeps its faces once the user rejects what it proposes.
+    // file's 3D area, and the closing alert leaves nothing out; the invisible faces make no triangle inside
+    // a fill. Lutra's C has a face of 2.6e-8 m² along the convex hull of its points (corner 114 lies 2.3e-6 m
+    // inside the hull edge 115-113): it comes back too. A rebuild of each surface keeps its faces once the user rejects what it proposes.
     struct Case {
         const char* file;
         API_Coord offset;
@@ -445,13 +407,8 @@ TEST_F(LandXMLImportCommandTest, EveryVisibleFaceOfTheRealFilesIsOneOfItsSurface
         HostWorld::SetLocationOffset(c.offset.x, c.offset.y);
         Import(Copy(DataFile(c.file), c.file), DG_INFORMATION, c.made);
         const std::string smallText = HostUI::Alerts().back().smallText;
-        const std::size_t missing = CheckFacesAreTriangles(c.file, c.metres, c.offset, c.faces);
-        if (missing == 0)
-            EXPECT_EQ(smallText, "");
-        else
-            EXPECT_NE(smallText.find(std::to_string(missing) + (missing == 1 ? " face not kept as a triangle" : " faces not kept as triangles")),
-                      std::string::npos)
-                << smallText;
+        CheckFacesAreTriangles(c.file, c.metres, c.offset, c.faces);
+        EXPECT_EQ(smallText, "");
 
         // Rebuilt, each surface proposes the spot levels of the others near its fill; the user rejects them.
         for (const StoredSurface& surface : StoredSurfaces()) {
@@ -465,7 +422,7 @@ TEST_F(LandXMLImportCommandTest, EveryVisibleFaceOfTheRealFilesIsOneOfItsSurface
                 HostServices::DrainEventLoop();
             }
         }
-        EXPECT_EQ(CheckFacesAreTriangles(c.file, c.metres, c.offset, c.faces), missing);
+        CheckFacesAreTriangles(c.file, c.metres, c.offset, c.faces);
     }
 }
 
