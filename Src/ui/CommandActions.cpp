@@ -169,6 +169,8 @@ short TervaSurface(short item)
 {
     if (addOn == nullptr) return 0;
     if (item == 1) MigrationGate(&Tervalon::CreateTervaSurface);
+    if (item == 8) addOn->CreateVolumetricsSurface();
+    if (item == 9) addOn->RecalculateVolumetrics();
     if (item == 10) addOn->ChangeDefault(Tervalon::SubTypeSurface);
     return 0;
 }
