@@ -94,6 +94,15 @@ void Volumetrics::TriangulateDifference(const API_Guid& first, const API_Guid& s
     for (const API_Coord3D& c : outline) result.hull.Append(c);
 }
 
+VolumetricsGeometry::CutFill Volumetrics::SurfaceSums(const API_Element& surface, API_AddParType** params)
+{
+    const std::vector<Geometry::Triangle3D> triangles = SurfaceElements::StoredTriangles(params, SurfaceElements::StoredOffset(surface));
+    Geometry::CustomIrregularPolygon2D outline;
+    Tervalon::GetTervaSurfacePolygon(params, outline, surface.object.pos);
+    const VolumetricsGeometry::Region region(outline, triangles.size());
+    return VolumetricsGeometry::Sum(triangles, &region);
+}
+
 void Tervalon::GetTrianglesFromTervaSurfaces(const API_Guid& first, const API_Guid& second, TypVektor<Geometry::Triangle3D>& triangles,
                                              TypVektor<API_Coord3D>* outline, TypVektor<API_Coord3D>* /*unused*/,
                                              TypVektor<API_Guid>* /*unused*/)

@@ -13,6 +13,7 @@
 #include "foundation/RARUrud.hpp"
 #include "levels/LevelInputs.hpp"
 #include "surface/SurfaceElements.hpp"
+#include "surface/Volumetrics.hpp"
 #include "surface/VolumetricsGeometry.hpp"
 
 namespace {
@@ -344,13 +345,7 @@ bool Tervalon::CalculateVolumetrics(const API_Guid& surface)
     }
     const API_Guid first = LastTarget(surface, LinkVolumeFirstBase), second = LastTarget(surface, LinkVolumeSecondBase);
 
-    // The heights are absolute (the surface's base height added back): the differences themselves. The
-    // table counts what the surface shows, the parts of its triangles inside its outline.
-    const std::vector<Geometry::Triangle3D> triangles = SurfaceElements::StoredTriangles(memo.params, SurfaceElements::StoredOffset(element));
-    Geometry::CustomIrregularPolygon2D outline;
-    GetTervaSurfacePolygon(memo.params, outline, element.object.pos);
-    const VolumetricsGeometry::Region region(outline, triangles.size());
-    const VolumetricsGeometry::CutFill sums = VolumetricsGeometry::Sum(triangles, &region);
+    const VolumetricsGeometry::CutFill sums = Volumetrics::SurfaceSums(element, memo.params);
     const double gross = sums.fill + sums.cut, net = sums.fill - sums.cut;
     // Equal volumes differ by rounding only: no net either way.
     const bool balanced = std::fabs(net) <= 1e-9 * gross;

@@ -7,6 +7,7 @@
 #include "HostApi.hpp"
 #include "Geometry/Vectors.hpp"
 #include "surface/SurfaceElements.hpp"
+#include "surface/VolumetricsGeometry.hpp"
 
 namespace Volumetrics {
 
@@ -22,5 +23,10 @@ void DifferenceSurface(const API_Guid& first, const API_Guid& second, std::vecto
 // The difference surface as a triangulation of members (Tervalon::GetTrianglesFromElems hands two
 // surfaces here): the triangles, one number per distinct corner, and the outline as its hull.
 void TriangulateDifference(const API_Guid& first, const API_Guid& second, SurfaceElements::MemberTriangulation& result);
+
+// The cut and fill of a surface as its table counts them: its stored triangles with absolute heights (for a
+// volumetrics surface: the differences themselves), the parts inside its outline (what the surface shows);
+// all of them when it has no outline.
+VolumetricsGeometry::CutFill SurfaceSums(const API_Element& surface, API_AddParType** params);
 
 }  // namespace Volumetrics

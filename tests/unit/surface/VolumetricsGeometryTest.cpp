@@ -2,136 +2,12 @@
 // difference is a plane with known cut and fill over any polygon (Green's theorem on the polygon cut at
 // the zero line); single triangles whose split is worked out by hand; the region's cut of convex polygons
 // against the host's own intersection.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <random>
-#include <vector>
-
-#include "Geometry/Polygons.hpp"
-#include "surface/VolumetricsGeometry.hpp"
+#include "VolumetricsChecks.hpp"
 
 namespace {
 
-using VolumetricsGeometry::CutFill;
+using namespace VolumetricsChecks;
 using VolumetricsGeometry::Region;
-
-constexpr double Exact = 1e-6;
-
-// z = c + gx x + gy y
-struct PlaneZ {
-    double c, gx, gy;
-    double At(double x, double y) const { return c + gx * x + gy * y; }
-};
-
-// A grid of (nx + 1) x (ny + 1) points from (x0, y0) at `step`, each moved by up to `jitter` (a fifth of the
-// step at most keeps every quad convex), each quad cut into two triangles along alternating diagonals;
-// heights on the plane.
-std::vector<Geometry::Triangle3D> JitteredGrid(double x0, double y0, int nx, int ny, double step, double jitter, unsigned seed,
-                                               const PlaneZ& plane)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> shift(-jitter, jitter);
-    std::vector<API_Coord3D> p;
-    for (int j = 0; j <= ny; ++j)
-        for (int i = 0; i <= nx; ++i) {
-            const double x = x0 + i * step + shift(rng), y = y0 + j * step + shift(rng);
-            p.push_back(API_Coord3D{x, y, plane.At(x, y)});
-        }
-    auto at = [&](int i, int j) { return p[static_cast<std::size_t>(j * (nx + 1) + i)]; };
-    std::vector<Geometry::Triangle3D> t;
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            if ((i + j) % 2 == 0) {
-                t.emplace_back(at(i, j), at(i + 1, j), at(i + 1, j + 1));
-                t.emplace_back(at(i, j), at(i + 1, j + 1), at(i, j + 1));
-            } else {
-                t.emplace_back(at(i, j), at(i + 1, j), at(i, j + 1));
-                t.emplace_back(at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
-            }
-        }
-    return t;
-}
-
-using Ring = std::vector<Geometry::Coord>;
-
-Geometry::CustomIrregularPolygon2D Polygon(const std::vector<Ring>& rings)
-{
-    std::vector<std::vector<Geometry::CustomIrregularPolygon2D::Vertex>> contours;
-    for (const Ring& r : rings) {
-        contours.emplace_back();
-        for (const Geometry::Coord& c : r) contours.back().push_back({c, 0.0});
-    }
-    Geometry::CustomIrregularPolygon2D polygon;
-    EXPECT_EQ(polygon.SetContours(contours), NoError);
-    polygon.Orient();
-    return polygon;
-}
-
-// The integrals of 1, x and y over the part of a ring (any orientation, signed) where d >= 0, the ring cut
-// by that half-plane.
-struct Moments {
-    double area = 0, mx = 0, my = 0;
-};
-Moments HalfPlaneMoments(const Ring& ring, const PlaneZ& d, double sign)
-{
-    Ring cut;
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        const Geometry::Coord& p = ring[i];
-        const Geometry::Coord& q = ring[(i + 1) % ring.size()];
-        const double dp = sign * d.At(p.x, p.y), dq = sign * d.At(q.x, q.y);
-        if (dp >= 0) cut.push_back(p);
-        if ((dp > 0 && dq < 0) || (dp < 0 && dq > 0)) {
-            const double t = dp / (dp - dq);
-            cut.push_back(Geometry::Coord(p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)));
-        }
-    }
-    Moments m;
-    for (std::size_t i = 0; i < cut.size(); ++i) {
-        const Geometry::Coord& p = cut[i];
-        const Geometry::Coord& q = cut[(i + 1) % cut.size()];
-        const double c = p.x * q.y - q.x * p.y;
-        m.area += c / 2;
-        m.mx += (p.x + q.x) * c / 6;
-        m.my += (p.y + q.y) * c / 6;
-    }
-    return m;
-}
-
-// Fill and cut of the planar difference d over the polygon (outer ring counter-clockwise, holes clockwise).
-CutFill Analytic(const Geometry::CustomIrregularPolygon2D& polygon, const PlaneZ& d)
-{
-    CutFill expected;
-    for (GS::UIndex c = 0; c < polygon.GetContourCount(); ++c) {
-        const GS::Array<Geometry::Coord> coords = polygon.GetContourCoords(c, false);
-        const Ring ring(coords.begin(), coords.end());
-        for (const double sign : {1.0, -1.0}) {
-            const Moments m = HalfPlaneMoments(ring, d, sign);
-            (sign > 0 ? expected.fill : expected.cut) += sign * (d.c * m.area + d.gx * m.mx + d.gy * m.my);
-            expected.planArea += m.area;
-        }
-    }
-    expected.surfaceArea = expected.planArea * std::sqrt(1 + d.gx * d.gx + d.gy * d.gy);
-    return expected;
-}
-
-void ExpectSums(const CutFill& got, const CutFill& expected, const char* what)
-{
-    EXPECT_NEAR(got.fill, expected.fill, Exact) << what;
-    EXPECT_NEAR(got.cut, expected.cut, Exact) << what;
-    EXPECT_NEAR(got.planArea, expected.planArea, Exact) << what;
-    EXPECT_NEAR(got.surfaceArea, expected.surfaceArea, Exact) << what;
-}
-
-// Every triangle of a difference surface lies on one side of 0.
-void ExpectOneSided(const std::vector<Geometry::Triangle3D>& triangles)
-{
-    for (const Geometry::Triangle3D& t : triangles) {
-        const double lo = std::min({t[0].z, t[1].z, t[2].z}), hi = std::max({t[0].z, t[1].z, t[2].z});
-        ASSERT_FALSE(lo <= -VolumetricsGeometry::ZeroHeight && hi >= VolumetricsGeometry::ZeroHeight)
-            << t[0].z << " " << t[1].z << " " << t[2].z;
-    }
-}
 
 CutFill Table(const std::vector<std::vector<double>>& rows)
 {
@@ -155,7 +31,7 @@ const Geometry::CustomIrregularPolygon2D& LShapeWithHole()
 TEST(VolumetricsDifference, PlanesOverJitteredGridsGiveTheAnalyticCutAndFill)
 {
     const PlaneZ lower{10.0, 0.05, 0.02}, upper{8.0, 0.25, 0.1};
-    const PlaneZ difference{upper.c - lower.c, upper.gx - lower.gx, upper.gy - lower.gy};
+    const PlaneZ difference = upper - lower;
     const std::vector<Geometry::Triangle3D> first = JitteredGrid(-1, -1, 22, 15, 1.0, 0.2, 7, lower);
     const std::vector<Geometry::Triangle3D> second = JitteredGrid(-1.3, -0.8, 16, 11, 1.37, 0.27, 11, upper);
     const Region region(LShapeWithHole(), first.size());
@@ -174,11 +50,7 @@ TEST(VolumetricsDifference, PlanesOverJitteredGridsGiveTheAnalyticCutAndFill)
     ExpectSums(VolumetricsGeometry::Sum(result, &region), expected, "inside its own region");
     const Geometry::CustomIrregularPolygon2D across = Polygon({{{2, 1}, {15, 2}, {8, 10}}});
     const Region part(across, result.size());
-    CutFill inside;
-    for (const Geometry::CustomIrregularPolygon2D& piece : across.Intersect(LShapeWithHole())) {
-        const CutFill p = Analytic(piece, difference);
-        inside.fill += p.fill, inside.cut += p.cut, inside.planArea += p.planArea, inside.surfaceArea += p.surfaceArea;
-    }
+    const CutFill inside = Analytic(across.Intersect(LShapeWithHole()), difference);
     ExpectSums(VolumetricsGeometry::Sum(result, &part), inside, "inside a triangle across it");
 }
 
@@ -193,7 +65,7 @@ TEST(VolumetricsDifference, SwappedBasesSwapCutAndFill)
     const CutFill backward = VolumetricsGeometry::Sum(VolumetricsGeometry::Difference(other, one, region), nullptr);
     EXPECT_NEAR(forward.fill, backward.cut, Exact);
     EXPECT_NEAR(forward.cut, backward.fill, Exact);
-    ExpectSums(forward, Analytic(LShapeWithHole(), PlaneZ{b.c - a.c, b.gx - a.gx, b.gy - a.gy}), "second minus first");
+    ExpectSums(forward, Analytic(LShapeWithHole(), b - a), "second minus first");
 }
 
 // Two identical bases: every difference is 0, nothing is cut or filled, the plan area is the region's.
@@ -278,7 +150,7 @@ TEST(VolumetricsRegion, PartsCoverWhatTheHostsIntersectionCovers)
 {
     const Geometry::CustomIrregularPolygon2D& polygon = LShapeWithHole();
     const Region region(polygon, 64);
-    const std::vector<Ring> probes = {
+    const std::vector<PlanRing> probes = {
         {{1, 1}, {2, 1}, {1, 2}},                      // inside
         {{20, 20}, {21, 20}, {20, 21}},                // outside
         {{17, 1}, {20, 1}, {17, 3}},                   // across one edge
@@ -288,7 +160,7 @@ TEST(VolumetricsRegion, PartsCoverWhatTheHostsIntersectionCovers)
         {{3.1, 3.3}, {6.4, 3.3}, {6.4, 5.9}},          // on the hole's edges, inside it
         {{-5, -5}, {30, -5}, {30, 30}, {-5, 30}},      // around all of it
     };
-    for (const Ring& r : probes) {
+    for (const PlanRing& r : probes) {
         VolumetricsGeometry::Convex c;
         for (const Geometry::Coord& p : r) c.Add(p.x, p.y);
         std::vector<VolumetricsGeometry::Convex> parts;
