@@ -156,6 +156,14 @@ void SetText(API_AddParType** params, const char* name, const GS::UniString& tex
     std::memcpy(p.value.uStr, units.data(), n * sizeof(char16_t));
 }
 
+// A text array parameter of the list; nullptr when missing or of another kind.
+API_AddParType* TextArray(API_AddParType** params, const char* name)
+{
+    const Int32 i = RARUrud::GetParamIndex(name, params);
+    if (i < 0 || (*params)[i].typeMod != API_ParArray || (*params)[i].typeID != APIParT_CString) return nullptr;
+    return &(*params)[i];
+}
+
 // A value in the project's working unit, "value unit".
 GS::UniString UnitText(Int32 kind, double value)
 {
@@ -350,7 +358,7 @@ bool Tervalon::CalculateVolumetrics(const API_Guid& surface)
     // Equal volumes differ by rounding only: no net either way.
     const bool balanced = std::fabs(net) <= 1e-9 * gross;
 
-    if (API_AddParType* sheet = SurfaceElements::Array(memo.params, "tSheet"); sheet != nullptr && sheet->typeID == APIParT_CString) {
+    if (API_AddParType* sheet = TextArray(memo.params, "tSheet")) {
         GS::UniString id;
         ACAPI_Database(APIDb_GetElementInfoStringID, const_cast<API_Guid*>(&surface), &id);
         const GS::UniString area = UnitText(APIUnit_Area, sums.planArea), analytic = UnitText(APIUnit_Area, sums.surfaceArea);

@@ -133,14 +133,7 @@ TEST_F(VolumetricsSurface, AMovedSpotLevelOfABaseRebuildsTheDifferenceButNotTheT
     const double fill = Sums(volumetrics).fill;
 
     // The design's spot level nearest (10, 8) goes up by 2 m.
-    API_Guid spot{};
-    double best = 1e9;
-    for (const auto& [target, flag] : SurfaceElements::LinksOf(design)) {
-        if (flag != LinkSurfaceSpotLevel) continue;
-        const API_Element e = Element(target);
-        const double d = std::hypot(e.object.pos.x - 10, e.object.pos.y - 8);
-        if (d < best) best = d, spot = target;
-    }
+    const API_Guid spot = MemberNear(design, 10, 8);
     ASSERT_EQ(HostServices::UserElevate({spot}, 2.0), NoError);
     EXPECT_NE(Values(volumetrics, "pArrayTriangles"), before);
     EXPECT_GT(Sums(volumetrics).fill, fill + 1.0);

@@ -89,7 +89,9 @@ protected:
         API_ElementMemo memo{};
         EXPECT_EQ(ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars), NoError);
         std::vector<std::string> cells;
-        if (const API_AddParType* p = SurfaceElements::Array(memo.params, "tSheet")) {
+        const Int32 i = RARUrud::GetParamIndex("tSheet", memo.params);
+        if (i >= 0 && (*memo.params)[i].typeMod == API_ParArray) {
+            const API_AddParType* p = &(*memo.params)[i];
             for (Int32 r = 0; r < p->dim1; ++r)
                 for (Int32 c = 0; c < std::max<Int32>(p->dim2, 1); ++c) {
                     char16_t text[API_UAddParStrLen] = {};
@@ -99,6 +101,30 @@ protected:
         }
         ACAPI_DisposeElemMemoHdls(&memo);
         return cells;
+    }
+
+    // A number parameter of the element.
+    static double Number(const API_Guid& guid, const char* name)
+    {
+        API_ElementMemo memo{};
+        EXPECT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
+        const double v = SurfaceElements::Number(memo.params, name, std::nan(""));
+        ACAPI_DisposeElemMemoHdls(&memo);
+        return v;
+    }
+
+    // The member spot level of the surface nearest the plan point.
+    static API_Guid MemberNear(const API_Guid& surface, double x, double y)
+    {
+        API_Guid found{};
+        double best = 1e300;
+        for (const auto& [target, flag] : SurfaceElements::LinksOf(surface)) {
+            if (flag != LinkSurfaceSpotLevel) continue;
+            const API_Element e = Element(target);
+            const double d = std::hypot(e.object.pos.x - x, e.object.pos.y - y);
+            if (d < best) best = d, found = target;
+        }
+        return found;
     }
 
     static GSFlags FlagOf(const API_Guid& from, const API_Guid& to)
