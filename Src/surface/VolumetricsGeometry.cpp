@@ -21,12 +21,21 @@ constexpr int MaxGridSide = 512;
 
 bool Finite(const API_Coord3D& c) { return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z); }
 
-// A triangle of a base: counter-clockwise, its box, and its plane z = z0 + gx (x - x0) + gy (y - y0).
+// A triangle of a base: counter-clockwise, and its plane z = z0 + gx (x - x[0]) + gy (y - y[0]).
 struct Facet {
-    Convex plan;
-    double xMin, yMin, xMax, yMax;
-    double x0, y0, z0, gx, gy;
-    double Height(double x, double y) const { return z0 + gx * (x - x0) + gy * (y - y0); }
+    double x[3], y[3];
+    double z0, gx, gy;
+    double Height(double px, double py) const { return z0 + gx * (px - x[0]) + gy * (py - y[0]); }
+    double XMin() const { return std::min({x[0], x[1], x[2]}); }
+    double XMax() const { return std::max({x[0], x[1], x[2]}); }
+    double YMin() const { return std::min({y[0], y[1], y[2]}); }
+    double YMax() const { return std::max({y[0], y[1], y[2]}); }
+    Convex Plan() const
+    {
+        Convex c;
+        for (int k = 0; k < 3; ++k) c.Add(x[k], y[k], Height(x[k], y[k]));
+        return c;
+    }
 };
 
 // The triangle as a facet; false when it has no plan area or a coordinate that is not a number.
@@ -37,37 +46,67 @@ bool MakeFacet(const Geometry::Triangle3D& t, Facet& f)
     double d = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     if (!(std::fabs(d) > SliverDoubleArea)) return false;
     if (d < 0.0) std::swap(b, c), d = -d;
-    f.plan.n = 0;
-    f.plan.Add(a.x, a.y, a.z);
-    f.plan.Add(b.x, b.y, b.z);
-    f.plan.Add(c.x, c.y, c.z);
-    f.xMin = std::min({a.x, b.x, c.x}), f.xMax = std::max({a.x, b.x, c.x});
-    f.yMin = std::min({a.y, b.y, c.y}), f.yMax = std::max({a.y, b.y, c.y});
+    f.x[0] = a.x, f.x[1] = b.x, f.x[2] = c.x;
+    f.y[0] = a.y, f.y[1] = b.y, f.y[2] = c.y;
     const double bx = b.x - a.x, by = b.y - a.y, bz = b.z - a.z, cx = c.x - a.x, cy = c.y - a.y, cz = c.z - a.z;
-    f.x0 = a.x, f.y0 = a.y, f.z0 = a.z;
+    f.z0 = a.z;
     f.gx = (bz * cy - cz * by) / d;
     f.gy = (cz * bx - bz * cx) / d;
     return true;
 }
 
-// The triangles with plan area and finite coordinates, as facets.
+// The triangles with plan area and finite coordinates, as facets in the order of the cells of a grid (row
+// by row, about one triangle to a cell) that holds their centres: neighbours in the plane lie near each
+// other in memory, which the searches of the overlay visit one after another.
 std::vector<Facet> Facets(const std::vector<Geometry::Triangle3D>& triangles)
 {
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    bool any = false;
+    for (const Geometry::Triangle3D& t : triangles)
+        for (int k = 0; k < 3; ++k) {
+            if (!std::isfinite(t[k].x) || !std::isfinite(t[k].y)) continue;
+            if (!any) xMin = xMax = t[k].x, yMin = yMax = t[k].y, any = true;
+            xMin = std::min(xMin, t[k].x), xMax = std::max(xMax, t[k].x), yMin = std::min(yMin, t[k].y), yMax = std::max(yMax, t[k].y);
+        }
+    const double w = std::max(xMax - xMin, 1e-9), h = std::max(yMax - yMin, 1e-9);
+    const double cell = std::max(std::sqrt(w * h / static_cast<double>(std::max<std::size_t>(triangles.size(), 1))), 1e-9);
+    const std::size_t nx = static_cast<std::size_t>(std::clamp(w / cell, 1.0, 4096.0)) + 1;
+    const std::size_t ny = static_cast<std::size_t>(std::clamp(h / cell, 1.0, 4096.0)) + 1;
+    // A counting sort of the triangles by their cells.
+    std::vector<std::uint32_t> cellOf(triangles.size());
+    std::vector<std::uint32_t> start(nx * ny + 1, 0);
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const Geometry::Triangle3D& t = triangles[i];
+        const double cx = (t[0].x + t[1].x + t[2].x) / 3.0, cy = (t[0].y + t[1].y + t[2].y) / 3.0;
+        const auto ci = static_cast<std::size_t>(std::clamp((cx - xMin) / cell, 0.0, static_cast<double>(nx - 1)));
+        const auto cj = static_cast<std::size_t>(std::clamp((cy - yMin) / cell, 0.0, static_cast<double>(ny - 1)));
+        cellOf[i] = static_cast<std::uint32_t>(cj * nx + ci);
+        ++start[cellOf[i] + 1];
+    }
+    for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    std::vector<std::uint32_t> order(triangles.size());
+    for (std::size_t i = 0; i < triangles.size(); ++i) order[start[cellOf[i]]++] = static_cast<std::uint32_t>(i);
     std::vector<Facet> facets;
     facets.reserve(triangles.size());
     Facet f;
-    for (const Geometry::Triangle3D& t : triangles)
-        if (MakeFacet(t, f)) facets.push_back(f);
+    for (const std::uint32_t i : order)
+        if (MakeFacet(triangles[i], f)) facets.push_back(f);
     return facets;
 }
 
-// The part of the convex polygon to the left of the directed line a -> b (on it included).
+// The part of the convex polygon to the left of the directed line a -> b (on it included), heights carried
+// along. `out` must not be `in`.
 void ClipLeft(const Convex& in, double ax, double ay, double bx, double by, Convex& out)
 {
     out.n = 0;
     const double dx = bx - ax, dy = by - ay;
     double side[Convex::MaxVertices];
-    for (int i = 0; i < in.n; ++i) side[i] = dx * (in.y[i] - ay) - dy * (in.x[i] - ax);
+    bool any = false;
+    for (int i = 0; i < in.n; ++i) {
+        side[i] = dx * (in.y[i] - ay) - dy * (in.x[i] - ax);
+        any = any || side[i] >= 0.0;
+    }
+    if (!any) return;
     for (int i = 0; i < in.n; ++i) {
         const int j = i + 1 == in.n ? 0 : i + 1;
         if (side[i] >= 0.0) out.Add(in.x[i], in.y[i], in.z[i]);
@@ -78,17 +117,61 @@ void ClipLeft(const Convex& in, double ax, double ay, double bx, double by, Conv
     }
 }
 
-// The part of the convex polygon inside the counter-clockwise triangle.
-bool ClipToTriangle(const Convex& in, const Convex& triangle, Convex& out)
+// The plan of a convex polygon while it is cut: only positions.
+struct Plan {
+    int n = 0;
+    double x[Convex::MaxVertices], y[Convex::MaxVertices];
+};
+
+// What cutting a plan by a side left of it: nothing, the plan as it was, or the part written out.
+enum class Clipped { Nothing, Whole, Part };
+
+// The part of the plan to the left of the triangle's side from vertex k to the next.
+Clipped ClipPlanLeft(const Plan& in, const Facet& triangle, int k, Plan& out)
 {
-    Convex a = in, b;
-    for (int k = 0; k < 3 && a.n >= 3; ++k) {
-        const int l = k == 2 ? 0 : k + 1;
-        ClipLeft(a, triangle.x[k], triangle.y[k], triangle.x[l], triangle.y[l], b);
-        a = b;
+    const int l = k == 2 ? 0 : k + 1;
+    const double ax = triangle.x[k], ay = triangle.y[k], dx = triangle.x[l] - ax, dy = triangle.y[l] - ay;
+    double side[Convex::MaxVertices];
+    int inside = 0;
+    for (int i = 0; i < in.n; ++i) {
+        side[i] = dx * (in.y[i] - ay) - dy * (in.x[i] - ax);
+        inside += side[i] >= 0.0 ? 1 : 0;
     }
-    out = a;
-    return out.n >= 3 && out.DoubleArea() > SliverDoubleArea;
+    if (inside == 0) return Clipped::Nothing;
+    if (inside == in.n) return Clipped::Whole;
+    out.n = 0;
+    for (int i = 0; i < in.n && out.n < Convex::MaxVertices; ++i) {
+        const int j = i + 1 == in.n ? 0 : i + 1;
+        if (side[i] >= 0.0) out.x[out.n] = in.x[i], out.y[out.n++] = in.y[i];
+        if (out.n < Convex::MaxVertices && ((side[i] > 0.0 && side[j] < 0.0) || (side[i] < 0.0 && side[j] > 0.0))) {
+            const double t = side[i] / (side[i] - side[j]);
+            out.x[out.n] = in.x[i] + t * (in.x[j] - in.x[i]), out.y[out.n++] = in.y[i] + t * (in.y[j] - in.y[i]);
+        }
+    }
+    return out.n >= 3 ? Clipped::Part : Clipped::Nothing;
+}
+
+// The part of the convex polygon inside the counter-clockwise triangle, without heights; false when it has
+// no area.
+bool ClipToTriangle(const Convex& in, const Facet& triangle, Convex& out)
+{
+    Plan first, second;
+    first.n = in.n;
+    std::copy(in.x, in.x + in.n, first.x);
+    std::copy(in.y, in.y + in.n, first.y);
+    Plan* current = &first;
+    Plan* spare = &second;
+    for (int k = 0; k < 3; ++k) {
+        switch (ClipPlanLeft(*current, triangle, k, *spare)) {
+            case Clipped::Nothing: return false;
+            case Clipped::Whole: break;
+            case Clipped::Part: std::swap(current, spare); break;
+        }
+    }
+    out.n = current->n;
+    std::copy(current->x, current->x + current->n, out.x);
+    std::copy(current->y, current->y + current->n, out.y);
+    return out.DoubleArea() > SliverDoubleArea;
 }
 
 // The triangles of a convex polygon from its first vertex; slivers are left out.
@@ -138,9 +221,11 @@ public:
     explicit FacetGrid(const std::vector<Facet>& facets) : facets_(facets)
     {
         if (facets.empty()) return;
-        double xMin = facets[0].xMin, yMin = facets[0].yMin, xMax = facets[0].xMax, yMax = facets[0].yMax;
-        for (const Facet& f : facets)
-            xMin = std::min(xMin, f.xMin), yMin = std::min(yMin, f.yMin), xMax = std::max(xMax, f.xMax), yMax = std::max(yMax, f.yMax);
+        boxes_.reserve(facets.size());
+        for (const Facet& f : facets) boxes_.push_back({f.XMin(), f.YMin(), f.XMax(), f.YMax()});
+        double xMin = boxes_[0].xMin, yMin = boxes_[0].yMin, xMax = boxes_[0].xMax, yMax = boxes_[0].yMax;
+        for (const Geometry::Box2DData& b : boxes_)
+            xMin = std::min(xMin, b.xMin), yMin = std::min(yMin, b.yMin), xMax = std::max(xMax, b.xMax), yMax = std::max(yMax, b.yMax);
         x0_ = xMin, y0_ = yMin;
         const double w = std::max(xMax - xMin, 1e-9), h = std::max(yMax - yMin, 1e-9);
         // About one facet to a cell.
@@ -155,8 +240,8 @@ public:
                 entries_.resize(static_cast<std::size_t>(start_.back()));
                 fill_.assign(start_.begin(), start_.end() - 1);
             }
-            for (std::size_t i = 0; i < facets.size(); ++i) {
-                const Facet& f = facets[i];
+            for (std::size_t i = 0; i < boxes_.size(); ++i) {
+                const Geometry::Box2DData& f = boxes_[i];
                 const int i0 = Cell(f.xMin, x0_, nx_), i1 = Cell(f.xMax, x0_, nx_);
                 const int j0 = Cell(f.yMin, y0_, ny_), j1 = Cell(f.yMax, y0_, ny_);
                 for (int j = j0; j <= j1; ++j)
@@ -186,9 +271,9 @@ public:
                     const int i = entries_[static_cast<std::size_t>(e)];
                     if (seen_[static_cast<std::size_t>(i)] == stamp_) continue;
                     seen_[static_cast<std::size_t>(i)] = stamp_;
-                    const Facet& g = facets_[static_cast<std::size_t>(i)];
+                    const Geometry::Box2DData& g = boxes_[static_cast<std::size_t>(i)];
                     if (g.xMax < xMin || g.xMin > xMax || g.yMax < yMin || g.yMin > yMax) continue;
-                    f(g);
+                    f(facets_[static_cast<std::size_t>(i)]);
                 }
             }
     }
@@ -201,6 +286,7 @@ private:
     }
 
     const std::vector<Facet>& facets_;
+    std::vector<Geometry::Box2DData> boxes_;  // the facets' boxes, close together
     double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
     int nx_ = 0, ny_ = 0;
     std::vector<int> start_, fill_, entries_;
@@ -336,7 +422,7 @@ void Region::EdgesNear(double x0, double y0, double x1, double y1, std::vector<i
         }
 }
 
-bool Region::Inside(double x, double y, const Convex& c) { return Crosses(Edge{x, y, x, y}, c); }
+bool Region::HoldsPoint(double x, double y, const Convex& c) { return Crosses(Edge{x, y, x, y}, c); }
 
 bool Region::Crosses(const Edge& e, const Convex& c)
 {
@@ -355,16 +441,38 @@ bool Region::Crosses(const Edge& e, const Convex& c)
     return t1 - t0 > 1e-12;
 }
 
+Region::Lying Region::LiesInCells(double x0, double y0, double x1, double y1) const
+{
+    // The box's diagonal spans the box's cells.
+    switch (cells_.Lies(Geometry::Sector(Geometry::Coord(x0, y0), Geometry::Coord(x1, y1)))) {
+        case SurfaceGeometry::PolygonCells::Inside: return Inside;
+        case SurfaceGeometry::PolygonCells::Outside: return Outside;
+        default: return Across;
+    }
+}
+
+Region::Lying Region::Lies(double x0, double y0, double x1, double y1) const
+{
+    if (polygon_.IsEmpty()) return Outside;
+    if (x0 >= held_.xMin && x1 <= held_.xMax && y0 >= held_.yMin && y1 <= held_.yMax) return Inside;
+    // Boxes are mostly asked for in the order of their places: a box as large again on every side that lies
+    // inside answers the next ones too.
+    const double gx = x1 - x0, gy = y1 - y0;
+    if (LiesInCells(x0 - gx, y0 - gy, x1 + gx, y1 + gy) == Inside) {
+        held_ = Geometry::Box2DData{x0 - gx, y0 - gy, x1 + gx, y1 + gy};
+        return Inside;
+    }
+    return LiesInCells(x0, y0, x1, y1);
+}
+
 void Region::Cut(const Convex& convex, std::vector<Convex>& parts) const
 {
     if (polygon_.IsEmpty() || convex.n < 3) return;
     double x0, y0, x1, y1;
     Box(convex, x0, y0, x1, y1);
-    // The grid of the region's cells settles a polygon whose box lies away from the edges (the box's
-    // diagonal spans the same cells).
-    switch (cells_.Lies(Geometry::Sector(Geometry::Coord(x0, y0), Geometry::Coord(x1, y1)))) {
-        case SurfaceGeometry::PolygonCells::Inside: parts.push_back(convex); return;
-        case SurfaceGeometry::PolygonCells::Outside: return;
+    switch (Lies(x0, y0, x1, y1)) {
+        case Inside: parts.push_back(convex); return;
+        case Outside: return;
         default: break;
     }
     std::vector<int> near;
@@ -385,7 +493,7 @@ void Region::Cut(const Convex& convex, std::vector<Convex>& parts) const
     if (count == 1) {
         // One edge from side to side (neither end inside the polygon) leaves the region's side of it.
         const Edge& e = edges_[static_cast<std::size_t>(crossing)];
-        if (!Inside(e.ax, e.ay, convex) && !Inside(e.bx, e.by, convex)) {
+        if (!HoldsPoint(e.ax, e.ay, convex) && !HoldsPoint(e.bx, e.by, convex)) {
             Convex kept;
             ClipLeft(convex, e.ax, e.ay, e.bx, e.by, kept);
             if (kept.n >= 3 && kept.DoubleArea() > SliverDoubleArea) parts.push_back(kept);
@@ -420,17 +528,18 @@ std::vector<Geometry::Triangle3D> Difference(const std::vector<Geometry::Triangl
     const std::vector<Facet> lower = Facets(first), upper = Facets(second);
     if (lower.empty() || upper.empty()) return result;
     FacetGrid grid(upper);
-    result.reserve(4 * (lower.size() + upper.size()));
+    // About two and a half triangles of the overlay for each triangle of the two lists.
+    result.reserve(3 * (lower.size() + upper.size()));
     std::vector<Convex> pieces;
     Convex cell, above, below;
     for (const Facet& a : lower) {
         pieces.clear();
-        region.Cut(a.plan, pieces);
+        region.Cut(a.Plan(), pieces);
         for (const Convex& piece : pieces) {
             double x0, y0, x1, y1;
             Box(piece, x0, y0, x1, y1);
             grid.Visit(x0, y0, x1, y1, [&](const Facet& b) {
-                if (!ClipToTriangle(piece, b.plan, cell)) return;
+                if (!ClipToTriangle(piece, b, cell)) return;
                 for (int i = 0; i < cell.n; ++i) cell.z[i] = b.Height(cell.x[i], cell.y[i]) - a.Height(cell.x[i], cell.y[i]);
                 if (SplitAtZero(cell, above, below)) {
                     Fan(above, result);
@@ -477,7 +586,8 @@ void Add(CutFill& sums, const Geometry::Triangle3D& t)
     const API_Coord3D& c = t[2];
     sums.planArea += std::fabs(DoubleArea(a, b, c)) / 2.0;
     const GEOM::Vector3D ab(b.x - a.x, b.y - a.y, b.z - a.z), ac(c.x - a.x, c.y - a.y, c.z - a.z);
-    sums.surfaceArea += ab.Vectorial(ac).GetLength() / 2.0;
+    const GEOM::Vector3D normal = ab.Vectorial(ac);
+    sums.surfaceArea += std::sqrt(normal * normal) / 2.0;
 
     const int side[3] = {SideOfZero(a.z), SideOfZero(b.z), SideOfZero(c.z)};
     const bool up = side[0] > 0 || side[1] > 0 || side[2] > 0;
@@ -516,15 +626,24 @@ CutFill Sum(const std::vector<Geometry::Triangle3D>& triangles, const Region* re
             Add(sums, t);
             continue;
         }
+        const double x0 = std::min({t[0].x, t[1].x, t[2].x}), x1 = std::max({t[0].x, t[1].x, t[2].x});
+        const double y0 = std::min({t[0].y, t[1].y, t[2].y}), y1 = std::max({t[0].y, t[1].y, t[2].y});
+        const Region::Lying lying = region->Lies(x0, y0, x1, y1);
+        if (lying == Region::Outside) continue;
+        if (lying == Region::Inside) {
+            Add(sums, t);
+            continue;
+        }
         Facet facet;
         if (!MakeFacet(t, facet)) {
             Add(sums, t);  // no plan area: its surface area only, if any
             continue;
         }
         parts.clear();
-        region->Cut(facet.plan, parts);
-        if (parts.size() == 1 && parts[0].n == 3 && std::equal(parts[0].x, parts[0].x + 3, facet.plan.x) &&
-            std::equal(parts[0].y, parts[0].y + 3, facet.plan.y)) {
+        const Convex plan = facet.Plan();
+        region->Cut(plan, parts);
+        if (parts.size() == 1 && parts[0].n == 3 && std::equal(parts[0].x, parts[0].x + 3, plan.x) &&
+            std::equal(parts[0].y, parts[0].y + 3, plan.y)) {
             Add(sums, t);  // wholly inside: as stored
             continue;
         }

@@ -24,10 +24,11 @@ namespace VolumetricsGeometry {
 // A height difference closer to 0 than this counts as 0.
 constexpr double ZeroHeight = 0.00001;
 
-// A convex plan polygon, counter-clockwise, with a height at each vertex. A triangle cut by the three
-// sides of another and then by a line has at most 3 + 3 + 2 vertices; room for more is kept.
+// A convex plan polygon, counter-clockwise, with a height at each vertex. A part of a triangle (at most 4
+// vertices) cut by the three sides of another triangle and then by a line has at most 4 + 3 + 1 vertices;
+// room for more is kept.
 struct Convex {
-    static constexpr int MaxVertices = 16;
+    static constexpr int MaxVertices = 12;
     int n = 0;
     double x[MaxVertices] = {}, y[MaxVertices] = {}, z[MaxVertices] = {};
     void Add(double px, double py, double pz = 0.0)
@@ -50,6 +51,10 @@ public:
     Region& operator=(const Region&) = delete;
 
     bool IsEmpty() const { return polygon_.IsEmpty(); }
+    // Where a box lies: wholly inside the region (boundary included), wholly outside, or not known without a
+    // closer look (near an edge).
+    enum Lying { Outside, Inside, Across };
+    Lying Lies(double x0, double y0, double x1, double y1) const;
     const Geometry::CustomIrregularPolygon2D& Polygon() const { return polygon_; }
     // Appends the parts of the convex polygon that lie in the region, each convex and counter-clockwise
     // (heights are not carried: the caller gives them). A polygon wholly inside comes back as it is.
@@ -59,13 +64,14 @@ private:
     struct Edge {
         double ax, ay, bx, by;  // the region lies to the left of a -> b
     };
+    Lying LiesInCells(double x0, double y0, double x1, double y1) const;
     int Cell(double v, double origin, int count) const;
     // The edges whose box meets the box, each once.
     void EdgesNear(double x0, double y0, double x1, double y1, std::vector<int>& found) const;
     // Whether the edge passes through the inside of the convex polygon (more than a touch).
     static bool Crosses(const Edge& e, const Convex& c);
     // Whether the point lies inside the convex polygon (more than a touch away from its sides).
-    static bool Inside(double x, double y, const Convex& c);
+    static bool HoldsPoint(double x, double y, const Convex& c);
     void CutByHost(const Convex& convex, std::vector<Convex>& parts) const;
 
     Geometry::CustomIrregularPolygon2D polygon_;  // oriented: the outer contour counter-clockwise
@@ -77,6 +83,8 @@ private:
     std::vector<int> start_, entries_;
     mutable std::vector<std::uint32_t> seen_;
     mutable std::uint32_t stamp_ = 0;
+    // The last box found inside (empty at first).
+    mutable Geometry::Box2DData held_{0.0, 0.0, -1.0, -1.0};
 };
 
 // The difference surface, second minus first: the cells of the overlay of the two triangle lists that lie
