@@ -288,3 +288,32 @@ TEST_F(VolumetricsCommands, InTeamworkAnotherMembersSurfaceIsLeftOut)
     addOn->CreateVolumetricsSurface();
     EXPECT_EQ(asked, LevelInputs::AlertString(46).ToUtf8());
 }
+
+// Closing the palette while the command waits for a point ends the command: nothing is made.
+TEST_F(VolumetricsCommands, ClosingThePaletteEndsTheCommand)
+{
+    Bases();
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    HostServices::UserSelect({existing, designed});
+    During([] { HostUI::Click(HostUI::FindWindow(VolumetricsPalette::ResourceId), DG_CLOSEBOX); });
+    addOn->CreateVolumetricsSurface();
+    EXPECT_FALSE(PaletteOpen());
+    EXPECT_EQ(HostUI::PendingInputs(), 0u);
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    EXPECT_EQ(Count(Tervalon::SubTypeSurface), 2u);
+}
+
+// The table names the categories of the last first-base and second-base targets of the surface's links.
+TEST_F(VolumetricsCommands, TheTableNamesTheLastLinkedBases)
+{
+    Bases();
+    const API_Guid surface = RunVolumetrics({existing, designed}, Around, {14, 3});
+    const API_Guid other = PlanarSurface(PlaneZ{3, 0, 0}, Site, CategoryNew + 1, 0, 7, -2, -2, 7, 7, 2.0);
+    Link(surface, other, LinkVolumeSecondBase);
+    HostServices::UserSelect({surface});
+    addOn->RecalculateVolumetrics();
+    const std::vector<std::string> cells = Sheet(surface);
+    ASSERT_EQ(cells.size(), 20u);
+    EXPECT_EQ(cells[7], "Tervalon Existing");
+    EXPECT_EQ(cells[9], "Tervalon Demolished");
+}
