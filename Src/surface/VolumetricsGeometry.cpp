@@ -16,7 +16,7 @@ namespace {
 constexpr double SliverDoubleArea = 1e-10;
 // How far inside a polygon an edge of the region must reach to cut it: closer, it only touches.
 constexpr double TouchDistance = 1e-9;
-// Cells of the edge grid per edge, and the most on a side.
+// The edge grid has about one cell per edge, at most this many on a side.
 constexpr int MaxGridSide = 512;
 
 bool Finite(const API_Coord3D& c) { return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z); }
