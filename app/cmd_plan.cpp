@@ -365,13 +365,63 @@ std::string RowRing(const Table& t, std::size_t r, std::size_t pairs, double ox,
     return d.empty() ? d : d + " Z";
 }
 
+// The texts of a text array parameter, row by row (consecutive zero-terminated UTF-16 texts).
+std::vector<std::string> TextCells(const API_AddParType* p)
+{
+    std::vector<std::string> cells;
+    if (!p || p->typeMod != API_ParArray || p->typeID != APIParT_CString || !p->value.array) return cells;
+    const auto* u = reinterpret_cast<const char16_t*>(*p->value.array);
+    const std::size_t units = static_cast<std::size_t>(BMGetHandleSize(p->value.array)) / sizeof(char16_t);
+    const std::size_t count = static_cast<std::size_t>(std::max<Int32>(p->dim1, 0)) * static_cast<std::size_t>(std::max<Int32>(p->dim2, 1));
+    for (std::size_t at = 0; cells.size() < count && at < units;) {
+        std::size_t end = at;
+        while (end < units && u[end] != 0) ++end;
+        cells.push_back(GS::UniString(std::u16string(u + at, u + end)).ToUtf8());
+        at = end + 1;
+    }
+    return cells;
+}
+
+// The stamp of a volumetrics surface ("bShowStamp" on): its title and its table of label and value rows,
+// from the stamp position relative to the object. `span` is the surface's size, from which the measuring
+// pass (which knows no scale yet) guesses how far the table's lines reach.
+void DrawStamp(const Item& it, Canvas& canvas, double span)
+{
+    const API_AddParType* show = FindParam(it.memo, "bShowStamp");
+    if (!show || show->typeMod == API_ParArray || !(show->value.real >= 0.5)) return;
+    auto real = [&](const char* name) {
+        const API_AddParType* p = FindParam(it.memo, name);
+        return p && p->typeMod != API_ParArray && std::isfinite(p->value.real) ? p->value.real : 0.0;
+    };
+    API_Coord at{it.e.object.pos.x + real("stampX"), it.e.object.pos.y + real("stampY")};
+    std::string title;
+    if (const API_AddParType* p = FindParam(it.memo, "tTitle"); p && p->typeMod != API_ParArray)
+        title = GS::UniString(std::u16string(p->value.uStr, std::find(p->value.uStr, p->value.uStr + API_UAddParStrLen, u'\0'))).ToUtf8();
+    // The table's lines take about 7 pixels a character: the drawing reaches that far, at the scale that
+    // fits the surface and its stamp into the picture.
+    const double perPixel = std::max(canvas.Px(1), 1.2 * std::max(span, 1.0) / 1200.0);
+    auto line = [&](const std::string& text, const char* cls) {
+        canvas.Label(at, text, cls);
+        canvas.Bound(API_Coord{at.x + perPixel * (6 + 7.0 * static_cast<double>(GS::UniString::FromUtf8(text).GetLength())),
+                               at.y - perPixel * 16});
+        at.y -= canvas.Px(16);
+    };
+    line(title, "label stamp-title");
+    const std::vector<std::string> cells = TextCells(FindParam(it.memo, "tSheet"));
+    for (std::size_t r = 0; r + 1 < cells.size(); r += 2) line(cells[r] + " " + cells[r + 1], "label stamp-row");
+}
+
 // A terrain surface stores its triangles (x, y, z of three corners per row), its boundary and holes (x, y
 // pairs) and its contour lines (x, y, z, start flag per row; rows past "int_level_line" unused), all
 // relative to the object's position. The triangles cover the members' hull; the surface shows them
-// inside its boundary less its holes, as its library part does.
+// inside its boundary less its holes, as its library part does. A volumetrics surface (one with a stamp)
+// holds height differences: its triangles above 0 show as fill, those below as cut, and its stamp shows.
 void DrawTerrainSurface(const Item& it, Canvas& canvas)
 {
     const double ox = it.e.object.pos.x, oy = it.e.object.pos.y;
+    const API_AddParType* show = FindParam(it.memo, "bShowStamp");
+    const bool differences = show && show->typeMod != API_ParArray && show->value.real >= 0.5;
+    const double base = it.e.object.level + HostWorld::GetStoryLevel(it.e.header.floorInd);
     Table boundary = NumericArray(FindParam(it.memo, "pArrayPolyPoints"));
     std::string clip;
     if (boundary.cols >= 2 && boundary.rows >= 3) {
@@ -382,16 +432,23 @@ void DrawTerrainSurface(const Item& it, Canvas& canvas)
             for (std::size_t r = 0; r < holes.rows; ++r) clip += " " + RowRing(holes, r, holes.cols / 2, ox, oy);
     }
     Table tri = NumericArray(FindParam(it.memo, "pArrayTriangles"));
+    API_Coord lo{ox, oy}, hi{ox, oy};
     if (tri.cols >= 9) {
         std::string triangles;
         for (std::size_t r = 0; r < tri.rows; ++r) {
             std::string d;
+            bool above = false, below = false;
             for (std::size_t k = 0; k < 3; ++k) {
                 API_Coord c{tri.At(r, 3 * k) + ox, tri.At(r, 3 * k + 1) + oy};
                 d += (k ? " L" : "M") + Pt(c);
                 canvas.Bound(c);
+                lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)}, hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
+                const double z = tri.At(r, 3 * k + 2) + base;
+                above = above || z >= 0.00001;
+                below = below || z <= -0.00001;
             }
-            triangles += "<path class=\"triangle " + it.Layer() + "\" d=\"" + d + " Z\"/>\n";
+            const char* side = !differences || above == below ? "" : above ? " fill-part" : " cut-part";
+            triangles += "<path class=\"triangle" + std::string(side) + " " + it.Layer() + "\" d=\"" + d + " Z\"/>\n";
         }
         if (clip.empty()) {
             canvas.Add(Areas, triangles);
@@ -415,6 +472,7 @@ void DrawTerrainSurface(const Item& it, Canvas& canvas)
         canvas.Path(Lines, "contour " + it.Layer(), d);
     }
     canvas.Bound(it.e.object.pos);
+    DrawStamp(it, canvas, std::max(hi.x - lo.x, hi.y - lo.y));
 }
 
 // A level in two decimals, as the add-on's labels show it.
@@ -607,7 +665,8 @@ std::string Style(const Canvas& c)
            ".wall{fill:#888;stroke:#222;stroke-width:" + w(1) + "}"
            ".polyline,.spline,.line,.arc{fill:none;stroke:#333;stroke-width:" + w(1.5) + "}.spline{stroke:#236}.arc{stroke:#623}"
            ".object{fill:#c33}.hotspot{fill:none;stroke:#06c;stroke-width:" + w(1.5) + "}"
-           ".triangle{fill:none;stroke:#999;stroke-width:" + w(0.75) + "}.contour{fill:none;stroke:#a60;stroke-width:" + w(1.25) + "}"
+           ".triangle{fill:none;stroke:#999;stroke-width:" + w(0.75) + "}.fill-part{fill:#9cc3e6}.cut-part{fill:#efb09c}"
+           ".stamp-title{font-weight:bold}.contour{fill:none;stroke:#a60;stroke-width:" + w(1.25) + "}"
            ".label{font-size:12px;font-family:sans-serif;fill:#000}.hotspot-level{fill:#06c}"
            ".spot-level.object{fill:#1558b0;stroke:none}.leader{fill:none;stroke:#1558b0;stroke-width:" + w(0.75) + "}"
            ".spot-id{font-weight:bold;fill:#1558b0}.fall-line{fill:none;stroke:#b01560;stroke-width:" + w(1.5) + "}.fall-text{fill:#b01560}"

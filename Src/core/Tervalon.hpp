@@ -53,6 +53,10 @@
 #include "ui/TervaSurfacePetPalette.hpp"
 #include "ui/ToolPalette.hpp"
 
+namespace GEOM {
+class Vector3D;
+}
+
 class Tervalon : public TervalonContent {
 public:
     // ---- element kinds ---------------------------------------------------------------------------
@@ -433,6 +437,42 @@ public:
     API_Guid CreateRidgeLineOnElement(API_Guid& line, bool setAngle, double angle, bool side);
     void MakeRidgeLineConnections(GS::Array<API_Guid>& spots, API_Guid& line, API_Guid& ridge, bool siblings);
     API_Guid CreateRidgeLineBetweenSpotLevels(const API_Guid& a, const API_Guid& b);
+
+    // ---- volumetrics (Src/surface/TervalonVolumetrics*.cpp) ------------------------------------------
+    // The rebuild of a volumetrics surface into its parameter list (the caller writes it back): the
+    // difference of its bases with its hull, points and edges, the boundary and holes of its fill, the
+    // contour lines of the difference. Its cut/fill table stays as it is. Bases that are not both terrain
+    // surfaces leave the list as it is (and the report window says so).
+    void UpdateVolumetricsSurface(const API_Guid& surface, API_AddParType** params, const API_Guid& first,
+                                  const API_Guid& second, const API_Guid& fill);
+    // The difference surface of two surfaces, second minus first, absolute (see Volumetrics::DifferenceSurface);
+    // the outline of the common area when asked for. The last two arguments are not used.
+    void GetTrianglesFromTervaSurfaces(const API_Guid& first, const API_Guid& second, TypVektor<Geometry::Triangle3D>& triangles,
+                                       TypVektor<API_Coord3D>* outline, TypVektor<API_Coord3D>* unusedPoints,
+                                       TypVektor<API_Guid>* unusedGuids);
+    // The plan triangle of the three vertices, each moved by the offset.
+    static void GetTrianglePolygon(const Geometry::Triangle3D* triangle, Geometry::CustomIrregularPolygon2D& polygon,
+                                   const API_Coord& offset);
+    // The height on the second list minus the height on the first at (x, y); 0 when either has none there.
+    static double CalculateZDifferenceBetweenTwoTervaSurfaces(const TypVektor<Geometry::Triangle3D>& first,
+                                                              TypVektor<Geometry::Triangle3D> second, double x, double y);
+    // Where the line through a and b meets z = 0, when that point lies on the plan triangle (its boundary
+    // included); a line within 0.00001 of level meets it nowhere.
+    static bool TriangleSideCrossesZeroPlane(Geometry::Vector3<double>* a, Geometry::Vector3<double>* b,
+                                             GEOM::Vector3D& crossing, Geometry::Triangle3D* triangle);
+    // Where the segment from a to b crosses z = 0 (the crossing's z is 0); ends whose heights differ by
+    // less than 0.00001 cross nowhere.
+    static bool LineCrossesZeroPlane(Geometry::Vector3<double>* a, Geometry::Vector3<double>* b,
+                                     Geometry::Vector3<double>& crossing);
+    // The commands "Create Volumetrics Surface" and "Recalculate Volumetrics", and the stamp.
+    void CreateVolumetricsSurface();
+    void RecalculateVolumetrics();
+    // Whether the plan outlines of the two surfaces overlap.
+    bool TervasurfacesOverlap(const API_Guid& first, const API_Guid& second);
+    // "bShowStamp", "stampX", "stampY" (relative to the surface's position) and "tTitle"; true when written.
+    bool InitializeVolumetricsStamp(const API_Guid& surface, double x, double y);
+    // The cut/fill table "tSheet" of the surface from its stored triangles; true when written.
+    bool CalculateVolumetrics(const API_Guid& surface);
 
     // ---- slopes (Src/slopes) -----------------------------------------------------------------------
     // Clears the slope-arrow counts of a ridge-line object.

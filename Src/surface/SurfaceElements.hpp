@@ -123,7 +123,8 @@ struct MemberTriangulation {
     std::vector<std::string> leftOut;
 };
 // What a triangulation of members came to: no surface library part (nothing done), a list that is not
-// triangulated here (two surfaces, or no spot-level or ridge-line part), or the triangulation.
+// triangulated here (no spot-level or ridge-line part), or the triangulation (of two members of which the
+// first is a surface: their difference surface, see Volumetrics::TriangulateDifference).
 enum class MembersTriangulated { NoSurfacePart, Nothing, Done };
 // The candidates in order, each followed by its dependants, less the excluded ones, triangulated (see
 // Tervalon::GetTrianglesFromElems) into an empty result; break lines only when asked for.

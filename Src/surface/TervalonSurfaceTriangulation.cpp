@@ -16,6 +16,7 @@
 #include "foundation/RARUrud.hpp"
 #include "surface/SurfaceElements.hpp"
 #include "surface/SurfaceGeometry.hpp"
+#include "surface/Volumetrics.hpp"
 
 using SurfaceGeometry::MemberPoint;
 
@@ -437,11 +438,12 @@ SurfaceElements::MembersTriangulated SurfaceElements::TriangulateMembers(Tervalo
                                                                          MemberTriangulation& result)
 {
     if (Tervalon::SearchLibPart(Tervalon::SubTypeSurface) < 1) return MembersTriangulated::NoSurfacePart;
-    // Two surfaces compared by a volumetrics surface have a triangulation of their own, which is not
-    // in place: such a list gives nothing.
-    if (candidates.GetSize() == 2 && addon.IsSameLib(candidates[0], Tervalon::SubTypeSurface, true) &&
-        addon.IsSameLib(candidates[1], Tervalon::SubTypeSurface, true))
-        return MembersTriangulated::Nothing;
+    // Two members of which the first is a surface: the bases of a volumetrics surface, whose triangles
+    // are their difference.
+    if (candidates.GetSize() == 2 && addon.IsSameLib(candidates[0], Tervalon::SubTypeSurface, true)) {
+        Volumetrics::TriangulateDifference(candidates[0], candidates[1], result);
+        return MembersTriangulated::Done;
+    }
     const Int32 spotLib = Tervalon::SearchLibPart(Tervalon::SubTypeSpotLevel);
     const Int32 ridgeLib = Tervalon::SearchLibPart(Tervalon::SubTypeRidgeLine);
     if (spotLib < 1 || ridgeLib < 1) return MembersTriangulated::Nothing;

@@ -129,8 +129,11 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
             default: break;
         }
     }
-    // A volumetrics surface has a rebuild of its own, which is not in place: it stays as it is.
-    if (!IsNullGuid(firstBase) && !IsNullGuid(secondBase)) return;
+    // A volumetrics surface has a rebuild of its own and proposes nothing.
+    if (!IsNullGuid(firstBase) && !IsNullGuid(secondBase)) {
+        UpdateVolumetricsSurface(surface, params, firstBase, secondBase, fill);
+        return;
+    }
     if (!SurfaceElements::IsFill(fill)) {
         ReportMissingFill(*this, surface);
         return;

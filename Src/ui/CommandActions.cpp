@@ -167,6 +167,8 @@ const Button kRidgeLine[] = {
 
 const Button kTervaSurface[] = {
     {1, "Tervalon::CreateTervaSurface (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateTervaSurface); }},
+    {8, "Tervalon::CreateVolumetricsSurface", [](const Press&) { addOn->CreateVolumetricsSurface(); }},
+    {9, "Tervalon::RecalculateVolumetrics", [](const Press&) { addOn->RecalculateVolumetrics(); }},
     {10, "Tervalon::ChangeDefault(SubTypeSurface)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeSurface); }},
 };
 

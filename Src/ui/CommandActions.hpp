@@ -56,10 +56,10 @@ struct ButtonGroup {
 
 // The groups: spot levels (placing and interpolating, their options and default settings), fall lines,
 // ridge lines (ridge and contour lines, spot levels put on ridge lines, default settings), surfaces
-// (creating, default settings), dependencies (parent lines, decoupling), files (the LandXML and point
-// imports, the spot-level export), settings, teamwork (reservations), categories and the all-commands
-// palette. The slopes, the other surface commands, the settings dialog and the category commands come
-// with their subsystems.
+// (creating, volumetrics surfaces and their tables, default settings), dependencies (parent lines,
+// decoupling), files (the LandXML and point imports, the spot-level export), settings, teamwork
+// (reservations), categories and the all-commands palette. The slopes, the other surface commands, the
+// settings dialog and the category commands come with their subsystems.
 extern const ButtonGroup SpotLevelButtons;
 extern const ButtonGroup FallLineButtons;
 extern const ButtonGroup RidgeLineButtons;

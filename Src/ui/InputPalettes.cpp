@@ -208,3 +208,38 @@ void ContourPalette::EnableCheckmarkButton(bool enable)
 SlopeAlongPalette::SlopeAlongPalette() : InputPalette(ResourceId, "{8DFA8360-1CF5-466A-94B2-6604F3E927F6}") {}
 
 VolumetricsPalette::VolumetricsPalette() : InputPalette(ResourceId, "{8EF6001D-41A6-4F60-AA7B-FC547373A747}") {}
+
+short VolumetricsPalette::DialogHandler(short message, short dialId, short item, long long /*messageData*/)
+{
+    switch (message) {
+        case DG_MSG_INIT:
+            PlaceOnOpening(dialId, positionX, positionY);
+            Refresh();
+            return 0;
+        case DG_MSG_CLOSE:
+            // Closing the palette ends the command's running input.
+            ACAPI_Interface(APIIo_CancelInputID);
+            return 0;
+        case DG_MSG_CLICK:
+            if (item == HelpItem && addOn != nullptr) addOn->OpenTervalonTutorials();
+            if (item != DG_CLOSEBOX) return 0;
+            DialogStateChanged(dialId, false, false);
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+void VolumetricsPalette::Refresh()
+{
+    if (GetDialogType() == DialogTypeClosed) return;
+    for (short item = PromptItem; item <= LastItem; ++item) DGSetItemEnable(dialogId, item, true);
+}
+
+void VolumetricsPalette::UpdateLabel(int index)
+{
+    if (GetDialogType() == DialogTypeClosed) return;
+    GS::UniString text;
+    ACAPI_Resource_GetLocStr(&text, Tervalon::AlertStringList, static_cast<short>(index), ACAPI_GetOwnResModule());
+    DGSetItemText(dialogId, PromptItem, text);
+}

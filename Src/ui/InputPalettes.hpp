@@ -104,8 +104,20 @@ public:
     short positionY = 0;
 };
 
+// The prompt of the volumetrics command at each step of its input. Closing it ends the running input.
 class VolumetricsPalette : public InputPalette {
 public:
     static constexpr short ResourceId = 32431;
+    static constexpr short PromptItem = 1;
+    static constexpr short HelpItem = 2;
+    static constexpr short LastItem = 3;
     VolumetricsPalette();
+    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    // Enables its items.
+    void Refresh();
+    // The prompt: text `index` of the add-on's alert and prompt list.
+    void UpdateLabel(int index);
+
+    short positionX = 0;
+    short positionY = 0;
 };

@@ -365,6 +365,9 @@ struct Registration {
              [](nlohmann::json& out) {
                  out = nlohmann::json::object();
                  API_Guid part = APIGuidFromString(kOptionPartGuid);
+                 // The sets are built from the option part on their first read; build them here too, so
+                 // that a project saves the same whether or not anything has read them yet.
+                 InitOptions();
                  if (!St().optionsInitialised) {
                      for (const auto& [name, value] : St().savedSwitches) out[name] = value;
                      return;

@@ -490,6 +490,7 @@ GSErrCode ACAPI_Element_Link(const API_Guid& from, const API_Guid& to, GSFlags f
     AddOnCallScope scope;
     TraceCall("ACAPI_Element_Link");
     if (GSErrCode err = RequireStep("ACAPI_Element_Link")) return err;
+    if (GSErrCode err = TakeInjectedFailure("ACAPI_Element_Link")) return err;
     if (!Live(from) || !Live(to)) return APIERR_DELETED;
     if (from == to) return APIERR_BADPARS;
     return AddLink(from, to, flags);

@@ -1,0 +1,191 @@
+// The volumetrics surface: a terrain surface whose triangles are the height difference of two other
+// surfaces, its first and second base (second minus first), over the plan area both cover. Heights compare
+// as absolute heights, each base's level and story elevation added to what it stores; the surface writer
+// stores the difference relative to the volumetrics surface's own base height, like any surface.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "Geometry/Sectors.hpp"
+#include "core/FloorPlanScope.hpp"
+#include "core/Tervalon.hpp"
+#include "foundation/GEOM.hpp"
+#include "foundation/RARUrud.hpp"
+#include "levels/LevelInputs.hpp"
+#include "surface/SurfaceElements.hpp"
+#include "surface/SurfaceGeometry.hpp"
+#include "surface/SurfaceReports.hpp"
+#include "surface/Volumetrics.hpp"
+#include "surface/VolumetricsGeometry.hpp"
+
+namespace {
+
+constexpr short ButtonText = 1;
+constexpr short PiecesText = 41;
+constexpr short PiecesTitle = 42;
+
+// A base surface as the difference reads it: its outline and its triangles, both absolute.
+struct Base {
+    Geometry::CustomIrregularPolygon2D outline;
+    std::vector<Geometry::Triangle3D> triangles;
+};
+
+bool ReadBase(const API_Guid& guid, Base& base)
+{
+    API_Element element;
+    element.header.guid = guid;
+    if (ACAPI_Element_Get(&element) != NoError || element.header.typeID != API_ObjectID) return false;
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    if (ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars) != NoError || memo.params == nullptr) {
+        ACAPI_DisposeElemMemoHdls(&memo);
+        return false;
+    }
+    Tervalon::GetTervaSurfacePolygon(memo.params, base.outline, element.object.pos);
+    base.triangles = SurfaceElements::StoredTriangles(memo.params, SurfaceElements::StoredOffset(element));
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return true;
+}
+
+// Exact repeats of a corner are one point.
+struct SameCorner {
+    bool operator()(const API_Coord3D& a, const API_Coord3D& b) const { return a.x == b.x && a.y == b.y && a.z == b.z; }
+};
+
+}  // namespace
+
+void Volumetrics::DifferenceSurface(const API_Guid& first, const API_Guid& second, std::vector<Geometry::Triangle3D>& triangles,
+                                    std::vector<API_Coord3D>* outline)
+{
+    triangles.clear();
+    if (outline != nullptr) outline->clear();
+    FloorPlanScope floorPlan;
+    Base lower, upper;
+    if (!ReadBase(first, lower) || !ReadBase(second, upper)) return;
+    if (lower.outline.IsEmpty() || upper.outline.IsEmpty()) return;
+    const Geometry::CustomMultiIrregularPolygon2D common = lower.outline.Intersect(upper.outline, Geometry::BoundaryInside);
+    if (common.IsEmpty()) return;
+    if (common.GetSize() > 1)
+        DGAlert(DG_WARNING, LevelInputs::AlertString(PiecesTitle), GS::UniString(), LevelInputs::AlertString(PiecesText),
+                LevelInputs::AlertString(ButtonText));
+    // Pieces come largest first.
+    const VolumetricsGeometry::Region region(common[0], lower.triangles.size());
+    triangles = VolumetricsGeometry::Difference(lower.triangles, upper.triangles, region);
+    if (outline == nullptr || triangles.empty()) return;
+
+    const SurfaceGeometry::TriangleIndex lowerIndex(std::move(lower.triangles)), upperIndex(std::move(upper.triangles));
+    const GS::Array<Geometry::Coord> contour = region.Polygon().GetContourCoords(0, true);
+    for (const Geometry::Coord& c : contour) {
+        // A vertex on no triangle of a base (lost to rounding at the very edge) takes the difference 0.
+        double zLower = 0.0, zUpper = 0.0;
+        const bool both = lowerIndex.Height(c.x, c.y, &zLower) && upperIndex.Height(c.x, c.y, &zUpper);
+        outline->push_back(API_Coord3D{c.x, c.y, both ? zUpper - zLower : 0.0});
+    }
+}
+
+void Volumetrics::TriangulateDifference(const API_Guid& first, const API_Guid& second, SurfaceElements::MemberTriangulation& result)
+{
+    std::vector<API_Coord3D> outline;
+    DifferenceSurface(first, second, result.triangles, &outline);
+    SurfaceGeometry::FlatIndex<API_Coord3D, SurfaceGeometry::BitsHash, SameCorner> corners(result.triangles.size() / 2 + 3);
+    result.corners.reserve(3 * result.triangles.size());
+    for (const Geometry::Triangle3D& t : result.triangles)
+        for (int k = 0; k < 3; ++k) result.corners.push_back(corners.Insert(t[k]).first);
+    for (const API_Coord3D& c : outline) result.hull.Append(c);
+}
+
+VolumetricsGeometry::CutFill Volumetrics::SurfaceSums(const API_Element& surface, API_AddParType** params)
+{
+    const std::vector<Geometry::Triangle3D> triangles = SurfaceElements::StoredTriangles(params, SurfaceElements::StoredOffset(surface));
+    Geometry::CustomIrregularPolygon2D outline;
+    Tervalon::GetTervaSurfacePolygon(params, outline, surface.object.pos);
+    const VolumetricsGeometry::Region region(outline, triangles.size());
+    return VolumetricsGeometry::Sum(triangles, &region);
+}
+
+void Tervalon::GetTrianglesFromTervaSurfaces(const API_Guid& first, const API_Guid& second, TypVektor<Geometry::Triangle3D>& triangles,
+                                             TypVektor<API_Coord3D>* outline, TypVektor<API_Coord3D>* /*unused*/,
+                                             TypVektor<API_Guid>* /*unused*/)
+{
+    std::vector<Geometry::Triangle3D> difference;
+    std::vector<API_Coord3D> contour;
+    Volumetrics::DifferenceSurface(first, second, difference, outline != nullptr ? &contour : nullptr);
+    triangles.Clear();
+    for (const Geometry::Triangle3D& t : difference) triangles.Append(t);
+    if (outline == nullptr) return;
+    outline->Clear();
+    for (const API_Coord3D& c : contour) outline->Append(c);
+}
+
+void Tervalon::UpdateVolumetricsSurface(const API_Guid& surface, API_AddParType** params, const API_Guid& first,
+                                        const API_Guid& second, const API_Guid& fill)
+{
+    FloorPlanScope floorPlan;
+    API_Element element;
+    element.header.guid = surface;
+    if (ACAPI_Element_Get(&element) != NoError) return;
+    // Without two surfaces to compare there is no difference to store: the last one stays.
+    if (!IsSameLib(first, SubTypeSurface, false) || !IsSameLib(second, SubTypeSurface, false)) {
+        SurfaceReports::Report(surface, "its two base surfaces are not both terrain surfaces; it keeps its last triangles.");
+        return;
+    }
+    TypVektor<API_Guid> bases;
+    bases.Append(first);
+    bases.Append(second);
+    UpdateTrianglesPolyInTervaSurface(element, bases, params, TypVektor<API_Guid>());
+
+    double start = 0.0, end = 0.0, interval = 0.0;
+    SurfaceElements::ContourSettings(surface, params, start, end, interval);
+    // The writers fill the caller's list through a memo that does not own it (and is not disposed).
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    memo.params = params;
+    if (!IsNullGuid(fill)) UpdateTervaSurfaceCoordinates(element, memo, fill);
+    API_Elem_Head fillHeader{};
+    fillHeader.guid = fill;
+    if (!IsNullGuid(fill)) ACAPI_Element_GetHeader(&fillHeader);
+    UpdateLevelLines(params, start, end, interval, element.object.level + RARUrud::GetFloorHeight(element.header.floorInd),
+                     fillHeader);
+}
+
+void Tervalon::GetTrianglePolygon(const Geometry::Triangle3D* triangle, Geometry::CustomIrregularPolygon2D& polygon,
+                                  const API_Coord& offset)
+{
+    const Geometry::Triangle3D& t = *triangle;
+    polygon = Geometry::CustomIrregularPolygon2D(Geometry::Coord(t[0].x + offset.x, t[0].y + offset.y),
+                                                 Geometry::Coord(t[1].x + offset.x, t[1].y + offset.y),
+                                                 Geometry::Coord(t[2].x + offset.x, t[2].y + offset.y));
+}
+
+double Tervalon::CalculateZDifferenceBetweenTwoTervaSurfaces(const TypVektor<Geometry::Triangle3D>& first,
+                                                             TypVektor<Geometry::Triangle3D> second, double x, double y)
+{
+    double lower = 0.0, upper = 0.0;
+    if (!GetZPointOnTriangles(first, x, y, &lower) || !GetZPointOnTriangles(second, x, y, &upper)) return 0.0;
+    return upper - lower;
+}
+
+bool Tervalon::TriangleSideCrossesZeroPlane(Geometry::Vector3<double>* a, Geometry::Vector3<double>* b, GEOM::Vector3D& crossing,
+                                            Geometry::Triangle3D* triangle)
+{
+    // The plane z = 0, through three points of it (its normal points down).
+    const GEOM::Plane zero(GEOM::Vector3D(1, 1, 0), GEOM::Vector3D(1, -1, 0), GEOM::Vector3D(-1, -1, 0));
+    GEOM::Vector3D hit;
+    if (!zero.InterSectionWithLine(GEOM::Vector3D(a->x, a->y, a->z), GEOM::Vector3D(b->x, b->y, b->z), hit)) return false;
+    Geometry::CustomIrregularPolygon2D plan;
+    GetTrianglePolygon(*triangle, plan);
+    if (plan.GetPosition(Geometry::Coord(hit.x, hit.y), Geometry::BoundaryInside) == Geometry::PositionOutside) return false;
+    crossing = hit;
+    return true;
+}
+
+bool Tervalon::LineCrossesZeroPlane(Geometry::Vector3<double>* a, Geometry::Vector3<double>* b, Geometry::Vector3<double>& crossing)
+{
+    const double rise = b->z - a->z;
+    if (!(std::fabs(rise) >= VolumetricsGeometry::ZeroHeight)) return false;
+    const double t = -a->z / rise;
+    const Geometry::Coord3D point(a->x + t * (b->x - a->x), a->y + t * (b->y - a->y), 0.0);
+    if (!Geometry::IsLineCoord3D(*a, *b, point)) return false;
+    crossing = point;
+    return true;
+}

@@ -1,0 +1,239 @@
+// The volumetrics surface: the difference of two terrain surfaces in absolute heights, over the area both
+// cover inside its boundary, cut where it is 0; its rebuild when a base changes; the small operations it
+// is built of.
+#include "VolumetricsFixture.hpp"
+#include "foundation/GEOM.hpp"
+
+using namespace VolumetricsTest;
+
+namespace {
+
+const PlaneZ Existing{10.0, 0.05, 0.02};
+const PlaneZ Design{9.0, 0.2, -0.05};
+const PlanRing ExistingFill{{0, 0}, {22, 0}, {22, 15}, {0, 15}};
+const PlanRing DesignFill{{1, -1}, {24, -1}, {24, 14}, {1, 14}};
+const PlanRing Boundary{{2, 1}, {21, 2}, {20, 13}, {10, 16}, {3, 12}};
+
+class VolumetricsSurface : public VolumetricsFixture {
+protected:
+    // The area the volumetrics surface counts: its boundary inside both bases' fills.
+    static Geometry::CustomMultiIrregularPolygon2D CommonArea(const PlanRing& a, const PlanRing& b, const PlanRing& boundary)
+    {
+        Geometry::CustomMultiIrregularPolygon2D result;
+        for (const auto& piece : Polygon({a}).Intersect(Polygon({b})))
+            for (const auto& part : piece.Intersect(Polygon({boundary}))) result.Push(part);
+        return result;
+    }
+};
+
+}  // namespace
+
+// Existing terrain on the ground story, the design on a story 3 m up (its spot levels store their heights
+// less 3 m), the volumetrics surface once on each story: the stored difference is that of the absolute
+// heights, every triangle lies on one side of 0, and the table's sums are the analytic cut and fill.
+TEST_F(VolumetricsSurface, PlanarBasesOnTwoStoriesGiveTheAnalyticCutAndFill)
+{
+    const API_Guid existing = PlanarSurface(Existing, ExistingFill, CategoryExisting, 0, 3);
+    const API_Guid design = PlanarSurface(Design, DesignFill, CategoryNew, 1, 4, -3.3, -2.7, 11, 8, 2.6);
+    const CutFill expected = Analytic(CommonArea(ExistingFill, DesignFill, Boundary), Design - Existing);
+    ASSERT_GT(expected.fill, 10.0);
+    ASSERT_GT(expected.cut, 10.0);
+    for (const Int16 story : {Int16(0), Int16(1)}) {
+        HostWorld::SetActiveStory(story);
+        const API_Guid volumetrics = RunVolumetrics({existing, design}, Boundary, {30, 5});
+        HostWorld::SetActiveStory(0);
+        ASSERT_FALSE(IsNullGuid(volumetrics));
+        EXPECT_EQ(Element(volumetrics).header.floorInd, story);
+        const std::vector<Geometry::Triangle3D> triangles = Triangles(volumetrics);
+        ExpectOneSided(triangles);
+        const PlaneZ difference = Design - Existing;
+        for (const Geometry::Triangle3D& t : triangles)
+            for (int k = 0; k < 3; ++k) ASSERT_NEAR(t[k].z, difference.At(t[k].x, t[k].y), 1e-9);
+        ExpectSums(Sums(volumetrics), expected, story == 0 ? "on the ground story" : "on the upper story");
+    }
+}
+
+// The same ground stored on two stories (10 on the ground story, 7 on the story at 3 m) differs by nothing.
+TEST_F(VolumetricsSurface, TheSameGroundOnTwoStoriesDiffersByNothing)
+{
+    const API_Guid lower = PlanarSurface(PlaneZ{10, 0, 0}, ExistingFill, CategoryExisting, 0);
+    const API_Guid upper = PlanarSurface(PlaneZ{10, 0, 0}, ExistingFill, CategoryNew, 1, 9);
+    EXPECT_NEAR(Values(upper, "pArrayTriangles")[2], 7.0, 1e-12);  // stored less the story's 3 m
+    const API_Guid volumetrics = RunVolumetrics({lower, upper}, Boundary, {30, 5});
+    ASSERT_FALSE(IsNullGuid(volumetrics));
+    for (const Geometry::Triangle3D& t : Triangles(volumetrics))
+        for (int k = 0; k < 3; ++k) ASSERT_NEAR(t[k].z, 0.0, 1e-9);
+    const CutFill sums = Sums(volumetrics);
+    EXPECT_EQ(sums.fill, 0.0);
+    EXPECT_EQ(sums.cut, 0.0);
+    EXPECT_NEAR(sums.planArea, Polygon({Boundary}).Intersect(Polygon({ExistingFill})).CalcArea(), Exact);
+}
+
+// The outline of the common area is the volumetrics surface's hull, its first vertex repeated, with the
+// difference at each vertex; its contour lines are those of the difference.
+TEST_F(VolumetricsSurface, TheCommonAreaIsItsHullAndTheDifferenceHasContourLines)
+{
+    const API_Guid existing = PlanarSurface(Existing, ExistingFill, CategoryExisting);
+    const API_Guid design = PlanarSurface(Design, DesignFill, CategoryNew, 0, 5);
+    const API_Guid volumetrics = RunVolumetrics({existing, design}, Boundary, {30, 5});
+    ASSERT_FALSE(IsNullGuid(volumetrics));
+    Int32 rows = 0;
+    const std::vector<double> hull = Values(volumetrics, "pArrayEdgePoints", &rows);
+    ASSERT_EQ(rows, 5);  // the rectangle both fills share, closed
+    const API_Element e = Element(volumetrics);
+    const PlaneZ difference = Design - Existing;
+    double area = 0;
+    for (Int32 r = 0; r < rows; ++r) {
+        const double x = hull[3 * r] + e.object.pos.x, y = hull[3 * r + 1] + e.object.pos.y;
+        EXPECT_NEAR(hull[3 * r + 2], difference.At(x, y), 1e-9);
+        if (r + 1 < rows) area += x * (hull[3 * r + 4] + e.object.pos.y) - (hull[3 * r + 3] + e.object.pos.x) * y;
+    }
+    EXPECT_NEAR(std::fabs(area) / 2, 21.0 * 14.0, 1e-9);
+    EXPECT_EQ(hull[0], hull[3 * (rows - 1)]);
+    EXPECT_GT(Values(volumetrics, "level_line").size(), 0u);
+}
+
+// Base fills that share two separate areas: the user is told at the creation and at every rebuild, and only
+// the larger area (on the right) carries triangles.
+TEST_F(VolumetricsSurface, ACommonAreaInTwoPiecesIsAnnouncedAndTheLargerPieceIsUsed)
+{
+    const PlanRing u{{0, 0}, {20, 0}, {20, 10}, {14, 10}, {14, 3}, {6, 3}, {6, 10}, {0, 10}};
+    const PlanRing bar{{2, 5}, {19, 5}, {19, 8}, {2, 8}};
+    const API_Guid existing = PlanarSurface(PlaneZ{1, 0, 0}, u, CategoryExisting);
+    const API_Guid design = PlanarSurface(PlaneZ{2, 0, 0}, bar, CategoryNew, 0, 2);
+    AnswerAlert(-2, "several pieces");
+    const API_Guid volumetrics = RunVolumetrics({existing, design}, {{-1, -1}, {21, -1}, {21, 11}, {-1, 11}}, {30, 5});
+    ASSERT_FALSE(IsNullGuid(volumetrics));
+    EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
+    const std::vector<Geometry::Triangle3D> triangles = Triangles(volumetrics);
+    ASSERT_FALSE(triangles.empty());
+    for (const Geometry::Triangle3D& t : triangles)
+        for (int k = 0; k < 3; ++k) ASSERT_GE(t[k].x, 14.0 - 1e-9);
+    EXPECT_NEAR(Sums(volumetrics).fill, 15.0, Exact);
+
+    AnswerAlert(-2, "several pieces");
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&] {
+                  addOn->UpdateTervaSurface(volumetrics);
+                  return NoError;
+              }),
+              NoError);
+    EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
+}
+
+// A spot level of the design moved by the user: the design is rebuilt and the volumetrics surface after
+// it; the table keeps its values until it is recalculated.
+TEST_F(VolumetricsSurface, AMovedSpotLevelOfABaseRebuildsTheDifferenceButNotTheTable)
+{
+    const API_Guid existing = PlanarSurface(PlaneZ{1, 0, 0}, ExistingFill, CategoryExisting);
+    const API_Guid design = PlanarSurface(PlaneZ{2, 0, 0}, ExistingFill, CategoryNew, 0, 2);
+    const API_Guid volumetrics = RunVolumetrics({existing, design}, Boundary, {30, 5});
+    ASSERT_FALSE(IsNullGuid(volumetrics));
+    const std::vector<double> before = Values(volumetrics, "pArrayTriangles");
+    const std::vector<std::string> table = Sheet(volumetrics);
+    const double fill = Sums(volumetrics).fill;
+
+    // The design's spot level nearest (10, 8) goes up by 2 m.
+    const API_Guid spot = MemberNear(design, 10, 8);
+    ASSERT_EQ(HostServices::UserElevate({spot}, 2.0), NoError);
+    EXPECT_NE(Values(volumetrics, "pArrayTriangles"), before);
+    EXPECT_GT(Sums(volumetrics).fill, fill + 1.0);
+    EXPECT_EQ(Sheet(volumetrics), table);
+}
+
+// Rebuilt again and again, the volumetrics surface stores the same triangles: its parameter list is
+// filled in place and stays the caller's.
+TEST_F(VolumetricsSurface, RebuildsStoreTheSameDifference)
+{
+    const API_Guid existing = PlanarSurface(Existing, ExistingFill, CategoryExisting);
+    const API_Guid design = PlanarSurface(Design, DesignFill, CategoryNew, 0, 5);
+    const API_Guid volumetrics = RunVolumetrics({existing, design}, Boundary, {30, 5});
+    const std::vector<double> first = Values(volumetrics, "pArrayTriangles");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&] {
+                      addOn->UpdateTervaSurface(volumetrics);
+                      return NoError;
+                  }),
+                  NoError);
+    EXPECT_EQ(Values(volumetrics, "pArrayTriangles"), first);
+    EXPECT_EQ(Values(volumetrics, "pArrayPolyPoints").size(), 2u * 6u);  // the boundary, closed
+}
+
+// A surface linked to two "bases" of which one is no surface keeps its last triangles and says why.
+TEST_F(VolumetricsSurface, BasesThatAreNotBothSurfacesLeaveTheLastTriangles)
+{
+    const API_Guid existing = PlanarSurface(PlaneZ{1, 0, 0}, ExistingFill, CategoryExisting);
+    const API_Guid design = PlanarSurface(PlaneZ{2, 0, 0}, ExistingFill, CategoryNew, 0, 2);
+    const API_Guid volumetrics = RunVolumetrics({existing, design}, Boundary, {30, 5});
+    const std::vector<double> before = Values(volumetrics, "pArrayTriangles");
+    const API_Guid spot = Spot(3, 3, 1);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Relink", [&] {
+                  ACAPI_Element_Unlink(volumetrics, design);
+                  return LinkElements(volumetrics, spot, LinkVolumeSecondBase);
+              }),
+              NoError);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&] {
+                  addOn->UpdateTervaSurface(volumetrics);
+                  return NoError;
+              }),
+              NoError);
+    EXPECT_EQ(Values(volumetrics, "pArrayTriangles"), before);
+    ASSERT_FALSE(HostUI::Reports().empty());
+    EXPECT_NE(HostUI::Reports().back().find("not both terrain surfaces"), std::string::npos);
+}
+
+// The small operations: the zero plane through (1, 1, 0), (1, -1, 0), (-1, -1, 0) and the crossings of a
+// triangle's side with it (only on the side, never for a side within 0.00001 of level), the crossing of
+// a segment, the difference of two triangle lists at a point, a triangle's plan moved by an offset.
+TEST(VolumetricsOperations, CrossingsOfZeroDifferencesAndPlanTriangles)
+{
+    const GEOM::Plane zero(GEOM::Vector3D(1, 1, 0), GEOM::Vector3D(1, -1, 0), GEOM::Vector3D(-1, -1, 0));
+    EXPECT_NEAR(zero.normal.z, -1.0, 1e-15);
+
+    Geometry::Triangle3D t({0, 0, 1}, {2, 0, -1}, {0, 2, 1});
+    struct Side {
+        const char* what;
+        Geometry::Vector3<double> a, b;
+        bool crosses;
+        double x;
+    };
+    const Side sides[] = {
+        {"across the side AB", {0, 0, 1}, {2, 0, -1}, true, 1.0},
+        {"level within the angle", {0, 0, 1}, {2, 0, 1 + 1e-6}, false, 0},
+        {"the line meets zero beyond the triangle", {0, 2, 1}, {0, 0, 2}, false, 0},
+        {"at a vertex", {0, 0, 0}, {2, 0, 1}, true, 0.0},
+    };
+    for (const Side& s : sides) {
+        Geometry::Vector3<double> a = s.a, b = s.b;
+        GEOM::Vector3D crossing(7, 7, 7);
+        EXPECT_EQ(Tervalon::TriangleSideCrossesZeroPlane(&a, &b, crossing, &t), s.crosses) << s.what;
+        if (s.crosses) {
+            EXPECT_NEAR(crossing.x, s.x, 1e-12) << s.what;
+        }
+    }
+
+    struct Segment {
+        Geometry::Vector3<double> a, b;
+        bool crosses;
+        double x;
+    };
+    const Segment segments[] = {{{0, 0, -1}, {4, 0, 3}, true, 1.0}, {{0, 0, 2}, {1, 0, 2 + 9e-6}, false, 0}, {{0, 0, 1}, {1, 0, 2}, false, 0}};
+    for (const Segment& s : segments) {
+        Geometry::Vector3<double> a = s.a, b = s.b, crossing;
+        EXPECT_EQ(Tervalon::LineCrossesZeroPlane(&a, &b, crossing), s.crosses);
+        if (s.crosses) {
+            EXPECT_NEAR(crossing.x, s.x, 1e-12);
+            EXPECT_EQ(crossing.z, 0.0);
+        }
+    }
+
+    TypVektor<Geometry::Triangle3D> lower, upper;
+    lower.Append(Geometry::Triangle3D({0, 0, 1}, {4, 0, 1}, {0, 4, 1}));
+    upper.Append(Geometry::Triangle3D({0, 0, 3}, {4, 0, 7}, {0, 4, 3}));
+    EXPECT_NEAR(Tervalon::CalculateZDifferenceBetweenTwoTervaSurfaces(lower, upper, 1, 1), 3.0, 1e-12);
+    EXPECT_EQ(Tervalon::CalculateZDifferenceBetweenTwoTervaSurfaces(lower, upper, 5, 5), 0.0);
+
+    Geometry::CustomIrregularPolygon2D plan;
+    Tervalon::GetTrianglePolygon(&t, plan, API_Coord{10, 20});
+    EXPECT_EQ(plan.GetPosition(Geometry::Coord(10.5, 20.5)), Geometry::PositionInside);
+    EXPECT_EQ(plan.GetPosition(Geometry::Coord(0.5, 0.5)), Geometry::PositionOutside);
+}
