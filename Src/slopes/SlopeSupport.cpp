@@ -120,4 +120,32 @@ void WriteArray(API_AddParType** params, const char* name, Int32 rows, Int32 col
     RARUrud::SetParamArray((*params)[i], list, columns, 0);
 }
 
+void AddToSelection(const API_Guid& guid, API_ElemTypeID type)
+{
+    API_Neig neig{};
+    neig.neigID = RARUrud::ElemID_To_NeigID(type);
+    neig.guid = guid;
+    ACAPI_Element_Select(GS::Array<API_Neig>{neig}, true);
+}
+
+bool SelectionEditable(Tervalon& addon, const GS::Array<API_Neig>& selection, short textIndex)
+{
+    addon.UpdateTeamWorkData();
+    if (!addon.projectInfo.teamwork) return true;
+    API_SelectionInfo info;
+    GS::Array<API_Neig> editable;
+    ACAPI_Selection_Get(&info, &editable, true);
+    BMKillHandle(reinterpret_cast<GSHandle*>(&info.marquee_coords));
+    if (editable.GetSize() >= selection.GetSize()) return true;
+    constexpr short ReserveAnswer = 1;
+    const short answer = DGAlert(DG_ERROR, GS::UniString(), LevelInputs::AlertString(textIndex), GS::UniString(),
+                                 GS::UniString("Reserve"), GS::UniString("Cancel"));
+    if (answer == ReserveAnswer) {
+        GS::Array<API_Guid> guids;
+        for (const API_Neig& neig : selection) guids.Push(neig.guid);
+        ACAPI_TeamworkControl_ReserveElements(guids);
+    }
+    return false;
+}
+
 }  // namespace SlopeSupport

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "HostApi.hpp"
+#include "HostDialogs.hpp"
 #include "Geometry/Vectors.hpp"
 #include "core/LinkFlag.hpp"
 #include "foundation/TypVektor.hpp"
+
+class Tervalon;
 
 namespace SlopeSupport {
 
@@ -37,5 +40,24 @@ bool WriteRelativeRows(API_AddParType** params, const API_Element& object, const
 
 // Replaces an array parameter by rows x columns values given row by row; nothing when the list lacks it.
 void WriteArray(API_AddParType** params, const char* name, Int32 rows, Int32 columns, const double* values);
+
+// Adds the element to the selection.
+void AddToSelection(const API_Guid& guid, API_ElemTypeID type);
+
+// Whether the current member may edit every selected element. Only a teamwork project can say no: the
+// user is then told so (an error alert with the text `textIndex` of the alert list and the buttons
+// "Reserve" and "Cancel"), and on "Reserve" the selected elements are reserved.
+bool SelectionEditable(Tervalon& addon, const GS::Array<API_Neig>& selection, short textIndex);
+
+// Opens an input palette beside the mouse (30 to the right, 50 down), closed first when it is open.
+template <class Palette>
+void OpenBesideMouse(Palette& palette, int controlFlags)
+{
+    const DGMousePosData mouse = DGGetMousePosition();
+    palette.positionX = static_cast<short>(mouse.x + 30);
+    palette.positionY = static_cast<short>(mouse.y + 50);
+    palette.Close();
+    palette.MakePaletteDialog(controlFlags);
+}
 
 }  // namespace SlopeSupport

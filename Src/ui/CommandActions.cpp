@@ -97,6 +97,7 @@ short SpotLevel(short item, short dialId, bool onPage)
         case 3: addOn->InterpolationPoints(3); break;
         case 4: addOn->GradientInterpolation(); break;
         case 5: addOn->ConstGradInterpolation(); break;
+        case 6: addOn->CreatePointSlopeToTervasurface(); break;
         case 7:
             addOn->placeTextInteractively = !addOn->placeTextInteractively;
             SpotLevelIcons(dialId);
