@@ -428,7 +428,8 @@ public:
     bool IsPolylineCoord(const API_Guid& line, const API_Coord& position);
     bool IsSplineCoord(const API_Guid& line, const API_Coord& position);
     // Ridge-line objects and their links (TervalonRidgeObjects.cpp). Null guids on failure.
-    API_Guid CreateRidgeLineOnElement(API_Guid& line, bool setAngle, double angle, bool side);
+    // `error`, when given, receives the host's answer to the creation of the ridge object.
+    API_Guid CreateRidgeLineOnElement(API_Guid& line, bool setAngle, double angle, bool side, GSErrCode* error = nullptr);
     void MakeRidgeLineConnections(GS::Array<API_Guid>& spots, API_Guid& line, API_Guid& ridge, bool siblings);
     API_Guid CreateRidgeLineBetweenSpotLevels(const API_Guid& a, const API_Guid& b);
 

@@ -239,6 +239,3 @@ void RecomputePointSlope(Tervalon& addon, const API_Guid& spot)
     addon.UpdatePositions(moved, false, true);
     Recomputing().erase(spot);
 }
-
-// Until ridge slopes are built, a ridge slope is left as it is.
-void RecomputeRidgeSlope(Tervalon&, const API_Guid&) {}
