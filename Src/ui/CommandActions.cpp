@@ -161,6 +161,7 @@ short RidgeLine(short item)
         case 2: MigrationGate(&Tervalon::CreateContourLine); break;
         case 3: addOn->AddSpotLevelToRidgeLine(); break;
         case 5: addOn->CreateRidgeSlope(); break;
+        case 6: addOn->ConnectRidgeSlopes(); break;
         case 7: addOn->ChangeDefault(Tervalon::SubTypeRidgeLine); break;
         default: break;
     }

@@ -64,7 +64,7 @@ struct ButtonGroup {
 // commands, the settings dialog and the category commands come with their subsystems.
 inline constexpr ButtonGroup SpotLevelButtons{10, nullptr, Items({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})};
 inline constexpr ButtonGroup FallLineButtons{2, FallLine, Items({1, 2})};
-inline constexpr ButtonGroup RidgeLineButtons{7, RidgeLine, Items({1, 2, 3, 5, 7})};
+inline constexpr ButtonGroup RidgeLineButtons{7, RidgeLine, Items({1, 2, 3, 5, 6, 7})};
 inline constexpr ButtonGroup TervaSurfaceButtons{10, TervaSurface, Items({1, 10})};
 inline constexpr ButtonGroup DependencyButtons{3, Dependency, Items({1, 2, 3})};
 inline constexpr ButtonGroup FileButtons{3, File, Items({1, 2, 3})};
