@@ -160,6 +160,7 @@ short RidgeLine(short item)
         case 1: MigrationGate(&Tervalon::CreateRidgeLine); break;
         case 2: MigrationGate(&Tervalon::CreateContourLine); break;
         case 3: addOn->AddSpotLevelToRidgeLine(); break;
+        case 4: addOn->CreatePolylineSlope(); break;
         case 5: addOn->CreateRidgeSlope(); break;
         case 6: addOn->ConnectRidgeSlopes(); break;
         case 7: addOn->ChangeDefault(Tervalon::SubTypeRidgeLine); break;

@@ -68,12 +68,13 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
         {32467, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {32435, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         // Fall lines: placing and the default's settings. Ridge lines: ridge and contour lines, spot levels
-        // put on ridge lines, ridge slopes and their connection, the default's settings. Surfaces: creating and the default's
+        // put on ridge lines, the slopes along paths and of ridge lines with their connection, the default's
+        // settings. Surfaces: creating and the default's
         // settings.
         {32468, 2, {1, 2}},
         {32436, 2, {1, 2}},
-        {32469, 7, {1, 2, 3, 5, 6, 7}},
-        {32437, 7, {1, 2, 3, 5, 6, 7}},
+        {32469, 7, {1, 2, 3, 4, 5, 6, 7}},
+        {32437, 7, {1, 2, 3, 4, 5, 6, 7}},
         {32470, 10, {1, 10}},
         {32438, 10, {1, 10}},
         // Dependencies: show parents and children, decouple the selection.
