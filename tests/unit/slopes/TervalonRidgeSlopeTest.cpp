@@ -305,3 +305,29 @@ TEST_F(RidgeSlope, ASlopeOfASlopeFollowsIt)
     Recompute(slope);
     ExpectPoints(Points(onSlope[0]), {{0, -22, -10}, {10, -22, -10}});
 }
+
+// On a surface made of its members, a ridge slope stays the surface's through a rebuild and follows it:
+// the terrain raised by 2 m brings the feet 2 m nearer the ridge line. The rebuild proposes the ridge line
+// inside the boundary as a new member, not the slope, and lets go of neither: once the user rejects the
+// proposal, the surface is rebuilt and the slope follows.
+TEST_F(RidgeSlope, ASlopeFollowsARebuiltSurface)
+{
+    const API_Guid a = Spot(-400, -400, 0), b = Spot(400, -400, 0), c = Spot(0, 400, 0);
+    const API_Guid surface = Create({a, b, c}, Fill({{{-401, -401}, {401, -401}, {401, 401}, {-401, 401}}}));
+    ASSERT_NE(surface, APINULLGuid);
+    const API_Guid ridge = Ridge({{0, 0, 10}, {10, 0, 10}});
+    Run({ridge, surface}, 100, 5, -1);
+    const API_Guid slope = Slopes()[0];
+    ExpectPoints(Points(slope), {{0, -10, 0}, {10, -10, 0}});
+    ASSERT_EQ(HostServices::UserElevate({a, b, c}, 2.0), NoError);
+    const short palette = HostUI::FindWindow(TervaSurfacePetPalette::ResourceId);
+    ASSERT_NE(palette, 0);
+    GSFlags flag = -1;
+    EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{GetLinkedElements(ridge, LinkLineGeometry)[0]}));
+    HostUI::Click(palette, TervaSurfacePetPalette::RejectAllItem);
+    ASSERT_EQ(ACAPI_Element_GetLinkFlags(surface, slope, &flag), NoError);
+    EXPECT_EQ(flag, LinkRidgeSlope);
+    ASSERT_EQ(ACAPI_Element_GetLinkFlags(slope, surface, &flag), NoError);
+    EXPECT_EQ(flag, LinkSlopeSurface);
+    ExpectPoints(Points(slope), {{0, -8, 2}, {10, -8, 2}});
+}
