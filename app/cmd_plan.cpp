@@ -549,6 +549,18 @@ void DrawSpotLevel(const Item& it, Canvas& canvas)
     canvas.Label({label.x, label.y - canvas.Px(7)}, Fixed2(AbsoluteLevel(it)), "label spot-level");
 }
 
+// An arrow from a to b (a line of some length): the line and its head, two strokes back from b, 10 pixels
+// long at 25 degrees either side.
+std::string ArrowPath(const API_Coord& a, const API_Coord& b, const Canvas& canvas)
+{
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length, h = std::min(canvas.Px(10), length / 2);
+    const double c = std::cos(0.436), s = std::sin(0.436);
+    const API_Coord l{b.x - h * (ux * c - uy * s), b.y - h * (uy * c + ux * s)};
+    const API_Coord r{b.x - h * (ux * c + uy * s), b.y - h * (uy * c - ux * s)};
+    return "M" + Pt(a) + " L" + Pt(b) + " M" + Pt(l) + " L" + Pt(b) + " L" + Pt(r);
+}
+
 // A fall line: an arrow from its start to its end (downhill) with the fall in percent at its middle, and
 // its parent lines.
 void DrawFallLine(const Item& it, Canvas& canvas)
@@ -561,30 +573,42 @@ void DrawFallLine(const Item& it, Canvas& canvas)
     canvas.Bound(a);
     canvas.Bound(b);
     if (!(length > 1e-9)) return DrawObjectSymbol(it, canvas);
-    // The head: two strokes back from the end, 10 pixels long at 25 degrees either side.
-    const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length, h = std::min(canvas.Px(10), length / 2);
-    const double c = std::cos(0.436), s = std::sin(0.436);
-    const API_Coord l{b.x - h * (ux * c - uy * s), b.y - h * (uy * c + ux * s)};
-    const API_Coord r{b.x - h * (ux * c + uy * s), b.y - h * (uy * c - ux * s)};
-    canvas.Path(Lines, it.cls, "M" + Pt(a) + " L" + Pt(b) + " M" + Pt(l) + " L" + Pt(b) + " L" + Pt(r));
+    canvas.Path(Lines, it.cls, ArrowPath(a, b, canvas));
     canvas.Label({(a.x + b.x) / 2, (a.y + b.y) / 2}, Fixed2(Real(it.memo, "fallpercentage")) + " %", "label fall-text");
 }
 
-// The kind of dependency record of an element's user data (its 16-bit type after the 16-byte guid), or -1
-// when it has none.
-int ConnectionTypeOf(const API_Guid& guid)
-{
-    API_ElementUserData data{};
-    if (ACAPI_Element_GetUserData(guid, &data, APIUserDataMask_FromFloorPlan) != NoError) return -1;
+// What the plan reads of an element's dependency record (user data): the kind of record (its 16-bit type
+// after the 16-byte guid), -1 when it has none; the slope angle of a ridge slope (bytes 42 to 49) and the
+// fall of a point slope (bytes 51 to 58), 0 in a shorter record.
+struct ConnectionRecord {
     int type = -1;
-    if (data.dataHdl != nullptr && BMGetHandleSize(data.dataHdl) >= 18) {
-        const auto* b = reinterpret_cast<const unsigned char*>(*data.dataHdl);
-        const bool bigEndian = data.platformSign == 0x4D4D;  // "MM"
-        type = static_cast<Int16>(bigEndian ? (b[16] << 8) | b[17] : b[16] | (b[17] << 8));
+    double slopeAngle = 0.0;
+    double pointSlopeFall = 0.0;
+};
+ConnectionRecord ConnectionRecordOf(const API_Guid& guid)
+{
+    ConnectionRecord record;
+    API_ElementUserData data{};
+    if (ACAPI_Element_GetUserData(guid, &data, APIUserDataMask_FromFloorPlan) != NoError) return record;
+    const GSSize size = data.dataHdl != nullptr ? BMGetHandleSize(data.dataHdl) : 0;
+    const auto* b = size > 0 ? reinterpret_cast<const unsigned char*>(*data.dataHdl) : nullptr;
+    const bool bigEndian = data.platformSign == 0x4D4D;  // "MM"
+    auto real = [&](GSSize at) {
+        unsigned char v[8];
+        for (int k = 0; k < 8; ++k) v[k] = b[at + (bigEndian ? 7 - k : k)];
+        double d = 0.0;
+        std::memcpy(&d, v, sizeof d);
+        return d;
+    };
+    if (size >= 18) record.type = static_cast<Int16>(bigEndian ? (b[16] << 8) | b[17] : b[16] | (b[17] << 8));
+    if (size >= 59) {
+        record.slopeAngle = real(42);
+        record.pointSlopeFall = real(51);
     }
     BMKillHandle(&data.dataHdl);
-    return type;
+    return record;
 }
+int ConnectionTypeOf(const API_Guid& guid) { return ConnectionRecordOf(guid).type; }
 
 // A ridge line: its 3D vertices ("pCoordinates", relative to the object's position and absolute level)
 // as a thick line with the absolute heights of its ends. A contour line (its record says so: type 8) is
@@ -617,6 +641,90 @@ void DrawRidgeLine(const Item& it, Canvas& canvas)
     canvas.Label(end, Fixed2(base + rows.At(last, 2)), "label ridge-level");
 }
 
+// ---- slopes ------------------------------------------------------------------------------------------------
+// Drawn over the spot levels and ridge lines that are slopes: the slope line of a point slope from its start
+// spot level, the arrows of a ridge slope from its ridge line's ends to its foot line, and the gradient of
+// each, also of a ridge line made along a path at a fall, in percent and as a ratio 1:n.
+
+std::string Gradient(double percent)
+{
+    if (!std::isfinite(percent) || std::fabs(percent) < 1e-9) return Fixed2(0.0) + " %";
+    return Fixed2(percent) + " % (1:" + Fixed2(100.0 / std::fabs(percent)) + ")";
+}
+
+bool HasLinkWithFlag(const API_Guid& from, GSFlags wanted)
+{
+    GS::Array<API_Guid> targets;
+    ACAPI_Element_GetLinks(from, &targets);
+    for (const API_Guid& to : targets) {
+        GSFlags flag = -1;
+        if (ACAPI_Element_GetLinkFlags(from, to, &flag) == NoError && flag == wanted) return true;
+    }
+    return false;
+}
+
+void DrawSlope(const Item& it, Canvas& canvas)
+{
+    constexpr GSFlags SlopeSurface = 16, SlopeSpot = 14, LineGeometry = 6;
+    constexpr int PointSlope = 9;
+    const ConnectionRecord record = ConnectionRecordOf(it.e.header.guid);
+    API_Coord offset{0.0, 0.0};
+    ACAPI_Database(APIDb_GetOffsetID, &offset);
+    const API_Coord p = it.e.object.pos;
+    const std::string cls = "slope-line " + it.Layer();
+    if (it.kind == "spot-level" && record.type == PointSlope) {
+        const Table parents = NumericArray(FindParam(it.memo, "ParentXYZ"));
+        if (parents.rows < 2) return;
+        const API_Coord start{parents.At(0, 0) - offset.x, parents.At(1, 0) - offset.y};
+        if (!(std::hypot(p.x - start.x, p.y - start.y) > 1e-9)) return;
+        canvas.Path(Lines, cls, ArrowPath(start, p, canvas));
+        canvas.Label({(start.x + p.x) / 2, (start.y + p.y) / 2}, Gradient(record.pointSlopeFall), "label slope-text");
+        return;
+    }
+    if (it.kind != "ridge-line") return;
+    const Table rows = NumericArray(FindParam(it.memo, "pCoordinates"));
+    if (rows.rows < 2 || rows.cols < 3) return;
+    const std::size_t last = rows.rows - 1;
+    const API_Coord first{p.x + rows.At(0, 0), p.y + rows.At(0, 1)}, end{p.x + rows.At(last, 0), p.y + rows.At(last, 1)};
+    if (HasLinkWithFlag(it.e.header.guid, SlopeSurface)) {
+        // The foot line in the slope's colour over the ridge line's drawing of it.
+        std::string foot;
+        for (std::size_t r = 0; r < rows.rows; ++r) foot += (r == 0 ? "M" : " L") + Pt(p.x + rows.At(r, 0), p.y + rows.At(r, 1));
+        canvas.Path(Symbols, "slope-foot " + it.Layer(), foot);
+        std::string d;
+        for (const auto& [name, foot] : {std::make_pair("startPointParentXY", first), std::make_pair("endPointParentXY", end)}) {
+            const Table arrows = NumericArray(FindParam(it.memo, name));
+            if (arrows.rows < 2) continue;
+            const API_Coord ridge{arrows.At(0, 0) - offset.x, arrows.At(1, 0) - offset.y};
+            if (std::hypot(foot.x - ridge.x, foot.y - ridge.y) > 1e-9) d += ArrowPath(ridge, foot, canvas) + " ";
+            canvas.Bound(ridge);
+        }
+        canvas.Path(Lines, cls, d);
+        const std::size_t mid = rows.rows / 2;
+        canvas.Label({p.x + rows.At(mid, 0), p.y + rows.At(mid, 1)}, Gradient(std::tan(record.slopeAngle) * 100.0), "label slope-text");
+        return;
+    }
+    // A ridge line along a path whose spot levels were placed at a fall: the gradient of its steepest segment.
+    GS::Array<API_Guid> targets;
+    ACAPI_Element_GetLinks(it.e.header.guid, &targets);
+    bool alongPath = false;
+    for (const API_Guid& to : targets) {
+        GSFlags flag = -1;
+        if (ACAPI_Element_GetLinkFlags(it.e.header.guid, to, &flag) == NoError && flag == LineGeometry)
+            alongPath = alongPath || HasLinkWithFlag(to, SlopeSpot);
+    }
+    if (!alongPath) return;
+    // The path's spot levels lie at one fall; beyond the first and the last of them the line runs level.
+    double steepest = 0.0;
+    for (std::size_t r = 1; r < rows.rows; ++r) {
+        const double length = std::hypot(rows.At(r, 0) - rows.At(r - 1, 0), rows.At(r, 1) - rows.At(r - 1, 1));
+        const double rise = rows.At(r, 2) - rows.At(r - 1, 2);
+        if (length > 1e-9 && std::fabs(rise / length) > std::fabs(steepest)) steepest = rise / length;
+    }
+    const std::size_t mid = rows.rows / 2;
+    canvas.Label({p.x + rows.At(mid, 0), p.y + rows.At(mid, 1) + canvas.Px(10)}, Gradient(steepest * 100.0), "label slope-text");
+}
+
 using Drawer = void (*)(const Item&, Canvas&);
 
 struct KindDrawer {
@@ -632,6 +740,7 @@ const KindDrawer kKindDrawers[] = {
 
 void DrawObject(const Item& it, Canvas& canvas)
 {
+    DrawSlope(it, canvas);
     for (const KindDrawer& k : kKindDrawers)
         if (it.kind == k.kind) return k.draw(it, canvas);
     DrawObjectSymbol(it, canvas);
@@ -671,6 +780,8 @@ std::string Style(const Canvas& c)
            ".spot-level.object{fill:#1558b0;stroke:none}.leader{fill:none;stroke:#1558b0;stroke-width:" + w(0.75) + "}"
            ".spot-id{font-weight:bold;fill:#1558b0}.fall-line{fill:none;stroke:#b01560;stroke-width:" + w(1.5) + "}.fall-text{fill:#b01560}"
            ".ridge-line.object{fill:none;stroke:#7a1f1f;stroke-width:" + w(3) + ";stroke-linejoin:round}.ridge-level{fill:#7a1f1f}"
+           ".slope-line{fill:none;stroke:#b36b00;stroke-width:" + w(1.5) + ";stroke-dasharray:" + w(6) + " " + w(3) + "}.slope-text{fill:#b36b00}"
+           ".slope-foot{fill:none;stroke:#b36b00;stroke-width:" + w(3) + ";stroke-linejoin:round}"
            ".contour-line.object{stroke:#0b7a55;stroke-width:" + w(3) + ";stroke-dasharray:" + w(10) + " " + w(3) + "}.contour-level{fill:#0b7a55}"
            ".parent-line{fill:none;stroke:#7b5cc4;stroke-width:" + w(1) + ";stroke-dasharray:" + w(5) + " " + w(3) + "}"
            "</style>";

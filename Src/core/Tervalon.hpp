@@ -29,12 +29,14 @@
 #include "core/ConnectionData.hpp"
 #include "Geometry/Polygons.hpp"
 #include "Geometry/Polylines.hpp"
+#include "Geometry/Sectors.hpp"
 #include "Geometry/Vectors.hpp"
 #include "core/LinkFlag.hpp"
 #include "core/PolyLineData.hpp"
 #include "core/SpotLevelCategories.hpp"
 #include "core/TerrainSettings.hpp"
 #include "core/TervalonContent.hpp"
+#include "foundation/GEOM.hpp"
 #include "foundation/TypVektor.hpp"
 #include "core/UserSettings.hpp"
 
@@ -434,7 +436,8 @@ public:
     bool IsPolylineCoord(const API_Guid& line, const API_Coord& position);
     bool IsSplineCoord(const API_Guid& line, const API_Coord& position);
     // Ridge-line objects and their links (TervalonRidgeObjects.cpp). Null guids on failure.
-    API_Guid CreateRidgeLineOnElement(API_Guid& line, bool setAngle, double angle, bool side);
+    // `error`, when given, receives the host's answer to the creation of the ridge object.
+    API_Guid CreateRidgeLineOnElement(API_Guid& line, bool setAngle, double angle, bool side, GSErrCode* error = nullptr);
     void MakeRidgeLineConnections(GS::Array<API_Guid>& spots, API_Guid& line, API_Guid& ridge, bool siblings);
     API_Guid CreateRidgeLineBetweenSpotLevels(const API_Guid& a, const API_Guid& b);
 
@@ -477,11 +480,117 @@ public:
     // ---- slopes (Src/slopes) -----------------------------------------------------------------------
     // Clears the slope-arrow counts of a ridge-line object.
     void RemoveRidgeParentLines(const API_Guid& line);
-    // Slope updates: until the slopes area is in place these record their calls in slopeServiceCalls
-    // and change nothing.
+    // The recomputations of a point slope and a ridge slope from their sources. Each records its call
+    // (name and element) in slopeServiceCalls, so that the order in which the other areas call them shows.
     void UpdatePointSlope(const API_Guid& spot);
     void UpdateRidgeSlope(const API_Guid& slope);
     static GS::Array<GS::UniString> slopeServiceCalls;
+
+    // Ridge-slope geometry (TervalonRidgeSlopeGeometry.cpp): nothing here changes an element. A side flag
+    // true is side 1, the left of the ridge in its vertex order; angles are slope angles in radians,
+    // positive for a slope falling away from the ridge.
+    // The fall direction (or, with `normal`, a normal of the slope plane) of the segment a -> b; its length
+    // is the segment's plan length. With `planAxis` the segment's plan direction is the axis.
+    static GEOM::Vector3D GetRidgeSlopeVector(const API_Coord3D& a, const API_Coord3D& b, double& angle, bool sideFlag,
+                                              bool normal, bool planAxis);
+    // -10 x the unit direction of the line where the planes through the point meet; the zero vector for
+    // parallel planes or a normal too short to give one.
+    static GEOM::Vector3D SlopePlaneIntersection(const GEOM::Vector3D& normalA, const GEOM::Vector3D& normalB,
+                                                 const API_Coord3D& point);
+    // The hit of the line through a and b on the triangles, preferring hits on the slope's side of a.
+    static bool IntersectSectorWithTervasurfaceTriangles(const TypVektor<Geometry::Triangle3D>& triangles,
+                                                         const API_Coord3D& a, const API_Coord3D& b, API_Coord3D& hit,
+                                                         double angle);
+    // The foot line of the rays (origins moved by the offset in plan), appended to `result`.
+    static void IntersectVectorsWithSurface(const GS::Array<GEOM::Vector3D>& directions, const GS::Array<API_Coord3D>& origins,
+                                            const API_Coord& offset, const TypVektor<Geometry::Triangle3D>& triangles,
+                                            GS::Array<API_Coord3D>& result, double angle);
+    static bool LineCrossesItself(GS::Array<API_Coord3D> feet, int count, GS::Array<Geometry::Point2<double>>& crossings);
+    static void CutLoops(GS::Array<API_Coord3D>& feet, int& count, const GS::Array<Geometry::Point2<double>>& crossings,
+                         GS::Array<API_Coord3D>& outOrigins, GS::Array<API_Coord3D>& outFeet,
+                         const GS::Array<API_Coord3D>& origins);
+    // The bend points of the cut pieces between two feet (the pieces are replaced by those kept); true when
+    // a chain of pieces was followed to the second foot.
+    static bool FindImportantPointsInLineChain(const API_Coord3D& p1, const API_Coord3D& p2,
+                                               GS::Array<Geometry::Sector>& pieces, GS::Array<API_Coord3D>& points);
+    static bool PassesAngleTest(const Geometry::Sector& segment, double x, double y);
+    static void SaveImportantPointFromSubSector(const Geometry::Sector& segment, const API_Coord& begin, const API_Coord& end,
+                                                GS::Array<API_Coord3D>& points);
+    // Whether the plan point lies on the segment, within a hundredth of its length, ends included.
+    static bool IsSectorCoord(const Geometry::Sector& segment, double x, double y);
+    // One ray direction per vertex of a ridge (vertices absolute, no two consecutive ones at one plan position).
+    static GS::Array<GEOM::Vector3D> RidgeSlopeRays(const GS::Array<API_Coord3D>& vertices, double angle, bool sideFlag);
+    // The foot line of the ridge object on the surface (side 1 or 2); first and last receive the ridge's
+    // absolute end vertices. Fewer than two vertices give an empty line and leave first and last alone.
+    void CalculateRidgeSlopeCoordinates(const API_Guid& surface, int index, const API_Element& ridge, const API_ElementMemo& memo,
+                                        double angle, int side, GS::Array<API_Coord3D>& footLine, int& count,
+                                        API_Coord3D& first, API_Coord3D& last);
+
+    // Point slopes (TervalonPointSlope.cpp).
+    void CreatePointSlopeToTervasurface();
+    // The hit nearest in plan to `reference` of the line from `start` along `direction` rising by `fall`
+    // percent, on the first `count` surfaces; hit, triangle and surface written and hitCount increased only
+    // for each accepted hit.
+    void CalculatePointSlopeCoordinates(int count, GS::Array<API_Guid>& surfaces, API_Coord3D start, API_Coord reference,
+                                        Geometry::Vector2<double> direction, double fall, Geometry::Vector3<double>& hit,
+                                        Geometry::Triangle3D& triangle, int& hitCount, API_Guid& surface);
+    // "nParent" and "ParentXYZ" of the point slope: its start spot level and the corners of the triangle.
+    void UpdatePointSlopeArrows(const API_Guid& spotLevel, const API_Guid& parent, const Geometry::Triangle3D& triangle);
+
+    // Ridge slopes (TervalonRidgeSlope.cpp).
+    void CreateRidgeSlope();
+    // The slope arrows from the ridge's ends to the corners of the triangles under the foot line's ends;
+    // an end without a triangle keeps its arrow.
+    void UpdateRidgeSlopeArrows(const API_Guid& slope, const Geometry::Triangle3D* startTriangle,
+                                const Geometry::Triangle3D* endTriangle, const API_Coord3D* start, const API_Coord3D* end);
+    // Replaces the slope's outline and "pCoordinates" by the foot line; false, changing nothing, for fewer
+    // than two points or an outline the host refuses.
+    bool UpdateRidgeSlopeCoordinates(const API_Guid& slope, const GS::Array<API_Coord3D>& points);
+    // The triangles of the list, in list order, whose plan outline holds the point.
+    static TypVektor<Geometry::Triangle3D> GetTrianglesForOneSpotLevel(const TypVektor<Geometry::Triangle3D>& triangles,
+                                                                     double x, double y);
+
+    // Connected ridge slopes (TervalonConnectedRidgeSlopes.cpp): one selected slope during a connect.
+    struct RidgeSlopeParent {
+        API_Guid parentRidge{};
+        API_Guid ridgeSlope{};
+        GS::Array<API_Coord3D> parentCoords;  // absolute, in chain order
+        double angle = 0.0;
+        bool side = false;  // true: side 1, left of parentCoords in their order
+        double posX = 0.0, posY = 0.0;
+        GS::Array<GEOM::Vector3D> vectors;  // one ray direction per vertex
+        GS::Array<API_Coord3D> slopeCoords;  // the new foot line
+        bool reversed = false;  // parentCoords run against the parent ridge's own order
+    };
+    void ConnectRidgeSlopes();
+    // The records that chain end to end (x, y and z within the tolerance), in chain order, those against the
+    // chain's direction reversed.
+    static GS::Array<RidgeSlopeParent> SortParentRidgesByConnections(const GS::Array<RidgeSlopeParent>& records);
+    void CalculateConncetedRidgeSlopeCoords(GS::Array<RidgeSlopeParent>& chain, const API_Guid& surface);
+    void UpdateRidgeSlopeArrows(const API_Guid& slope, const API_Guid& parentRidge, const API_Guid& surface, bool reversed);
+
+    // Path chains and distances along paths (TervalonPathChains.cpp). Plan only; a distance of a point on
+    // no segment is -1.0.
+    void SortLineArcPolylineChain(GS::Array<API_Guid>& chain, GS::Array<bool>& reversed);
+    void CreatePseudoPolylineFromLineArcPolylineChain(GS::Array<API_Guid>& chain, GS::Array<API_Coord>& coords,
+                                                      GS::Array<API_PolyArc>& arcs);
+    static bool IsPseudoPolylineCoord(const GS::Array<API_Coord>& coords, const GS::Array<API_PolyArc>& arcs,
+                                      const API_Coord& point);
+    double CalculateDistanceAlongPolyline(const API_Coord& point, const API_Guid& polyline);
+    static double CalculateDistanceAlongPseudoPolyline(const API_Coord& point, const GS::Array<API_Coord>& coords,
+                                                       const GS::Array<API_PolyArc>& arcs);
+    double CalculateDistanceAlongSpline(const API_Coord& point, const API_Guid& spline);
+    API_Coord FindPlaceAlongPolyline(const API_Guid& polyline, double distance);
+    static API_Coord FindPlaceAlongPseudoPolyline(const GS::Array<API_Coord>& coords, const GS::Array<API_PolyArc>& arcs,
+                                                  double distance);
+    static void CalculateSpotsAlongSpline(const API_Element& spline, const API_ElementMemo& memo, GS::Array<API_Coord>& places,
+                                          double start, double step, int count, int controlPointCount, bool reversed);
+    // One polyline in place of the chain's elements, in one undo step "Create Polyline"; null, with nothing
+    // changed, when the host refuses the polyline or a deletion.
+    API_Guid CreatePolylineFromLineArcPolylineChain(GS::Array<API_Guid>& chain);
+
+    // Polyline slope (TervalonPolylineSlope.cpp).
+    void CreatePolylineSlope();
 
     // ---- windows (in construction order) -----------------------------------------------------------
     ToolPalette toolPalette;

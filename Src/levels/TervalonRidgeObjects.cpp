@@ -49,7 +49,7 @@ void RunScript(const API_Guid& guid)
 
 }  // namespace
 
-API_Guid Tervalon::CreateRidgeLineOnElement(API_Guid& line, bool setAngle, double angle, bool side)
+API_Guid Tervalon::CreateRidgeLineOnElement(API_Guid& line, bool setAngle, double angle, bool side, GSErrCode* error)
 {
     if (!UpdateDefaultElem(SubTypeRidgeLine)) return APINULLGuid;
     FloorPlanScope floorPlan;
@@ -75,6 +75,7 @@ API_Guid Tervalon::CreateRidgeLineOnElement(API_Guid& line, bool setAngle, doubl
     API_Element created = element;
     const GSErrCode err = ACAPI_Element_Create(&created, &memo);
     ACAPI_DisposeElemMemoHdls(&memo);
+    if (error != nullptr) *error = err;
     if (err != NoError) return APINULLGuid;
     const API_Guid ridge = created.header.guid;
     StoreRidgeRecord(ridge, setAngle, angle, side);

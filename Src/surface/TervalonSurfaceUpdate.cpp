@@ -68,7 +68,7 @@ void UnlinkUnused(const API_Guid& surface, API_AddParType** params, const TypVek
         bool used = true;
         if (e.kind == Tervalon::SubTypeSpotLevel && flag != LinkPointSlope && flag != LinkExcludedSpotLevel)
             used = vertices.Find(e.pos.x, e.pos.y) >= 0;
-        else if (e.kind == Tervalon::SubTypeRidgeLine && flag != LinkExcludedRidgeLine)
+        else if (e.kind == Tervalon::SubTypeRidgeLine && flag != LinkExcludedRidgeLine && flag != LinkRidgeSlope)
             used = SurfaceElements::RidgeTouches(target, e.pos, vertices);
         if (used) continue;
         ACAPI_Element_Unlink(surface, target);
@@ -121,7 +121,9 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
                 break;
             case LinkVolumeFirstBase: firstBase = target; break;
             case LinkVolumeSecondBase: secondBase = target; break;
+            // The slopes that lie on the surface are neither members nor candidates.
             case LinkPointSlope:
+            case LinkRidgeSlope:
             case LinkExcludedSpotLevel:
             case LinkExcludedRidgeLine: excluded.Append(target); break;
             case LinkSurfaceSpotLevel:
@@ -269,7 +271,8 @@ void Tervalon::UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParT
         GuidIndex listed(exclusions.GetSize());
         for (GS::UIndex i = 0; i < exclusions.GetSize(); ++i) listed.Add(exclusions[i]);
         for (const auto& [target, flag] : LinksOf(surface))
-            if ((flag == LinkPointSlope || flag == LinkExcludedSpotLevel || flag == LinkExcludedRidgeLine) && listed.Add(target))
+            if ((flag == LinkPointSlope || flag == LinkRidgeSlope || flag == LinkExcludedSpotLevel || flag == LinkExcludedRidgeLine) &&
+                listed.Add(target))
                 exclusions.Append(target);
     }
 

@@ -147,6 +147,7 @@ const Button kSpotLevel[] = {
     {3, "Tervalon::InterpolationPoints(3)", [](const Press&) { addOn->InterpolationPoints(3); }},
     {4, "Tervalon::GradientInterpolation", [](const Press&) { addOn->GradientInterpolation(); }},
     {5, "Tervalon::ConstGradInterpolation", [](const Press&) { addOn->ConstGradInterpolation(); }},
+    {6, "Tervalon::CreatePointSlopeToTervasurface", [](const Press&) { addOn->CreatePointSlopeToTervasurface(); }},
     {7, "toggles placeTextInteractively", TogglePlaceText},
     {8, "Tervalon::ShowHideTexts", ShowHideTexts},
     {9, "sets autoFallLineInfo from the check box", TakeFallLineInfo},
@@ -162,6 +163,9 @@ const Button kRidgeLine[] = {
     {1, "Tervalon::CreateRidgeLine (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateRidgeLine); }},
     {2, "Tervalon::CreateContourLine (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateContourLine); }},
     {3, "Tervalon::AddSpotLevelToRidgeLine", [](const Press&) { addOn->AddSpotLevelToRidgeLine(); }},
+    {4, "Tervalon::CreatePolylineSlope", [](const Press&) { addOn->CreatePolylineSlope(); }},
+    {5, "Tervalon::CreateRidgeSlope", [](const Press&) { addOn->CreateRidgeSlope(); }},
+    {6, "Tervalon::ConnectRidgeSlopes", [](const Press&) { addOn->ConnectRidgeSlopes(); }},
     {7, "Tervalon::ChangeDefault(SubTypeRidgeLine)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeRidgeLine); }},
 };
 

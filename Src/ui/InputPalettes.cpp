@@ -85,6 +85,34 @@ namespace {
 
 Int32 FallInputMode() { return addOn != nullptr ? addOn->slopeInputMode : SlopePercent; }
 
+// The fall (percent) shown in the input mode's unit: percent, per mille, or the run n of rise : n.
+void FallIntoFields(short dialId, short riseItem, short fallItem, double fallPercent, int ratioRise)
+{
+    switch (FallInputMode()) {
+        case SlopePercent: DGSetItemValDouble(dialId, fallItem, fallPercent); break;
+        case SlopePerMille: DGSetItemValDouble(dialId, fallItem, fallPercent * 10.0); break;
+        case SlopeRatio:
+            DGSetItemValLong(dialId, riseItem, ratioRise);
+            DGSetItemValDouble(dialId, fallItem, ratioRise * 100.0 / fallPercent);
+            break;
+        default: break;
+    }
+}
+
+// The fall (percent) read from the fields in the input mode's unit; a ratio also gives its rise.
+void FallFromFields(short dialId, short riseItem, short fallItem, double& fallPercent, int& ratioRise)
+{
+    switch (FallInputMode()) {
+        case SlopePercent: fallPercent = DGGetItemValDouble(dialId, fallItem); break;
+        case SlopePerMille: fallPercent = DGGetItemValDouble(dialId, fallItem) / 10.0; break;
+        case SlopeRatio:
+            ratioRise = DGGetItemValLong(dialId, riseItem);
+            fallPercent = static_cast<double>(ratioRise) / DGGetItemValDouble(dialId, fallItem) * 100.0;
+            break;
+        default: break;
+    }
+}
+
 }  // namespace
 
 void FallPalette::RefreshLayout()
@@ -113,30 +141,12 @@ void FallPalette::RefreshLayout()
 
 void FallPalette::SetInputField()
 {
-    if (GetDialogType() == DialogTypeClosed) return;
-    switch (FallInputMode()) {
-        case SlopePercent: DGSetItemValDouble(dialogId, FallItem, fallPercent); break;
-        case SlopePerMille: DGSetItemValDouble(dialogId, FallItem, fallPercent * 10.0); break;
-        case SlopeRatio:
-            DGSetItemValLong(dialogId, RiseItem, ratioRise);
-            DGSetItemValDouble(dialogId, FallItem, ratioRise * 100.0 / fallPercent);
-            break;
-        default: break;
-    }
+    if (GetDialogType() != DialogTypeClosed) FallIntoFields(dialogId, RiseItem, FallItem, fallPercent, ratioRise);
 }
 
 void FallPalette::SetActFall()
 {
-    if (GetDialogType() == DialogTypeClosed) return;
-    switch (FallInputMode()) {
-        case SlopePercent: fallPercent = DGGetItemValDouble(dialogId, FallItem); break;
-        case SlopePerMille: fallPercent = DGGetItemValDouble(dialogId, FallItem) / 10.0; break;
-        case SlopeRatio:
-            ratioRise = DGGetItemValLong(dialogId, RiseItem);
-            fallPercent = static_cast<double>(ratioRise) / DGGetItemValDouble(dialogId, FallItem) * 100.0;
-            break;
-        default: break;
-    }
+    if (GetDialogType() != DialogTypeClosed) FallFromFields(dialogId, RiseItem, FallItem, fallPercent, ratioRise);
 }
 
 // ---- ContourPalette ------------------------------------------------------------------------------------
@@ -206,6 +216,98 @@ void ContourPalette::EnableCheckmarkButton(bool enable)
 // ---- SlopeAlongPalette, VolumetricsPalette -------------------------------------------------------------
 
 SlopeAlongPalette::SlopeAlongPalette() : InputPalette(ResourceId, "{8DFA8360-1CF5-466A-94B2-6604F3E927F6}") {}
+
+short SlopeAlongPalette::DialogHandler(short message, short dialId, short item, long long /*messageData*/)
+{
+    switch (message) {
+        case DG_MSG_INIT:
+            PlaceOnOpening(dialId, positionX, positionY);
+            Refresh();
+            SetInputField();
+            return 0;
+        case DG_MSG_CLICK:
+            if (item == FinishItem) {
+                // The waiting input ends: the command sees the finish.
+                finished = true;
+                ACAPI_Interface(APIIo_CancelInputID);
+                return 0;
+            }
+            return item == DG_CLOSEBOX ? 2 : 0;
+        case DG_MSG_CHANGE:
+            switch (item) {
+                case StartHeightItem: startHeight = DGGetItemValDouble(dialId, StartHeightItem); break;
+                case RiseItem:
+                case FallItem: SetActFall(); break;
+                case SpacingItem: spacing = DGGetItemValDouble(dialId, SpacingItem); break;
+                case RidgeLineItem:
+                    createRidgeLine = !createRidgeLine;
+                    Refresh();
+                    break;
+                case AutomaticItem:
+                case ByClicksItem:
+                    automatic = item == AutomaticItem;
+                    Refresh();
+                    break;
+                default: break;
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void SlopeAlongPalette::Refresh()
+{
+    if (GetDialogType() == DialogTypeClosed) return;
+    const short d = dialogId;
+    DGSetItemValDouble(d, StartHeightItem, startHeight);
+    DGSetItemValDouble(d, SpacingItem, spacing);
+    SetInputField();
+    for (short item : {StartLabelItem, StartHeightItem, FallLabelItem, FallItem, SpacingLabelItem, SpacingItem, RidgeLineItem,
+                       FinishItem, AutomaticItem, ByClicksItem})
+        DGSetItemVisible(d, item, true);
+    DGSetItemEnable(d, RidgeLineItem, true);
+    // The start and the placement mode are fixed by the first spot level, the fall by the second.
+    for (short item : {AutomaticItem, ByClicksItem, StartLabelItem, StartHeightItem}) DGSetItemEnable(d, item, !firstSpotPlaced);
+    for (short item : {FallLabelItem, FallItem}) DGSetItemEnable(d, item, !secondSpotPlaced);
+    DGSetItemEnable(d, SpacingLabelItem, automatic);
+    DGSetItemEnable(d, SpacingItem, automatic);
+    DGSetItemEnable(d, FinishItem, !automatic && secondSpotPlaced);
+    DGSetItemValLong(d, AutomaticItem, automatic ? 1 : 0);
+    DGSetItemValLong(d, ByClicksItem, automatic ? 0 : 1);
+    DGSetItemValLong(d, RidgeLineItem, createRidgeLine ? 1 : 0);
+
+    const Int32 mode = FallInputMode();
+    if (mode == SlopePercent || mode == SlopePerMille || mode == SlopeRatio) {
+        const bool ratio = mode == SlopeRatio;
+        DGSetItemVisible(d, RiseItem, ratio);
+        DGSetItemVisible(d, RiseLabelItem, ratio);
+        if (mode == SlopePercent) DGSetItemText(d, UnitItem, "%");
+        if (mode == SlopePerMille) DGSetItemText(d, UnitItem, RSGetIndString(32572, 1, ACAPI_GetOwnResModule()));
+        if (ratio) DGSetItemText(d, UnitItem, GS::UniString());
+        // The fall field makes room for the rise in ratio input, once per change of mode.
+        constexpr short Shift = 50;
+        short left = 0, top = 0, right = 0, bottom = 0;
+        DGGetItemRect(d, FallItem, &left, &top, &right, &bottom);
+        if (!ratio && left != fallFieldXPlain) DGMoveGrowItem(d, FallItem, -Shift, 0, Shift, 0);
+        if (ratio && left != fallFieldXRatio) DGMoveGrowItem(d, FallItem, Shift, 0, -Shift, 0);
+    }
+    if (!ridgeLineAllowed) {
+        DGSetItemEnable(d, RidgeLineItem, false);
+        createRidgeLine = false;
+        DGSetItemValLong(d, RidgeLineItem, 0);
+    }
+}
+
+void SlopeAlongPalette::SetInputField()
+{
+    if (GetDialogType() != DialogTypeClosed) FallIntoFields(dialogId, RiseItem, FallItem, fallPercent, ratioRise);
+}
+
+void SlopeAlongPalette::SetActFall()
+{
+    if (GetDialogType() != DialogTypeClosed) FallFromFields(dialogId, RiseItem, FallItem, fallPercent, ratioRise);
+}
 
 VolumetricsPalette::VolumetricsPalette() : InputPalette(ResourceId, "{8EF6001D-41A6-4F60-AA7B-FC547373A747}") {}
 

@@ -86,7 +86,27 @@ public:
 class SlopeAlongPalette : public InputPalette {
 public:
     static constexpr short ResourceId = 32426;
+    static constexpr short StartLabelItem = 1;
+    static constexpr short StartHeightItem = 2;
+    static constexpr short FallLabelItem = 3;
+    static constexpr short RiseItem = 4;
+    static constexpr short RiseLabelItem = 5;
+    static constexpr short FallItem = 6;
+    static constexpr short UnitItem = 7;
+    static constexpr short SpacingLabelItem = 8;
+    static constexpr short SpacingItem = 9;
+    static constexpr short RidgeLineItem = 10;
+    static constexpr short FinishItem = 11;
+    static constexpr short AutomaticItem = 12;
+    static constexpr short ByClicksItem = 13;
     SlopeAlongPalette();
+    short DialogHandler(short message, short dialId, short item, long long messageData) override;
+    // The fields and the items' states from the values and the progress flags.
+    void Refresh();
+    // fallPercent into the fall fields, in the input mode's unit.
+    void SetInputField();
+    // The fall fields into fallPercent (and ratioRise).
+    void SetActFall();
 
     double startHeight = 0.0;
     double fallPercent = 0.0;
