@@ -183,7 +183,7 @@ public:
     Int32 defaultLayer = 1;
 
 private:
-    // The popups of the category palette and page, then the GDL extension (defined with the add-on object).
+    // Every category pop-up, then the GDL extension (defined with the add-on object).
     static void Refresh();
     // Slot of a kind; -1 for an unknown kind.
     static Int32 SlotOfKind(Int32 kind);

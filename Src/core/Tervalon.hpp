@@ -145,6 +145,12 @@ public:
     std::array<CDialogBase*, 10> RegisteredPalettes();
     // The selected elements; `info`, when given, receives the selection's summary (without its marquee).
     static GS::Array<API_Neig> SelectedNeigs(API_SelectionInfo* info = nullptr);
+    // The add-on's elements of the selection, one list per kind in the order spot levels, ridge lines, fall
+    // lines, surfaces: a selected polyline or spline stands for the ridge lines it links to, a fill for its
+    // surface (each once); selected objects are taken as they come.
+    using SelectionByKind = std::array<GS::Array<API_Guid>, 4>;
+    SelectionByKind CollectSelectionByKind();
+    // Shows the categories of the selection's elements in every category pop-up.
     void DetectSelectedCategory();
     void LockSelectedRidgeLines();
     GSErrCode SetLayerForElement(const API_Guid& guid, int layer);
@@ -196,6 +202,15 @@ public:
     // that carries no name keeps its "iCategory" when a category has that index, else takes the active one.
     void FileNewElementInCategory(const API_Guid& guid);
     void UpdateGDX();
+
+    // ---- the selection's category, the category dialogs, copies to a category (ui/) ---------------
+    // Refills every category pop-up from the live model: the category palette and page and the
+    // all-commands palette (each while it shows).
+    void RefreshCategoryPopups();
+    // Files the selection's elements under the active category, in one undo step "Change category for
+    // selection" (none when nothing of the add-on is selected), on the floor plan whatever window is in
+    // front.
+    void ChangeCategoryForSelection();
 
     // ---- teamwork hand-over ----------------------------------------------------------------------
     void GatherAllAffectedElements(const API_Guid& guid, GS::Array<API_Guid>& list);

@@ -34,8 +34,7 @@ bool ReadParameters(const API_Guid& guid, API_ElementMemo& memo)
 void SpotLevelCategories::Refresh()
 {
     if (addOn == nullptr) return;
-    addOn->categoryPalette.RefreshCategoryPopup();
-    CategoryTabPage::RefreshCategoryPopup();
+    addOn->RefreshCategoryPopups();
     addOn->UpdateGDX();
 }
 
