@@ -211,6 +211,8 @@ public:
     // selection" (none when nothing of the add-on is selected), on the floor plan whatever window is in
     // front.
     void ChangeCategoryForSelection();
+    // Runs the category settings dialog; OK gives its categories to the project.
+    void CategorySettingsChange();
 
     // ---- teamwork hand-over ----------------------------------------------------------------------
     void GatherAllAffectedElements(const API_Guid& guid, GS::Array<API_Guid>& list);

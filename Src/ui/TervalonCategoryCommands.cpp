@@ -1,5 +1,5 @@
 // The add-on object's category commands of the interface: the category pop-ups refilled from the model,
-// and the selection filed under the active category.
+// the selection filed under the active category, and the category settings dialog.
 #include "core/FloorPlanScope.hpp"
 #include "core/Tervalon.hpp"
 
@@ -27,4 +27,21 @@ void Tervalon::ChangeCategoryForSelection()
             for (const API_Guid& guid : list) SetCategoryForElement(guid, index, false);
         return NoError;
     });
+}
+
+// ---- the category settings dialog ---------------------------------------------------------------------------
+
+void Tervalon::CategorySettingsChange()
+{
+    categorySettingsDlg.workingCopy = categories;
+    if (categorySettingsDlg.MakeModalDialog() == DG_OK) {
+        SpotLevelCategories& edited = categorySettingsDlg.workingCopy;
+        // The active category was deleted: the one the pop-ups show (the last) becomes active, so that new
+        // elements go where the user sees, and a category added later does not adopt them by its id.
+        if (edited.PositionOfIndex(edited.GetActIndex()) < 0) edited.SetActIndex(edited.GetActOrdinal());
+        categories = edited;
+        SaveData();
+        UpdateGDX();
+    }
+    RefreshCategoryPopups();
 }
