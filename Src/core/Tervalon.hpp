@@ -204,8 +204,8 @@ public:
     void UpdateGDX();
 
     // ---- the selection's category, the category dialogs, copies to a category (ui/) ---------------
-    // Refills every category pop-up from the live model: the category palette and page and the
-    // all-commands palette (each while it shows).
+    // Refills every category pop-up from the live model: the category palette and page, the all-commands
+    // palette and the copy palette (each while it shows).
     void RefreshCategoryPopups();
     // Files the selection's elements under the active category, in one undo step "Change category for
     // selection" (none when nothing of the add-on is selected), on the floor plan whatever window is in
@@ -213,6 +213,11 @@ public:
     void ChangeCategoryForSelection();
     // Runs the category settings dialog; OK gives its categories to the project.
     void CategorySettingsChange();
+    // Opens the copy palette beside the mouse.
+    void ShowCategoryCopyPalette();
+    // Copies the selection's elements, with their 2D lines and boundary fills, into the category at the
+    // 1-based list position, in one undo step "Copy selection to <name>"; nothing outside the list.
+    void CopySelectionToCategory(int ordinal);
 
     // ---- teamwork hand-over ----------------------------------------------------------------------
     void GatherAllAffectedElements(const API_Guid& guid, GS::Array<API_Guid>& list);

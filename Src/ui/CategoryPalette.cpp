@@ -113,6 +113,7 @@ short CategoryItemAction(CategoryWindow window, short item)
             if (chosen) addOn->ChangeCategoryForSelection();
             break;
         }
+        case 2: addOn->ShowCategoryCopyPalette(); break;
         case 5: addOn->CategorySettingsChange(); break;
         default: break;
     }

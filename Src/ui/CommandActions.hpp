@@ -72,9 +72,10 @@ inline constexpr ButtonGroup SettingsButtons{1, nullptr, Items({})};
 inline constexpr ButtonGroup TeamworkButtons{4, Teamwork, Items({1, 2, 3, 4})};
 // The category palette and page: the pop-up (choosing files the selection under a category) and the
 // copy, duplicate-check, selection and settings buttons (the windows handle their items themselves).
-inline constexpr ButtonGroup CategoryButtons{5, nullptr, Items({1, 5})};
-// The all-commands palette (48 items; of its own commands the category pop-up is wired).
-inline constexpr ButtonGroup ToolButtons{48, nullptr, Items({38})};
+inline constexpr ButtonGroup CategoryButtons{5, nullptr, Items({1, 2, 5})};
+// The all-commands palette (48 items; of its own commands the category pop-up and the copy button are
+// wired).
+inline constexpr ButtonGroup ToolButtons{48, nullptr, Items({38, 46})};
 // Windows that enable and handle their items themselves.
 inline constexpr ButtonGroup NoButtons{0, nullptr, 0};
 

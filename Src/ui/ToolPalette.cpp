@@ -23,8 +23,9 @@ short ToolPalette::DialogHandler(short message, short dialId, short item, long l
                 DialogStateChanged(dialId, false, false);
                 return 2;
             }
-            // The category pop-up does what the category palette's does.
+            // The category items do what items 1 and 2 of the category palette do.
             if (item == CategoryPopupItem) return CategoryItemAction(CategoryWindow::Tools, 1);
+            if (item == CategoryCopyItem) return CategoryItemAction(CategoryWindow::Tools, 2);
             return 0;
         default:
             return 0;

@@ -20,4 +20,5 @@ public:
     // became the active one, which the category palette and page then show.
     bool SetCategoryIndex();
     static constexpr short CategoryPopupItem = 38;
+    static constexpr short CategoryCopyItem = 46;
 };
