@@ -9,6 +9,25 @@
 #include "foundation/RARUrud.hpp"
 #include "core/Tervalon.hpp"
 
+namespace {
+
+const char* KindName(int kind)
+{
+    switch (kind) {
+        case Tervalon::SubTypeSpotLevel: return "Spot level";
+        case Tervalon::SubTypeFallLine: return "Fall line";
+        case Tervalon::SubTypeRidgeLine: return "Ridge line";
+        case Tervalon::SubTypeSurface: return "TervaSurface";
+        default: return "The 2D element";
+    }
+}
+
+// "Spot level {guid}" and the like, for the report window.
+GS::UniString ElementName(int kind, const API_Guid& guid) { return GS::UniString(KindName(kind)) + " " + APIGuidToString(guid); }
+GS::UniString ElementName(Tervalon& addon, const API_Guid& guid) { return ElementName(addon.GetSubType(guid, false), guid); }
+
+}  // namespace
+
 void Tervalon::RefreshCategoryPopups()
 {
     categoryPalette.RefreshCategoryPopup();
@@ -29,11 +48,20 @@ void Tervalon::ChangeCategoryForSelection()
     for (const GS::Array<API_Guid>& list : lists) any = any || !list.IsEmpty();
     if (!any) return;
     const int index = categories.GetActIndex();
+    GS::Array<GS::UniString> refused;
     ACAPI_CallUndoableCommand("Change category for selection", [&]() -> GSErrCode {
-        for (const GS::Array<API_Guid>& list : lists)
-            for (const API_Guid& guid : list) SetCategoryForElement(guid, index, false);
+        for (const GS::Array<API_Guid>& list : lists) {
+            for (const API_Guid& guid : list) {
+                SetCategoryForElement(guid, index, false);
+                // The host may refuse the change (an element another team member holds): the user is told.
+                if (GetCategoryIndexForElement(guid, false) != index && !refused.Contains(ElementName(*this, guid)))
+                    refused.Push(ElementName(*this, guid));
+            }
+        }
         return NoError;
     });
+    for (const GS::UniString& element : refused)
+        ACAPI_WriteReport(element + " could not be filed under " + categories.GetNameByIndex(index) + ".", false);
 }
 
 // ---- the category settings dialog ---------------------------------------------------------------------------
@@ -145,17 +173,6 @@ void SetText(API_AddParType** params, const char* name, const GS::UniString& tex
     target[length] = 0;
 }
 
-const char* KindName(int kind)
-{
-    switch (kind) {
-        case Tervalon::SubTypeSpotLevel: return "Spot level";
-        case Tervalon::SubTypeFallLine: return "Fall line";
-        case Tervalon::SubTypeRidgeLine: return "Ridge line";
-        case Tervalon::SubTypeSurface: return "TervaSurface";
-        default: return "The 2D element";
-    }
-}
-
 // Copies the element's user data block unchanged to the copy (the settings of a 2D line or fill).
 void CopyUserData(const API_Guid& source, const API_Guid& copy)
 {
@@ -226,7 +243,7 @@ void Tervalon::CopySelectionToCategory(int ordinal)
             }
             ACAPI_DisposeElemMemoHdls(&memo);
             if (err != NoError) {
-                refused.Push(GS::UniString(KindName(s.kind)) + " " + APIGuidToString(s.guid) + " could not be copied (error " +
+                refused.Push(ElementName(s.kind, s.guid) + " could not be copied (error " +
                              GS::UniString::Printf("0x%08X", static_cast<unsigned>(err)) + ").");
                 continue;
             }

@@ -169,6 +169,25 @@ TEST_F(SelectionCategory, OtherWindowsGiveWayToTheFloorPlan)
     HostEmu::SetCallLogging(false);
 }
 
+// In a teamwork project a selected element another member holds cannot be filed: the others are, and the
+// report window names the one that stays.
+TEST_F(SelectionCategory, AnElementTheHostRefusesIsNamed)
+{
+    const API_Guid mine = Filed(kSpotLevelPart, 1, 0);
+    const API_Guid theirs = Filed(kSpotLevelPart, 1, 1);
+    HostServices::SetTeamwork(true, 1);
+    HostServices::AddMember(2, "Bert Berg", "bert");
+    HostServices::SetOwner(mine, 1);
+    HostServices::SetOwner(theirs, 2);
+    ASSERT_EQ(HostServices::UserSelect({mine, theirs}), NoError);
+    HostServices::DrainEventLoop();
+    HostUI::SelectPopup(OpenCategoryPalette(), 1, 2);
+    EXPECT_EQ(Category(mine), 2);
+    EXPECT_EQ(Category(theirs), 1);
+    ASSERT_EQ(HostUI::Reports().size(), 1u);
+    EXPECT_EQ(HostUI::Reports()[0], "Spot level " + APIGuidToString(theirs).ToUtf8() + " could not be filed under Tervalon New.");
+}
+
 // ---- copies into a category ------------------------------------------------------------------------------
 
 namespace {
