@@ -60,8 +60,9 @@ struct ButtonGroup {
 // settings, placing fall lines, ridge lines and contour lines and putting spot levels on ridge lines,
 // creating surfaces, the default settings of fall lines, ridge lines and surfaces, showing parents and
 // children, decoupling the selected spot levels and ridge lines, the LandXML and point imports and the
-// spot-level CSV export (file buttons 1 to 3) and the teamwork reservations. The slopes, the other surface
-// commands, the settings dialog and the category commands come with their subsystems.
+// spot-level CSV export (file buttons 1 to 3), the teamwork reservations, and filing and copying the
+// selection into a category and the category settings. The slopes, the other surface commands, the settings
+// dialog, the duplicate check and the selection by category come with their subsystems.
 inline constexpr ButtonGroup SpotLevelButtons{10, nullptr, Items({1, 2, 3, 4, 5, 7, 8, 9, 10})};
 inline constexpr ButtonGroup FallLineButtons{2, FallLine, Items({1, 2})};
 inline constexpr ButtonGroup RidgeLineButtons{7, RidgeLine, Items({1, 2, 3, 7})};

@@ -54,8 +54,9 @@ void Tervalon::ChangeCategoryForSelection()
             for (const API_Guid& guid : list) {
                 SetCategoryForElement(guid, index, false);
                 // The host may refuse the change (an element another team member holds): the user is told.
-                if (GetCategoryIndexForElement(guid, false) != index && !refused.Contains(ElementName(*this, guid)))
-                    refused.Push(ElementName(*this, guid));
+                if (GetCategoryIndexForElement(guid, false) == index) continue;
+                const GS::UniString name = ElementName(*this, guid);
+                if (!refused.Contains(name)) refused.Push(name);
             }
         }
         return NoError;
