@@ -151,6 +151,12 @@ public:
     std::array<CDialogBase*, 10> RegisteredPalettes();
     // The selected elements; `info`, when given, receives the selection's summary (without its marquee).
     static GS::Array<API_Neig> SelectedNeigs(API_SelectionInfo* info = nullptr);
+    // The add-on's elements of the selection, one list per kind in the order spot levels, ridge lines, fall
+    // lines, surfaces: a selected polyline or spline stands for the ridge lines it links to, a fill for its
+    // surface (each once); selected objects are taken as they come.
+    using SelectionByKind = std::array<GS::Array<API_Guid>, 4>;
+    SelectionByKind CollectSelectionByKind();
+    // Shows the categories of the selection's elements in every category pop-up.
     void DetectSelectedCategory();
     void LockSelectedRidgeLines();
     GSErrCode SetLayerForElement(const API_Guid& guid, int layer);
@@ -202,6 +208,22 @@ public:
     // that carries no name keeps its "iCategory" when a category has that index, else takes the active one.
     void FileNewElementInCategory(const API_Guid& guid);
     void UpdateGDX();
+
+    // ---- the selection's category, the category dialogs, copies to a category (ui/) ---------------
+    // Refills every category pop-up from the live model: the category palette and page, the all-commands
+    // palette and the copy palette (each while it shows).
+    void RefreshCategoryPopups();
+    // Files the selection's elements under the active category, in one undo step "Change category for
+    // selection" (none when nothing of the add-on is selected), on the floor plan whatever window is in
+    // front.
+    void ChangeCategoryForSelection();
+    // Runs the category settings dialog; OK gives its categories to the project.
+    void CategorySettingsChange();
+    // Opens the copy palette beside the mouse.
+    void ShowCategoryCopyPalette();
+    // Copies the selection's elements, with their 2D lines and boundary fills, into the category at the
+    // 1-based list position, in one undo step "Copy selection to <name>"; nothing outside the list.
+    void CopySelectionToCategory(int ordinal);
 
     // ---- teamwork hand-over ----------------------------------------------------------------------
     void GatherAllAffectedElements(const API_Guid& guid, GS::Array<API_Guid>& list);

@@ -116,11 +116,10 @@ GS::Array<API_Neig> Tervalon::SelectedNeigs(API_SelectionInfo* info)
     return neigs;
 }
 
-void Tervalon::DetectSelectedCategory()
+Tervalon::SelectionByKind Tervalon::CollectSelectionByKind()
 {
-    const GS::Array<API_Neig> neigs = SelectedNeigs();
-    GS::Array<API_Guid> lists[4];  // spot levels, ridge lines, fall lines, surfaces
-    for (const API_Neig& neig : neigs) {
+    SelectionByKind lists;  // spot levels, ridge lines, fall lines, surfaces
+    for (const API_Neig& neig : SelectedNeigs()) {
         const API_ElemTypeID type = RARUrud::Neig_To_ElemID(neig.neigID);
         if (type == API_PolyLineID || type == API_SplineID) {
             GS::Array<API_Guid> targets;
@@ -148,8 +147,13 @@ void Tervalon::DetectSelectedCategory()
                 lists[3].Push(neig.guid);
         }
     }
+    return lists;
+}
+
+void Tervalon::DetectSelectedCategory()
+{
     GS::Array<int> indices;
-    for (const GS::Array<API_Guid>& list : lists) {
+    for (const GS::Array<API_Guid>& list : CollectSelectionByKind()) {
         for (const API_Guid& guid : list) {
             const int index = GetCategoryIndexForElement(guid);
             if (index != -1 && !indices.Contains(index)) indices.Push(index);

@@ -198,6 +198,22 @@ const Button kTeamwork[] = {
     {4, "Tervalon::ReleaseAllTervalonElements", [](const Press&) { addOn->ReleaseAllTervalonElements(); }},
 };
 
+// The category windows handle their items themselves (CategoryItemAction); a press routed here does the same.
+CategoryWindow CategoryWindowOf(const Press& press) { return press.onPage ? CategoryWindow::Page : CategoryWindow::Palette; }
+
+const Button kCategory[] = {
+    {1, "Tervalon::ChangeCategoryForSelection (the category chosen in the pop-up)",
+     [](const Press& press) { CategoryItemAction(CategoryWindowOf(press), 1); }},
+    {2, "Tervalon::ShowCategoryCopyPalette", [](const Press& press) { CategoryItemAction(CategoryWindowOf(press), 2); }},
+    {5, "Tervalon::CategorySettingsChange", [](const Press& press) { CategoryItemAction(CategoryWindowOf(press), 5); }},
+};
+
+const Button kTool[] = {
+    {ToolPalette::CategoryPopupItem, "Tervalon::ChangeCategoryForSelection (the category chosen in the pop-up)",
+     [](const Press&) { CategoryItemAction(CategoryWindow::Tools, 1); }},
+    {ToolPalette::CategoryCopyItem, "Tervalon::ShowCategoryCopyPalette", [](const Press&) { CategoryItemAction(CategoryWindow::Tools, 2); }},
+};
+
 }  // namespace
 
 const ButtonGroup SpotLevelButtons{10, kSpotLevel};
@@ -210,9 +226,10 @@ const ButtonGroup SettingsButtons{1, {}};
 const ButtonGroup TeamworkButtons{4, kTeamwork};
 // The category palette and page: the pop-up (choosing files the selection under a category) and the
 // copy, duplicate-check, selection and settings buttons.
-const ButtonGroup CategoryButtons{5, {}};
-// The all-commands palette (48 items; no command of its own is wired to it).
-const ButtonGroup ToolButtons{48, {}};
+const ButtonGroup CategoryButtons{5, kCategory};
+// The all-commands palette (48 items; of its own commands the category pop-up and the copy button are
+// wired).
+const ButtonGroup ToolButtons{48, kTool};
 const ButtonGroup NoButtons{0, {}};
 
 const Button* ButtonGroup::Find(short item) const

@@ -58,8 +58,9 @@ struct ButtonGroup {
 // fall lines, ridge lines (ridge and contour lines, spot levels put on ridge lines, polyline slopes, ridge
 // slopes and their connection, default settings), surfaces (creating, volumetrics surfaces and their
 // tables, default settings), dependencies (parent lines, decoupling), files (the LandXML and point
-// imports, the spot-level export), settings, teamwork (reservations), categories and the all-commands
-// palette. The other surface commands, the settings dialog and the category commands come with their
+// imports, the spot-level export), settings, teamwork (reservations), categories (filing and copying the
+// selection into a category, the category settings) and the all-commands palette. The other surface
+// commands, the settings dialog, the duplicate check and the selection by category come with their
 // subsystems.
 extern const ButtonGroup SpotLevelButtons;
 extern const ButtonGroup FallLineButtons;

@@ -80,16 +80,18 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
         // Dependencies: show and hide the parent lines, decouple the selection.
         {32471, 3, {1, 2, 3}},
         {32439, 3, {1, 2, 3}},
-        // Files: the spot-level export; the imports come later. Settings, categories: none yet.
+        // Files: the spot-level export; the imports come later. Settings: none yet. Categories: the pop-up,
+        // the copy to a category and the category settings.
         {32472, 3, {1, 2, 3}},
         {32440, 3, {1, 2, 3}},
         {32473, 1, {}},
         {32441, 1, {}},
-        {32474, 5, {}},
-        {32442, 5, {}},
+        {32474, 5, {1, 2, 5}},
+        {32442, 5, {1, 2, 5}},
         // Teamwork: its four commands, in a teamwork project only.
         {32475, 4, {}},
-        {32407, 48, {}},
+        // The all-commands palette: its category pop-up and copy button.
+        {32407, 48, {38, 46}},
     };
     for (const Case& c : cases) {
         ASSERT_NE(HostUI::FindWindow(c.window), 0) << c.window << " is not open";
