@@ -141,8 +141,8 @@ public:
     void ResetDialogs();
     void CloseGroupPalettes();
     void ReloadLibrary();
-    // When the main palette is open: closes it, rebuilds its page list, reads the project content and opens
-    // it again; then enables the teamwork palette's buttons.
+    // When the main palette is open: closes it, rebuilds its page list and opens it again; then enables the
+    // teamwork palette's buttons. The project content is read by the project events, never here.
     void RebuildMainPalette();
     // The command palette of menu 32503 item 1..9 (nullptr otherwise).
     CDialogBase* CommandPaletteOfMenuItem(short item);

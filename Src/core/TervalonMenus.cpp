@@ -98,7 +98,6 @@ void Tervalon::RebuildMainPalette()
     if (rollDownPalette.GetDialogType() != DialogTypeClosed) {
         rollDownPalette.Close();
         rollDownPalette.InitTabPages();
-        LoadData();
         rollDownPalette.MakePaletteDialog(PaletteControlFlags, true, 100, 100, 3, 4, 0, 0);
     }
     teamworkPalette.EnableControls();

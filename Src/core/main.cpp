@@ -132,20 +132,22 @@ GSErrCode NotificationHandler(API_NotifyEventID notifID, Int32 /*param*/)
     // hand changes and before it is saved: the members' settings are filed under it.
     switch (static_cast<Int32>(notifID)) {
         case APINotify_New:
-            // A new project holds nothing made by an older version.
-            addOn->migrationPending = false;
+            // The new project's content is read whether or not the main palette shows: nothing of the last
+            // project (its identifier counter, options, a pending migration) carries over into it.
             addOn->UpdateTeamWorkData();
+            addOn->LoadData();
             UpdateGDXGuarded();
             addOn->RebuildMainPalette();
             break;
         case APINotify_NewAndReset:
-            addOn->migrationPending = false;
             addOn->UpdateTeamWorkData();
             addOn->Reset();
+            addOn->LoadData();
             UpdateGDXGuarded();
             addOn->RebuildMainPalette();
             break;
         case APINotify_Open:
+            // Init reads the opened project's content.
             addOn->UpdateTeamWorkData();
             addOn->Init();
             addOn->UpdateGDX();

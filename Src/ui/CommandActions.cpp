@@ -18,35 +18,41 @@ constexpr short kTextsShownIcon = 32529;
 constexpr short kPlaceTextIcon = 32531;
 constexpr short kFixedTextIcon = 32532;
 
-// The twin of the spot-level palette is its page and the other way round; each only while shown.
-void RefreshTwin(bool onPage, bool icons)
+bool PageShown(short pageResId) { return addOn->rollDownPalette.GetTabID(pageResId) != 0; }
+
+// The spot-level page, while the main palette shows it.
+void RefreshSpotLevelPage(bool icons)
 {
-    if (onPage) {
-        if (addOn->spotLevelPalette.GetDialogType() == DialogTypeClosed) return;
-        if (icons)
-            addOn->spotLevelPalette.IconUpdate();
-        else
-            addOn->spotLevelPalette.Refresh();
-    } else {
-        if (addOn->rollDownPalette.GetTabID(SpotLevelTabPage::ResourceId) == 0) return;
-        if (icons)
-            addOn->spotLevelTabPage.IconUpdate();
-        else
-            addOn->spotLevelTabPage.Refresh();
-    }
+    if (!PageShown(SpotLevelTabPage::ResourceId)) return;
+    if (icons)
+        addOn->spotLevelTabPage.IconUpdate();
+    else
+        addOn->spotLevelTabPage.Refresh();
+}
+
+// The spot-level palette, while it is open.
+void RefreshSpotLevelPalette(bool icons)
+{
+    if (addOn->spotLevelPalette.GetDialogType() == DialogTypeClosed) return;
+    if (icons)
+        addOn->spotLevelPalette.IconUpdate();
+    else
+        addOn->spotLevelPalette.Refresh();
+}
+
+// The twin of the spot-level palette is its page and the other way round; pressed on the all-commands
+// palette, both are shown again.
+void RefreshTwin(Window pressedOn, bool icons)
+{
+    if (pressedOn != Window::Page) RefreshSpotLevelPage(icons);
+    if (pressedOn != Window::Palette) RefreshSpotLevelPalette(icons);
 }
 
 }  // namespace
 
 void EnableButtons(short dialId, const ButtonGroup& group, bool enable)
 {
-    for (short item = 1; item <= group.lastItem; ++item) DGSetItemEnable(dialId, item, enable && group.Built(item));
-}
-
-void DisableUnbuilt(short dialId, const ButtonGroup& group)
-{
-    for (short item = 1; item <= group.lastItem; ++item)
-        if (!group.Built(item)) DGSetItemEnable(dialId, item, false);
+    for (short item = 1; item <= group.lastItem; ++item) DGSetItemEnable(dialId, item, enable && !group.Missing(item));
 }
 
 bool SpotLevelTextsShown()
@@ -68,16 +74,22 @@ bool SpotLevelTextsShown()
 
 void SpotLevelEnable(short dialId)
 {
-    for (short item : {1, 2, 3, 4, 5, 6, 8, 10}) DGSetItemEnable(dialId, item, SpotLevelButtons.Built(item));
-    DGSetItemEnable(dialId, 7, SpotLevelButtons.Built(7) && SpotLevelTextsShown());
+    for (short item : {1, 2, 3, 4, 5, 6, 8, 10}) DGSetItemEnable(dialId, item, !SpotLevelButtons.Missing(item));
+    // Where the texts are hidden there is no text to place.
+    DGSetItemEnable(dialId, 7, SpotLevelTextsShown());
     DGEnableToolTips();
 }
 
-void SpotLevelRefresh(short dialId)
+void ShowTextsIcon(short dialId)
 {
     const bool shown = SpotLevelTextsShown();
     DGSetItemImage(dialId, 8, shown ? kTextsShownIcon : kTextsHiddenIcon, ACAPI_GetOwnResModule());
     DGSetItemHelpIndex(dialId, 8, shown ? 2 : 1);
+}
+
+void SpotLevelRefresh(short dialId)
+{
+    ShowTextsIcon(dialId);
     SpotLevelEnable(dialId);
     SpotLevelIcons(dialId);
 }
@@ -120,26 +132,47 @@ namespace {
 void TogglePlaceText(const Press& press)
 {
     addOn->placeTextInteractively = !addOn->placeTextInteractively;
-    SpotLevelIcons(press.dialId);
+    if (press.window != Window::Tools) SpotLevelIcons(press.dialId);
     addOn->toolPalette.IconUpdate();
-    RefreshTwin(press.onPage, true);
+    RefreshTwin(press.window, true);
 }
 
 void ShowHideTexts(const Press& press)
 {
     addOn->ShowHideTexts();
-    if (press.onPage)
-        addOn->spotLevelTabPage.Refresh();
-    else
-        addOn->spotLevelPalette.Refresh();
-    RefreshTwin(press.onPage, false);
+    switch (press.window) {
+        case Window::Tools: addOn->toolPalette.Refresh(); break;
+        case Window::Page: addOn->spotLevelTabPage.Refresh(); break;
+        case Window::Palette: addOn->spotLevelPalette.Refresh(); break;
+    }
+    RefreshTwin(press.window, false);
 }
 
 void TakeFallLineInfo(const Press& press)
 {
     addOn->autoFallLineInfo = DGGetItemValLong(press.dialId, 9) != 0;
-    RefreshTwin(press.onPage, true);
+    RefreshTwin(press.window, true);
 }
+
+void Decouple()
+{
+    addOn->DecouplingSpotLevels();
+    addOn->DecouplingChildRidges();
+}
+
+// The category windows handle their items themselves (CategoryItemAction); a press routed here does the same.
+CategoryWindow CategoryWindowOf(const Press& press)
+{
+    switch (press.window) {
+        case Window::Page: return CategoryWindow::Page;
+        case Window::Tools: return CategoryWindow::Tools;
+        case Window::Palette: break;
+    }
+    return CategoryWindow::Palette;
+}
+
+void ChooseCategory(const Press& press) { CategoryItemAction(CategoryWindowOf(press), 1); }
+void CopyToCategory(const Press& press) { CategoryItemAction(CategoryWindowOf(press), 2); }
 
 const Button kSpotLevel[] = {
     {1, "Tervalon::PlaceSpotLevels", [](const Press&) { addOn->PlaceSpotLevels(); }},
@@ -148,9 +181,9 @@ const Button kSpotLevel[] = {
     {4, "Tervalon::GradientInterpolation", [](const Press&) { addOn->GradientInterpolation(); }},
     {5, "Tervalon::ConstGradInterpolation", [](const Press&) { addOn->ConstGradInterpolation(); }},
     {6, "Tervalon::CreatePointSlopeToTervasurface", [](const Press&) { addOn->CreatePointSlopeToTervasurface(); }},
-    {7, "toggles placeTextInteractively", TogglePlaceText},
-    {8, "Tervalon::ShowHideTexts", ShowHideTexts},
-    {9, "sets autoFallLineInfo from the check box", TakeFallLineInfo},
+    {7, "toggles placeTextInteractively", TogglePlaceText, true},
+    {8, "Tervalon::ShowHideTexts", ShowHideTexts, true},
+    {9, "sets autoFallLineInfo from the check box", TakeFallLineInfo, true},
     {10, "Tervalon::ChangeDefault(SubTypeSpotLevel)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeSpotLevel); }},
 };
 
@@ -171,6 +204,12 @@ const Button kRidgeLine[] = {
 
 const Button kTervaSurface[] = {
     {1, "Tervalon::CreateTervaSurface (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateTervaSurface); }},
+    {2, "Tervalon::AddPointsToTervaSurface", nullptr},
+    {3, "Tervalon::ReleaseFromTervaSurface", nullptr},
+    {4, "Tervalon::ChangeLinksForTervaSurface", nullptr},
+    {5, "Tervalon::CreateMeshFromTervaSurface", nullptr},
+    {6, "Tervalon::CreateSpotLevelsFromSelectedMeshes(false)", nullptr},
+    {7, "Tervalon::CreateSpotLevelsFromSelectedMeshes(true)", nullptr},
     {8, "Tervalon::CreateVolumetricsSurface", [](const Press&) { addOn->CreateVolumetricsSurface(); }},
     {9, "Tervalon::RecalculateVolumetrics", [](const Press&) { addOn->RecalculateVolumetrics(); }},
     {10, "Tervalon::ChangeDefault(SubTypeSurface)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeSurface); }},
@@ -179,16 +218,17 @@ const Button kTervaSurface[] = {
 const Button kDependency[] = {
     {1, "Tervalon::ShowParent(true)", [](const Press&) { addOn->ShowParent(true); }},
     {2, "Tervalon::ShowParent(false)", [](const Press&) { addOn->ShowParent(false); }},
-    {3, "Tervalon::DecouplingSpotLevels, then Tervalon::DecouplingChildRidges", [](const Press&) {
-         addOn->DecouplingSpotLevels();
-         addOn->DecouplingChildRidges();
-     }},
+    {3, "Tervalon::DecouplingSpotLevels, then Tervalon::DecouplingChildRidges", [](const Press&) { Decouple(); }},
 };
 
 const Button kFile[] = {
     {1, "Tervalon::LoadLandXML", [](const Press&) { addOn->LoadLandXML(); }},
     {2, "Tervalon::LoadXYZ", [](const Press&) { addOn->LoadXYZ(); }},
     {3, "Tervalon::SaveCVS", [](const Press&) { addOn->SaveCVS(); }},
+};
+
+const Button kSettings[] = {
+    {1, "Tervalon::SettingsChange", nullptr},
 };
 
 const Button kTeamwork[] = {
@@ -198,20 +238,55 @@ const Button kTeamwork[] = {
     {4, "Tervalon::ReleaseAllTervalonElements", [](const Press&) { addOn->ReleaseAllTervalonElements(); }},
 };
 
-// The category windows handle their items themselves (CategoryItemAction); a press routed here does the same.
-CategoryWindow CategoryWindowOf(const Press& press) { return press.onPage ? CategoryWindow::Page : CategoryWindow::Palette; }
-
 const Button kCategory[] = {
-    {1, "Tervalon::ChangeCategoryForSelection (the category chosen in the pop-up)",
-     [](const Press& press) { CategoryItemAction(CategoryWindowOf(press), 1); }},
-    {2, "Tervalon::ShowCategoryCopyPalette", [](const Press& press) { CategoryItemAction(CategoryWindowOf(press), 2); }},
+    {1, "Tervalon::ChangeCategoryForSelection (the category chosen in the pop-up)", ChooseCategory},
+    {2, "Tervalon::ShowCategoryCopyPalette", CopyToCategory},
+    {3, "Tervalon::DuplicationCheck", nullptr},
+    {4, "Tervalon::OpenSelectionPalette", nullptr},
     {5, "Tervalon::CategorySettingsChange", [](const Press& press) { CategoryItemAction(CategoryWindowOf(press), 5); }},
 };
 
+// The all-commands palette: the buttons of every group and the category commands, its own numbering.
 const Button kTool[] = {
-    {ToolPalette::CategoryPopupItem, "Tervalon::ChangeCategoryForSelection (the category chosen in the pop-up)",
-     [](const Press&) { CategoryItemAction(CategoryWindow::Tools, 1); }},
-    {ToolPalette::CategoryCopyItem, "Tervalon::ShowCategoryCopyPalette", [](const Press&) { CategoryItemAction(CategoryWindow::Tools, 2); }},
+    {1, "Tervalon::PlaceSpotLevels", [](const Press&) { addOn->PlaceSpotLevels(); }},
+    {2, "Tervalon::InterpolationPoints(2)", [](const Press&) { addOn->InterpolationPoints(2); }},
+    {3, "Tervalon::InterpolationPoints(3)", [](const Press&) { addOn->InterpolationPoints(3); }},
+    {4, "Tervalon::GradientInterpolation", [](const Press&) { addOn->GradientInterpolation(); }},
+    {5, "Tervalon::ConstGradInterpolation", [](const Press&) { addOn->ConstGradInterpolation(); }},
+    {6, "Tervalon::ChangeDefault(SubTypeSpotLevel)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeSpotLevel); }},
+    {7, "toggles placeTextInteractively", TogglePlaceText, true},
+    {8, "Tervalon::ShowHideTexts", ShowHideTexts, true},
+    {10, "Tervalon::PlaceFallLine", [](const Press&) { addOn->PlaceFallLine(); }},
+    {11, "Tervalon::ChangeDefault(SubTypeFallLine)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeFallLine); }},
+    {13, "Tervalon::ShowParent(true)", [](const Press&) { addOn->ShowParent(true); }},
+    {14, "Tervalon::ShowParent(false)", [](const Press&) { addOn->ShowParent(false); }},
+    {15, "Tervalon::DecouplingSpotLevels, then Tervalon::DecouplingChildRidges", [](const Press&) { Decouple(); }},
+    {17, "Tervalon::CreateRidgeLine (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateRidgeLine); }},
+    {18, "Tervalon::ChangeDefault(SubTypeRidgeLine)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeRidgeLine); }},
+    {21, "Tervalon::CreateContourLine (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateContourLine); }},
+    {22, "Tervalon::AddSpotLevelToRidgeLine", [](const Press&) { addOn->AddSpotLevelToRidgeLine(); }},
+    {24, "Tervalon::CreateTervaSurface (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateTervaSurface); }},
+    {25, "Tervalon::CreateTervaSurfaceHole", nullptr},
+    {26, "Tervalon::AddPointsToTervaSurface", nullptr},
+    {27, "Tervalon::ChangeDefault(SubTypeSurface)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeSurface); }},
+    {28, "Tervalon::CreateMeshFromTervaSurface", nullptr},
+    {29, "Tervalon::CreateSpotLevelsFromSelectedMeshes(false)", nullptr},
+    {30, "Tervalon::CreateSpotLevelsFromSelectedMeshes(true)", nullptr},
+    {32, "Tervalon::LoadLandXML", [](const Press&) { addOn->LoadLandXML(); }},
+    {33, "Tervalon::LoadXYZ", [](const Press&) { addOn->LoadXYZ(); }},
+    {34, "Tervalon::SaveCVS", [](const Press&) { addOn->SaveCVS(); }},
+    {36, "Tervalon::SettingsChange", nullptr},
+    {ToolPalette::CategoryPopupItem, "Tervalon::ChangeCategoryForSelection (the category chosen in the pop-up)", ChooseCategory},
+    {39, "Tervalon::CreatePointSlopeToTervasurface", [](const Press&) { addOn->CreatePointSlopeToTervasurface(); }},
+    {40, "Tervalon::CreateRidgeSlope", [](const Press&) { addOn->CreateRidgeSlope(); }},
+    {41, "Tervalon::ConnectRidgeSlopes", [](const Press&) { addOn->ConnectRidgeSlopes(); }},
+    {42, "Tervalon::ReleaseFromTervaSurface", nullptr},
+    {43, "Tervalon::ChangeLinksForTervaSurface", nullptr},
+    {44, "Tervalon::CreateVolumetricsSurface", [](const Press&) { addOn->CreateVolumetricsSurface(); }},
+    {45, "Tervalon::RecalculateVolumetrics", [](const Press&) { addOn->RecalculateVolumetrics(); }},
+    {ToolPalette::CategoryCopyItem, "Tervalon::ShowCategoryCopyPalette", CopyToCategory},
+    {47, "Tervalon::DuplicationCheck", nullptr},
+    {48, "Tervalon::OpenSelectionPalette", nullptr},
 };
 
 }  // namespace
@@ -222,13 +297,12 @@ const ButtonGroup RidgeLineButtons{7, kRidgeLine};
 const ButtonGroup TervaSurfaceButtons{10, kTervaSurface};
 const ButtonGroup DependencyButtons{3, kDependency};
 const ButtonGroup FileButtons{3, kFile};
-const ButtonGroup SettingsButtons{1, {}};
+const ButtonGroup SettingsButtons{1, kSettings};
 const ButtonGroup TeamworkButtons{4, kTeamwork};
 // The category palette and page: the pop-up (choosing files the selection under a category) and the
 // copy, duplicate-check, selection and settings buttons.
 const ButtonGroup CategoryButtons{5, kCategory};
-// The all-commands palette (48 items; of its own commands the category pop-up and the copy button are
-// wired).
+// The all-commands palette (48 items, some of them separators without a command).
 const ButtonGroup ToolButtons{48, kTool};
 const ButtonGroup NoButtons{0, {}};
 
@@ -237,6 +311,12 @@ const Button* ButtonGroup::Find(short item) const
     for (const Button& button : buttons)
         if (button.item == item) return &button;
     return nullptr;
+}
+
+bool ButtonGroup::Missing(short item) const
+{
+    const Button* button = Find(item);
+    return button != nullptr && button->run == nullptr;
 }
 
 namespace {
@@ -268,8 +348,15 @@ const ButtonGroup& ButtonsOf(short resourceId)
 short Run(const ButtonGroup& group, short item, const Press& press)
 {
     if (addOn == nullptr) return 0;
-    if (const Button* button = group.Find(item)) button->run(press);
+    const Button* button = group.Find(item);
+    if (button != nullptr && button->run != nullptr) button->run(press);
     return 0;
+}
+
+bool EndsInput(const ButtonGroup& group, short item)
+{
+    const Button* button = group.Find(item);
+    return button == nullptr || !button->option;
 }
 
 }  // namespace CommandActions

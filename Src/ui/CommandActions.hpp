@@ -1,6 +1,6 @@
-// The buttons shared by a command palette and its page of the main palette: each button calls one
-// operation of the add-on object. A button whose command is not in place yet is disabled (a button never
-// looks usable and does nothing); it is enabled with the rest once its command is built.
+// The buttons of the command palettes, of their pages of the main palette and of the all-commands palette:
+// one table per group of what each button does (the operation of the add-on object it calls), which the
+// windows run and enable from.
 #pragma once
 
 #include <span>
@@ -15,11 +15,14 @@ namespace CommandActions {
 // false when the part or the parameter is missing).
 bool SpotLevelTextsShown();
 
-// The spot-level window's state, on window `dialId`.
+// The spot-level window's state, on window `dialId`: its buttons enabled (the texts-placement button only
+// while the texts are shown), its option icons, and both after the texts button's icon.
 void SpotLevelEnable(short dialId);
 void SpotLevelIcons(short dialId);
-// The texts button's icon and help after the texts option, then SpotLevelEnable and SpotLevelIcons.
 void SpotLevelRefresh(short dialId);
+// The texts button (item 8) of a spot-level window or of the all-commands palette: icon and help by
+// whether the texts are shown.
+void ShowTextsIcon(short dialId);
 
 // The buttons that make ridge lines, contour lines and surfaces: while older elements may need migration
 // the press asks the user and, on yes, migrates them in one undo step "Migrate old elements" instead of
@@ -29,39 +32,45 @@ void MigrationGate(void (Tervalon::*command)());
 // chose to migrate.
 bool UserWantsMigration();
 
+// The window a button was pressed on: a command palette, its page of the main palette (each the other's
+// twin), or the all-commands palette.
+enum class Window { Palette, Page, Tools };
+
 // Where a button was pressed: the id its window's items are addressed by (a palette's live id, a page's
-// resource id) and whether the window is the main palette's page (whose twin is the command palette)
-// rather than the palette.
+// resource id) and the kind of window.
 struct Press {
     short dialId;
-    bool onPage;
+    Window window;
 };
 
-// A button with a command: its item, the operation it calls (as the controls map of the script language
-// names it) and the call, which runs only while the add-on object exists.
+// A button: its item, the operation it calls (as the controls map of the script language names it), the
+// call, which runs only while the add-on object exists (none while the add-on lacks the command: the
+// button is then disabled, never usable and doing nothing), and whether it only switches an option that
+// the command waiting for input reads (pressed on a stand-alone palette, such a button leaves that input
+// running; every other button ends it first).
 struct Button {
     short item;
     const char* command;
     void (*run)(const Press& press);
+    bool option = false;
 };
 
-// The buttons of a group's windows: items 1..lastItem, of which those listed have a command (in place
-// today); the others stay disabled, so that no button looks usable and does nothing.
+// The buttons of a group's windows: items 1..lastItem, the listed ones with their command.
 struct ButtonGroup {
     short lastItem;
     std::span<const Button> buttons;
     const Button* Find(short item) const;
-    bool Built(short item) const { return Find(item) != nullptr; }
+    // Whether the item calls a command the add-on lacks.
+    bool Missing(short item) const;
 };
 
 // The groups: spot levels (placing and interpolating, point slopes, their options and default settings),
 // fall lines, ridge lines (ridge and contour lines, spot levels put on ridge lines, polyline slopes, ridge
-// slopes and their connection, default settings), surfaces (creating, volumetrics surfaces and their
-// tables, default settings), dependencies (parent lines, decoupling), files (the LandXML and point
-// imports, the spot-level export), settings, teamwork (reservations), categories (filing and copying the
-// selection into a category, the category settings) and the all-commands palette. The other surface
-// commands, the settings dialog, the duplicate check and the selection by category come with their
-// subsystems.
+// slopes and their connection, settings), surfaces (creating, members, meshes, volumetrics surfaces and
+// their tables, settings), dependencies (parent lines, decoupling), files (the LandXML and point imports,
+// the spot-level export), settings, teamwork (reservations), categories (filing and copying the selection
+// into a category, the category settings) and the all-commands palette (all of these and the category
+// commands).
 extern const ButtonGroup SpotLevelButtons;
 extern const ButtonGroup FallLineButtons;
 extern const ButtonGroup RidgeLineButtons;
@@ -89,12 +98,12 @@ const ButtonGroup& ButtonsOf(short resourceId);
 // A press of the group's button: runs its command (nothing for an item without one); 0, the answer that
 // keeps the window open.
 short Run(const ButtonGroup& group, short item, const Press& press);
+// Whether a press of the item on a stand-alone palette ends a running input first: every item but an
+// option.
+bool EndsInput(const ButtonGroup& group, short item);
 
-// Enables (or, with `enable` false, disables) the group's buttons that have a command; the others are
-// disabled in any case.
+// Enables (or, with `enable` false, disables) the group's items 1..lastItem; a button whose command the
+// add-on lacks stays disabled.
 void EnableButtons(short dialId, const ButtonGroup& group, bool enable);
-// Disables the group's buttons that have no command, leaving the others as they are (for windows that
-// do not enable their buttons when they open).
-void DisableUnbuilt(short dialId, const ButtonGroup& group);
 
 }  // namespace CommandActions

@@ -36,6 +36,10 @@ short CommandPaletteBase::DialogHandler(short message, short dialId, short item,
                 DialogStateChanged(dialId, false, false);
                 return 2;
             }
+            // As on the main palette's pages: a command waiting for input ends before another starts, so
+            // that no two interactive commands ever wait at once. An option the waiting command reads is
+            // switched without ending it.
+            if (CommandActions::EndsInput(buttons, item)) ACAPI_Interface(APIIo_CancelInputID);
             return ItemHandler(message, item);
         default:
             return 0;
@@ -46,7 +50,7 @@ void CommandPaletteBase::EnableControls() { EnableButtons(dialogId, buttons, tru
 
 short CommandPaletteBase::ItemHandler(short /*message*/, short item)
 {
-    return CommandActions::Run(buttons, item, {dialogId, false});
+    return CommandActions::Run(buttons, item, {dialogId, CommandActions::Window::Palette});
 }
 
 // ---- the palettes ----------------------------------------------------------------------------------

@@ -14,6 +14,14 @@ RollDownPalette::RollDownPalette() : CRollDownDialog()
     // The page list exists from the start, so the open flags of the stored record read at start-up have
     // pages to go to.
     RollDownPalette::InitTabPages();
+    // Opened before any stored record was read: 300 wide at the top left of the screen (the pages then
+    // decide its height).
+    hasSavedGeometry = true;
+    width = FirstWidth;
+    height = FirstHeight;
+    SetLeftGap(PageLeftGap);
+    SetElemGap(PageElemGap);
+    SetRowGap(PageRowGap);
 }
 
 void RollDownPalette::InitTabPages()

@@ -12,6 +12,12 @@ public:
     // The pages from FirstPage on that every project has (the teamwork page follows them).
     static constexpr short CommonPageCount = 8;
     static constexpr short MinimumWidth = 190;
+    // The client size of a first opening, and the gaps around the pages' items.
+    static constexpr short FirstWidth = 300;
+    static constexpr short FirstHeight = 500;
+    static constexpr short PageLeftGap = 4;
+    static constexpr short PageElemGap = 0;
+    static constexpr short PageRowGap = 4;
 
     RollDownPalette();
 

@@ -24,8 +24,8 @@ short TabPageBase::DialogHandler(short message, short /*dialId*/, short item, lo
 
 void TabPageBase::InitMessage()
 {
+    // The ridge-line and file pages are enabled by the main palette once all pages exist.
     if (enableOnInit) EnableControls();
-    else CommandActions::DisableUnbuilt(GetResourceDialogID(), buttons);
 }
 
 // Pages address their items by their page resource id.
@@ -36,7 +36,7 @@ void TabPageBase::EnableControls()
 
 short TabPageBase::ItemHandler(short /*message*/, short item)
 {
-    return CommandActions::Run(buttons, item, {GetResourceDialogID(), true});
+    return CommandActions::Run(buttons, item, {GetResourceDialogID(), CommandActions::Window::Page});
 }
 
 SpotLevelTabPage::SpotLevelTabPage() : TabPageBase(ResourceId, true) {}

@@ -145,7 +145,8 @@ void PagesSection(std::ostream& out)
 std::string CommandOf(const CommandActions::ButtonGroup& group, short item)
 {
     const CommandActions::Button* button = group.Find(item);
-    if (button == nullptr) return item <= group.lastItem ? "none yet (disabled)" : "";
+    if (button == nullptr) return "";
+    if (button->run == nullptr) return "none yet (disabled)";
     static const std::regex operation(R"(Tervalon::\w+(\([^)]*\))?)");
     return Cell(std::regex_replace(std::string(button->command), operation, "`$&`"));
 }
@@ -196,10 +197,6 @@ void PalettesSection(std::ostream& out, const std::vector<MenuItem>& menus, std:
             out << ", opened by no menu";
         }
         out << "\n\n";
-        if (windows.group.buttons.empty()) {
-            out << "No item has a command yet: " << (windows.group.lastItem == 1 ? "its item is" : "all its items are") << " disabled.\n\n";
-            continue;
-        }
         ItemTable(out, palette, "command", [&](short item) { return CommandOf(windows.group, item); }, page);
     }
 }

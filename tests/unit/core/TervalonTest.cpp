@@ -278,6 +278,27 @@ TEST_F(AddOn, ProjectEventsRebuildTheMainPaletteOnlyWhenOpen)
     EXPECT_EQ(HostUI::Windows().size(), windows);
 }
 
+// A new project starts from its own content (none: the preferences) whether or not the main palette shows:
+// nothing of the project before it, neither a setting made there nor a migration it asked for, carries over.
+TEST_F(AddOn, ANewProjectReadsItsContentWithTheMainPaletteClosed)
+{
+    LoadAddOn();
+    addOn->lastImportFolder = "/from/preferences";
+    addOn->SavePref();
+    const std::string old = (scratch / "old.json").string();
+    fs::copy_file(fs::path(TERVALON_SOURCE_DIR) / "tests/scenarios/fixtures/old_site.json", old);
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "new and reset" : "new");
+        ASSERT_TRUE(HostServices::OpenProject(old));
+        ASSERT_TRUE(addOn->migrationPending);
+        addOn->lastImportFolder = "/of the old project";
+        ASSERT_FALSE(Open(32465));
+        HostServices::NewProject(reset);
+        EXPECT_FALSE(addOn->migrationPending);
+        EXPECT_EQ(addOn->lastImportFolder.ToUtf8(), "/from/preferences");
+    }
+}
+
 TEST_F(AddOn, TempSaveRefreshesTheOpenSpotLevelWindows)
 {
     LoadAddOn();

@@ -1,5 +1,6 @@
-// The buttons of the command palettes, of the main palette's pages and of the all-commands palette: a
-// button is enabled only when its command is in place, so that no button looks usable and does nothing.
+// The buttons of the command palettes and of the main palette's pages: which are enabled, the spot-level
+// windows' option icons, and the question whether to migrate older elements before the ridge-line,
+// contour-line and surface commands.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +32,7 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_TRUE(HostUI::TakeFailedAnswerChecks().empty());
         HostServices::UnloadAddOn();
         HostWorld::ResetProject();
         HostUI::Reset();
@@ -41,104 +43,200 @@ protected:
         std::vector<short> on;
         HostUI::ItemState st;
         for (short item = 1; item <= last; ++item)
-            if (HostUI::GetItemState(window, item, &st) && st.enabled) on.push_back(item);
+            if (HostUI::GetItemState(HostUI::ResolveWindow(window), item, &st) && st.enabled) on.push_back(item);
         return on;
     }
-};
-
-TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
-{
-    // Every command palette, the main palette with every page rolled open, and the all-commands palette
-    // (which no menu opens).
-    HostServices::InvokeMenu(32500, 1);
-    for (short k = 1; k <= 9; ++k) HostServices::InvokeMenu(32503, k);
-    for (short page = 1; page <= 8; ++page)
-        if (HostUI::FindWindow(static_cast<short>(32434 + page)) == 0) HostUI::ToggleRollDown(32465, static_cast<short>(2 * page - 1));
-    addOn->toolPalette.MakePaletteDialog(5);
-    HostServices::DrainEventLoop();
-
-    struct Case {
-        short window;
-        short last;
-        std::vector<short> enabled;
-    };
-    const Case cases[] = {
-        // Spot levels: placing and interpolating, the point slope (6), the options (7 while texts show, 8, 9)
-        // and the default's settings (10).
-        {32467, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {32435, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        // Fall lines: placing and the default's settings. Ridge lines: ridge and contour lines, spot levels
-        // put on ridge lines, the slopes along paths and of ridge lines with their connection, the default's
-        // settings. Surfaces: creating, the
-        // volumetrics surface and its table, the default's settings.
-        {32468, 2, {1, 2}},
-        {32436, 2, {1, 2}},
-        {32469, 7, {1, 2, 3, 4, 5, 6, 7}},
-        {32437, 7, {1, 2, 3, 4, 5, 6, 7}},
-        {32470, 10, {1, 8, 9, 10}},
-        {32438, 10, {1, 8, 9, 10}},
-        // Dependencies: show and hide the parent lines, decouple the selection.
-        {32471, 3, {1, 2, 3}},
-        {32439, 3, {1, 2, 3}},
-        // Files: the spot-level export; the imports come later. Settings: none yet. Categories: the pop-up,
-        // the copy to a category and the category settings.
-        {32472, 3, {1, 2, 3}},
-        {32440, 3, {1, 2, 3}},
-        {32473, 1, {}},
-        {32441, 1, {}},
-        {32474, 5, {1, 2, 5}},
-        {32442, 5, {1, 2, 5}},
-        // Teamwork: its four commands, in a teamwork project only.
-        {32475, 4, {}},
-        // The all-commands palette: its category pop-up and copy button.
-        {32407, 48, {38, 46}},
-    };
-    for (const Case& c : cases) {
-        ASSERT_NE(HostUI::FindWindow(c.window), 0) << c.window << " is not open";
-        EXPECT_EQ(Enabled(c.window, c.last), c.enabled) << "window " << c.window;
+    static std::vector<short> Range(short first, short last, std::vector<short> without = {})
+    {
+        std::vector<short> items;
+        for (short item = first; item <= last; ++item)
+            if (std::find(without.begin(), without.end(), item) == without.end()) items.push_back(item);
+        return items;
     }
-    HostServices::SetTeamwork(true, 1);
-    HostServices::SendProjectEvent(APINotify_New);
-    EXPECT_EQ(Enabled(32475, 4), (std::vector<short>{1, 2, 3, 4}));
-    // A disabled button cannot be pressed.
-    EXPECT_THROW(HostUI::Click(HostUI::FindWindow(32473), 1), std::runtime_error);
-}
-
-// While older elements may need migration, the ridge-line and contour-line buttons ask first: "Later"
-// changes nothing and the next press asks again; "Update" migrates in one undo step instead of running the
-// command; the press after that runs the command. A new project has nothing to migrate.
-TEST_F(PaletteButtons, TheMigrationComesBeforeTheRidgeLineCommands)
-{
-    EXPECT_FALSE(addOn->migrationPending);
-    HostServices::InvokeMenu(32503, 3);
-    addOn->migrationPending = true;
-    const short palette = HostUI::FindWindow(32469);
-    auto answer = [](short button, short type, const std::string& text) {
+    static HostUI::ItemState Item(short window, short item)
+    {
+        HostUI::ItemState st;
+        EXPECT_TRUE(HostUI::GetItemState(HostUI::ResolveWindow(window), item, &st)) << window << " item " << item;
+        return st;
+    }
+    // The main palette with every page rolled open.
+    static void OpenEveryPage()
+    {
+        HostServices::InvokeMenu(32500, 1);
+        for (short page = 1; page <= 8; ++page)
+            if (!addOn->rollDownPalette.IsPageOpen(static_cast<short>(32434 + page)))
+                HostUI::ToggleRollDown(HostUI::FindWindow(32465), static_cast<short>(2 * page - 1));
+    }
+    static void Answer(short button, short type, const std::string& text)
+    {
         HostUI::AlertAnswer a;
         a.button = button;
         a.type = type;
         a.text = text;
         HostUI::QueueAlertAnswer(a);
+    }
+    static void CancelInput()
+    {
+        HostUI::InputAction cancel;
+        cancel.kind = HostUI::InputAction::Cancel;
+        HostUI::QueueInput(cancel);
+    }
+};
+
+// The commands the add-on lacks: their buttons stay disabled until the command is in place.
+const std::vector<short> kSurfaceMissing = {2, 3, 4, 5, 6, 7};
+const std::vector<short> kSettingsMissing = {1};
+const std::vector<short> kCategoryMissing = {3, 4};
+
+TEST_F(PaletteButtons, EveryButtonOfTheCommandPalettesAndTheirPagesIsEnabledInANewProject)
+{
+    OpenEveryPage();
+    for (short k = 1; k <= 9; ++k) HostServices::InvokeMenu(32503, k);
+    HostServices::DrainEventLoop();
+
+    struct Case {
+        short palette, page, last;
+        std::vector<short> missing;
     };
-    answer(2, DG_ERROR, "older version");
-    HostUI::Click(palette, 2);
-    EXPECT_TRUE(addOn->migrationPending);
-    EXPECT_TRUE(HostWorld::UndoStepNames().empty());
+    const Case cases[] = {
+        {32467, 32435, 10, {}},  // spot levels (item 7 while the texts show, as in a new project)
+        {32468, 32436, 2, {}},   // fall lines
+        {32469, 32437, 7, {}},   // ridge lines
+        {32470, 32438, 10, kSurfaceMissing},
+        {32471, 32439, 3, {}},   // dependencies
+        {32472, 32440, 3, {}},   // files
+        {32473, 32441, 1, kSettingsMissing},
+        {32474, 32442, 5, kCategoryMissing},
+    };
+    for (const Case& c : cases) {
+        for (short window : {c.palette, c.page}) {
+            ASSERT_NE(HostUI::FindWindow(window), 0) << window << " is not open";
+            EXPECT_EQ(Enabled(window, c.last), Range(1, c.last, c.missing)) << "window " << window;
+        }
+    }
+    // A button without its command cannot be pressed.
+    for (short item : kSurfaceMissing) EXPECT_THROW(HostUI::Click(HostUI::FindWindow(32470), item), std::runtime_error);
+}
 
-    answer(1, DG_ERROR, "older version");
-    answer(1, DG_INFORMATION, "0 Tervalon elements migrated.");
-    HostUI::Click(palette, 1);
+// The teamwork palette's four reservation buttons work in teamwork projects only; the teamwork page exists
+// there only.
+TEST_F(PaletteButtons, TheTeamworkButtonsAreEnabledInATeamworkProjectOnly)
+{
+    HostServices::InvokeMenu(32503, 9);
+    EXPECT_TRUE(Enabled(32475, 4).empty());
+    EXPECT_THROW(HostUI::Click(HostUI::FindWindow(32475), 1), std::runtime_error);
+    HostServices::SetTeamwork(true, 1);
+    HostServices::SendProjectEvent(APINotify_New);
+    EXPECT_EQ(Enabled(32475, 4), Range(1, 4));
+    OpenEveryPage();
+    HostUI::ToggleRollDown(HostUI::FindWindow(32465), 17);
+    EXPECT_EQ(Enabled(32443, 4), Range(1, 4));
+}
+
+// The texts button shows whether the spot-level texts are shown; the text-placement button shows the
+// option and is usable only while there are texts to place; the check box shows the fall-line option. The
+// palette and the page alike, and the all-commands palette with its own help order.
+TEST_F(PaletteButtons, TheSpotLevelWindowsShowTheirOptions)
+{
+    OpenEveryPage();
+    HostServices::InvokeMenu(32503, 1);
+    addOn->toolPalette.MakePaletteDialog(5);
+    struct State {
+        bool textsShown, placeText;
+    };
+    for (const State s : {State{true, false}, State{true, true}, State{false, true}, State{false, false}}) {
+        SCOPED_TRACE(std::string(s.textsShown ? "texts shown" : "texts hidden") + (s.placeText ? ", placed with a click" : ""));
+        if (CommandActions::SpotLevelTextsShown() != s.textsShown) addOn->ShowHideTexts();
+        addOn->placeTextInteractively = s.placeText;
+        addOn->spotLevelPalette.Refresh();
+        addOn->spotLevelTabPage.Refresh();
+        addOn->toolPalette.Refresh();
+        for (short window : {short{32467}, short{32435}, short{32407}}) {
+            const HostUI::ItemState texts = Item(window, 8);
+            EXPECT_EQ(texts.iconId, s.textsShown ? 32529 : 32528) << window;
+            EXPECT_EQ(texts.helpIndex, s.textsShown ? 2 : 1) << window;
+            const HostUI::ItemState place = Item(window, 7);
+            EXPECT_EQ(place.enabled, s.textsShown) << window;
+            EXPECT_EQ(place.iconId, s.placeText ? 32531 : 32532) << window;
+            const short help = window == 32407 ? (s.placeText ? 2 : 1) : (s.placeText ? 1 : 2);
+            EXPECT_EQ(place.helpIndex, help) << window;
+        }
+    }
+}
+
+// Pressed on one window, the text-placement button changes the icon on the other spot-level window and on
+// the all-commands palette; the fall-line check box on the page ticks the palette's.
+TEST_F(PaletteButtons, AnOptionChangedOnOneWindowShowsOnTheOthers)
+{
+    OpenEveryPage();
+    HostServices::InvokeMenu(32503, 1);
+    addOn->toolPalette.MakePaletteDialog(5);
+    const bool before = addOn->placeTextInteractively;
+    HostUI::Click(HostUI::FindWindow(32467), 7);
+    EXPECT_EQ(addOn->placeTextInteractively, !before);
+    const short icon = !before ? 32531 : 32532;
+    for (short window : {short{32467}, short{32435}, short{32407}}) EXPECT_EQ(Item(window, 7).iconId, icon) << window;
+    HostUI::Click(HostUI::FindWindow(32407), 7);
+    EXPECT_EQ(addOn->placeTextInteractively, before);
+    for (short window : {short{32467}, short{32435}, short{32407}}) EXPECT_EQ(Item(window, 7).iconId, before ? 32531 : 32532) << window;
+
+    HostUI::SetCheck(HostUI::FindWindow(32435), 9, !addOn->autoFallLineInfo);
+    EXPECT_EQ(Item(32467, 9).value, addOn->autoFallLineInfo ? 1 : 0);
+    HostUI::SetCheck(HostUI::FindWindow(32467), 9, !addOn->autoFallLineInfo);
+    EXPECT_EQ(Item(32435, 9).value, addOn->autoFallLineInfo ? 1 : 0);
+}
+
+// While older elements may need migration, every button that makes ridge lines, contour lines or surfaces
+// asks first: "Later" changes nothing and the next press asks again; "Update" migrates in one undo step
+// instead of running the command; the press after that runs the command. A new project has nothing to
+// migrate.
+TEST_F(PaletteButtons, TheMigrationComesBeforeTheRidgeLineContourLineAndSurfaceCommands)
+{
     EXPECT_FALSE(addOn->migrationPending);
-    EXPECT_EQ(HostWorld::UndoStepNames(), std::vector<std::string>{"Migrate old elements"});
-    EXPECT_TRUE(HostUI::Inputs().empty());
+    OpenEveryPage();
+    HostServices::InvokeMenu(32503, 3);
+    HostServices::InvokeMenu(32503, 4);
+    addOn->toolPalette.MakePaletteDialog(5);
+    struct Case {
+        short window, item;
+    };
+    const Case cases[] = {{32469, 1}, {32437, 2}, {32470, 1}, {32438, 1}, {32407, 17}, {32407, 21}, {32407, 24}};
+    std::size_t steps = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("window " + std::to_string(c.window) + " item " + std::to_string(c.item));
+        addOn->migrationPending = true;
+        const std::size_t alerts = HostUI::Alerts().size();
+        Answer(2, DG_ERROR, "older version");
+        HostUI::Click(HostUI::ResolveWindow(c.window), c.item);
+        EXPECT_TRUE(addOn->migrationPending);
+        EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+        ASSERT_EQ(HostUI::Alerts().size(), alerts + 1);
+        const HostUI::AlertRecord& asked = HostUI::Alerts().back();
+        EXPECT_EQ(asked.type, DG_ERROR);
+        EXPECT_EQ(asked.title, "Tervalon - Update");
+        EXPECT_EQ(asked.largeText, "Elements made by an older version of Tervalon were found. Update them now?");
+        EXPECT_EQ(asked.smallText, "");
+        EXPECT_EQ(asked.button1, "Update");
+        EXPECT_EQ(asked.button2, "Later");
+        EXPECT_EQ(asked.button3, "");
 
-    HostUI::InputAction cancel;
-    cancel.kind = HostUI::InputAction::Cancel;
-    HostUI::QueueInput(cancel);
-    HostUI::Click(palette, 1);
-    EXPECT_EQ(HostUI::Inputs().size(), 1u);
-    EXPECT_EQ(HostUI::Alerts().size(), 3u);
-    EXPECT_TRUE(HostUI::TakeFailedAnswerChecks().empty());
+        Answer(1, DG_ERROR, "older version");
+        Answer(1, DG_INFORMATION, "0 Tervalon elements migrated.");
+        const std::size_t inputs = HostUI::Inputs().size();
+        HostUI::Click(HostUI::ResolveWindow(c.window), c.item);
+        EXPECT_FALSE(addOn->migrationPending);
+        ++steps;
+        ASSERT_EQ(HostWorld::UndoStepNames().size(), steps);
+        EXPECT_EQ(HostWorld::UndoStepNames().back(), "Migrate old elements");
+        EXPECT_EQ(HostUI::Inputs().size(), inputs) << "the command did not run";
+
+        // Nothing asks now: the command runs (and its input is cancelled here).
+        CancelInput();
+        HostUI::Click(HostUI::ResolveWindow(c.window), c.item);
+        EXPECT_EQ(HostUI::Inputs().size(), inputs + 1);
+        EXPECT_EQ(HostUI::Alerts().size(), alerts + 3);
+        HostUI::ClearInputs();
+    }
 }
 
 }  // namespace
