@@ -216,6 +216,42 @@ public:
     PolyLineTabPage* GetPanel(short refCon);
     void OpenTervalonTutorials();
 
+    // ---- settings, selections and the duplicate check (Src/ui) -----------------------------------
+    // The settings dialog; after OK the project content is saved and every open fall shows the new unit.
+    void SettingsChange();
+    // The selection palette, opened beside the mouse on a copy of the category model.
+    void OpenSelectionPalette();
+    // Selects (or deselects) the add-on's objects of the floor plan of the wanted kinds in the wanted
+    // categories (category indices), a ridge line after its 2D lines; with clearFirst the selection is
+    // emptied first.
+    void SelectRequestedTervalonElements(const GS::Array<int>& categories, const GS::Array<SubType>& kinds,
+                                         bool allCategories, bool select, bool clearFirst);
+    // One element the duplicate check found equal to an earlier one of its kind.
+    struct Duplicate {
+        API_Guid guid = APINULLGuid;
+        SubType kind = SubTypeSpotLevel;
+        double x = 0.0, y = 0.0;
+        double z = 0.0;       // level plus the elevation of its story
+        int category = -1;    // "iCategory", -1 without one
+        int layer = 0;
+    };
+    // The last duplicate check's result; a row of the palette's result list indexes it.
+    GS::Array<Duplicate> duplicates;
+    // The duplicate-check palette, opened beside the mouse.
+    void DuplicationCheck();
+    // Appends to `found` every object of the floor plan (of the wanted layers and categories) that equals
+    // an earlier one of its kind, each once.
+    void FindDuplications(const GS::Array<int>& categories, const GS::Array<int>& layers, bool visibleOnly,
+                          bool allLayers, bool allCategories, GS::Array<Duplicate>& found);
+    // Whether `second` (read as `b`) repeats `a` (with its memo) for an element kind.
+    bool IsSameTervalonElement(const API_Element& a, const API_Element& b, const API_ElementMemo& aMemo,
+                               const API_Guid& second, SubType kind);
+    // The selected boundary fills replaced by their surfaces; true when a surface was selected.
+    bool SelectTervaSurfaceForFill();
+    // The selected polylines and splines replaced by their ridge lines, which are unlocked in one step
+    // "Unlock Ridge Line"; true when a ridge line was selected.
+    bool SelectRidgeLineForPolylineOrSpline();
+
     // ---- data exchange (exchange/) ---------------------------------------------------------------
     // Writes every spot level into a CSV file the user chooses (exchange/SpotLevelExport.hpp).
     void SaveCVS();

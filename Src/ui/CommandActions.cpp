@@ -197,6 +197,12 @@ short File(short item)
     return 0;
 }
 
+short Settings(short item)
+{
+    if (addOn != nullptr && item == 1) addOn->SettingsChange();
+    return 0;
+}
+
 short Teamwork(short item)
 {
     if (addOn == nullptr) return 0;

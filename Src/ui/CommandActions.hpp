@@ -29,6 +29,7 @@ short RidgeLine(short item);
 short TervaSurface(short item);
 short Dependency(short item);
 short File(short item);
+short Settings(short item);
 short Teamwork(short item);
 
 // The question whether to migrate the older elements first (string list 32580); true when the user
@@ -60,15 +61,15 @@ struct ButtonGroup {
 // settings, placing fall lines, ridge lines and contour lines and putting spot levels on ridge lines,
 // creating surfaces, the default settings of fall lines, ridge lines and surfaces, showing parents and
 // children, decoupling the selected spot levels and ridge lines, the LandXML and point imports and the
-// spot-level CSV export (file buttons 1 to 3) and the teamwork reservations. The slopes, the other surface
-// commands, the settings dialog and the category commands come with their subsystems.
+// spot-level CSV export (file buttons 1 to 3), the settings dialog and the teamwork reservations. The
+// slopes, the other surface commands and the category commands come with their subsystems.
 inline constexpr ButtonGroup SpotLevelButtons{10, nullptr, Items({1, 2, 3, 4, 5, 7, 8, 9, 10})};
 inline constexpr ButtonGroup FallLineButtons{2, FallLine, Items({1, 2})};
 inline constexpr ButtonGroup RidgeLineButtons{7, RidgeLine, Items({1, 2, 3, 7})};
 inline constexpr ButtonGroup TervaSurfaceButtons{10, TervaSurface, Items({1, 10})};
 inline constexpr ButtonGroup DependencyButtons{3, Dependency, Items({1, 2, 3})};
 inline constexpr ButtonGroup FileButtons{3, File, Items({1, 2, 3})};
-inline constexpr ButtonGroup SettingsButtons{1, nullptr, Items({})};
+inline constexpr ButtonGroup SettingsButtons{1, Settings, Items({1})};
 inline constexpr ButtonGroup TeamworkButtons{4, Teamwork, Items({1, 2, 3, 4})};
 // The category palette and page: the pop-up (choosing files the selection under a category) and the
 // copy, duplicate-check, selection and settings buttons.

@@ -79,11 +79,12 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
         // Dependencies: show parents and children, decouple the selection.
         {32471, 3, {1, 2, 3}},
         {32439, 3, {1, 2, 3}},
-        // Files: the spot-level export; the imports come later. Settings, categories: none yet.
+        // Files: the spot-level export; the imports come later. Settings: the settings dialog. Categories:
+        // none yet.
         {32472, 3, {1, 2, 3}},
         {32440, 3, {1, 2, 3}},
-        {32473, 1, {}},
-        {32441, 1, {}},
+        {32473, 1, {1}},
+        {32441, 1, {1}},
         {32474, 5, {}},
         {32442, 5, {}},
         // Teamwork: its four commands, in a teamwork project only.
