@@ -69,13 +69,14 @@ void CategoryPalette::SetCategoryPopup(const GS::Array<int>& indices)
 
 CategoryTabPage::CategoryTabPage() : CDialogBase(ResourceId) {}
 
-short CategoryTabPage::DialogHandler(short message, short /*dialId*/, short /*item*/, long long /*messageData*/)
+short CategoryTabPage::DialogHandler(short message, short /*dialId*/, short item, long long /*messageData*/)
 {
     if (message == DG_MSG_INIT) {
         DGEnableToolTips();
         RefreshCategoryPopup();
         EnableControls();
     }
+    if (message == DG_MSG_CLICK || message == DG_MSG_CHANGE) CommandActions::Category(item);
     return 0;
 }
 

@@ -203,6 +203,14 @@ short Settings(short item)
     return 0;
 }
 
+short Category(short item)
+{
+    if (addOn == nullptr) return 0;
+    if (item == 3) addOn->DuplicationCheck();
+    if (item == 4) addOn->OpenSelectionPalette();
+    return 0;
+}
+
 short Teamwork(short item)
 {
     if (addOn == nullptr) return 0;

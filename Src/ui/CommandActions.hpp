@@ -30,6 +30,7 @@ short TervaSurface(short item);
 short Dependency(short item);
 short File(short item);
 short Settings(short item);
+short Category(short item);
 short Teamwork(short item);
 
 // The question whether to migrate the older elements first (string list 32580); true when the user
@@ -72,8 +73,9 @@ inline constexpr ButtonGroup FileButtons{3, File, Items({1, 2, 3})};
 inline constexpr ButtonGroup SettingsButtons{1, Settings, Items({1})};
 inline constexpr ButtonGroup TeamworkButtons{4, Teamwork, Items({1, 2, 3, 4})};
 // The category palette and page: the pop-up (choosing files the selection under a category) and the
-// copy, duplicate-check, selection and settings buttons.
-inline constexpr ButtonGroup CategoryButtons{5, nullptr, Items({})};
+// copy, duplicate-check, selection and settings buttons; the duplicate check and the selection are in
+// place.
+inline constexpr ButtonGroup CategoryButtons{5, Category, Items({3, 4})};
 // The all-commands palette (48 items; no command of its own is wired to it).
 inline constexpr ButtonGroup ToolButtons{48, nullptr, Items({})};
 // Windows that enable and handle their items themselves.

@@ -80,13 +80,13 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
         {32471, 3, {1, 2, 3}},
         {32439, 3, {1, 2, 3}},
         // Files: the spot-level export; the imports come later. Settings: the settings dialog. Categories:
-        // none yet.
+        // the duplicate check and the selection by kind and category.
         {32472, 3, {1, 2, 3}},
         {32440, 3, {1, 2, 3}},
         {32473, 1, {1}},
         {32441, 1, {1}},
-        {32474, 5, {}},
-        {32442, 5, {}},
+        {32474, 5, {3, 4}},
+        {32442, 5, {3, 4}},
         // Teamwork: its four commands, in a teamwork project only.
         {32475, 4, {}},
         {32407, 48, {}},
