@@ -143,8 +143,9 @@ public:
     // The palettes registered with the palette manager: the main palette, then the command palettes
     // in menu order.
     std::array<CDialogBase*, 10> RegisteredPalettes();
-    // The selected elements; `info`, when given, receives the selection's summary (without its marquee).
-    static GS::Array<API_Neig> SelectedNeigs(API_SelectionInfo* info = nullptr);
+    // The selected elements (only those the user may edit, when asked); `info`, when given, receives the
+    // selection's summary (without its marquee).
+    static GS::Array<API_Neig> SelectedNeigs(API_SelectionInfo* info = nullptr, bool onlyEditable = false);
     void DetectSelectedCategory();
     void LockSelectedRidgeLines();
     GSErrCode SetLayerForElement(const API_Guid& guid, int layer);
@@ -251,6 +252,12 @@ public:
     // The selected polylines and splines replaced by their ridge lines, which are unlocked in one step
     // "Unlock Ridge Line"; true when a ridge line was selected.
     bool SelectRidgeLineForPolylineOrSpline();
+    // Around the settings dialog of the selected objects of a kind: those of them that are locked are
+    // unlocked; the list to lock again afterwards holds them and the ridge lines the selection command
+    // unlocked for these settings (unlockedForSettings, emptied).
+    GS::Array<API_Guid> UnlockForSettings(SubType kind, const GS::Array<API_Guid>& selected);
+    void RelockAfterSettings(const GS::Array<API_Guid>& relock);
+    GS::Array<API_Guid> unlockedForSettings;
 
     // ---- data exchange (exchange/) ---------------------------------------------------------------
     // Writes every spot level into a CSV file the user chooses (exchange/SpotLevelExport.hpp).

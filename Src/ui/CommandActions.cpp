@@ -32,6 +32,14 @@ void RefreshTwin(bool onPage, bool icons)
     }
 }
 
+// Runs one of the add-on's own module commands from the host's event loop, after the button's handler.
+void PostOwnCommand(GSType command)
+{
+    API_ModulID self;
+    ACAPI_GetOwnModuleID(&self);
+    ACAPI_Command_CallFromEventLoop(&self, command, 1, nullptr, true, nullptr);
+}
+
 }  // namespace
 
 void EnableButtons(short dialId, const ButtonGroup& group, bool enable)
@@ -159,7 +167,13 @@ short RidgeLine(short item)
         case 1: MigrationGate(&Tervalon::CreateRidgeLine); break;
         case 2: MigrationGate(&Tervalon::CreateContourLine); break;
         case 3: addOn->AddSpotLevelToRidgeLine(); break;
-        case 7: addOn->ChangeDefault(Tervalon::SubTypeRidgeLine); break;
+        case 7:
+            // The settings of the ridge lines on the selected 2D lines, else those of the stored default.
+            if (addOn->SelectRidgeLineForPolylineOrSpline())
+                PostOwnCommand(APIModulCmd_CRLE);
+            else
+                addOn->ChangeDefault(Tervalon::SubTypeRidgeLine);
+            break;
         default: break;
     }
     return 0;
@@ -169,7 +183,13 @@ short TervaSurface(short item)
 {
     if (addOn == nullptr) return 0;
     if (item == 1) MigrationGate(&Tervalon::CreateTervaSurface);
-    if (item == 10) addOn->ChangeDefault(Tervalon::SubTypeSurface);
+    if (item == 10) {
+        // The settings of the surfaces of the selected fills, else those of the stored default.
+        if (addOn->SelectTervaSurfaceForFill())
+            PostOwnCommand(APIModulCmd_CLSE);
+        else
+            addOn->ChangeDefault(Tervalon::SubTypeSurface);
+    }
     return 0;
 }
 
