@@ -29,7 +29,6 @@ public:
 
     DuplicationPalette();
     short DialogHandler(short message, short dialId, short item, long long messageData) override;
-    short GetDialogID() const { return ResourceId; }
     // Ticks sized to the categories and layers (reset when their count changed), the layer names read
     // and sorted, both lists filled.
     void Init();
