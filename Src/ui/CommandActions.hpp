@@ -58,10 +58,10 @@ struct ButtonGroup {
 // fall lines, ridge lines (ridge and contour lines, spot levels put on ridge lines, polyline slopes, ridge
 // slopes and their connection, default settings), surfaces (creating, volumetrics surfaces and their
 // tables, default settings), dependencies (parent lines, decoupling), files (the LandXML and point
-// imports, the spot-level export), settings, teamwork (reservations), categories (filing and copying the
-// selection into a category, the category settings) and the all-commands palette. The other surface
-// commands, the settings dialog, the duplicate check and the selection by category come with their
-// subsystems.
+// imports, the spot-level export), settings (the settings dialog), teamwork (reservations), categories
+// (filing and copying the selection into a category, the duplicate check, the selection by kind and
+// category, the category settings) and the all-commands palette. The other surface commands come with
+// their subsystem.
 extern const ButtonGroup SpotLevelButtons;
 extern const ButtonGroup FallLineButtons;
 extern const ButtonGroup RidgeLineButtons;

@@ -80,14 +80,15 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
         // Dependencies: show and hide the parent lines, decouple the selection.
         {32471, 3, {1, 2, 3}},
         {32439, 3, {1, 2, 3}},
-        // Files: the spot-level export; the imports come later. Settings: none yet. Categories: the pop-up,
-        // the copy to a category and the category settings.
+        // Files: the imports and the spot-level export. Settings: the settings dialog. Categories: the
+        // pop-up, the copy to a category, the duplicate check, the selection by kind and category and the
+        // category settings.
         {32472, 3, {1, 2, 3}},
         {32440, 3, {1, 2, 3}},
-        {32473, 1, {}},
-        {32441, 1, {}},
-        {32474, 5, {1, 2, 5}},
-        {32442, 5, {1, 2, 5}},
+        {32473, 1, {1}},
+        {32441, 1, {1}},
+        {32474, 5, {1, 2, 3, 4, 5}},
+        {32442, 5, {1, 2, 3, 4, 5}},
         // Teamwork: its four commands, in a teamwork project only.
         {32475, 4, {}},
         // The all-commands palette: its category pop-up and copy button.
@@ -101,7 +102,7 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
     HostServices::SendProjectEvent(APINotify_New);
     EXPECT_EQ(Enabled(32475, 4), (std::vector<short>{1, 2, 3, 4}));
     // A disabled button cannot be pressed.
-    EXPECT_THROW(HostUI::Click(HostUI::FindWindow(32473), 1), std::runtime_error);
+    EXPECT_THROW(HostUI::Click(HostUI::FindWindow(32407), 1), std::runtime_error);
 }
 
 // While older elements may need migration, the ridge-line and contour-line buttons ask first: "Later"
