@@ -373,6 +373,12 @@ public:
                             API_PolyArc** arcs, Int32** ends, const TypVektor<API_Guid>& excluded, API_Guid* surface);
     void SaveExcludedGuids(const API_Guid& surface, const TypVektor<API_Guid>& excluded);
 
+    // ---- terrain surface: edits after creation (TervalonSurfaceHoles.cpp, TervalonSurfaceMembers.cpp) ----
+    // Cuts a hole (a selected fill's or slab's outline, or a drawn polygon) into the selected surface.
+    void CreateTervaSurfaceHole();
+    // Makes the selected spot levels and ridge lines members of the selected surfaces.
+    void AddPointsToTervaSurface();
+
     // ---- ridge lines (Src/levels) -----------------------------------------------------------------
     // The 3D vertices and end angles of ridge-line objects (TervalonRidgeGeometry.cpp).
     void UpdateRidgeLineCoordinates(API_Element& ridge, API_ElementMemo& memo, const API_Guid& line, bool levelSplines);

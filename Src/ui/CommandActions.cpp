@@ -168,8 +168,12 @@ short RidgeLine(short item)
 short TervaSurface(short item)
 {
     if (addOn == nullptr) return 0;
-    if (item == 1) MigrationGate(&Tervalon::CreateTervaSurface);
-    if (item == 10) addOn->ChangeDefault(Tervalon::SubTypeSurface);
+    switch (item) {
+        case 1: MigrationGate(&Tervalon::CreateTervaSurface); break;
+        case 2: addOn->AddPointsToTervaSurface(); break;
+        case 10: addOn->ChangeDefault(Tervalon::SubTypeSurface); break;
+        default: break;
+    }
     return 0;
 }
 
