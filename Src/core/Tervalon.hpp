@@ -378,6 +378,14 @@ public:
     void CreateTervaSurfaceHole();
     // Makes the selected spot levels and ridge lines members of the selected surfaces.
     void AddPointsToTervaSurface();
+    // Excludes the selected spot levels and ridge lines from the selected surfaces and says how many.
+    void ReleaseFromTervaSurface();
+    // Selects the members of the selected surface and asks in the confirmation palette which stay.
+    void ChangeLinksForTervaSurface();
+    // The confirmation: links what the user added, excludes what was left out (the member list follows)
+    // and writes the surface's geometry into the parameter list and the surface.
+    void ChangeLinksForTervaSurface(const API_Guid& surface, TypVektor<API_Guid>& members, API_AddParType** params,
+                                    API_Guid fill);
 
     // ---- ridge lines (Src/levels) -----------------------------------------------------------------
     // The 3D vertices and end angles of ridge-line objects (TervalonRidgeGeometry.cpp).

@@ -171,6 +171,8 @@ short TervaSurface(short item)
     switch (item) {
         case 1: MigrationGate(&Tervalon::CreateTervaSurface); break;
         case 2: addOn->AddPointsToTervaSurface(); break;
+        case 3: addOn->ReleaseFromTervaSurface(); break;
+        case 4: addOn->ChangeLinksForTervaSurface(); break;
         case 10: addOn->ChangeDefault(Tervalon::SubTypeSurface); break;
         default: break;
     }

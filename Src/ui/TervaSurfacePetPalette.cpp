@@ -176,8 +176,31 @@ void TervaSurfacePetPalette::Confirm(short /*dialId*/)
             });
             return;
         }
-        default:
-            // The change of members is not in place: its palette is never opened.
+        case PetPaletteChangeLinks: {
+            if (!Exists(surfaceGuid)) {
+                Close();
+                DisposeParams();
+                return;
+            }
+            TypVektor<API_Guid> members = Living(elementList);
+            const API_Guid fill = Exists(boundaryGuid) ? boundaryGuid : APINULLGuid;
+            const API_Guid surface = surfaceGuid;
+            // As the update: the surface's parameters as they are now.
+            ACAPI_CallUndoableCommand("Change links for TervaSurface", [&]() -> GSErrCode {
+                API_ElementMemo memo;
+                std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+                if (ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars) != NoError || memo.params == nullptr) {
+                    ACAPI_DisposeElemMemoHdls(&memo);
+                    Close();
+                    return NoError;
+                }
+                addOn->ChangeLinksForTervaSurface(surface, members, memo.params, fill);
+                ACAPI_DisposeElemMemoHdls(&memo);
+                return NoError;
+            });
+            elementList = members;
             return;
+        }
+        default: return;
     }
 }
