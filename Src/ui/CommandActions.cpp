@@ -173,6 +173,7 @@ short TervaSurface(short item)
         case 2: addOn->AddPointsToTervaSurface(); break;
         case 3: addOn->ReleaseFromTervaSurface(); break;
         case 4: addOn->ChangeLinksForTervaSurface(); break;
+        case 5: addOn->CreateMeshFromTervaSurface(); break;
         case 10: addOn->ChangeDefault(Tervalon::SubTypeSurface); break;
         default: break;
     }
