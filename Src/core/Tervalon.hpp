@@ -390,6 +390,10 @@ public:
     // ---- terrain surface and host meshes (TervalonMeshExport.cpp, TervalonMeshImport.cpp) -----------
     // A host mesh of the same shape for each selected surface.
     void CreateMeshFromTervaSurface();
+    // Spot levels and ridge lines (with `withSurface` also a boundary fill and a surface) from the
+    // selected meshes, in one undo step.
+    void CreateSpotLevelsFromSelectedMeshes(bool withSurface);
+    void CreateSpotLevelsAndTervaSurfaceFromMesh(API_Guid mesh, bool withSurface);
 
     // ---- ridge lines (Src/levels) -----------------------------------------------------------------
     // The 3D vertices and end angles of ridge-line objects (TervalonRidgeGeometry.cpp).

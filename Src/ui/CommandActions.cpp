@@ -174,6 +174,8 @@ short TervaSurface(short item)
         case 3: addOn->ReleaseFromTervaSurface(); break;
         case 4: addOn->ChangeLinksForTervaSurface(); break;
         case 5: addOn->CreateMeshFromTervaSurface(); break;
+        case 6: addOn->CreateSpotLevelsFromSelectedMeshes(false); break;
+        case 7: addOn->CreateSpotLevelsFromSelectedMeshes(true); break;
         case 10: addOn->ChangeDefault(Tervalon::SubTypeSurface); break;
         default: break;
     }

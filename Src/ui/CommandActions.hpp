@@ -58,15 +58,15 @@ struct ButtonGroup {
 
 // The commands in place today: placing and interpolating spot levels, their options and default
 // settings, placing fall lines, ridge lines and contour lines and putting spot levels on ridge lines,
-// creating surfaces, adding, releasing and changing their members, meshes of surfaces, the default
-// settings of fall lines, ridge lines and surfaces, showing parents and children, decoupling the selected
-// spot levels and ridge lines, the LandXML and point imports and the spot-level CSV export (file buttons
-// 1 to 3) and the teamwork reservations. The slopes, the other surface commands, the settings dialog and
-// the category commands come with their subsystems.
+// creating surfaces, adding, releasing and changing their members, meshes of surfaces and surfaces of
+// meshes, the default settings of fall lines, ridge lines and surfaces, showing parents and children,
+// decoupling the selected spot levels and ridge lines, the LandXML and point imports and the spot-level
+// CSV export (file buttons 1 to 3) and the teamwork reservations. The slopes, the volumetrics commands,
+// the settings dialog and the category commands come with their subsystems.
 inline constexpr ButtonGroup SpotLevelButtons{10, nullptr, Items({1, 2, 3, 4, 5, 7, 8, 9, 10})};
 inline constexpr ButtonGroup FallLineButtons{2, FallLine, Items({1, 2})};
 inline constexpr ButtonGroup RidgeLineButtons{7, RidgeLine, Items({1, 2, 3, 7})};
-inline constexpr ButtonGroup TervaSurfaceButtons{10, TervaSurface, Items({1, 2, 3, 4, 5, 10})};
+inline constexpr ButtonGroup TervaSurfaceButtons{10, TervaSurface, Items({1, 2, 3, 4, 5, 6, 7, 10})};
 inline constexpr ButtonGroup DependencyButtons{3, Dependency, Items({1, 2, 3})};
 inline constexpr ButtonGroup FileButtons{3, File, Items({1, 2, 3})};
 inline constexpr ButtonGroup SettingsButtons{1, nullptr, Items({})};

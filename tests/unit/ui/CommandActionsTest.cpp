@@ -74,8 +74,8 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
         {32436, 2, {1, 2}},
         {32469, 7, {1, 2, 3, 7}},
         {32437, 7, {1, 2, 3, 7}},
-        {32470, 10, {1, 2, 3, 4, 5, 10}},
-        {32438, 10, {1, 2, 3, 4, 5, 10}},
+        {32470, 10, {1, 2, 3, 4, 5, 6, 7, 10}},
+        {32438, 10, {1, 2, 3, 4, 5, 6, 7, 10}},
         // Dependencies: show parents and children, decouple the selection.
         {32471, 3, {1, 2, 3}},
         {32439, 3, {1, 2, 3}},
