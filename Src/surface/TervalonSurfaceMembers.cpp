@@ -123,23 +123,6 @@ GS::UniString ReleaseText(Int32 released, Int32 surfaces)
     return text;
 }
 
-// Selects the elements (each as a neig of its own type) instead of the current selection.
-void SelectOnly(const GS::Array<API_Guid>& elements)
-{
-    ACAPI_Element_DeselectAll();
-    GS::Array<API_Neig> neigs;
-    for (const API_Guid& guid : elements) {
-        API_Elem_Head header{};
-        header.guid = guid;
-        if (ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) != NoError) continue;
-        API_Neig neig{};
-        neig.neigID = RARUrud::ElemID_To_NeigID(header.typeID);
-        neig.guid = guid;
-        neigs.Push(neig);
-    }
-    if (!neigs.IsEmpty()) ACAPI_Element_Select(neigs, true);
-}
-
 }  // namespace
 
 void Tervalon::AddPointsToTervaSurface()
@@ -224,24 +207,19 @@ void Tervalon::ChangeLinksForTervaSurface()
     if (!SurfaceEdits::HeldOrAsk(*this, GS::Array<API_Guid>{surface}, SelectionNotHeldText, selected)) return;
 
     TypVektor<API_Guid> members;
-    GS::Array<API_Guid> toSelect;
     {
         FloorPlanScope floorPlan;
         GuidIndex collected;
         for (const auto& [target, flag] : SurfaceElements::LinksOf(surface)) {
             if (collected.Contains(target)) continue;
             const int kind = GetSubType(target, false);
-            if (kind == SubTypeRidgeLine) {
+            if (kind == SubTypeRidgeLine || (kind == SubTypeSpotLevel && flag != LinkExcludedSpotLevel)) {
                 collected.Add(target);
                 members.Append(target);
-                for (const API_Guid& line : GetLinkedElements(target, LinkLineGeometry)) toSelect.Push(line);
-            } else if (kind == SubTypeSpotLevel && flag != LinkExcludedSpotLevel) {
-                collected.Add(target);
-                members.Append(target);
-                toSelect.Push(target);
             }
         }
-        SelectOnly(toSelect);
+        // Selected: the spot levels, and the ridge lines through their 2D lines.
+        SurfaceElements::SelectProposed(*this, members);
     }
 
     API_ElementMemo memo;

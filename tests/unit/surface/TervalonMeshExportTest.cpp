@@ -71,14 +71,7 @@ protected:
         std::vector<double> rows;
         const std::vector<double> stored = Values(surface, "pArrayTriangles");
         for (std::size_t t : keep) rows.insert(rows.end(), stored.begin() + static_cast<long>(9 * t), stored.begin() + static_cast<long>(9 * t + 9));
-        API_ElementMemo memo{};
-        ASSERT_EQ(ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars), NoError);
-        ASSERT_TRUE(SurfaceElements::WriteRows(*SurfaceElements::Array(memo.params, "pArrayTriangles"), rows, 9));
-        ASSERT_EQ(ACAPI_CallUndoableCommand("Triangles", [&] {
-                      return RARUrud::ForceChangeParameters(surface, &memo, APIMemoMask_AddPars, false) ? NoError : APIERR_GENERAL;
-                  }),
-                  NoError);
-        ACAPI_DisposeElemMemoHdls(&memo);
+        ChangeParams(surface, [&](API_AddParType** params) { ASSERT_TRUE(SurfaceElements::WriteRows(*SurfaceElements::Array(params, "pArrayTriangles"), rows, 9)); });
     }
 
     std::vector<API_Guid> spots;
@@ -167,14 +160,7 @@ TEST_F(MeshExport, AnOutlineVertexOnNoTriangleTakesTheNearestVertexHeight)
 TEST_F(MeshExport, HolesAndMaterial)
 {
     const API_Guid holed = Create(spots, Fill({{{-1, -1}, {21, -1}, {21, 21}, {-1, 21}}, {{4, 4}, {8, 4}, {8, 8}, {4, 8}}}));
-    API_ElementMemo memo{};
-    ASSERT_EQ(ACAPI_Element_GetMemo(holed, &memo, APIMemoMask_AddPars), NoError);
-    SurfaceElements::SetNumber(memo.params, "mat_mesh", 7.9);
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Material", [&] {
-                  return RARUrud::ForceChangeParameters(holed, &memo, APIMemoMask_AddPars, false) ? NoError : APIERR_GENERAL;
-              }),
-              NoError);
-    ACAPI_DisposeElemMemoHdls(&memo);
+    ChangeParams(holed, [](API_AddParType** params) { SurfaceElements::SetNumber(params, "mat_mesh", 7.9); });
     const MeshRead m = ReadMesh(Export({holed}).at(0));
     EXPECT_EQ(m.element.mesh.mat, 7);
     ASSERT_EQ(m.ends.size(), 3u);
@@ -209,14 +195,9 @@ TEST_F(MeshExport, BreakLineEdgesAreTwoPointLevelLines)
 TEST_F(MeshExport, ASurfaceWithoutOutlineMakesNoMeshAndIsReported)
 {
     const API_Guid away = Create(spots, Fill({{{-1, -1}, {21, -1}, {21, 21}, {-1, 21}}}));
-    API_ElementMemo memo{};
-    ASSERT_EQ(ACAPI_Element_GetMemo(away, &memo, APIMemoMask_AddPars), NoError);
-    SetRows(memo.params, "pArrayPolyPoints", {100, 100, 110, 100, 110, 110, 100, 110, 100, 100}, 2);
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Boundary", [&] {
-                  return RARUrud::ForceChangeParameters(away, &memo, APIMemoMask_AddPars, false) ? NoError : APIERR_GENERAL;
-              }),
-              NoError);
-    ACAPI_DisposeElemMemoHdls(&memo);
+    ChangeParams(away, [](API_AddParType** params) {
+        SetRows(params, "pArrayPolyPoints", {100, 100, 110, 100, 110, 110, 100, 110, 100, 100}, 2);
+    });
     const std::vector<API_Guid> meshes = Export({surface, away});
     ASSERT_EQ(meshes.size(), 1u);
     EXPECT_EQ(ReadMesh(meshes[0]).coords.size(), 5u);

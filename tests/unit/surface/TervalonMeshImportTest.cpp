@@ -102,14 +102,6 @@ protected:
         }
         return segments;
     }
-    static double Real(const API_Guid& guid, const char* name)
-    {
-        API_ElementMemo memo{};
-        EXPECT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
-        const double v = SurfaceElements::Number(memo.params, name, -1.0);
-        ACAPI_DisposeElemMemoHdls(&memo);
-        return v;
-    }
     // A category of its own, made active, with its ridge-line and surface layers (1 for the others).
     static void ActiveCategory(API_AttributeIndex ridgeLayer, API_AttributeIndex surfaceLayer)
     {

@@ -25,16 +25,6 @@ protected:
         addOn->CreateTervaSurfaceHole();
         HostServices::DrainEventLoop();
     }
-    // The user's polygon: a click, then the polygon from it.
-    static void Draw(const std::vector<API_Coord>& polygon)
-    {
-        Click(polygon[0].x, polygon[0].y);
-        HostUI::InputAction a;
-        a.kind = HostUI::InputAction::Poly;
-        a.closePoly = true;
-        for (std::size_t i = 1; i < polygon.size(); ++i) a.points.push_back(API_Coord3D{polygon[i].x, polygon[i].y, 0});
-        HostUI::QueueInput(a);
-    }
     static Int32 Contours(const API_Guid& fill)
     {
         API_Element e = Element(fill);
@@ -52,25 +42,7 @@ protected:
     // Replaces the surface's hole table.
     void SetHoles(const std::vector<double>& values, Int32 columns)
     {
-        API_ElementMemo memo{};
-        ASSERT_EQ(ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars), NoError);
-        API_AddParType* p = SurfaceElements::Array(memo.params, "pArrayHolePoints");
-        ASSERT_NE(p, nullptr);
-        p->dim2 = columns;
-        ASSERT_TRUE(SurfaceElements::WriteRows(*p, values, columns));
-        ASSERT_EQ(ACAPI_CallUndoableCommand("Holes", [&] {
-                      return RARUrud::ForceChangeParameters(surface, &memo, APIMemoMask_AddPars, false) ? NoError : APIERR_GENERAL;
-                  }),
-                  NoError);
-        ACAPI_DisposeElemMemoHdls(&memo);
-    }
-    static double Real(const API_Guid& guid, const char* name)
-    {
-        API_ElementMemo memo{};
-        EXPECT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
-        const double v = SurfaceElements::Number(memo.params, name, -1.0);
-        ACAPI_DisposeElemMemoHdls(&memo);
-        return v;
+        ChangeParams(surface, [&](API_AddParType** params) { SetRows(params, "pArrayHolePoints", values, columns); });
     }
 
     std::vector<API_Guid> spots;
@@ -267,11 +239,8 @@ TEST_F(SurfaceHoles, WithoutOneSurfaceOrWithACancelledDrawingNothingHappens)
 // (with the selection and its fill); "Cancel" changes nothing.
 TEST_F(SurfaceHoles, ASurfaceAnotherMemberHoldsAsksForItsReservation)
 {
-    HostServices::SetTeamwork(true, 1);
-    HostServices::AddMember(2, "Other", "other");
-    for (const API_Guid& g : HostWorld::Elements(API_ObjectID)) HostServices::SetOwner(g, 1);
+    AnotherMemberHolds(surface);
     HostServices::SetOwner(fill, 1);
-    HostServices::SetOwner(surface, 2);
     const API_Guid source = Fill({Square(4, 4)});
     HostServices::SetOwner(source, 1);
     const std::size_t steps = HostWorld::UndoStepNames().size();

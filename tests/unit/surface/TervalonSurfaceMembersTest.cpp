@@ -178,10 +178,7 @@ TEST_F(SurfaceMembers, WhatTheSurfaceComputesIsNotMadeAMember)
 TEST_F(SurfaceMembers, AddingToASurfaceAnotherMemberHoldsAsksFirst)
 {
     const API_Guid spot = Spot(8, 9, 5);
-    HostServices::SetTeamwork(true, 1);
-    HostServices::AddMember(2, "Other", "other");
-    for (const API_Guid& g : HostWorld::Elements(API_ObjectID)) HostServices::SetOwner(g, 1);
-    HostServices::SetOwner(surface, 2);
+    AnotherMemberHolds(surface);
     const std::size_t steps = HostWorld::UndoStepNames().size();
     HostEmu::SetCallLogging(true);
     HostEmu::ClearCallLog();
@@ -269,10 +266,7 @@ TEST_F(SurfaceMembers, ReleaseLeavesWhatTheSurfaceComputes)
 // In a teamwork project, the release of a surface another member holds asks for the reservation first.
 TEST_F(SurfaceMembers, ReleasingFromASurfaceAnotherMemberHoldsAsksFirst)
 {
-    HostServices::SetTeamwork(true, 1);
-    HostServices::AddMember(2, "Other", "other");
-    for (const API_Guid& g : HostWorld::Elements(API_ObjectID)) HostServices::SetOwner(g, 1);
-    HostServices::SetOwner(surface, 2);
+    AnotherMemberHolds(surface);
     HostUI::AlertAnswer cancel;
     cancel.button = 2;
     cancel.text = "reserved by other team members";
