@@ -444,6 +444,28 @@ public:
                             API_PolyArc** arcs, Int32** ends, const TypVektor<API_Guid>& excluded, API_Guid* surface);
     void SaveExcludedGuids(const API_Guid& surface, const TypVektor<API_Guid>& excluded);
 
+    // ---- terrain surface: edits after creation (TervalonSurfaceHoles.cpp, TervalonSurfaceMembers.cpp) ----
+    // Cuts a hole (a selected fill's or slab's outline, or a drawn polygon) into the selected surface.
+    void CreateTervaSurfaceHole();
+    // Makes the selected spot levels and ridge lines members of the selected surfaces.
+    void AddPointsToTervaSurface();
+    // Excludes the selected spot levels and ridge lines from the selected surfaces and says how many.
+    void ReleaseFromTervaSurface();
+    // Selects the members of the selected surface and asks in the confirmation palette which stay.
+    void ChangeLinksForTervaSurface();
+    // The confirmation: links what the user added, excludes what was left out (the member list follows)
+    // and writes the surface's geometry into the parameter list and the surface.
+    void ChangeLinksForTervaSurface(const API_Guid& surface, TypVektor<API_Guid>& members, API_AddParType** params,
+                                    API_Guid fill);
+
+    // ---- terrain surface and host meshes (TervalonMeshExport.cpp, TervalonMeshImport.cpp) -----------
+    // A host mesh of the same shape for each selected surface.
+    void CreateMeshFromTervaSurface();
+    // Spot levels and ridge lines (with `withSurface` also a boundary fill and a surface) from the
+    // selected meshes, in one undo step.
+    void CreateSpotLevelsFromSelectedMeshes(bool withSurface);
+    void CreateSpotLevelsAndTervaSurfaceFromMesh(API_Guid mesh, bool withSurface);
+
     // ---- ridge lines (Src/levels) -----------------------------------------------------------------
     // The 3D vertices and end angles of ridge-line objects (TervalonRidgeGeometry.cpp).
     void UpdateRidgeLineCoordinates(API_Element& ridge, API_ElementMemo& memo, const API_Guid& line, bool levelSplines);

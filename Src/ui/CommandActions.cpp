@@ -197,6 +197,12 @@ const Button kRidgeLine[] = {
 
 const Button kTervaSurface[] = {
     {1, "Tervalon::CreateTervaSurface (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateTervaSurface); }},
+    {2, "Tervalon::AddPointsToTervaSurface", [](const Press&) { addOn->AddPointsToTervaSurface(); }},
+    {3, "Tervalon::ReleaseFromTervaSurface", [](const Press&) { addOn->ReleaseFromTervaSurface(); }},
+    {4, "Tervalon::ChangeLinksForTervaSurface", [](const Press&) { addOn->ChangeLinksForTervaSurface(); }},
+    {5, "Tervalon::CreateMeshFromTervaSurface", [](const Press&) { addOn->CreateMeshFromTervaSurface(); }},
+    {6, "Tervalon::CreateSpotLevelsFromSelectedMeshes(false)", [](const Press&) { addOn->CreateSpotLevelsFromSelectedMeshes(false); }},
+    {7, "Tervalon::CreateSpotLevelsFromSelectedMeshes(true)", [](const Press&) { addOn->CreateSpotLevelsFromSelectedMeshes(true); }},
     {8, "Tervalon::CreateVolumetricsSurface", [](const Press&) { addOn->CreateVolumetricsSurface(); }},
     {9, "Tervalon::RecalculateVolumetrics", [](const Press&) { addOn->RecalculateVolumetrics(); }},
     {10, "posts CLSE for the surfaces of the selected fills (Tervalon::SelectTervaSurfaceForFill), else Tervalon::ChangeDefault(SubTypeSurface)", SurfaceSettings},

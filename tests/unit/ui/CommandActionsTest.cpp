@@ -69,14 +69,13 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
         {32435, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         // Fall lines: placing and the default's settings. Ridge lines: ridge and contour lines, spot levels
         // put on ridge lines, the slopes along paths and of ridge lines with their connection, the default's
-        // settings. Surfaces: creating, the
-        // volumetrics surface and its table, the default's settings.
+        // settings. Surfaces: all ten (creating, members, meshes, volumetrics, the default's settings).
         {32468, 2, {1, 2}},
         {32436, 2, {1, 2}},
         {32469, 7, {1, 2, 3, 4, 5, 6, 7}},
         {32437, 7, {1, 2, 3, 4, 5, 6, 7}},
-        {32470, 10, {1, 8, 9, 10}},
-        {32438, 10, {1, 8, 9, 10}},
+        {32470, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {32438, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         // Dependencies: show and hide the parent lines, decouple the selection.
         {32471, 3, {1, 2, 3}},
         {32439, 3, {1, 2, 3}},
