@@ -149,8 +149,9 @@ public:
     // The palettes registered with the palette manager: the main palette, then the command palettes
     // in menu order.
     std::array<CDialogBase*, 10> RegisteredPalettes();
-    // The selected elements; `info`, when given, receives the selection's summary (without its marquee).
-    static GS::Array<API_Neig> SelectedNeigs(API_SelectionInfo* info = nullptr);
+    // The selected elements (only those the user may edit, when asked); `info`, when given, receives the
+    // selection's summary (without its marquee).
+    static GS::Array<API_Neig> SelectedNeigs(API_SelectionInfo* info = nullptr, bool onlyEditable = false);
     // The add-on's elements of the selection, one list per kind in the order spot levels, ridge lines, fall
     // lines, surfaces: a selected polyline or spline stands for the ridge lines it links to, a fill for its
     // surface (each once); selected objects are taken as they come.
@@ -243,6 +244,48 @@ public:
     void ShowParentOld(bool show);
     PolyLineTabPage* GetPanel(short refCon);
     void OpenTervalonTutorials();
+
+    // ---- settings, selections and the duplicate check (Src/ui) -----------------------------------
+    // The settings dialog; after OK the project content is saved and every open fall shows the new unit.
+    void SettingsChange();
+    // The selection palette, opened beside the mouse on a copy of the category model.
+    void OpenSelectionPalette();
+    // Selects (or deselects) the add-on's objects of the floor plan of the wanted kinds in the wanted
+    // categories (category indices), a ridge line after its 2D lines; with clearFirst the selection is
+    // emptied first.
+    void SelectRequestedTervalonElements(const GS::Array<int>& categories, const GS::Array<SubType>& kinds,
+                                         bool allCategories, bool select, bool clearFirst);
+    // One element the duplicate check found equal to an earlier one of its kind.
+    struct Duplicate {
+        API_Guid guid = APINULLGuid;
+        SubType kind = SubTypeSpotLevel;
+        double x = 0.0, y = 0.0;
+        double z = 0.0;       // level plus the elevation of its story
+        int category = -1;    // "iCategory", -1 without one
+        int layer = 0;
+    };
+    // The last duplicate check's result; a row of the palette's result list indexes it.
+    GS::Array<Duplicate> duplicates;
+    // The duplicate-check palette, opened beside the mouse.
+    void DuplicationCheck();
+    // Appends to `found` every object of the floor plan (of the wanted layers and categories) that equals
+    // an earlier one of its kind, each once.
+    void FindDuplications(const GS::Array<int>& categories, const GS::Array<int>& layers, bool visibleOnly,
+                          bool allLayers, bool allCategories, GS::Array<Duplicate>& found);
+    // Whether `second` (read as `b`) repeats `a` (with its memo) for an element kind.
+    bool IsSameTervalonElement(const API_Element& a, const API_Element& b, const API_ElementMemo& aMemo,
+                               const API_Guid& second, SubType kind);
+    // The selected boundary fills replaced by their surfaces; true when a surface was selected.
+    bool SelectTervaSurfaceForFill();
+    // The selected polylines and splines replaced by their ridge lines, which are unlocked in one step
+    // "Unlock Ridge Line"; true when a ridge line was selected.
+    bool SelectRidgeLineForPolylineOrSpline();
+    // Around the settings dialog of the selected objects of a kind: those of them that are locked are
+    // unlocked; the list to lock again afterwards holds them and the ridge lines the selection command
+    // unlocked for these settings (unlockedForSettings, emptied).
+    GS::Array<API_Guid> UnlockForSettings(SubType kind, const GS::Array<API_Guid>& selected);
+    void RelockAfterSettings(const GS::Array<API_Guid>& relock);
+    GS::Array<API_Guid> unlockedForSettings;
 
     // ---- data exchange (exchange/) ---------------------------------------------------------------
     // Writes every spot level into a CSV file the user chooses (exchange/SpotLevelExport.hpp).
@@ -400,6 +443,28 @@ public:
     void CreateTervaSurface(const TypVektor<API_Guid>& members, const API_Guid* fill, API_Coord** coords,
                             API_PolyArc** arcs, Int32** ends, const TypVektor<API_Guid>& excluded, API_Guid* surface);
     void SaveExcludedGuids(const API_Guid& surface, const TypVektor<API_Guid>& excluded);
+
+    // ---- terrain surface: edits after creation (TervalonSurfaceHoles.cpp, TervalonSurfaceMembers.cpp) ----
+    // Cuts a hole (a selected fill's or slab's outline, or a drawn polygon) into the selected surface.
+    void CreateTervaSurfaceHole();
+    // Makes the selected spot levels and ridge lines members of the selected surfaces.
+    void AddPointsToTervaSurface();
+    // Excludes the selected spot levels and ridge lines from the selected surfaces and says how many.
+    void ReleaseFromTervaSurface();
+    // Selects the members of the selected surface and asks in the confirmation palette which stay.
+    void ChangeLinksForTervaSurface();
+    // The confirmation: links what the user added, excludes what was left out (the member list follows)
+    // and writes the surface's geometry into the parameter list and the surface.
+    void ChangeLinksForTervaSurface(const API_Guid& surface, TypVektor<API_Guid>& members, API_AddParType** params,
+                                    API_Guid fill);
+
+    // ---- terrain surface and host meshes (TervalonMeshExport.cpp, TervalonMeshImport.cpp) -----------
+    // A host mesh of the same shape for each selected surface.
+    void CreateMeshFromTervaSurface();
+    // Spot levels and ridge lines (with `withSurface` also a boundary fill and a surface) from the
+    // selected meshes, in one undo step.
+    void CreateSpotLevelsFromSelectedMeshes(bool withSurface);
+    void CreateSpotLevelsAndTervaSurfaceFromMesh(API_Guid mesh, bool withSurface);
 
     // ---- ridge lines (Src/levels) -----------------------------------------------------------------
     // The 3D vertices and end angles of ridge-line objects (TervalonRidgeGeometry.cpp).

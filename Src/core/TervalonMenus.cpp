@@ -105,12 +105,12 @@ void Tervalon::RebuildMainPalette()
 
 // ---- the selection's category ----------------------------------------------------------------------
 
-GS::Array<API_Neig> Tervalon::SelectedNeigs(API_SelectionInfo* info)
+GS::Array<API_Neig> Tervalon::SelectedNeigs(API_SelectionInfo* info, bool onlyEditable)
 {
     API_SelectionInfo own;
     if (info == nullptr) info = &own;
     GS::Array<API_Neig> neigs;
-    ACAPI_Selection_Get(info, &neigs, false);
+    ACAPI_Selection_Get(info, &neigs, onlyEditable);
     BMKillHandle(reinterpret_cast<GSHandle*>(&info->marquee_coords));
     return neigs;
 }
@@ -169,7 +169,7 @@ void Tervalon::LockSelectedRidgeLines()
 {
     FloorPlanScope floorPlan;  // the ridge lines live in the floor plan, whatever window is in front
     GS::Array<API_Guid> ridgeLines;
-    for (const API_Neig& neig : SelectedNeigs())
+    for (const API_Neig& neig : SelectedNeigs(nullptr, true))
         if (IsSameLib(neig.guid, SubTypeRidgeLine, true)) ridgeLines.Push(neig.guid);
     if (ridgeLines.IsEmpty()) return;
     ACAPI_CallUndoableCommand("Lock Ridge Line", [&]() -> GSErrCode {

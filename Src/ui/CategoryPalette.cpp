@@ -114,6 +114,8 @@ short CategoryItemAction(CategoryWindow window, short item)
             break;
         }
         case 2: addOn->ShowCategoryCopyPalette(); break;
+        case 3: addOn->DuplicationCheck(); break;
+        case 4: addOn->OpenSelectionPalette(); break;
         case 5: addOn->CategorySettingsChange(); break;
         default: break;
     }

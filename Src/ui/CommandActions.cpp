@@ -52,7 +52,7 @@ void RefreshTwin(Window pressedOn, bool icons)
 
 void EnableButtons(short dialId, const ButtonGroup& group, bool enable)
 {
-    for (short item = 1; item <= group.lastItem; ++item) DGSetItemEnable(dialId, item, enable && !group.Missing(item));
+    for (short item = 1; item <= group.lastItem; ++item) DGSetItemEnable(dialId, item, enable);
 }
 
 bool SpotLevelTextsShown()
@@ -74,7 +74,7 @@ bool SpotLevelTextsShown()
 
 void SpotLevelEnable(short dialId)
 {
-    for (short item : {1, 2, 3, 4, 5, 6, 8, 10}) DGSetItemEnable(dialId, item, !SpotLevelButtons.Missing(item));
+    for (short item : {1, 2, 3, 4, 5, 6, 8, 10}) DGSetItemEnable(dialId, item, true);
     // Where the texts are hidden there is no text to place.
     DGSetItemEnable(dialId, 7, SpotLevelTextsShown());
     DGEnableToolTips();
@@ -128,6 +128,32 @@ void MigrationGate(void (Tervalon::*command)())
 }
 
 namespace {
+
+// Runs one of the add-on's own module commands from the host's event loop, after the button's handler.
+void PostOwnCommand(GSType command)
+{
+    API_ModulID self;
+    ACAPI_GetOwnModuleID(&self);
+    ACAPI_Command_CallFromEventLoop(&self, command, 1, nullptr, true, nullptr);
+}
+
+// The settings of the ridge lines on the selected 2D lines, else those of the stored default.
+void RidgeLineSettings(const Press&)
+{
+    if (addOn->SelectRidgeLineForPolylineOrSpline())
+        PostOwnCommand(APIModulCmd_CRLE);
+    else
+        addOn->ChangeDefault(Tervalon::SubTypeRidgeLine);
+}
+
+// The settings of the surfaces of the selected fills, else those of the stored default.
+void SurfaceSettings(const Press&)
+{
+    if (addOn->SelectTervaSurfaceForFill())
+        PostOwnCommand(APIModulCmd_CLSE);
+    else
+        addOn->ChangeDefault(Tervalon::SubTypeSurface);
+}
 
 void TogglePlaceText(const Press& press)
 {
@@ -199,20 +225,20 @@ const Button kRidgeLine[] = {
     {4, "Tervalon::CreatePolylineSlope", [](const Press&) { addOn->CreatePolylineSlope(); }},
     {5, "Tervalon::CreateRidgeSlope", [](const Press&) { addOn->CreateRidgeSlope(); }},
     {6, "Tervalon::ConnectRidgeSlopes", [](const Press&) { addOn->ConnectRidgeSlopes(); }},
-    {7, "Tervalon::ChangeDefault(SubTypeRidgeLine)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeRidgeLine); }},
+    {7, "posts CRLE for the ridge lines of the selected 2D lines (Tervalon::SelectRidgeLineForPolylineOrSpline), else Tervalon::ChangeDefault(SubTypeRidgeLine)", RidgeLineSettings},
 };
 
 const Button kTervaSurface[] = {
     {1, "Tervalon::CreateTervaSurface (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateTervaSurface); }},
-    {2, "Tervalon::AddPointsToTervaSurface", nullptr},
-    {3, "Tervalon::ReleaseFromTervaSurface", nullptr},
-    {4, "Tervalon::ChangeLinksForTervaSurface", nullptr},
-    {5, "Tervalon::CreateMeshFromTervaSurface", nullptr},
-    {6, "Tervalon::CreateSpotLevelsFromSelectedMeshes(false)", nullptr},
-    {7, "Tervalon::CreateSpotLevelsFromSelectedMeshes(true)", nullptr},
+    {2, "Tervalon::AddPointsToTervaSurface", [](const Press&) { addOn->AddPointsToTervaSurface(); }},
+    {3, "Tervalon::ReleaseFromTervaSurface", [](const Press&) { addOn->ReleaseFromTervaSurface(); }},
+    {4, "Tervalon::ChangeLinksForTervaSurface", [](const Press&) { addOn->ChangeLinksForTervaSurface(); }},
+    {5, "Tervalon::CreateMeshFromTervaSurface", [](const Press&) { addOn->CreateMeshFromTervaSurface(); }},
+    {6, "Tervalon::CreateSpotLevelsFromSelectedMeshes(false)", [](const Press&) { addOn->CreateSpotLevelsFromSelectedMeshes(false); }},
+    {7, "Tervalon::CreateSpotLevelsFromSelectedMeshes(true)", [](const Press&) { addOn->CreateSpotLevelsFromSelectedMeshes(true); }},
     {8, "Tervalon::CreateVolumetricsSurface", [](const Press&) { addOn->CreateVolumetricsSurface(); }},
     {9, "Tervalon::RecalculateVolumetrics", [](const Press&) { addOn->RecalculateVolumetrics(); }},
-    {10, "Tervalon::ChangeDefault(SubTypeSurface)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeSurface); }},
+    {10, "posts CLSE for the surfaces of the selected fills (Tervalon::SelectTervaSurfaceForFill), else Tervalon::ChangeDefault(SubTypeSurface)", SurfaceSettings},
 };
 
 const Button kDependency[] = {
@@ -228,7 +254,7 @@ const Button kFile[] = {
 };
 
 const Button kSettings[] = {
-    {1, "Tervalon::SettingsChange", nullptr},
+    {1, "Tervalon::SettingsChange", [](const Press&) { addOn->SettingsChange(); }},
 };
 
 const Button kTeamwork[] = {
@@ -241,9 +267,9 @@ const Button kTeamwork[] = {
 const Button kCategory[] = {
     {1, "Tervalon::ChangeCategoryForSelection (the category chosen in the pop-up)", ChooseCategory},
     {2, "Tervalon::ShowCategoryCopyPalette", CopyToCategory},
-    {3, "Tervalon::DuplicationCheck", nullptr},
-    {4, "Tervalon::OpenSelectionPalette", nullptr},
-    {5, "Tervalon::CategorySettingsChange", [](const Press& press) { CategoryItemAction(CategoryWindowOf(press), 5); }},
+    {3, "Tervalon::DuplicationCheck", [](const Press&) { addOn->DuplicationCheck(); }},
+    {4, "Tervalon::OpenSelectionPalette", [](const Press&) { addOn->OpenSelectionPalette(); }},
+    {5, "Tervalon::CategorySettingsChange", [](const Press&) { addOn->CategorySettingsChange(); }},
 };
 
 // The all-commands palette: the buttons of every group and the category commands, its own numbering.
@@ -266,27 +292,30 @@ const Button kTool[] = {
     {21, "Tervalon::CreateContourLine (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateContourLine); }},
     {22, "Tervalon::AddSpotLevelToRidgeLine", [](const Press&) { addOn->AddSpotLevelToRidgeLine(); }},
     {24, "Tervalon::CreateTervaSurface (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateTervaSurface); }},
-    {25, "Tervalon::CreateTervaSurfaceHole", nullptr},
-    {26, "Tervalon::AddPointsToTervaSurface", nullptr},
+    {25, "Tervalon::CreateTervaSurfaceHole (the button is always disabled)", [](const Press&) { addOn->CreateTervaSurfaceHole(); }},
+    {26, "Tervalon::AddPointsToTervaSurface", [](const Press&) { addOn->AddPointsToTervaSurface(); }},
     {27, "Tervalon::ChangeDefault(SubTypeSurface)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeSurface); }},
-    {28, "Tervalon::CreateMeshFromTervaSurface", nullptr},
-    {29, "Tervalon::CreateSpotLevelsFromSelectedMeshes(false)", nullptr},
-    {30, "Tervalon::CreateSpotLevelsFromSelectedMeshes(true)", nullptr},
+    {28, "Tervalon::CreateMeshFromTervaSurface", [](const Press&) { addOn->CreateMeshFromTervaSurface(); }},
+    {29, "Tervalon::CreateSpotLevelsFromSelectedMeshes(false)", [](const Press&) { addOn->CreateSpotLevelsFromSelectedMeshes(false); }},
+    {30, "Tervalon::CreateSpotLevelsFromSelectedMeshes(true)", [](const Press&) { addOn->CreateSpotLevelsFromSelectedMeshes(true); }},
     {32, "Tervalon::LoadLandXML", [](const Press&) { addOn->LoadLandXML(); }},
     {33, "Tervalon::LoadXYZ", [](const Press&) { addOn->LoadXYZ(); }},
     {34, "Tervalon::SaveCVS", [](const Press&) { addOn->SaveCVS(); }},
-    {36, "Tervalon::SettingsChange", nullptr},
+    {36, "Tervalon::SettingsChange, then shows the palette again", [](const Press&) {
+         addOn->SettingsChange();
+         addOn->toolPalette.Refresh();
+     }},
     {ToolPalette::CategoryPopupItem, "Tervalon::ChangeCategoryForSelection (the category chosen in the pop-up)", ChooseCategory},
     {39, "Tervalon::CreatePointSlopeToTervasurface", [](const Press&) { addOn->CreatePointSlopeToTervasurface(); }},
     {40, "Tervalon::CreateRidgeSlope", [](const Press&) { addOn->CreateRidgeSlope(); }},
     {41, "Tervalon::ConnectRidgeSlopes", [](const Press&) { addOn->ConnectRidgeSlopes(); }},
-    {42, "Tervalon::ReleaseFromTervaSurface", nullptr},
-    {43, "Tervalon::ChangeLinksForTervaSurface", nullptr},
+    {42, "Tervalon::ReleaseFromTervaSurface", [](const Press&) { addOn->ReleaseFromTervaSurface(); }},
+    {43, "Tervalon::ChangeLinksForTervaSurface", [](const Press&) { addOn->ChangeLinksForTervaSurface(); }},
     {44, "Tervalon::CreateVolumetricsSurface", [](const Press&) { addOn->CreateVolumetricsSurface(); }},
     {45, "Tervalon::RecalculateVolumetrics", [](const Press&) { addOn->RecalculateVolumetrics(); }},
     {ToolPalette::CategoryCopyItem, "Tervalon::ShowCategoryCopyPalette", CopyToCategory},
-    {47, "Tervalon::DuplicationCheck", nullptr},
-    {48, "Tervalon::OpenSelectionPalette", nullptr},
+    {47, "Tervalon::DuplicationCheck", [](const Press&) { addOn->DuplicationCheck(); }},
+    {48, "Tervalon::OpenSelectionPalette", [](const Press&) { addOn->OpenSelectionPalette(); }},
 };
 
 }  // namespace
@@ -311,12 +340,6 @@ const Button* ButtonGroup::Find(short item) const
     for (const Button& button : buttons)
         if (button.item == item) return &button;
     return nullptr;
-}
-
-bool ButtonGroup::Missing(short item) const
-{
-    const Button* button = Find(item);
-    return button != nullptr && button->run == nullptr;
 }
 
 namespace {
@@ -348,8 +371,7 @@ const ButtonGroup& ButtonsOf(short resourceId)
 short Run(const ButtonGroup& group, short item, const Press& press)
 {
     if (addOn == nullptr) return 0;
-    const Button* button = group.Find(item);
-    if (button != nullptr && button->run != nullptr) button->run(press);
+    if (const Button* button = group.Find(item)) button->run(press);
     return 0;
 }
 

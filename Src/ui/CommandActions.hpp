@@ -44,9 +44,8 @@ struct Press {
 };
 
 // A button: its item, the operation it calls (as the controls map of the script language names it), the
-// call, which runs only while the add-on object exists (none while the add-on lacks the command: the
-// button is then disabled, never usable and doing nothing), and whether it only switches an option that
-// the command waiting for input reads (pressed on a stand-alone palette, such a button leaves that input
+// call, which runs only while the add-on object exists, and whether it only switches an option that the
+// command waiting for input reads (pressed on a stand-alone palette, such a button leaves that input
 // running; every other button ends it first).
 struct Button {
     short item;
@@ -60,17 +59,16 @@ struct ButtonGroup {
     short lastItem;
     std::span<const Button> buttons;
     const Button* Find(short item) const;
-    // Whether the item calls a command the add-on lacks.
-    bool Missing(short item) const;
 };
 
 // The groups: spot levels (placing and interpolating, point slopes, their options and default settings),
 // fall lines, ridge lines (ridge and contour lines, spot levels put on ridge lines, polyline slopes, ridge
-// slopes and their connection, settings), surfaces (creating, members, meshes, volumetrics surfaces and
-// their tables, settings), dependencies (parent lines, decoupling), files (the LandXML and point imports,
-// the spot-level export), settings, teamwork (reservations), categories (filing and copying the selection
-// into a category, the category settings) and the all-commands palette (all of these and the category
-// commands).
+// slopes and their connection, settings), surfaces (creating, adding, releasing and changing members,
+// meshes of surfaces and surfaces of meshes, volumetrics surfaces and their tables, settings), dependencies
+// (parent lines, decoupling), files (the LandXML and point imports, the spot-level export), settings (the
+// settings dialog), teamwork (reservations), categories (filing and copying the selection into a category,
+// the duplicate check, the selection by kind and category, the category settings) and the all-commands
+// palette (all of these).
 extern const ButtonGroup SpotLevelButtons;
 extern const ButtonGroup FallLineButtons;
 extern const ButtonGroup RidgeLineButtons;
@@ -102,8 +100,7 @@ short Run(const ButtonGroup& group, short item, const Press& press);
 // option.
 bool EndsInput(const ButtonGroup& group, short item);
 
-// Enables (or, with `enable` false, disables) the group's items 1..lastItem; a button whose command the
-// add-on lacks stays disabled.
+// Enables (or, with `enable` false, disables) the group's items 1..lastItem.
 void EnableButtons(short dialId, const ButtonGroup& group, bool enable);
 
 }  // namespace CommandActions

@@ -51,10 +51,9 @@ short ToolPalette::DialogHandler(short message, short dialId, short item, long l
 
 void ToolPalette::EnableControls()
 {
-    const CommandActions::ButtonGroup& buttons = CommandActions::ToolButtons;
-    for (short item = 1; item <= buttons.lastItem; ++item) {
+    for (short item = 1; item <= CommandActions::ToolButtons.lastItem; ++item) {
         if (HasNoCommand(item) || item == PlaceTextItem) continue;
-        DGSetItemEnable(dialogId, item, item != kHoleItem && !buttons.Missing(item));
+        DGSetItemEnable(dialogId, item, item != kHoleItem);
     }
     DGSetItemEnable(dialogId, PlaceTextItem, CommandActions::SpotLevelTextsShown());
     DGEnableToolTips();

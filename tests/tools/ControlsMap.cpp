@@ -146,7 +146,6 @@ std::string CommandOf(const CommandActions::ButtonGroup& group, short item)
 {
     const CommandActions::Button* button = group.Find(item);
     if (button == nullptr) return "";
-    if (button->run == nullptr) return "none yet (disabled)";
     static const std::regex operation(R"(Tervalon::\w+(\([^)]*\))?)");
     return Cell(std::regex_replace(std::string(button->command), operation, "`$&`"));
 }
@@ -181,7 +180,9 @@ void PalettesSection(std::ostream& out, const std::vector<MenuItem>& menus, std:
 {
     out << "### Command palettes and their pages\n\n"
            "A button is clicked with `dialog click WINDOW ITEM`, on the palette or on its page of the main palette\n"
-           "alike; a button without a command is disabled. The command is the add-on's operation the button calls.\n\n";
+           "alike. The command is the add-on's operation the button calls. A button is disabled only where its\n"
+           "window's rule says: the teamwork buttons outside a teamwork project, the text-placement button while the\n"
+           "spot-level texts are hidden, and the hole button of the all-commands palette always.\n\n";
     for (const CommandActions::GroupWindows& windows : CommandActions::ButtonWindows()) {
         const HostUI::DialogResource& palette = Resource(windows.palette);
         shown.insert(windows.palette);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr short kDialog = CategorySettingsDlg::ResourceId;
 
-class SettingsDialog : public CategoryWindows {
+class CategorySettings : public CategoryWindows {
 protected:
     // The rows of the dialog's list, column 1.
     static std::vector<std::string> Rows(short dialId)
@@ -78,7 +78,7 @@ protected:
 
 // OK after deleting a category: the project's model, the "CATEGORIES" object, the extension's names and
 // both pop-ups all hold the three left.
-TEST_F(SettingsDialog, OkGivesTheWorkingCopyToTheProject)
+TEST_F(CategorySettings, OkGivesTheWorkingCopyToTheProject)
 {
     ASSERT_TRUE(addOn->categories.AddCategory(GS::UniString("Fourth")));
     const short palette = OpenCategoryPalette();
@@ -102,7 +102,7 @@ TEST_F(SettingsDialog, OkGivesTheWorkingCopyToTheProject)
 }
 
 // Cancel after adding two categories leaves the project's categories and the pop-ups as they were.
-TEST_F(SettingsDialog, CancelLeavesTheProjectsCategories)
+TEST_F(CategorySettings, CancelLeavesTheProjectsCategories)
 {
     const short palette = OpenCategoryPalette();
     const std::vector<std::string> before = ModelNames();
@@ -124,7 +124,7 @@ TEST_F(SettingsDialog, CancelLeavesTheProjectsCategories)
 
 // Deleting is refused at three categories and below (a category file may have brought fewer): the alert
 // says why and the list stays. At four the selected one goes.
-TEST_F(SettingsDialog, DeletionLeavesAtLeastThreeCategories)
+TEST_F(CategorySettings, DeletionLeavesAtLeastThreeCategories)
 {
     struct Case {
         int count;
@@ -154,7 +154,7 @@ TEST_F(SettingsDialog, DeletionLeavesAtLeastThreeCategories)
 
 // Deleting the active category: at OK the category the pop-ups show (the last) becomes active, so new
 // elements are not filed under the deleted index, which a later category would take over.
-TEST_F(SettingsDialog, DeletingTheActiveCategoryMakesTheShownOneActive)
+TEST_F(CategorySettings, DeletingTheActiveCategoryMakesTheShownOneActive)
 {
     SpotLevelCategories& model = addOn->categories;
     ASSERT_TRUE(model.AddCategory(GS::UniString("Fourth")));
@@ -170,7 +170,7 @@ TEST_F(SettingsDialog, DeletingTheActiveCategoryMakesTheShownOneActive)
 }
 
 // Modify without a selected row tells the user to select one; nothing else happens.
-TEST_F(SettingsDialog, ModifyNeedsARow)
+TEST_F(CategorySettings, ModifyNeedsARow)
 {
     ExpectAlert(DG_INFORMATION, "Select a category in the list first.");
     Run([](short d) {
@@ -185,7 +185,7 @@ TEST_F(SettingsDialog, ModifyNeedsARow)
 // The import is reached from the dialog in its own undo step: the list shows the file's categories, the
 // row selected before is selected again where it moved to, and OK gives them to the project. A cancelled
 // or refused import changes nothing and leaves no step.
-TEST_F(SettingsDialog, ImportFromTheDialog)
+TEST_F(CategorySettings, ImportFromTheDialog)
 {
     const std::string good = CategoryFile("good.csv", {{0, "Tervalon Existing"}, {4, "Slopes"}, {1, "Tervalon New"}, {7, "Paths"}});
     const std::string bad = Path("bad.csv");
@@ -217,7 +217,7 @@ TEST_F(SettingsDialog, ImportFromTheDialog)
 }
 
 // The export writes the working copy, edits not yet confirmed included.
-TEST_F(SettingsDialog, ExportWritesTheWorkingCopy)
+TEST_F(CategorySettings, ExportWritesTheWorkingCopy)
 {
     ASSERT_TRUE(addOn->categories.AddCategory(GS::UniString("Fourth")));
     const std::string file = Path("out.csv");
@@ -237,7 +237,7 @@ TEST_F(SettingsDialog, ExportWritesTheWorkingCopy)
 
 // In a teamwork project the dialog shows who holds the "CATEGORIES" object, and only its holder may edit
 // the list; the export works for everyone. A project without the object counts as nobody holding it.
-TEST_F(SettingsDialog, TheTeamworkStateOfTheCategories)
+TEST_F(CategorySettings, TheTeamworkStateOfTheCategories)
 {
     HostServices::SetTeamwork(true, 1);
     HostServices::AddMember(2, "Bert Berg", "bert");
@@ -284,7 +284,7 @@ TEST_F(SettingsDialog, TheTeamworkStateOfTheCategories)
 
 // Without a "CATEGORIES" object, the reserve button makes it, reserves it for the member and stores the
 // working copy in it; editing is then open. Releasing stores the edits made so far and lets it go.
-TEST_F(SettingsDialog, TheReserveButtonMakesReservesAndReleasesTheObject)
+TEST_F(CategorySettings, TheReserveButtonMakesReservesAndReleasesTheObject)
 {
     HostServices::SetTeamwork(true, 1);
     Run([this](short d) {

@@ -83,11 +83,6 @@ protected:
     }
 };
 
-// The commands the add-on lacks: their buttons stay disabled until the command is in place.
-const std::vector<short> kSurfaceMissing = {2, 3, 4, 5, 6, 7};
-const std::vector<short> kSettingsMissing = {1};
-const std::vector<short> kCategoryMissing = {3, 4};
-
 TEST_F(PaletteButtons, EveryButtonOfTheCommandPalettesAndTheirPagesIsEnabledInANewProject)
 {
     OpenEveryPage();
@@ -96,26 +91,23 @@ TEST_F(PaletteButtons, EveryButtonOfTheCommandPalettesAndTheirPagesIsEnabledInAN
 
     struct Case {
         short palette, page, last;
-        std::vector<short> missing;
     };
     const Case cases[] = {
-        {32467, 32435, 10, {}},  // spot levels (item 7 while the texts show, as in a new project)
-        {32468, 32436, 2, {}},   // fall lines
-        {32469, 32437, 7, {}},   // ridge lines
-        {32470, 32438, 10, kSurfaceMissing},
-        {32471, 32439, 3, {}},   // dependencies
-        {32472, 32440, 3, {}},   // files
-        {32473, 32441, 1, kSettingsMissing},
-        {32474, 32442, 5, kCategoryMissing},
+        {32467, 32435, 10},  // spot levels (item 7 while the texts show, as in a new project)
+        {32468, 32436, 2},   // fall lines
+        {32469, 32437, 7},   // ridge lines
+        {32470, 32438, 10},  // surfaces
+        {32471, 32439, 3},   // dependencies
+        {32472, 32440, 3},   // files
+        {32473, 32441, 1},   // settings
+        {32474, 32442, 5},   // categories
     };
     for (const Case& c : cases) {
         for (short window : {c.palette, c.page}) {
             ASSERT_NE(HostUI::FindWindow(window), 0) << window << " is not open";
-            EXPECT_EQ(Enabled(window, c.last), Range(1, c.last, c.missing)) << "window " << window;
+            EXPECT_EQ(Enabled(window, c.last), Range(1, c.last)) << "window " << window;
         }
     }
-    // A button without its command cannot be pressed.
-    for (short item : kSurfaceMissing) EXPECT_THROW(HostUI::Click(HostUI::FindWindow(32470), item), std::runtime_error);
 }
 
 // The teamwork palette's four reservation buttons work in teamwork projects only; the teamwork page exists

@@ -35,9 +35,6 @@ protected:
     static void Press(short item) { HostUI::Click(HostUI::FindWindow(kTools), item); }
 };
 
-// The commands the add-on lacks: their buttons stay disabled until the command is in place.
-const std::vector<short> kMissing = {26, 28, 29, 30, 36, 42, 43, 47, 48};
-
 TEST_F(ToolPaletteWindow, EnablesItsCommandButtonsButNeverTheHoleButton)
 {
     // Disabled first, so that the items it leaves alone (its separators) show it.
@@ -49,8 +46,7 @@ TEST_F(ToolPaletteWindow, EnablesItsCommandButtonsButNeverTheHoleButton)
     std::vector<short> expected;
     for (short item = 1; item <= 48; ++item) {
         const bool leftAlone = item == 9 || item == 12 || item == 16 || item == 23 || item == 31 || item == 35 || item == 37;
-        if (!leftAlone && item != 25 && std::find(kMissing.begin(), kMissing.end(), item) == kMissing.end())
-            expected.push_back(item);
+        if (!leftAlone && item != 25) expected.push_back(item);
     }
     EXPECT_EQ(Enabled(kTools, 48), expected);
     EXPECT_TRUE(addOn->toolPalette.AreControlsEnabled());
