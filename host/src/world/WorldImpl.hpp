@@ -240,6 +240,7 @@ bool HasPolygonMemo(API_ElemTypeID type);
 
 // ---- library ---------------------------------------------------------------------------------------
 LibPart* GetLibPart(Int32 libInd);  // null when missing or unloaded
+LibPart* PartOf(const ElementRecord& record);  // the element's loaded library part; null when none
 void EnsureHostLibrary();
 // Runs the part's parameter-script stand-in on a list; returns the new list (same when nothing).
 ParamListPtr RunScript(const LibPart& part, const ParamListPtr& params, bool keepCarriedName);
