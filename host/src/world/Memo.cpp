@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "WorldImpl.hpp"
+#include "gs/MemoryInternal.hpp"
 
 namespace World {
 
@@ -54,9 +55,7 @@ void CopyFixed(char16_t* dst, size_t capacity, const std::u16string& s)
 
 GSHandle BytesToHandle(const std::string& blob, UInt32 off, UInt32 len)
 {
-    GSHandle h = BMAllocateHandle(static_cast<GSSize>(len));
-    if (h && len) std::memcpy(*h, blob.data() + off, len);
-    return h;
+    return HostMemory::AllocateCopy(blob.data() + off, static_cast<GSSize>(len));
 }
 
 // The heads that lists share, by their hash. An entry lives while some list holds its heads.
@@ -279,28 +278,96 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
     return NoError;
 }
 
+namespace {
+
+// What a record holds besides its value: lists of one library part mostly agree on it.
+struct RecordShape {
+    API_AddParID typeID;
+    Int16 index, typeMod, flags, reserved16;
+    Int32 reserved32, dim1, dim2, nameId, descId, valueDescId;
+    bool operator==(const RecordShape& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
+};
+static_assert(sizeof(RecordShape) == 36, "RecordShape has no padding, so memcmp compares it");
+
+RecordShape ShapeOf(const ParamHead& p)
+{
+    RecordShape r;
+    r.typeID = p.typeID;
+    r.index = p.index;
+    r.typeMod = p.typeMod;
+    r.flags = p.flags;
+    r.reserved16 = p.reserved16;
+    r.reserved32 = p.reserved32;
+    r.dim1 = p.dim1;
+    r.dim2 = p.dim2;
+    r.nameId = p.nameId;
+    r.descId = p.descId;
+    r.valueDescId = p.valueDescId;
+    return r;
+}
+
+// The records of a list as the interface hands them out, without their values (zero there, no
+// handles): read lists are copied from it in one pass and get their values written in.
+struct RecordImage {
+    std::vector<RecordShape> shapes;
+    std::vector<API_AddParType> records;
+};
+
+void RenderRecord(const RecordShape& shape, API_AddParType& r)
+{
+    std::memset(static_cast<void*>(&r), 0, sizeof r);
+    r.typeID = shape.typeID;
+    r.index = shape.index;
+    r.typeMod = shape.typeMod;
+    r.flags = shape.flags;
+    r.reserved16 = shape.reserved16;
+    r.reserved32 = shape.reserved32;
+    r.dim1 = shape.dim1;
+    r.dim2 = shape.dim2;
+    const std::string& name = InternedName(shape.nameId);
+    std::memcpy(r.name, name.data(), std::min<size_t>(name.size(), API_NameLen - 1));
+    CopyFixed(r.uDescname, API_UAddParStrLen, InternedText(shape.descId));
+    CopyFixed(r.valueDescription, API_UAddParStrLen, InternedText(shape.valueDescId));
+}
+
+// The image of the list's records, from the few kept of the lists read last (a project holds lists of
+// a few library parts).
+const RecordImage& ImageOf(const ParamHeads& heads)
+{
+    constexpr size_t kKept = 8;
+    static std::vector<RecordImage>& images = *new std::vector<RecordImage>();
+    static size_t next = 0;
+    static std::vector<RecordShape>& shapes = *new std::vector<RecordShape>();
+    shapes.clear();
+    for (const ParamHead& p : heads) shapes.push_back(ShapeOf(p));
+    for (const RecordImage& image : images)
+        if (image.shapes == shapes) return image;
+    RecordImage* image = nullptr;
+    if (images.size() < kKept) {
+        image = &images.emplace_back();
+    } else {  // the oldest goes
+        image = &images[next];
+        next = (next + 1) % kKept;
+    }
+    image->shapes = shapes;
+    image->records.resize(shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i) RenderRecord(shapes[i], image->records[i]);
+    return *image;
+}
+
+}  // namespace
+
 API_AddParType** ParamsToHandle(const ParamList* list)
 {
     if (list == nullptr || list->heads.empty()) return nullptr;
-    GSSize n = static_cast<GSSize>(list->heads.size());
-    GSHandle h = BMAllocateHandle(n * static_cast<GSSize>(sizeof(API_AddParType)));
+    const RecordImage& image = ImageOf(list->heads);
+    const GSSize n = static_cast<GSSize>(list->heads.size());
+    GSHandle h = HostMemory::AllocateCopy(image.records.data(), n * static_cast<GSSize>(sizeof(API_AddParType)));
     if (h == nullptr) return nullptr;
     auto** handle = reinterpret_cast<API_AddParType**>(h);
     for (GSSize i = 0; i < n; ++i) {
         const ParamHead& p = list->heads[static_cast<size_t>(i)];
         API_AddParType& r = (*handle)[i];
-        r.typeID = p.typeID;
-        r.index = p.index;
-        r.typeMod = p.typeMod;
-        r.flags = p.flags;
-        r.reserved16 = p.reserved16;
-        r.reserved32 = p.reserved32;
-        r.dim1 = p.dim1;
-        r.dim2 = p.dim2;
-        const std::string& name = InternedName(p.nameId);
-        std::memcpy(r.name, name.data(), std::min<size_t>(name.size(), API_NameLen - 1));
-        CopyFixed(r.uDescname, API_UAddParStrLen, InternedText(p.descId));
-        CopyFixed(r.valueDescription, API_UAddParStrLen, InternedText(p.valueDescId));
         bool failed = false;
         if (p.hasDesc) {
             r.arrayDescriptions = reinterpret_cast<char16_t**>(BytesToHandle(list->blob, p.descOff, p.descLen));
@@ -313,15 +380,15 @@ API_AddParType** ParamsToHandle(const ParamList* list)
             }
         }
         if (failed) {  // out of memory: give back what this list holds so far
-            r.typeMod = p.typeMod;
             for (GSSize k = i + 1; k < n; ++k) (*handle)[k].typeMod = 0;
             ACAPI_DisposeAddParHdl(&handle);
             return nullptr;
         }
         if (p.typeMod == API_ParArray) continue;  // the array value is already in place
         if (p.typeID == APIParT_CString || p.typeID == APIParT_Title) {
-            std::u16string t(reinterpret_cast<const char16_t*>(list->blob.data() + p.textOff), p.textLen);
-            CopyFixed(r.value.uStr, API_UAddParStrLen, t);
+            // The image holds zeros after the text, as a zero-filled record would.
+            const size_t units = std::min<size_t>(p.textLen, API_UAddParStrLen - 1);
+            std::memcpy(r.value.uStr, list->blob.data() + p.textOff, units * sizeof(char16_t));
         } else {
             r.value.real = p.real;
         }
@@ -429,9 +496,8 @@ bool PartsToMemo(const MemoParts* parts, UInt64 mask, API_ElementMemo* memo)
         if ((ref.mask & mask) == 0) continue;
         const Blob& b = parts->*ref.blob;
         if (!b.present) continue;
-        GSHandle h = BMAllocateHandle(static_cast<GSSize>(b.bytes.size()));
+        GSHandle h = HostMemory::AllocateCopy(b.bytes.data(), static_cast<GSSize>(b.bytes.size()));
         if (h == nullptr) return false;
-        if (!b.bytes.empty()) std::memcpy(*h, b.bytes.data(), b.bytes.size());
         HandleAt(*memo, ref.memoOffset) = h;
     }
     return true;
