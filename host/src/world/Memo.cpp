@@ -38,12 +38,12 @@ Int32 InternName(const std::string& s) { return Intern(Pool().names, Pool().name
 
 Int32 InternText(const std::u16string& s) { return Intern(Pool().texts, Pool().textIds, s); }
 
-std::u16string FixedText(const char16_t* units, size_t capacity)
+// The units of a record's single text: up to its terminator, or what fits with one when it has none.
+size_t TextUnits(const char16_t* units)
 {
     size_t n = 0;
-    while (n < capacity && units[n] != 0) ++n;
-    if (n == capacity) n = capacity - 1;  // no terminator: keep what fits with one
-    return std::u16string(units, n);
+    while (n < static_cast<size_t>(API_UAddParStrLen) && units[n] != 0) ++n;
+    return n == static_cast<size_t>(API_UAddParStrLen) ? n - 1 : n;
 }
 
 void CopyFixed(char16_t* dst, size_t capacity, const std::u16string& s)
@@ -199,6 +199,28 @@ std::string ParamListProblem(const ParamList& list)
     return {};
 }
 
+namespace {
+
+// The interned name and descriptions of a record at one place of the list read last.
+struct RecordNames {
+    std::string name;
+    std::u16string desc, valueDesc;
+    Int32 nameId = 0, descId = 0, valueDescId = 0;
+};
+
+// The interned text of a record's fixed text field, taken from `known` when the field holds that text.
+Int32 InternKnown(const char16_t* units, std::u16string& known, Int32& knownId)
+{
+    const size_t n = TextUnits(units);
+    if (n != known.size() || !std::equal(units, units + n, known.begin())) {
+        known.assign(units, n);
+        knownId = InternText(known);
+    }
+    return knownId;
+}
+
+}  // namespace
+
 GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
 {
     *out = nullptr;
@@ -211,13 +233,28 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
     GSSize size = BMGetHandleSize(h);
     if (size % static_cast<GSSize>(sizeof(API_AddParType)) != 0) return APIERR_BADPARS;
     Int32 count = size / static_cast<GSSize>(sizeof(API_AddParType));
-    // Built in buffers kept from one list to the next; the list gets its values in one block and
-    // shares its heads with the lists whose heads are equal.
-    static std::vector<ParamHead>& heads = *new std::vector<ParamHead>();
-    static std::string& blob = *new std::string();
-    heads.clear();
-    blob.clear();
     const API_AddParType* recs = *handle;
+    // The values go into the list's own block, sized first, so that each is copied once: the array
+    // values and descriptions in the order of the records, then the single texts. Texts vary in length
+    // from element to element; behind every other value, they leave the other values' places alike, so
+    // that lists of one library part mostly share their heads.
+    size_t total = 0;
+    for (Int32 i = 0; i < count; ++i) {
+        const API_AddParType& r = recs[i];
+        auto live = [](GSHandle part) { return part != nullptr && BMIsHandleLive(part) ? static_cast<size_t>(BMGetHandleSize(part)) : 0; };
+        total += live(reinterpret_cast<GSHandle>(r.arrayDescriptions));
+        if (r.typeMod == API_ParArray) total += live(r.value.array);
+        else if (r.typeID == APIParT_CString || r.typeID == APIParT_Title) total += 2 * TextUnits(r.value.uStr);
+    }
+    auto list = std::make_shared<ParamList>();
+    std::string& blob = list->blob;
+    blob.reserve(total);
+    // Heads and texts are built in buffers kept from one list to the next.
+    static std::vector<ParamHead>& heads = *new std::vector<ParamHead>();
+    static std::u16string& texts = *new std::u16string();
+    static std::vector<RecordNames>& names = *new std::vector<RecordNames>();
+    heads.clear();
+    texts.clear();
     // Appends the bytes of a handle to the blob; false when the handle is not live.
     auto appendHandle = [&](GSHandle part, UInt32& off, UInt32& len) {
         if (!BMIsHandleLive(part)) return false;
@@ -238,9 +275,18 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
         p.reserved32 = r.reserved32;
         p.dim1 = r.dim1;
         p.dim2 = r.dim2;
-        p.nameId = InternName(std::string(r.name, strnlen(r.name, API_NameLen)));
-        p.descId = InternText(FixedText(r.uDescname, API_UAddParStrLen));
-        p.valueDescId = InternText(FixedText(r.valueDescription, API_UAddParStrLen));
+        // Lists of one part repeat their names and descriptions record by record: the ones of the list
+        // before are compared first, and only a different text is looked up.
+        if (names.size() <= static_cast<size_t>(i)) names.resize(static_cast<size_t>(i) + 1);
+        RecordNames& known = names[static_cast<size_t>(i)];
+        const size_t nameLen = strnlen(r.name, API_NameLen);
+        if (known.name.compare(0, std::string::npos, r.name, nameLen) != 0) {
+            known.name.assign(r.name, nameLen);
+            known.nameId = InternName(known.name);
+        }
+        p.nameId = known.nameId;
+        p.descId = InternKnown(r.uDescname, known.desc, known.descId);
+        p.valueDescId = InternKnown(r.valueDescription, known.valueDesc, known.valueDescId);
         if (r.arrayDescriptions != nullptr) {
             if (!appendHandle(reinterpret_cast<GSHandle>(r.arrayDescriptions), p.descOff, p.descLen)) {
                 HostEmu::Violation("array descriptions of \"" + InternedName(p.nameId) + "\" are not a live handle");
@@ -257,10 +303,10 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
                 p.hasArray = true;
             }
         } else if (r.typeID == APIParT_CString || r.typeID == APIParT_Title) {
-            std::u16string t = FixedText(r.value.uStr, API_UAddParStrLen);
-            p.textOff = static_cast<UInt32>(blob.size());
-            p.textLen = static_cast<UInt32>(t.size());
-            blob.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
+            const size_t n = TextUnits(r.value.uStr);
+            p.textOff = static_cast<UInt32>(2 * texts.size());  // within the texts, placed below
+            p.textLen = static_cast<UInt32>(n);
+            texts.append(r.value.uStr, n);
         } else {
             p.real = r.value.real;
         }
@@ -271,9 +317,11 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
         }
         heads.push_back(p);
     }
-    auto list = std::make_shared<ParamList>();
+    const UInt32 textsAt = static_cast<UInt32>(blob.size());
+    for (ParamHead& p : heads)
+        if (p.typeMod != API_ParArray && (p.typeID == APIParT_CString || p.typeID == APIParT_Title)) p.textOff += textsAt;
+    blob.append(reinterpret_cast<const char*>(texts.data()), 2 * texts.size());
     list->heads.Share(heads);
-    list->blob = blob;
     *out = std::move(list);
     return NoError;
 }
