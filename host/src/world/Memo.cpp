@@ -146,11 +146,23 @@ void ParamHeads::Share(const std::vector<ParamHead>& heads)
         pool.sweepAt = std::max<size_t>(1024, pool.entries * 2);
     }
     auto& same = pool.byHash[HashHeads(heads)];
-    for (const auto& candidate : same)
-        if (auto pooled = candidate.lock(); pooled && *pooled == heads) {
+    // Heads no list holds any more leave the pool as they are met: a list replaced right after it was
+    // made (a script run, a changed value) leaves its heads behind once for each element.
+    size_t kept = 0;
+    for (size_t i = 0; i < same.size(); ++i) {
+        std::shared_ptr<std::vector<ParamHead>> pooled = same[i].lock();
+        if (!pooled) continue;
+        if (*pooled == heads) {
+            if (kept != i) same.erase(same.begin() + static_cast<std::ptrdiff_t>(kept), same.begin() + static_cast<std::ptrdiff_t>(i));
+            pool.entries -= i - kept;
             shared_ = std::move(pooled);
             return;
         }
+        if (kept != i) same[kept] = std::move(same[i]);
+        ++kept;
+    }
+    pool.entries -= same.size() - kept;
+    same.resize(kept);
     // Not made by make_shared, so that the pool's weak entry keeps no heads alive.
     shared_ = std::shared_ptr<std::vector<ParamHead>>(new std::vector<ParamHead>(heads));
     same.push_back(shared_);

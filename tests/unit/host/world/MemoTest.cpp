@@ -118,3 +118,16 @@ TEST(ParamLists, ReadListsHoldTheirRecordsByteForByteWithZerosBeyondEachText)
         ACAPI_DisposeAddParHdl(&otherRead);
     }
 }
+
+TEST(ParamHeads, HeadsNoListHoldsLeaveThePoolAndEqualHeadsAreStillShared)
+{
+    { World::ParamList gone; gone.heads.Share(TwoNumbers(7.0, 8.0)); }  // heads nobody holds any more
+    World::ParamList a, b;
+    a.heads.Share(TwoNumbers(7.0, 8.0));
+    b.heads.Share(TwoNumbers(7.0, 8.0));
+    EXPECT_EQ(&std::as_const(a.heads)[0], &std::as_const(b.heads)[0]);
+    { World::ParamList other; other.heads.Share(TwoNumbers(9.0, 8.0)); }
+    World::ParamList c;
+    c.heads.Share(TwoNumbers(7.0, 8.0));  // found again after being taken by b
+    EXPECT_EQ(&std::as_const(c.heads)[0], &std::as_const(a.heads)[0]);
+}
