@@ -372,7 +372,7 @@ short VolumetricsPalette::DialogHandler(short message, short dialId, short item,
 void VolumetricsPalette::Refresh()
 {
     if (GetDialogType() == DialogTypeClosed) return;
-    for (short item = PromptItem; item <= LastItem; ++item) DGSetItemEnable(dialogId, item, true);
+    for (short item = PromptItem; item <= HintItem; ++item) DGSetItemEnable(dialogId, item, true);
 }
 
 void VolumetricsPalette::UpdateLabel(int index)

@@ -158,7 +158,8 @@ public:
     static constexpr short ResourceId = 32431;
     static constexpr short PromptItem = 1;
     static constexpr short HelpItem = 2;
-    static constexpr short LastItem = 3;
+    // How the command ends (Esc); enabled with the others on opening.
+    static constexpr short HintItem = 3;
     VolumetricsPalette();
     short DialogHandler(short message, short dialId, short item, long long messageData) override;
     // Enables its items.

@@ -432,7 +432,7 @@ TEST_F(InputPalettes, TheVolumetricsPaletteShowsThePromptAndOpensTheTutorials)
     VolumetricsPalette& palette = addOn->volumetricsPalette;
     palette.MakePaletteDialog(5);
     const short id = Window(VolumetricsPalette::ResourceId);
-    for (short item = VolumetricsPalette::PromptItem; item <= VolumetricsPalette::LastItem; ++item)
+    for (short item = VolumetricsPalette::PromptItem; item <= VolumetricsPalette::HintItem; ++item)
         EXPECT_TRUE(DGIsItemEnabled(id, item)) << item;
     GS::UniString expected;
     ACAPI_Resource_GetLocStr(&expected, Tervalon::AlertStringList, 2, ACAPI_GetOwnResModule());
