@@ -4,6 +4,74 @@
 
 #include "core/Tervalon.hpp"
 
+namespace {
+
+Int32 FallInputMode() { return addOn != nullptr ? addOn->slopeInputMode : SlopePercent; }
+
+constexpr double PerMillePerPercent = 10.0;
+constexpr double Hundred = 100.0;
+constexpr short PerMilleUnitList = 32572;
+constexpr short PerMilleUnitIndex = 1;
+
+// The run n of rise : n for a fall in percent; 0 for a fall of 0 (no run gives it).
+double RunOfRatio(int rise, double fallPercent)
+{
+    const double run = static_cast<double>(rise) * Hundred / fallPercent;
+    return std::isfinite(run) ? run : 0.0;
+}
+
+// The fall (percent) shown in the input mode's unit: percent, per mille, or the run n of rise : n.
+// Another mode leaves the fields alone.
+void FallIntoFields(short dialId, short riseItem, short fallItem, double fallPercent, int ratioRise)
+{
+    switch (FallInputMode()) {
+        case SlopePercent: DGSetItemValDouble(dialId, fallItem, fallPercent); break;
+        case SlopePerMille: DGSetItemValDouble(dialId, fallItem, fallPercent * PerMillePerPercent); break;
+        case SlopeRatio:
+            DGSetItemValLong(dialId, riseItem, ratioRise);
+            DGSetItemValDouble(dialId, fallItem, RunOfRatio(ratioRise, fallPercent));
+            break;
+        default: break;
+    }
+}
+
+// The fall (percent) read from the fields in the input mode's unit; a ratio also gives its rise. A fall
+// that is no number (a run of 0) keeps the previous fall and shows it again. Another mode reads nothing.
+void FallFromFields(short dialId, short riseItem, short fallItem, double& fallPercent, int& ratioRise)
+{
+    double typed = fallPercent;
+    switch (FallInputMode()) {
+        case SlopePercent: typed = DGGetItemValDouble(dialId, fallItem); break;
+        case SlopePerMille: typed = DGGetItemValDouble(dialId, fallItem) / PerMillePerPercent; break;
+        case SlopeRatio:
+            ratioRise = DGGetItemValLong(dialId, riseItem);
+            typed = static_cast<double>(ratioRise) / DGGetItemValDouble(dialId, fallItem) * Hundred;
+            break;
+        default: return;
+    }
+    if (std::isfinite(typed))
+        fallPercent = typed;
+    else
+        FallIntoFields(dialId, riseItem, fallItem, fallPercent, ratioRise);
+}
+
+bool IsKnownMode(Int32 mode) { return mode == SlopePercent || mode == SlopePerMille || mode == SlopeRatio; }
+
+// The rise and its label shown only for a ratio; the unit text "%", the per-mille sign, or none for a
+// ratio. `mode` is one of the three.
+void ShowModeItems(short dialId, short riseItem, short riseLabelItem, short unitItem, Int32 mode)
+{
+    const bool ratio = mode == SlopeRatio;
+    DGSetItemVisible(dialId, riseItem, ratio);
+    DGSetItemVisible(dialId, riseLabelItem, ratio);
+    if (mode == SlopePercent) DGSetItemText(dialId, unitItem, "%");
+    if (mode == SlopePerMille)
+        DGSetItemText(dialId, unitItem, RSGetIndString(PerMilleUnitList, PerMilleUnitIndex, ACAPI_GetOwnResModule()));
+    if (ratio) DGSetItemText(dialId, unitItem, GS::UniString());
+}
+
+}  // namespace
+
 void InputPalette::PlaceOnOpening(short dialId, short x, short y)
 {
     short left = 0, top = 0;
@@ -101,83 +169,14 @@ short FallPalette::DialogHandler(short message, short dialId, short item, long l
     }
 }
 
-namespace {
-
-Int32 FallInputMode() { return addOn != nullptr ? addOn->slopeInputMode : SlopePercent; }
-
-constexpr double PerMillePerPercent = 10.0;
-constexpr double Hundred = 100.0;
-constexpr short PerMilleUnitList = 32572;
-constexpr short PerMilleUnitIndex = 1;
-
-// The run n of rise : n for a fall in percent; 0 for a fall of 0 (no run gives it).
-double RunOfRatio(int rise, double fallPercent)
-{
-    const double run = static_cast<double>(rise) * Hundred / fallPercent;
-    return std::isfinite(run) ? run : 0.0;
-}
-
-// The fall (percent) shown in the input mode's unit: percent, per mille, or the run n of rise : n.
-// Another mode leaves the fields alone.
-void FallIntoFields(short dialId, short riseItem, short fallItem, double fallPercent, int ratioRise)
-{
-    switch (FallInputMode()) {
-        case SlopePercent: DGSetItemValDouble(dialId, fallItem, fallPercent); break;
-        case SlopePerMille: DGSetItemValDouble(dialId, fallItem, fallPercent * PerMillePerPercent); break;
-        case SlopeRatio:
-            DGSetItemValLong(dialId, riseItem, ratioRise);
-            DGSetItemValDouble(dialId, fallItem, RunOfRatio(ratioRise, fallPercent));
-            break;
-        default: break;
-    }
-}
-
-// The fall (percent) read from the fields in the input mode's unit; a ratio also gives its rise. A fall
-// that is no number (a run of 0) keeps the previous fall and shows it again. Another mode reads nothing.
-void FallFromFields(short dialId, short riseItem, short fallItem, double& fallPercent, int& ratioRise)
-{
-    double typed = fallPercent;
-    switch (FallInputMode()) {
-        case SlopePercent: typed = DGGetItemValDouble(dialId, fallItem); break;
-        case SlopePerMille: typed = DGGetItemValDouble(dialId, fallItem) / PerMillePerPercent; break;
-        case SlopeRatio:
-            ratioRise = DGGetItemValLong(dialId, riseItem);
-            typed = static_cast<double>(ratioRise) / DGGetItemValDouble(dialId, fallItem) * Hundred;
-            break;
-        default: return;
-    }
-    if (std::isfinite(typed))
-        fallPercent = typed;
-    else
-        FallIntoFields(dialId, riseItem, fallItem, fallPercent, ratioRise);
-}
-
-GS::UniString PerMilleUnit() { return RSGetIndString(PerMilleUnitList, PerMilleUnitIndex, ACAPI_GetOwnResModule()); }
-
-}  // namespace
-
 void FallPalette::RefreshLayout()
 {
     if (GetDialogType() == DialogTypeClosed) return;
     const Int32 mode = FallInputMode();
-    if (mode != SlopePercent && mode != SlopePerMille && mode != SlopeRatio) return;
-    const bool ratio = mode == SlopeRatio;
-    DGSetItemVisible(dialogId, RiseItem, ratio);
-    DGSetItemVisible(dialogId, RiseLabelItem, ratio);
-    switch (mode) {
-        case SlopePercent:
-            DGSetItemText(dialogId, CaptionItem, "Fall percentage");
-            DGSetItemText(dialogId, UnitItem, "%");
-            break;
-        case SlopePerMille:
-            DGSetItemText(dialogId, CaptionItem, "Fall permille");
-            DGSetItemText(dialogId, UnitItem, PerMilleUnit());
-            break;
-        default:
-            DGSetItemText(dialogId, CaptionItem, "Fall ratio");
-            DGSetItemText(dialogId, UnitItem, GS::UniString());
-            break;
-    }
+    if (!IsKnownMode(mode)) return;
+    ShowModeItems(dialogId, RiseItem, RiseLabelItem, UnitItem, mode);
+    const char* caption = mode == SlopePercent ? "Fall percentage" : mode == SlopePerMille ? "Fall permille" : "Fall ratio";
+    DGSetItemText(dialogId, CaptionItem, caption);
 }
 
 void FallPalette::SetInputField()
@@ -315,13 +314,9 @@ void SlopeAlongPalette::Refresh()
     DGSetItemValLong(d, RidgeLineItem, createRidgeLine ? 1 : 0);
 
     const Int32 mode = FallInputMode();
-    if (mode == SlopePercent || mode == SlopePerMille || mode == SlopeRatio) {
+    if (IsKnownMode(mode)) {
+        ShowModeItems(d, RiseItem, RiseLabelItem, UnitItem, mode);
         const bool ratio = mode == SlopeRatio;
-        DGSetItemVisible(d, RiseItem, ratio);
-        DGSetItemVisible(d, RiseLabelItem, ratio);
-        if (mode == SlopePercent) DGSetItemText(d, UnitItem, "%");
-        if (mode == SlopePerMille) DGSetItemText(d, UnitItem, PerMilleUnit());
-        if (ratio) DGSetItemText(d, UnitItem, GS::UniString());
         // The fall field makes room for the rise in ratio input, once per change of mode.
         constexpr short Shift = 50;
         short left = 0, top = 0, right = 0, bottom = 0;
