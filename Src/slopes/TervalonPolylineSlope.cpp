@@ -96,7 +96,8 @@ void TellRefusal(Tervalon& addon, GSErrCode refusal)
 }
 
 // One spot level in its own undo step "Place Spot Level"; false when the host refused it (the user is told).
-bool PlaceSpotStep(Run& run, const API_Coord& at, double height)
+// `placed`, when given, is the progress flag the spot level sets; the palette shows the progress at once.
+bool PlaceSpotStep(Run& run, const API_Coord& at, double height, bool* placed = nullptr)
 {
     GSErrCode refusal = NoError;
     ACAPI_CallUndoableCommand(GS::UniString("Place Spot Level"), [&]() -> GSErrCode {
@@ -104,6 +105,7 @@ bool PlaceSpotStep(Run& run, const API_Coord& at, double height)
         return refusal == NoError ? NoError : LevelInputs::NothingMade;
     });
     if (refusal != NoError) TellRefusal(run.addon, refusal);
+    if (placed != nullptr) *placed = refusal == NoError;
     run.addon.slopeAlongPalette.Refresh();
     return refusal == NoError;
 }
@@ -271,14 +273,14 @@ void Tervalon::CreatePolylineSlope()
             palette.Close();
             return;
         }
-        palette.firstSpotPlaced = PlaceSpotStep(run, first, palette.startHeight);
+        PlaceSpotStep(run, first, palette.startHeight, &palette.firstSpotPlaced);
     }
     while (!palette.secondSpotPlaced) {
         if (!ClickOnPath(run, second, d2)) {
             palette.Close();
             return;
         }
-        palette.secondSpotPlaced = PlaceSpotStep(run, second, palette.startHeight + palette.fallPercent / 100.0 * std::fabs(d2 - d1));
+        PlaceSpotStep(run, second, palette.startHeight + palette.fallPercent / 100.0 * std::fabs(d2 - d1), &palette.secondSpotPlaced);
     }
     const double delta = d2 - d1;
     if (palette.createRidgeLine) run.pathElement = FixPathElement(run);

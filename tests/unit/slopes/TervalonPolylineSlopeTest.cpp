@@ -123,6 +123,30 @@ TEST_F(PolylineSlope, SpotLevelsWhereTheUserClicks)
     EXPECT_EQ(Palette(), 0);
 }
 
+// The palette shows the progress as soon as each spot level stands: after the first the start height and
+// the placement mode are fixed, after the second the fall, and the finish button of placement by clicks
+// is offered.
+TEST_F(PolylineSlope, ThePaletteShowsEachSpotLevelAtOnce)
+{
+    const API_Guid path = CreatePolyline({{0, 0}, {10, 0}});
+    ByClicks();
+    Click(2, 0);
+    During([] {
+        EXPECT_FALSE(DGIsItemEnabled(Palette(), SlopeAlongPalette::StartHeightItem));
+        EXPECT_FALSE(DGIsItemEnabled(Palette(), SlopeAlongPalette::AutomaticItem));
+        EXPECT_TRUE(DGIsItemEnabled(Palette(), SlopeAlongPalette::FallItem));
+    });
+    Click(7, 0);
+    During([] {
+        EXPECT_FALSE(DGIsItemEnabled(Palette(), SlopeAlongPalette::FallItem));
+        EXPECT_TRUE(DGIsItemEnabled(Palette(), SlopeAlongPalette::FinishItem));
+    });
+    Finish();
+    Run({path});
+    EXPECT_EQ(Spots().size(), 2u);
+    EXPECT_EQ(Palette(), 0);
+}
+
 // A spline with lines beside it is the path; two polylines are a chain; arcs that are whole circles, and
 // nothing at all, give no path.
 TEST_F(PolylineSlope, ThePathOfTheSelection)
