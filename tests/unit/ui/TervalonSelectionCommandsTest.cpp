@@ -176,3 +176,26 @@ TEST_F(FillAndRidgeSelection, TheSettingsButtonsOpenTheSettingsOfTheObjectsBehin
         EXPECT_TRUE(Locked(c.object)) << c.command;
     }
 }
+
+// The all-commands palette's settings buttons of ridge lines and surfaces never go through the module
+// command of the ridge line or surface behind a selected line or fill: they open the settings as the stored
+// default's button does, here those of the selection as it stands.
+TEST_F(FillAndRidgeSelection, TheAllCommandsPaletteSettingsButtonsNeverTurnToTheObjectsBehindTheLines)
+{
+    addOn->toolPalette.MakePaletteDialog(Tervalon::PaletteControlFlags);
+    const struct {
+        short item;
+        API_Guid selected;
+    } cases[] = {{18, line}, {27, fill}};
+    for (const auto& c : cases) {
+        Select({c.selected});
+        std::vector<API_Guid> inDialog;
+        HostServices::QueueSelectionSettingsAnswer([&inDialog] { inDialog = Selection(); }, "ESPC");
+        const std::size_t ran = HostServices::RunCommandLog().size();
+        HostUI::Click(HostUI::FindWindow(ToolPalette::ResourceId), c.item);
+        HostServices::DrainEventLoop();
+        EXPECT_EQ(inDialog, std::vector<API_Guid>{c.selected}) << c.item;
+        EXPECT_EQ(Selection(), std::vector<API_Guid>{c.selected}) << c.item;
+        EXPECT_EQ(HostServices::RunCommandLog().size(), ran) << c.item;
+    }
+}

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "../levels/LevelsFixture.hpp"
+#include "ui/DuplicationPalette.hpp"
+#include "ui/SelectionPalette.hpp"
 
 namespace {
 
@@ -58,7 +60,8 @@ TEST_F(ToolPaletteWindow, EnablesItsCommandButtonsButNeverTheHoleButton)
 }
 
 // Its buttons start the commands of the command palettes: here the parent lines, the settings of the stored
-// defaults (with nothing selected) and the copy to a category.
+// defaults (with nothing selected), the copy to a category, the duplicate check and the selection by kind
+// and category.
 TEST_F(ToolPaletteWindow, ItsButtonsStartTheirCommands)
 {
     double shown = -1;
@@ -85,6 +88,10 @@ TEST_F(ToolPaletteWindow, ItsButtonsStartTheirCommands)
 
     Press(ToolPalette::CategoryCopyItem);
     EXPECT_NE(HostUI::FindWindow(CategoryCopyPalette::ResourceId), 0);
+    Press(47);
+    EXPECT_NE(HostUI::FindWindow(DuplicationPalette::ResourceId), 0);
+    Press(48);
+    EXPECT_NE(HostUI::FindWindow(SelectionPalette::ResourceId), 0);
 }
 
 // Choosing a category in its pop-up makes that category the active one, files the selection under it and
