@@ -85,6 +85,13 @@ CDialogBase* PageOf(short pageResId)
 
 short RollDownPalette::TabPageHandler(short message, short pageResId, short tabPageId, short item, long long messageData)
 {
+    if (message == DG_MSG_INIT && pageResId != 0) {
+        // Each page as it is created: the palette is prepared again (Init is idempotent) and its state
+        // recorded as open.
+        Init();
+        DialogStateChanged(GetLiveDialogID(), true, false);
+        DGEnableToolTips();
+    }
     if (message == DG_MSG_CLICK || message == DG_MSG_CHANGE) ACAPI_Interface(APIIo_CancelInputID);
     if (addOn == nullptr) return 0;
     if (CDialogBase* page = PageOf(pageResId)) {
