@@ -146,7 +146,8 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
 
     // Candidates: the spot levels and ridge lines on visible layers of the surface's own story, and the
     // members wherever they are, of the surface's category. One pass over them, each object and link target
-    // numbered once in `known`, with what the rebuild learns of it; each category read once.
+    // read once and known by the number of its record, with what the rebuild learns of it; each category
+    // read once.
     GS::Array<API_Guid> objects;
     ACAPI_Element_GetElemList(API_ObjectID, &objects, APIFilt_OnVisLayer | APIFilt_FromFloorplan);
     enum : unsigned char { Out = 1, Linked = 2, Listed = 4, InList = 8, CategoryRead = 16 };
@@ -154,14 +155,14 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
         unsigned char marks = 0;
         int category = -1;
     };
-    GuidIndex known(links.size() + objects.GetSize());
     std::vector<Known> info;
     info.reserve(links.size() + objects.GetSize());
-    auto at = [&](const API_Guid& guid) -> Known& {
-        const std::size_t n = static_cast<std::size_t>(known.Insert(guid).first);
-        if (n == info.size()) info.emplace_back();
+    auto of = [&](const SurfaceElements::Record& e) -> Known& {
+        const std::size_t n = static_cast<std::size_t>(e.number);
+        if (n >= info.size()) info.resize(n + 1);
         return info[n];
     };
+    auto at = [&](const API_Guid& guid) -> Known& { return of(SurfaceElements::Read(guid)); };
     auto categoryOf = [&](const API_Guid& guid, Known& k) {
         if (!(k.marks & CategoryRead)) {
             k.category = GetCategoryIndexForElement(guid, false);
@@ -182,9 +183,9 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
         if (categoryOf(guid, k) == category) candidates.Append(guid);
     };
     for (const API_Guid& guid : objects) {
-        Known& k = at(guid);
-        if (k.marks & (Out | Listed)) continue;
         const SurfaceElements::Record e = SurfaceElements::Read(guid);
+        Known& k = of(e);
+        if (k.marks & (Out | Listed)) continue;
         if ((e.kind == SubTypeSpotLevel || e.kind == SubTypeRidgeLine) && e.story == element.header.floorInd) consider(guid, k);
     }
     for (GS::UIndex i = 0; i < members.GetSize(); ++i) {
@@ -206,9 +207,10 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
     // Members of other categories stay candidates.
     for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) at(candidates[i]).marks |= InList;
     for (const auto& [target, flag] : links) {
-        Known& k = at(target);
+        const SurfaceElements::Record e = SurfaceElements::Read(target);
+        Known& k = of(e);
         if (flag == LinkSurfaceFill || (k.marks & InList)) continue;
-        const int kind = SurfaceElements::Read(target).kind;
+        const int kind = e.kind;
         if (kind != SubTypeSpotLevel && kind != SubTypeRidgeLine) continue;
         if (categoryOf(target, k) == category) continue;
         candidates.Append(target);
