@@ -502,8 +502,15 @@ SurfaceElements::MembersTriangulated SurfaceElements::TriangulateMembers(Tervalo
             Triangulate(k.gathered, spotLib, ridgeLib, false, *k.result, &k.lines);
             k.triangulated = k.gathered;
         }
-        result = *k.result;
-        if (withBreakLines) AddBreakLines(k.lines, result);
+        if (withBreakLines) {
+            // The triangles are written last: the result leaves the scope's keeping (a later call in the
+            // scope triangulates again).
+            result = std::move(*k.result);
+            k.result.reset();
+            AddBreakLines(k.lines, result);
+        } else {
+            result = *k.result;
+        }
     }
     // Nothing is kept beyond the rebuild that made it.
     if (!SurfaceElements::ReadScope::Open()) kept = KeptInput();
