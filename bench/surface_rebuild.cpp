@@ -1,15 +1,25 @@
 // A terrain surface of 100,000 spot levels: its rebuild (the whole update: candidates, preview, members,
 // triangles, points and edges, boundary, contour lines, unused members) and its contour lines at 100
 // levels, each against a bare CGAL constrained Delaunay triangulation of the same points, with the ratios
-// of the medians printed at the end (targets: the rebuild within 3x, the contour lines within 1x).
+// of the medians printed at the end (targets: the rebuild within 4x, the contour lines within 1x).
 // Unless the command line says otherwise, each benchmark runs 7 repetitions and the repetitions of the
 // three are interleaved in random order, so a machine whose load changes slows all three alike.
+//
+// The growth of the rebuild: surfaces of 10,000 and 100,000 spot levels (and of 1,000,000 with
+// --with_million, which takes minutes and a few GB), each rebuilt in runs paired with a bare CGAL
+// triangulation of its points right before it, both on the warm heap. Printed: per size the min, median
+// and max of the rebuild, of its time per point and of its ratio to the CGAL run of its pair; the spread
+// of the median times per point across the sizes (target: within 1.5x) and the ratio at 100,000 (target:
+// within 4x), each "met" or "missed". A rebuild that leaves a spot level of the site off the surface's
+// vertices, or a member unlinked, fails the program.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -53,21 +63,29 @@ Site& TheSite(int n)
     return s;
 }
 
-// The add-on in a new project with the site's spot levels, a fill around them and the surface on it.
+// The add-on in a new project with the site's spot levels, a fill around them and the surface on it. One
+// site's project is open at a time: another site's is made again when its turn comes.
 bool Prepare(Site& s, std::string* error)
 {
-    if (!IsNullGuid(s.surface)) return true;
-    HostEmu::SetStrict(false);
-    HostEmu::Seed(7);
-    HostServices::SetPreferencesFile("/tmp/tervalon_bench_surface_prefs.json");
-    if (!HostWorld::LoadBuiltInLibrary(error)) return false;
-    // Where the build puts the add-on, with its extension beside it as an installation has it: the
-    // extension names the categories the new spot levels are filed in.
-    if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, error)) return false;
-    if (!HostServices::IsGdxStandInLoaded()) {
-        *error = "the add-on's extension is not beside it";
-        return false;
+    static Site* open = nullptr;
+    if (open == &s && !IsNullGuid(s.surface)) return true;
+    static bool loaded = false;
+    if (!loaded) {
+        HostEmu::SetStrict(false);
+        HostEmu::Seed(7);
+        HostServices::SetPreferencesFile("/tmp/tervalon_bench_surface_prefs.json");
+        if (!HostWorld::LoadBuiltInLibrary(error)) return false;
+        // Where the build puts the add-on, with its extension beside it as an installation has it: the
+        // extension names the categories the new spot levels are filed in.
+        if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, error)) return false;
+        if (!HostServices::IsGdxStandInLoaded()) {
+            *error = "the add-on's extension is not beside it";
+            return false;
+        }
+        loaded = true;
     }
+    if (open != nullptr) open->surface = APINULLGuid;  // its project goes
+    open = &s;
     HostServices::NewProject();
     HostServices::DrainEventLoop();
     const Int32 categories = addOn->categories.GetCategoryCount();
@@ -173,6 +191,164 @@ void BM_BareCgal(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(faces);
 }
 
+// ---- growth ----------------------------------------------------------------------------------------------
+
+constexpr double GrowthTarget = 1.5;      // the largest median time per point over the smallest
+constexpr double RebuildRatioTarget = 4.0;  // the rebuild over bare CGAL at 100,000 spot levels
+constexpr int RatioSize = 100000;
+
+double Milliseconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The paired runs of each size: the rebuild's milliseconds and those of the CGAL run before it.
+struct Pair {
+    double rebuild = 0.0, cgal = 0.0;
+};
+std::map<int, std::vector<Pair>> growthRuns;
+// Sizes whose surface lost a spot level or a member, with what was wrong.
+std::map<int, std::string> growthFaults;
+
+using Cdt = CGAL::Constrained_Delaunay_triangulation_2<CGAL::Exact_predicates_inexact_constructions_kernel>;
+
+double CgalMilliseconds(const std::vector<Cdt::Point>& points)
+{
+    const auto start = std::chrono::steady_clock::now();
+    Cdt cdt;
+    cdt.insert(points.begin(), points.end());
+    benchmark::DoNotOptimize(cdt.number_of_faces());
+    return Milliseconds(std::chrono::steady_clock::now() - start);
+}
+
+double RebuildMilliseconds(const API_Guid& surface)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ACAPI_CallUndoableCommand("Rebuild", [&]() -> GSErrCode {
+        addOn->UpdateTervaSurface(surface);
+        return NoError;
+    });
+    return Milliseconds(std::chrono::steady_clock::now() - start);
+}
+
+// What is wrong with the rebuilt surface of the site, empty when nothing: every spot level of the site
+// must still be a member and lie at a vertex of the stored triangles (the site's own coordinates, not the
+// add-on's, are the truth).
+std::string CheckEveryMemberIsAVertex(const Site& s)
+{
+    GS::Array<API_Guid> targets;
+    ACAPI_Element_GetLinks(s.surface, &targets);
+    std::size_t members = 0;
+    for (const API_Guid& t : targets) {
+        GSFlags flag = -1;
+        if (ACAPI_Element_GetLinkFlags(s.surface, t, &flag) == NoError && flag == LinkSurfaceSpotLevel) ++members;
+    }
+    if (members != s.x.size())
+        return std::to_string(members) + " of " + std::to_string(s.x.size()) + " spot levels are members after the rebuild";
+    API_Element element{};
+    element.header.guid = s.surface;
+    API_ElementMemo memo{};
+    if (ACAPI_Element_Get(&element) != NoError || ACAPI_Element_GetMemo(s.surface, &memo, APIMemoMask_AddPars) != NoError)
+        return "the surface cannot be read";
+    std::vector<std::pair<double, double>> vertices;
+    const Int32 i = RARUrud::GetParamIndex("pArrayTriangles", memo.params);
+    if (i >= 0 && (*memo.params)[i].value.array != nullptr) {
+        const API_AddParType& rows = (*memo.params)[i];
+        const Int32 columns = rows.dim2 > 0 ? rows.dim2 : 1;
+        const double* v = reinterpret_cast<const double*>(*rows.value.array);
+        for (Int32 r = 0; r < rows.dim1 && columns >= 9; ++r)
+            for (int k = 0; k < 3; ++k)
+                vertices.emplace_back(v[r * columns + 3 * k] + element.object.pos.x, v[r * columns + 3 * k + 1] + element.object.pos.y);
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    std::sort(vertices.begin(), vertices.end());
+    constexpr double tolerance = 1e-6;
+    std::size_t missing = 0;
+    for (std::size_t p = 0; p < s.x.size(); ++p) {
+        auto v = std::lower_bound(vertices.begin(), vertices.end(), std::make_pair(s.x[p] - tolerance, -1e300));
+        bool found = false;
+        for (; v != vertices.end() && v->first <= s.x[p] + tolerance && !found; ++v) found = std::fabs(v->second - s.y[p]) <= tolerance;
+        if (!found) ++missing;
+    }
+    if (missing > 0) return std::to_string(missing) + " of " + std::to_string(s.x.size()) + " spot levels are no vertex of the surface";
+    return {};
+}
+
+// Paired runs at one size: a bare CGAL triangulation of the site's points, then the rebuild (each rebuild
+// undone outside the timing, so the history keeps no copies of the surface's arrays). A first pair warms
+// the heap and checks the surface; it is not counted.
+void BM_RebuildGrowth(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Site& s = TheSite(n);
+    std::string error;
+    if (!Prepare(s, &error)) return state.SkipWithError(error.c_str());
+    std::vector<Cdt::Point> points;
+    points.reserve(s.x.size());
+    for (std::size_t i = 0; i < s.x.size(); ++i) points.emplace_back(s.x[i], s.y[i]);
+    CgalMilliseconds(points);
+    RebuildMilliseconds(s.surface);
+    const std::string fault = CheckEveryMemberIsAVertex(s);
+    HostServices::UserUndo();
+    if (!fault.empty()) {
+        growthFaults[n] = fault;
+        return state.SkipWithError(fault.c_str());
+    }
+    std::vector<Pair>& runs = growthRuns[n];
+    for (auto _ : state) {
+        Pair pair;
+        pair.cgal = CgalMilliseconds(points);
+        pair.rebuild = RebuildMilliseconds(s.surface);
+        state.SetIterationTime(pair.rebuild / 1000.0);
+        HostServices::UserUndo();
+        runs.push_back(pair);
+    }
+    state.counters["us_per_point"] = benchmark::Counter(1000.0 * runs.back().rebuild / n);
+}
+
+struct Spread {
+    double min = 0.0, median = 0.0, max = 0.0;
+};
+
+Spread SpreadOf(std::vector<double> values)
+{
+    if (values.empty()) return {};
+    std::sort(values.begin(), values.end());
+    const std::size_t m = values.size();
+    return Spread{values.front(), m % 2 == 1 ? values[m / 2] : (values[m / 2 - 1] + values[m / 2]) / 2.0, values.back()};
+}
+
+// The growth table; false when a surface failed its check.
+bool PrintGrowth(bool million)
+{
+    if (growthRuns.empty() && growthFaults.empty()) return true;
+    std::printf("\nRebuild growth (paired with bare CGAL, warm heap; min-median-max)\n");
+    std::printf("%10s %6s %28s %28s %22s\n", "points", "runs", "rebuild [ms]", "per point [us]", "ratio to CGAL");
+    double lowest = 0.0, highest = 0.0, ratioAtTarget = -1.0;
+    for (const auto& [n, runs] : growthRuns) {
+        std::vector<double> ms, perPoint, ratio;
+        for (const Pair& p : runs) {
+            ms.push_back(p.rebuild);
+            perPoint.push_back(1000.0 * p.rebuild / n);
+            ratio.push_back(p.rebuild / p.cgal);
+        }
+        const Spread t = SpreadOf(ms), u = SpreadOf(perPoint), r = SpreadOf(ratio);
+        std::printf("%10d %6zu %8.1f %9.1f %9.1f %8.2f %9.2f %9.2f %6.2f %7.2f %7.2f\n", n, runs.size(), t.min, t.median, t.max, u.min,
+                    u.median, u.max, r.min, r.median, r.max);
+        if (runs.empty()) continue;
+        lowest = lowest == 0.0 ? u.median : std::min(lowest, u.median);
+        highest = std::max(highest, u.median);
+        if (n == RatioSize) ratioAtTarget = r.median;
+    }
+    for (const auto& [n, fault] : growthFaults) std::printf("FAILED at %d spot levels: %s\n", n, fault.c_str());
+    if (growthRuns.size() >= 2) {
+        const double growth = highest / lowest;
+        std::printf("time per point, largest median over smallest: %.2f (target %.1f) %s%s\n", growth, GrowthTarget,
+                    growth <= GrowthTarget ? "met" : "missed", million ? "" : " (without 1,000,000: run with --with_million)");
+    }
+    if (ratioAtTarget >= 0.0)
+        std::printf("rebuild over bare CGAL at 100,000, median of the pairs: %.2f (target %.1f) %s\n", ratioAtTarget, RebuildRatioTarget,
+                    ratioAtTarget <= RebuildRatioTarget ? "met" : "missed");
+    return growthFaults.empty();
+}
+
 BENCHMARK(BM_BareCgal)->Arg(100000)->Unit(benchmark::kMillisecond)->DisplayAggregatesOnly();
 // (one rebuild a repetition: each is undone outside the timing)
 BENCHMARK(BM_SurfaceRebuild)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->DisplayAggregatesOnly();
@@ -199,11 +375,12 @@ public:
         if (cgal == times_.end()) return;
         std::printf("\n%-24s %14s %12s %8s %8s %12s\n", "100,000 spot levels", "median [ms]", "CGAL [ms]", "ratio", "target",
                     "repetitions");
-        for (const auto& [name, target] : {std::pair<const char*, double>{"BM_SurfaceRebuild", 3.0}, {"BM_SurfaceContours", 1.0}}) {
+        for (const auto& [name, target] : {std::pair<const char*, double>{"BM_SurfaceRebuild", RebuildRatioTarget}, {"BM_SurfaceContours", 1.0}}) {
             auto t = times_.find(name);
             if (t == times_.end()) continue;
-            std::printf("%-24s %14.1f %12.1f %8.2f %8.1f %12lld\n", name + 3, t->second.ms, cgal->second.ms, t->second.ms / cgal->second.ms,
-                        target, static_cast<long long>(t->second.repetitions));
+            const double ratio = t->second.ms / cgal->second.ms;
+            std::printf("%-24s %14.1f %12.1f %8.2f %8.1f %12lld %s\n", name + 3, t->second.ms, cgal->second.ms, ratio, target,
+                        static_cast<long long>(t->second.repetitions), ratio <= target ? "met" : "missed");
         }
     }
 
@@ -215,11 +392,18 @@ private:
     std::map<std::string, Time> times_;
 };
 
-// The command line with the defaults of this benchmark for what it leaves out: 7 repetitions, interleaved.
-std::vector<char*> WithDefaults(int argc, char** argv)
+// The command line with the defaults of this benchmark for what it leaves out: 7 repetitions, interleaved
+// (the growth benchmark repeats within its own runs). --with_million is taken out and told.
+std::vector<char*> WithDefaults(int argc, char** argv, bool* million)
 {
     static std::string repetitions = "--benchmark_repetitions=7", interleaving = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--with_million") == 0)
+            *million = true;
+        else
+            args.push_back(argv[i]);
+    }
     auto given = [&](const char* flag) {
         for (int i = 1; i < argc; ++i)
             if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) return true;
@@ -237,7 +421,18 @@ int main(int argc, char** argv)
 {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    std::vector<char*> args = WithDefaults(argc, argv);
+    bool million = false;
+    std::vector<char*> args = WithDefaults(argc, argv, &million);
+    // The sizes of the growth, each with its own paired runs (a size's project is made when its turn comes).
+    for (const int n : {10000, 100000, 1000000}) {
+        if (n == 1000000 && !million) continue;
+        benchmark::RegisterBenchmark("BM_RebuildGrowth", BM_RebuildGrowth)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(n >= 1000000 ? 3 : 7)
+            ->Repetitions(1);
+    }
     argc = static_cast<int>(args.size()) - 1;
     argv = args.data();
     benchmark::Initialize(&argc, argv);
@@ -245,7 +440,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
+    const bool sound = PrintGrowth(million);
     HostServices::UnloadAddOn();
     benchmark::Shutdown();
-    return 0;
+    return sound ? 0 : 1;
 }

@@ -330,12 +330,17 @@ public:
 
         bool Contains(const API_Guid& guid) const { return positions.count(guid) != 0; }
         void Append(const API_Guid& guid, int depth);
+        // Appends the element unless the list holds it; whether it was appended.
+        bool AppendOnce(const API_Guid& guid, int depth);
     };
     // Recomputes every dependant of the changed elements, parents first, each once. The level-splines
     // option goes to the ridge-line update; with skip-changed the changed elements are not recomputed.
     void UpdatePositions(TypVektor<API_Guid>& changed, bool levelSplines, bool skipChanged);
     // Collects the dependants of one element into the list (depth for its direct dependants).
     void AddChildsOnce(const API_Guid& guid, int depth, DependencyList& list);
+    // Appends each of the elements the list does not hold yet (depth 0), each followed by its dependants
+    // as AddChildsOnce collects them.
+    void AddWithChildsOnce(const API_Guid* roots, std::size_t count, DependencyList& list);
     // Makes a spot level independent of its parents.
     void DecouplingSpotLevel(const API_Guid& guid);
     // Decouples the selected spot levels in one undo step.

@@ -345,61 +345,98 @@ void Tervalon::DependencyList::Append(const API_Guid& guid, int depth)
     if (withKinds) kinds.push_back(Unread);
 }
 
-void Tervalon::AddChildsOnce(const API_Guid& guid, int depth, DependencyList& list)
+bool Tervalon::DependencyList::AppendOnce(const API_Guid& guid, int depth)
 {
-    FloorPlanScope floorPlan;
-    // Depth first, as a recursion would walk it, without the recursion's stack. The links of the open
-    // elements lie one after the other in one buffer, the innermost last.
+    if (!positions.try_emplace(guid, elements.GetSize()).second) return false;
+    elements.Append(guid);
+    depths.Append(depth);
+    walked.push_back(false);
+    if (withKinds) kinds.push_back(Unread);
+    return true;
+}
+
+namespace {
+
+// The walk of AddChildsOnce, its buffers kept from one element to the next.
+class ChildWalk {
+public:
+    void Run(Tervalon& addon, const API_Guid& guid, int depth, Tervalon::DependencyList& list)
+    {
+        // Depth first, as a recursion would walk it, without the recursion's stack. The links of the open
+        // elements lie one after the other in one buffer, the innermost last.
+        Open(guid, depth, list);
+        while (!stack_.empty()) {
+            Frame& frame = stack_.back();
+            if (frame.next >= frame.end) {
+                targets_.resize(frame.begin);
+                flags_.resize(frame.begin);
+                stack_.pop_back();
+                continue;
+            }
+            const API_Guid target = targets_[frame.next];
+            const GSFlags flag = flags_[frame.next];
+            const int childDepth = frame.depth;
+            ++frame.next;
+            if (!FollowsChild(flag) && flag != LinkContourSibling) continue;
+            if (OnHiddenLayer(target)) continue;
+            const auto at = list.positions.find(target);
+            if (at == list.positions.end()) {
+                list.Append(target, childDepth);
+                if (list.withKinds) list.kinds.back() = addon.GetSubType(target, true);
+                Open(target, childDepth + 1, list);  // invalidates `frame`
+            } else if (flag != LinkContourSibling) {
+                int& recorded = list.depths[at->second];
+                recorded = std::max(recorded, childDepth);
+            }
+        }
+    }
+
+private:
     struct Frame {
         int depth;  // of the element's dependants
         std::size_t begin, next, end;
     };
-    std::vector<Frame> stack;
-    std::vector<API_Guid> targets;
-    std::vector<GSFlags> flags;
-    auto open = [&](const API_Guid& element, int childDepth) {
-        const std::size_t begin = targets.size();
-        GS::Array<API_Guid> linked;
-        ACAPI_Element_GetLinks(element, &linked);
-        for (const API_Guid& to : linked) {
+
+    void Open(const API_Guid& element, int childDepth, Tervalon::DependencyList& list)
+    {
+        const std::size_t begin = targets_.size();
+        linked_.Clear();
+        ACAPI_Element_GetLinks(element, &linked_);
+        for (const API_Guid& to : linked_) {
             GSFlags flag = -1;
             if (ACAPI_Element_GetLinkFlags(element, to, &flag) != NoError) continue;
-            targets.push_back(to);
-            flags.push_back(flag);
+            targets_.push_back(to);
+            flags_.push_back(flag);
         }
         const auto at = list.positions.find(element);
         if (at != list.positions.end() && !list.walked[at->second]) {
             list.walked[at->second] = true;
-            for (std::size_t i = begin; i < targets.size(); ++i)
-                list.links.push_back(DependencyList::Link{at->second, targets[i], flags[i]});
+            for (std::size_t i = begin; i < targets_.size(); ++i)
+                list.links.push_back(Tervalon::DependencyList::Link{at->second, targets_[i], flags_[i]});
         }
-        stack.push_back(Frame{childDepth, begin, begin, targets.size()});
-    };
-    open(guid, depth);
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next >= frame.end) {
-            targets.resize(frame.begin);
-            flags.resize(frame.begin);
-            stack.pop_back();
-            continue;
-        }
-        const API_Guid target = targets[frame.next];
-        const GSFlags flag = flags[frame.next];
-        const int childDepth = frame.depth;
-        ++frame.next;
-        if (!FollowsChild(flag) && flag != LinkContourSibling) continue;
-        if (OnHiddenLayer(target)) continue;
-        const auto at = list.positions.find(target);
-        if (at == list.positions.end()) {
-            list.Append(target, childDepth);
-            if (list.withKinds) list.kinds.back() = GetSubType(target, true);
-            open(target, childDepth + 1);  // invalidates `frame`
-        } else if (flag != LinkContourSibling) {
-            int& recorded = list.depths[at->second];
-            recorded = std::max(recorded, childDepth);
-        }
+        stack_.push_back(Frame{childDepth, begin, begin, targets_.size()});
     }
+
+    std::vector<Frame> stack_;
+    std::vector<API_Guid> targets_;
+    std::vector<GSFlags> flags_;
+    GS::Array<API_Guid> linked_;
+};
+
+}  // namespace
+
+void Tervalon::AddChildsOnce(const API_Guid& guid, int depth, DependencyList& list)
+{
+    FloorPlanScope floorPlan;
+    ChildWalk().Run(*this, guid, depth, list);
+}
+
+void Tervalon::AddWithChildsOnce(const API_Guid* roots, std::size_t count, DependencyList& list)
+{
+    FloorPlanScope floorPlan;
+    ChildWalk walk;
+    for (std::size_t i = 0; i < count; ++i)
+        if (list.AppendOnce(roots[i], 0)) walk.Run(*this, roots[i], 1, list);
 }
 
 // ---- recomputing --------------------------------------------------------------------------------------------------

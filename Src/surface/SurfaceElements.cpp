@@ -76,6 +76,7 @@ Record Read(const API_Guid& guid)
     const auto [number, added] = scope.recorded.Insert(guid);
     if (!added) return scope.records[static_cast<std::size_t>(number)];
     scope.records.push_back(ReadFromHost(guid, scope.kinds));
+    scope.records.back().number = number;
     return scope.records.back();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -39,6 +40,9 @@ struct Record {
     double level = 0.0;
     short story = 0;
     API_AttributeIndex layer = 0;
+    // The element's number among those read in the open ReadScope (in the order first read), -1 when no
+    // scope is open: work of one scope marks elements in a list by it instead of looking up their guids.
+    int number = -1;
 };
 
 // The element's record. While a ReadScope is open each element is read from the host once: the scope is
@@ -115,6 +119,9 @@ std::vector<Geometry::Triangle3D> StoredTriangles(API_AddParType** params, const
 struct MemberTriangulation {
     std::vector<Geometry::Triangle3D> triangles;
     std::vector<int> corners;  // three per triangle
+    // By input point number: the number of the record (Record::number) of the spot level whose own point
+    // it is, -1 for any other point; empty when unknown.
+    std::vector<int> inputRecords;
     TypVektor<API_Coord3D> hull, breakLines;
     TypVektor<API_Guid> ridgeLines;
     // What the triangulation could not use as given, a text each for the user: a spot level or ridge-line
@@ -131,10 +138,10 @@ enum class MembersTriangulated { NoSurfacePart, Nothing, Done };
 MembersTriangulated TriangulateMembers(Tervalon& addon, const TypVektor<API_Guid>& candidates, const TypVektor<API_Guid>& excluded,
                                        bool withBreakLines, MemberTriangulation& result);
 
-// Writes the triangulation of the members as Tervalon::UpdateTrianglesPolyInTervaSurface does; the input
-// point of each corner of the triangles written to "pArrayTriangles" (empty when none were written).
-std::vector<int> WriteMembersTriangulation(Tervalon& addon, const API_Element& surface, const TypVektor<API_Guid>& candidates,
-                                           API_AddParType** params, const TypVektor<API_Guid>& excluded);
+// Writes the triangulation of the members as Tervalon::UpdateTrianglesPolyInTervaSurface does, the
+// triangulation written left in `members`; false when "pArrayTriangles" could not be written.
+bool WriteMembersTriangulation(Tervalon& addon, const API_Element& surface, const TypVektor<API_Guid>& candidates,
+                               API_AddParType** params, const TypVektor<API_Guid>& excluded, MemberTriangulation& members);
 
 // Writes the surface's geometry into its parameter list as a rebuild does: the triangulation of the
 // candidates without the exclusions, the boundary and holes of the fill (when not null), the outline and
@@ -144,9 +151,32 @@ std::vector<int> WriteMembersTriangulation(Tervalon& addon, const API_Element& s
 bool RewriteSurface(Tervalon& addon, const API_Element& surface, const TypVektor<API_Guid>& candidates, API_AddParType** params,
                     const TypVektor<API_Guid>& exclusions, const API_Guid& fill, const TypVektor<API_Guid>& keep);
 
+// The plan positions of the corners of a member triangulation's triangles (all, or the listed ones),
+// asked whether a member lies at one as a search of SurfaceGeometry::PlanVertices would answer: a spot
+// level whose own point is a corner lies at one without a search, and the index of the positions is made
+// the first time a search is needed. The triangulation and the list must outlive the object.
+class MemberVertices {
+public:
+    MemberVertices(const MemberTriangulation& triangulation, const std::vector<std::size_t>* listed);
+    // Whether the spot level read as `e` lies at a corner (closer than 0.00001 in x and in y).
+    bool HoldsSpotLevel(const Record& e);
+    // Whether the ridge line read as `e` has a vertex at a corner (RidgeTouches).
+    bool TouchedByRidgeLine(const API_Guid& ridge, const Record& e);
+
+private:
+    const SurfaceGeometry::PointIndex& Index();
+
+    const MemberTriangulation& triangulation_;
+    const std::vector<std::size_t>* listed_;
+    std::vector<char> cornerRecords_;  // by record number: whether that spot level's own point is a corner
+    std::unique_ptr<SurfaceGeometry::PointIndex> index_;
+};
+
 // Keeps the candidates a triangulation uses: the spot levels at one of its vertices, then the ridge lines
 // with a vertex at one (RidgeTouches), each once.
 void KeepUsedMembers(const SurfaceGeometry::PointIndex& vertices, TypVektor<API_Guid>& candidates);
+// The same for candidates listed once each.
+void KeepUsedMembers(MemberVertices& vertices, TypVektor<API_Guid>& candidates);
 
 // Guids as a list.
 TypVektor<API_Guid> ToList(const GS::Array<API_Guid>& guids);

@@ -152,13 +152,15 @@ constexpr double Coincidence = 0.00001;
 constexpr double MergeWindow = 0.0001;
 
 // A point to triangulate: its position (absolute), the spot level it comes from (null for a vertex of a
-// ridge line) and the ridge line it is a vertex of (null for a spot level).
+// ridge line), the ridge line it is a vertex of (null for a spot level) and the number of the spot level's
+// record in the read scope it was read in (-1: none).
 struct MemberPoint {
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
     API_Guid guid{};
     API_Guid line{};
+    int record = -1;
 };
 
 // Sorts the points by x and merges neighbours closer than MergeWindow in x and in y (open bounds), the

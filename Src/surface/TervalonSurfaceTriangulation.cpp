@@ -156,6 +156,11 @@ struct KeptGathering {
     unsigned generation = 0;
     std::vector<API_Guid> candidates, excluded, gathered;
     std::unique_ptr<Tervalon::DependencyList> walk;
+    // The triangulation of `triangulated` (break lines left out) and the vertices of its ridge lines: a
+    // rebuild triangulates the same members for its preview and for its triangles.
+    std::vector<API_Guid> triangulated;
+    std::unique_ptr<SurfaceElements::MemberTriangulation> result;
+    std::vector<std::vector<API_Coord3D>> lines;
 };
 KeptGathering keptGathering;
 
@@ -290,9 +295,24 @@ private:
     std::size_t moreMerges_ = 0, moreSegments_ = 0, boundary_ = 0;
 };
 
+// The break lines of the member ridge lines (their vertices, line by line): the segments between their
+// consecutive vertices, split where the triangles have vertices on them.
+void AddBreakLines(const std::vector<std::vector<API_Coord3D>>& lines, MemberTriangulation& out)
+{
+    if (out.triangles.empty()) return;
+    for (const auto& line : lines)
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            out.breakLines.Append(line[i]);
+            out.breakLines.Append(line[i + 1]);
+        }
+    SplitBreakLines(out.triangles, out.breakLines);
+}
+
 // The triangulation of the gathered members (spot levels of the part `spotLib`, ridge lines of
-// `ridgeLib`); break lines only when asked for.
-void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 ridgeLib, bool withBreakLines, MemberTriangulation& out)
+// `ridgeLib`); break lines only when asked for. With `ridgeLinesOut`, the vertices of the ridge lines
+// used, line by line.
+void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 ridgeLib, bool withBreakLines, MemberTriangulation& out,
+                 std::vector<std::vector<API_Coord3D>>* ridgeLinesOut = nullptr)
 {
     // Spot levels are points; the vertices of ridge lines are points and, line by line, break lines.
     SurfaceElements::StoryHeights stories;
@@ -307,7 +327,7 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
         if (e.libInd == spotLib) {
             // A position or height that is not a finite number cannot be triangulated.
             if (!std::isfinite(e.pos.x) || !std::isfinite(e.pos.y) || !std::isfinite(base) || e.pos.x > 7e25) continue;
-            points.push_back(MemberPoint{e.pos.x, e.pos.y, base, guid});
+            points.push_back(MemberPoint{e.pos.x, e.pos.y, base, guid, APINULLGuid, e.number});
         } else if (e.libInd == ridgeLib) {
             out.ridgeLines.Append(guid);
             API_ElementMemo memo;
@@ -393,6 +413,9 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
         }
         out.triangles.emplace_back(v[0], v[1], v[2]);
     }
+    // The spot level whose own point each input point is.
+    out.inputRecords.assign(px.size() + hx.size(), -1);
+    for (std::size_t i = 0; i < sorted.size(); ++i) out.inputRecords[i] = sorted[i].record;
 
     // What could not be used as given. Each point handed to the host: a sorted point, or a vertex of a
     // ridge line's group.
@@ -420,15 +443,8 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
         notes.SegmentDropped(lines, lineGuids, line, from - lineStart[line]);
     }
     out.leftOut = notes.Texts();
-    if (out.triangles.empty() || !withBreakLines) return;
-
-    // The break lines of the member ridge lines: the segments between their consecutive vertices.
-    for (const auto& line : lines)
-        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-            out.breakLines.Append(line[i]);
-            out.breakLines.Append(line[i + 1]);
-        }
-    SplitBreakLines(out.triangles, out.breakLines);
+    if (withBreakLines) AddBreakLines(lines, out);
+    if (ridgeLinesOut != nullptr) *ridgeLinesOut = std::move(lines);
 }
 
 }  // namespace
@@ -459,15 +475,12 @@ SurfaceElements::MembersTriangulated SurfaceElements::TriangulateMembers(Tervalo
     if (!again && !goesOn) {
         k.walk = std::make_unique<Tervalon::DependencyList>();
         k.candidates.clear();
+        if (!same) k.result.reset();  // read in another scope
     }
     if (!again) {
         Tervalon::DependencyList& list = *k.walk;
-        for (std::size_t i = k.candidates.size(); i < in.size(); ++i) {
-            const API_Guid& c = in[i];
-            if (list.Contains(c)) continue;
-            list.Append(c, 0);
-            addon.AddChildsOnce(c, 1, list);
-        }
+        list.positions.reserve(list.elements.GetSize() + in.size() - k.candidates.size());
+        addon.AddWithChildsOnce(in.data() + k.candidates.size(), in.size() - k.candidates.size(), list);
         SurfaceElements::GuidIndex left(out.size());
         for (const API_Guid& g : out) left.Add(g);
         k.gathered.clear();
@@ -480,8 +493,25 @@ SurfaceElements::MembersTriangulated SurfaceElements::TriangulateMembers(Tervalo
         k.excluded = std::move(out);
         if (keep) SurfaceElements::ReadScope::ReleaseAtClose([] { keptGathering = KeptGathering(); });
     }
-    Triangulate(k.gathered, spotLib, ridgeLib, withBreakLines, result);
-    if (!keep) k = KeptGathering();
+    if (!keep) {
+        Triangulate(k.gathered, spotLib, ridgeLib, withBreakLines, result);
+        k = KeptGathering();
+    } else {
+        if (!k.result || k.triangulated != k.gathered) {
+            k.result = std::make_unique<MemberTriangulation>();
+            Triangulate(k.gathered, spotLib, ridgeLib, false, *k.result, &k.lines);
+            k.triangulated = k.gathered;
+        }
+        if (withBreakLines) {
+            // The triangles are written last: the result leaves the scope's keeping (a later call in the
+            // scope triangulates again).
+            result = std::move(*k.result);
+            k.result.reset();
+            AddBreakLines(k.lines, result);
+        } else {
+            result = *k.result;
+        }
+    }
     // Nothing is kept beyond the rebuild that made it.
     if (!SurfaceElements::ReadScope::Open()) kept = KeptInput();
     return MembersTriangulated::Done;
@@ -514,23 +544,87 @@ void Tervalon::FilterElemListAccordingToCategory(TypVektor<API_Guid>& elements, 
     elements = std::move(kept);
 }
 
-void SurfaceElements::KeepUsedMembers(const SurfaceGeometry::PointIndex& vertices, TypVektor<API_Guid>& candidates)
+SurfaceElements::MemberVertices::MemberVertices(const MemberTriangulation& triangulation, const std::vector<std::size_t>* listed)
+    : triangulation_(triangulation), listed_(listed)
+{
+    const std::vector<int>& records = triangulation.inputRecords;
+    const std::size_t n = listed != nullptr ? listed->size() : triangulation.triangles.size();
+    if (triangulation.corners.size() != 3 * triangulation.triangles.size()) return;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t t = listed != nullptr ? (*listed)[k] : k;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const std::size_t input = static_cast<std::size_t>(triangulation.corners[3 * t + c]);
+            const int record = input < records.size() ? records[input] : -1;
+            if (record < 0) continue;
+            if (static_cast<std::size_t>(record) >= cornerRecords_.size())
+                cornerRecords_.resize(std::max(static_cast<std::size_t>(record) + 1, 2 * cornerRecords_.size()), 0);
+            cornerRecords_[static_cast<std::size_t>(record)] = 1;
+        }
+    }
+}
+
+const SurfaceGeometry::PointIndex& SurfaceElements::MemberVertices::Index()
+{
+    if (!index_) {
+        const MemberTriangulation& t = triangulation_;
+        index_ = std::make_unique<SurfaceGeometry::PointIndex>(
+            t.corners.size() == 3 * t.triangles.size() ? SurfaceGeometry::PlanVertices(t.triangles, t.corners, listed_)
+                                                       : SurfaceGeometry::PlanVertices(t.triangles));
+    }
+    return *index_;
+}
+
+bool SurfaceElements::MemberVertices::HoldsSpotLevel(const Record& e)
+{
+    // The record's own point is a corner: it lies at that corner itself.
+    if (e.number >= 0 && static_cast<std::size_t>(e.number) < cornerRecords_.size() && cornerRecords_[static_cast<std::size_t>(e.number)])
+        return true;
+    return Index().Find(e.pos.x, e.pos.y) >= 0;
+}
+
+bool SurfaceElements::MemberVertices::TouchedByRidgeLine(const API_Guid& ridge, const Record& e)
+{
+    return RidgeTouches(ridge, e.pos, Index());
+}
+
+namespace {
+
+// The candidates a triangulation uses (see SurfaceElements::KeepUsedMembers), with the tests of a spot
+// level and of a ridge line; with `distinct`, the caller promises that no candidate is listed twice.
+template <class HoldsSpot, class TouchesRidge>
+void KeepUsed(TypVektor<API_Guid>& candidates, bool distinct, HoldsSpot holdsSpot, TouchesRidge touchesRidge)
 {
     FloorPlanScope floorPlan;
-    GuidIndex seen(candidates.GetSize());
+    SurfaceElements::GuidIndex seen(distinct ? 0 : candidates.GetSize());
     TypVektor<API_Guid> spots, ridges;
     for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) {
         const API_Guid& guid = candidates[i];
-        if (!seen.Add(guid)) continue;
-        const Record e = Read(guid);
+        if (!distinct && !seen.Add(guid)) continue;
+        const SurfaceElements::Record e = SurfaceElements::Read(guid);
         if (e.kind == Tervalon::SubTypeSpotLevel) {
-            if (vertices.Find(e.pos.x, e.pos.y) >= 0) spots.Append(guid);
+            if (holdsSpot(e)) spots.Append(guid);
         } else if (e.kind == Tervalon::SubTypeRidgeLine) {
-            if (RidgeTouches(guid, e.pos, vertices)) ridges.Append(guid);
+            if (touchesRidge(guid, e)) ridges.Append(guid);
         }
     }
     candidates = std::move(spots);
     for (GS::UIndex i = 0; i < ridges.GetSize(); ++i) candidates.Append(ridges[i]);
+}
+
+}  // namespace
+
+void SurfaceElements::KeepUsedMembers(const SurfaceGeometry::PointIndex& vertices, TypVektor<API_Guid>& candidates)
+{
+    KeepUsed(
+        candidates, false, [&](const Record& e) { return vertices.Find(e.pos.x, e.pos.y) >= 0; },
+        [&](const API_Guid& guid, const Record& e) { return RidgeTouches(guid, e.pos, vertices); });
+}
+
+void SurfaceElements::KeepUsedMembers(MemberVertices& vertices, TypVektor<API_Guid>& candidates)
+{
+    KeepUsed(
+        candidates, true, [&](const Record& e) { return vertices.HoldsSpotLevel(e); },
+        [&](const API_Guid& guid, const Record& e) { return vertices.TouchedByRidgeLine(guid, e); });
 }
 
 void Tervalon::FilterUnusedSpotLevelsAndRidgeLinesAccordingToTriangulation(const TypVektor<Geometry::Triangle3D>& triangles,

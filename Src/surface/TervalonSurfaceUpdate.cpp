@@ -47,29 +47,32 @@ std::vector<std::size_t> Overlapping(const std::vector<Geometry::Triangle3D>& tr
 }
 
 // Unlinks the members no stored triangle uses (see Tervalon::UnlinkUnusedSpotLevelsAndRidgeLines); with
-// the input point of each corner of the stored triangles, when the caller has it.
-void UnlinkUnused(const API_Guid& surface, API_AddParType** params, const TypVektor<API_Guid>& keep, const std::vector<int>* corners)
+// the triangulation just stored, when the caller has it.
+void UnlinkUnused(const API_Guid& surface, API_AddParType** params, const TypVektor<API_Guid>& keep,
+                  const SurfaceElements::MemberTriangulation* stored)
 {
     FloorPlanScope floorPlan;
-    API_Element element;
-    element.header.guid = surface;
-    if (ACAPI_Element_Get(&element) != NoError) return;
-    const std::vector<Geometry::Triangle3D> triangles = SurfaceElements::StoredTriangles(params, SurfaceElements::StoredOffset(element));
-    const SurfaceGeometry::PointIndex vertices = corners != nullptr && corners->size() == 3 * triangles.size()
-                                                     ? SurfaceGeometry::PlanVertices(triangles, *corners, nullptr)
-                                                     : SurfaceGeometry::PlanVertices(triangles);
+    SurfaceElements::MemberTriangulation read;
+    if (stored == nullptr) {
+        API_Element element;
+        element.header.guid = surface;
+        if (ACAPI_Element_Get(&element) != NoError) return;
+        read.triangles = SurfaceElements::StoredTriangles(params, SurfaceElements::StoredOffset(element));
+        stored = &read;
+    }
+    SurfaceElements::MemberVertices vertices(*stored, nullptr);
 
-    const auto links = LinksOf(surface);
-    GuidIndex spared(keep.GetSize() + links.size());
+    // (The host links two elements once: each target comes once.)
+    GuidIndex spared(keep.GetSize());
     for (GS::UIndex i = 0; i < keep.GetSize(); ++i) spared.Add(keep[i]);
-    for (const auto& [target, flag] : links) {
-        if (!spared.Add(target)) continue;  // kept, or looked at already
+    for (const auto& [target, flag] : LinksOf(surface)) {
+        if (spared.Size() > 0 && spared.Contains(target)) continue;
         const SurfaceElements::Record e = SurfaceElements::Read(target);
         bool used = true;
         if (e.kind == Tervalon::SubTypeSpotLevel && flag != LinkPointSlope && flag != LinkExcludedSpotLevel)
-            used = vertices.Find(e.pos.x, e.pos.y) >= 0;
+            used = vertices.HoldsSpotLevel(e);
         else if (e.kind == Tervalon::SubTypeRidgeLine && flag != LinkExcludedRidgeLine && flag != LinkRidgeSlope)
-            used = SurfaceElements::RidgeTouches(target, e.pos, vertices);
+            used = vertices.TouchedByRidgeLine(target, e);
         if (used) continue;
         ACAPI_Element_Unlink(surface, target);
         ACAPI_Element_Unlink(target, surface);
@@ -142,25 +145,53 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
     }
 
     // Candidates: the spot levels and ridge lines on visible layers of the surface's own story, and the
-    // members wherever they are.
-    GuidIndex out(excluded.GetSize());
-    for (GS::UIndex i = 0; i < excluded.GetSize(); ++i) out.Add(excluded[i]);
-    TypVektor<API_Guid> candidates;
-    {
-        GS::Array<API_Guid> objects;
-        ACAPI_Element_GetElemList(API_ObjectID, &objects, APIFilt_OnVisLayer | APIFilt_FromFloorplan);
-        GuidIndex listed(objects.GetSize() + members.GetSize());
-        for (const API_Guid& guid : objects) {
-            if (out.Contains(guid)) continue;
-            const SurfaceElements::Record e = SurfaceElements::Read(guid);
-            if ((e.kind == SubTypeSpotLevel || e.kind == SubTypeRidgeLine) && e.story == element.header.floorInd && listed.Add(guid))
-                candidates.Append(guid);
+    // members wherever they are, of the surface's category. One pass over them, each object and link target
+    // read once and known by the number of its record, with what the rebuild learns of it; each category
+    // read once.
+    GS::Array<API_Guid> objects;
+    ACAPI_Element_GetElemList(API_ObjectID, &objects, APIFilt_OnVisLayer | APIFilt_FromFloorplan);
+    enum : unsigned char { Out = 1, Linked = 2, Listed = 4, InList = 8, CategoryRead = 16 };
+    struct Known {
+        unsigned char marks = 0;
+        int category = -1;
+    };
+    std::vector<Known> info;
+    info.reserve(links.size() + objects.GetSize());
+    auto of = [&](const SurfaceElements::Record& e) -> Known& {
+        const std::size_t n = static_cast<std::size_t>(e.number);
+        if (n >= info.size()) info.resize(n + 1);
+        return info[n];
+    };
+    auto at = [&](const API_Guid& guid) -> Known& { return of(SurfaceElements::Read(guid)); };
+    auto categoryOf = [&](const API_Guid& guid, Known& k) {
+        if (!(k.marks & CategoryRead)) {
+            k.category = GetCategoryIndexForElement(guid, false);
+            k.marks |= CategoryRead;
         }
-        for (GS::UIndex i = 0; i < members.GetSize(); ++i)
-            if (!out.Contains(members[i]) && listed.Add(members[i])) candidates.Append(members[i]);
+        return k.category;
+    };
+    for (const auto& [target, flag] : links) {
+        Known& k = at(target);
+        k.marks |= Linked;
+        if (flag == LinkPointSlope || flag == LinkRidgeSlope || flag == LinkExcludedSpotLevel || flag == LinkExcludedRidgeLine)
+            k.marks |= Out;
     }
     const int category = GetCategoryIndexForElement(surface);
-    FilterElemListAccordingToCategory(candidates, category);
+    TypVektor<API_Guid> candidates;
+    auto consider = [&](const API_Guid& guid, Known& k) {
+        k.marks |= Listed;
+        if (categoryOf(guid, k) == category) candidates.Append(guid);
+    };
+    for (const API_Guid& guid : objects) {
+        const SurfaceElements::Record e = SurfaceElements::Read(guid);
+        Known& k = of(e);
+        if (k.marks & (Out | Listed)) continue;
+        if ((e.kind == SubTypeSpotLevel || e.kind == SubTypeRidgeLine) && e.story == element.header.floorInd) consider(guid, k);
+    }
+    for (GS::UIndex i = 0; i < members.GetSize(); ++i) {
+        Known& k = at(members[i]);
+        if (!(k.marks & (Out | Listed))) consider(members[i], k);
+    }
 
     // The candidates a triangulation inside the boundary fill uses.
     SurfaceElements::MemberTriangulation preview;
@@ -168,29 +199,24 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
     const Geometry::CustomIrregularPolygon2D boundary =
         IsNullGuid(fill) ? Geometry::CustomIrregularPolygon2D() : SurfaceElements::ElementPolygon(fill);
     const std::vector<std::size_t> inside = Overlapping(preview.triangles, boundary);
-    SurfaceElements::KeepUsedMembers(SurfaceGeometry::PlanVertices(preview.triangles, preview.corners, &inside), candidates);
-
-    // Members of other categories stay candidates. Each candidate and link target once, marked whether it
-    // is in the list and whether the surface links it.
-    enum : unsigned char { InList = 1, Linked = 2 };
-    GuidIndex known(candidates.GetSize() + links.size());
-    std::vector<unsigned char> marks;
-    auto mark = [&](const API_Guid& guid, unsigned char bit) -> unsigned char {
-        const std::size_t n = static_cast<std::size_t>(known.Insert(guid).first);
-        if (n == marks.size()) marks.push_back(0);
-        return std::exchange(marks[n], static_cast<unsigned char>(marks[n] | bit));
-    };
-    for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) mark(candidates[i], InList);
-    for (const auto& [target, flag] : links) {
-        const bool listed = (mark(target, Linked) & InList) != 0;
-        if (flag == LinkSurfaceFill || listed) continue;
-        const int kind = SurfaceElements::Read(target).kind;
-        if (kind != SubTypeSpotLevel && kind != SubTypeRidgeLine) continue;
-        if (GetCategoryIndexForElement(target, false) == category) continue;
-        candidates.Append(target);
-        mark(target, InList);
+    {
+        SurfaceElements::MemberVertices used(preview, &inside);
+        SurfaceElements::KeepUsedMembers(used, candidates);
     }
-    auto linked = [&](const API_Guid& guid) { return (marks[static_cast<std::size_t>(known.Find(guid))] & Linked) != 0; };
+
+    // Members of other categories stay candidates.
+    for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) at(candidates[i]).marks |= InList;
+    for (const auto& [target, flag] : links) {
+        const SurfaceElements::Record e = SurfaceElements::Read(target);
+        Known& k = of(e);
+        if (flag == LinkSurfaceFill || (k.marks & InList)) continue;
+        const int kind = e.kind;
+        if (kind != SubTypeSpotLevel && kind != SubTypeRidgeLine) continue;
+        if (categoryOf(target, k) == category) continue;
+        candidates.Append(target);
+        k.marks |= InList;
+    }
+    auto linked = [&](const API_Guid& guid) { return (at(guid).marks & Linked) != 0; };
     TypVektor<API_Guid> newElements;
     for (GS::UIndex i = 0; i < candidates.GetSize(); ++i)
         if (!linked(candidates[i])) newElements.Append(candidates[i]);
@@ -294,8 +320,8 @@ bool SurfaceElements::RewriteSurface(Tervalon& addon, const API_Element& element
     const API_Guid surface = element.header.guid;
     // A rebuild that cannot finish gives the list its values back: the surface keeps its last good state.
     ParamsBackup lastGood(params);
-    const std::vector<int> corners = WriteMembersTriangulation(addon, element, candidates, params, exclusions);
-    if (corners.empty()) {
+    MemberTriangulation members;
+    if (!WriteMembersTriangulation(addon, element, candidates, params, exclusions, members) || members.triangles.empty()) {
         lastGood.Restore();
         ACAPI_WriteReport(SurfaceName(surface) +
                               " was not rebuilt: fewer than three of its points can be used (spot levels and ridge-line "
@@ -328,7 +354,7 @@ bool SurfaceElements::RewriteSurface(Tervalon& addon, const API_Element& element
     if (!IsNullGuid(fill)) ACAPI_Element_GetHeader(&fillHeader);
     addon.UpdateLevelLines(params, start, end, interval, element.object.level + RARUrud::GetFloorHeight(element.header.floorInd),
                            fillHeader);
-    UnlinkUnused(surface, params, keep, &corners);
+    UnlinkUnused(surface, params, keep, &members);
     return true;
 }
 

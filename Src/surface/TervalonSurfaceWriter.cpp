@@ -78,17 +78,17 @@ std::vector<API_Coord> ContourPoints(const API_ElementMemo& memo, Int32 from, In
 void Tervalon::UpdateTrianglesPolyInTervaSurface(const API_Element& surface, const TypVektor<API_Guid>& candidates,
                                                  API_AddParType** params, const TypVektor<API_Guid>& excluded)
 {
-    SurfaceElements::WriteMembersTriangulation(*this, surface, candidates, params, excluded);
+    SurfaceElements::MemberTriangulation members;
+    SurfaceElements::WriteMembersTriangulation(*this, surface, candidates, params, excluded, members);
 }
 
-std::vector<int> SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Element& surface,
-                                                            const TypVektor<API_Guid>& candidates, API_AddParType** params,
-                                                            const TypVektor<API_Guid>& excluded)
+bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Element& surface, const TypVektor<API_Guid>& candidates,
+                                                API_AddParType** params, const TypVektor<API_Guid>& excluded, MemberTriangulation& members)
 {
     const double px = surface.object.pos.x, py = surface.object.pos.y;
     const double base = surface.object.level + RARUrud::GetFloorHeight(surface.header.floorInd);
 
-    MemberTriangulation members;
+    members = MemberTriangulation();
     TriangulateMembers(addon, candidates, excluded, true, members);
     for (const std::string& text : members.leftOut) SurfaceReports::Report(surface.header.guid, text);
     const std::vector<Geometry::Triangle3D>& triangles = members.triangles;
@@ -187,7 +187,7 @@ std::vector<int> SurfaceElements::WriteMembersTriangulation(Tervalon& addon, con
     WriteFlatNamed(params, "pRidgeEdges", edgeFlags);
     WriteFlatNamed(params, "pRidgePoints", pointFlags);
     WriteFlatNamed(params, "pPolyEdge", polyEdges);
-    return written ? std::move(members.corners) : std::vector<int>();
+    return written;
 }
 
 void Tervalon::UpdateTervaSurfaceCoordinates(const API_Element& surface, API_ElementMemo& memo, const API_Guid& fill)

@@ -181,6 +181,26 @@ TEST_F(SurfaceUpdate, UnusedMembersAreLetGo)
     EXPECT_EQ(FlagOf(surface, corners[1]), LinkSurfaceSpotLevel);
 }
 
+// A member whose point merged into a corner's at the same plan position is no corner itself, yet it lies
+// at one: it stays a member, and one within 0.00001 of a corner too (the position decides, not the point
+// the triangulation kept).
+TEST_F(SurfaceUpdate, MembersAtACornersPositionStayMembers)
+{
+    const API_Guid same = Spot(10, 0, 5);
+    const API_Guid near = Spot(10, 10.000004, 6);
+    for (const API_Guid& member : {same, near}) {
+        Link(surface, member, LinkSurfaceSpotLevel);
+        Link(member, surface, LinkMemberSurface);
+    }
+    Update();
+    EXPECT_FALSE(PaletteOpen());
+    for (const API_Guid& member : {same, near}) {
+        EXPECT_EQ(FlagOf(surface, member), LinkSurfaceSpotLevel);
+        EXPECT_EQ(FlagOf(member, surface), LinkMemberSurface);
+    }
+    EXPECT_EQ(Triangles(surface).size(), 2u);
+}
+
 // Members on a hidden layer (spot levels linked with 2, ridge lines with 4) stay candidates: the layer
 // hides them from the plan, not from the surface.
 TEST_F(SurfaceUpdate, MembersOnHiddenLayersStayCandidates)
