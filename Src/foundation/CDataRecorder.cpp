@@ -542,6 +542,23 @@ int CDataRecorder::SkipLineEnds(UInt32 unitSize)
     }
 }
 
+void CDataRecorder::TakeCachedLineBytes(std::string& raw, std::size_t keep, UInt64& dropped)
+{
+    if (!IsHostFileKind() || hostFile == nullptr || cache == nullptr || writeMode || cachePos >= cacheFill)
+        return;
+    const unsigned char* begin = cache.get() + cachePos;
+    const unsigned char* end = cache.get() + cacheFill;
+    const unsigned char* stop = begin;
+    while (stop < end && !IsLineEndUnit(*stop))
+        ++stop;
+    const std::size_t run = static_cast<std::size_t>(stop - begin);
+    const std::size_t room = raw.size() < keep ? keep - raw.size() : 0;
+    const std::size_t taken = run < room ? run : room;
+    raw.append(reinterpret_cast<const char*>(begin), taken);
+    dropped += run - taken;
+    cachePos += static_cast<Int32>(run);
+}
+
 int CDataRecorder::ReadLine(char* buffer, Int32 maxLength, UInt64* lineLength)
 {
     switch (recordType) {
@@ -583,6 +600,8 @@ int CDataRecorder::ReadLine(char* buffer, Int32 maxLength, UInt64* lineLength)
     UInt16 unit = 0;
     bool ended = false;
     for (;;) {
+        if (unitSize == 1)
+            TakeCachedLineBytes(raw, keep, dropped);
         if (!PeekUnit(unitSize, unit)) {
             result = LineLast;
             ended = true;
@@ -619,7 +638,7 @@ int CDataRecorder::ReadLine(char* buffer, Int32 maxLength, UInt64* lineLength)
         utf8 = true;
     } else {
         // Single-byte and UTF-8 text: the host's 8-bit code and UTF-8 are the same here.
-        line = raw;
+        line = std::move(raw);
         utf8 = detectedEncoding == 2;
     }
     if (lineLength != nullptr)
