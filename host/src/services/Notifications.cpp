@@ -113,7 +113,15 @@ std::vector<APIElementEventHandlerProc*> CatchersOf(const API_Elem_Head& head)
 // node per element, as a command may make a million.
 using Notified = std::vector<API_Guid>;
 
-bool GuidLess(const API_Guid& a, const API_Guid& b) { return std::memcmp(&a, &b, sizeof a) < 0; }
+// Any strict order does: the guid's two halves as numbers.
+bool GuidLess(const API_Guid& a, const API_Guid& b)
+{
+    UInt64 x[2], y[2];
+    static_assert(sizeof x == sizeof a, "a guid is two 64-bit halves");
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return x[0] != y[0] ? x[0] < y[0] : x[1] < y[1];
+}
 
 // New-element batches for the library-part objects created in the open step (and for those the
 // handlers create in turn), each element once. The lists of created elements name each element once.
