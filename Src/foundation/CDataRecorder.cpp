@@ -530,6 +530,13 @@ bool CDataRecorder::PeekUnit(UInt32 unitSize, UInt16& unit)
 // Steps over the line-end units after a line: LineLast when the data ends among them.
 int CDataRecorder::SkipLineEnds(UInt32 unitSize)
 {
+    if (unitSize == 1 && CachedReading()) {
+        // In the cache: the ends are stepped over there; a unit after them means more lines.
+        while (cachePos < cacheFill && IsLineEndUnit(cache[static_cast<std::size_t>(cachePos)]))
+            ++cachePos;
+        if (cachePos < cacheFill)
+            return LineMore;
+    }
     UInt16 unit = 0;
     for (;;) {
         const UInt32 before = GetPosition();
@@ -544,7 +551,7 @@ int CDataRecorder::SkipLineEnds(UInt32 unitSize)
 
 void CDataRecorder::TakeCachedLineBytes(std::string& raw, std::size_t keep, UInt64& dropped)
 {
-    if (!IsHostFileKind() || hostFile == nullptr || cache == nullptr || writeMode || cachePos >= cacheFill)
+    if (!CachedReading() || cachePos >= cacheFill)
         return;
     const unsigned char* begin = cache.get() + cachePos;
     const unsigned char* end = cache.get() + cacheFill;

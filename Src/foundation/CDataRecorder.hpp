@@ -158,6 +158,8 @@ public:
 private:
     class HostFile;
 
+    // A host file read through the cache.
+    bool CachedReading() const { return IsHostFileKind() && hostFile != nullptr && cache != nullptr && !writeMode; }
     // Line reading of 8-bit text from a host file: takes the bytes the cache holds up to the next line
     // end (or the cache's end) at once, as single units would be taken: into `raw` while it is shorter
     // than `keep`, the rest counted in `dropped`.
