@@ -4,8 +4,12 @@
 //     answered, 100,000 spot levels made in the emulated host), each against a bare Xerces-C DOM parse
 //     of the same file;
 //   - a delimited file of 100,000 lines: the import's reading and the whole command, per line.
-// Each reports the best time over its iterations; the ratios are printed at the end of the run.
+// Each reports the best time over its iterations; the ratios are printed at the end of the run. The whole
+// LandXML command is also paired with the DOM parse round by round: min, median and max of that ratio,
+// with "met" or "missed" against the target (within 6x). Both sides run with the heap kept warm (freed
+// memory kept, as in a long-running host).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
@@ -33,6 +37,8 @@
 #include "exchange/PointImport.hpp"
 
 namespace {
+
+constexpr double kCommandTarget = 6.0;  // the whole LandXML command within 6 times the bare parse
 
 template <class F>
 double Seconds(F f)
@@ -161,9 +167,11 @@ void LandXMLImportAgainstDom(benchmark::State& state)
         return;
     }
     double dom = std::numeric_limits<double>::max(), reader = dom, reading = dom, command = dom;
+    std::vector<double> paired;  // the command over the parse, round by round
     const IO::Location location(path.c_str());
     for (auto _ : state) {
-        dom = std::min(dom, Seconds([&] { BareDomParse(path); }));
+        const double domRound = Seconds([&] { BareDomParse(path); });
+        dom = std::min(dom, domRound);
         std::size_t planned = 0;
         reader = std::min(reader, Seconds([&] {
                               LandXMLLoader loader;
@@ -176,7 +184,9 @@ void LandXMLImportAgainstDom(benchmark::State& state)
                                planned = LandXMLImport::MakePlan(loader, {0, 0}, GS::UniString("survey")).points.size();
                            }));
         GS::USize made = 0;
-        command = std::min(command, RunImport(path, [] { addOn->LoadLandXML(); }, &made));
+        const double commandRound = RunImport(path, [] { addOn->LoadLandXML(); }, &made);
+        command = std::min(command, commandRound);
+        paired.push_back(commandRound / domRound);
         if (planned != static_cast<std::size_t>(count) || made != static_cast<GS::USize>(count))
             state.SkipWithError("the survey was not imported whole");
     }
@@ -190,6 +200,12 @@ void LandXMLImportAgainstDom(benchmark::State& state)
     Report("LandXML, %d points, target: the import within 2x the bare DOM parse: %s by the reading, %s by the whole "
            "import command",
            count, reading <= 2 * dom ? "met" : "MISSED", command <= 2 * dom ? "met" : "MISSED");
+    std::sort(paired.begin(), paired.end());
+    if (!paired.empty())
+        Report("LandXML, %d points: the whole import command over the bare DOM parse, paired: %.2f-%.2f-%.2f "
+               "(target 6x: %s)",
+               count, paired.front(), paired[paired.size() / 2], paired.back(),
+               paired[paired.size() / 2] <= kCommandTarget ? "met" : "missed");
     HostServices::UnloadAddOn();
     xercesc::XMLPlatformUtils::Terminate();
     std::remove(path.c_str());
@@ -232,11 +248,15 @@ void PointImportPerLine(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(LandXMLImportAgainstDom)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(LandXMLImportAgainstDom)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(PointImportPerLine)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // The heap kept warm for both sides: freed blocks stay with the process instead of going back to
+    // the system, so neither side pays for fresh pages the other left.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -181,6 +181,9 @@ public:
 
     // ---- links and parent positions (TervalonLinks.cpp) ------------------------------------------
     bool UpdateParentXYZParameter(const API_Guid& guid, API_ElementMemo* memo);
+    // Writes into a parameter list what UpdateParentXYZParameter writes for an element without parents
+    // (no parent position, the array of positions zero); true when that changed the list.
+    static bool WriteNoParents(API_AddParType** params);
 
     // ---- migration of older elements (TervalonMigration.cpp) --------------------------------------
     // Converts the add-on's objects of the older single-object form; reports the count. Inside an
@@ -352,7 +355,10 @@ public:
     // height or angle that is not a number.
     API_Guid CreateSpotLevel(double x, double y, double z, int spotType, double symbolAngle,
                              GSErrCode* error = nullptr);
-    GS::UniString GetSpotLevelID(bool advance);
+    // The next automatic identifier of the stored default spot level, read after the default is brought
+    // up to date with its library part unless the caller has just done so (`refreshDefault` false);
+    // `advance` moves the default on to the identifier after it.
+    GS::UniString GetSpotLevelID(bool advance, bool refreshDefault = true);
     void IncreaseSpotLevelID(bool refreshDefault);
     static void DrawSpotLevel(const API_RubberLineInfo* info);
     static void SetCursor(API_GetPointType& pointInfo, API_CursorFormID form);

@@ -27,6 +27,27 @@ bool ReadParameters(const API_Guid& guid, API_ElementMemo& memo)
     return true;
 }
 
+// The category index "iCategory" holds, truncated toward zero; -1 when the list has none or the value
+// is one no int can hold.
+int CategoryIndexIn(API_AddParType** params)
+{
+    const Int32 i = RARUrud::GetParamIndex("iCategory", params);
+    if (i < 0) return -1;
+    const double value = std::trunc((*params)[i].value.real);
+    return value > -2147483648.0 && value < 2147483648.0 ? static_cast<int>(value) : -1;
+}
+
+// The category name the element's script wrote ("prevCategoryName" when `previous`); empty when the
+// list has none.
+GS::UniString CategoryNameIn(API_AddParType** params, bool previous)
+{
+    const Int32 i = RARUrud::GetParamIndex(previous ? "prevCategoryName" : "categoryName", params);
+    if (i < 0) return GS::UniString();
+    API_AddParType& param = (*params)[i];
+    param.value.uStr[API_UAddParStrLen - 1] = 0;
+    return GS::UniString(param.value.uStr);
+}
+
 }  // namespace
 
 // ---- refresh and undoable change of the model ---------------------------------------------------------------
@@ -67,13 +88,7 @@ int Tervalon::GetCategoryIndexForElement(const API_Guid& guid, bool switchToFloo
     FloorPlanScope floorPlan(switchToFloorPlan);
     API_ElementMemo memo;
     if (!ReadParameters(guid, memo)) return -1;
-    int index = -1;
-    const Int32 i = RARUrud::GetParamIndex("iCategory", memo.params);
-    if (i >= 0) {
-        const double value = std::trunc((*memo.params)[i].value.real);
-        // Truncated toward zero; a value no int can hold names no category.
-        if (value > -2147483648.0 && value < 2147483648.0) index = static_cast<int>(value);
-    }
+    const int index = CategoryIndexIn(memo.params);
     ACAPI_DisposeElemMemoHdls(&memo);
     return index;
 }
@@ -83,13 +98,7 @@ GS::UniString Tervalon::GetCategoryNameForElement(const API_Guid& guid, bool pre
     FloorPlanScope floorPlan;
     API_ElementMemo memo;
     if (!ReadParameters(guid, memo)) return GS::UniString();
-    GS::UniString name;
-    const Int32 i = RARUrud::GetParamIndex(previous ? "prevCategoryName" : "categoryName", memo.params);
-    if (i >= 0) {
-        API_AddParType& param = (*memo.params)[i];
-        param.value.uStr[API_UAddParStrLen - 1] = 0;
-        name = GS::UniString(param.value.uStr);
-    }
+    const GS::UniString name = CategoryNameIn(memo.params, previous);
     ACAPI_DisposeElemMemoHdls(&memo);
     return name;
 }
@@ -137,8 +146,18 @@ void Tervalon::SetCategoryForElement(const API_Guid& guid, int index, bool param
 
 void Tervalon::FileNewElementInCategory(const API_Guid& guid)
 {
-    const int index = GetCategoryIndexForElement(guid);
-    const GS::UniString name = GetCategoryNameForElement(guid, true);
+    // Index and carried name from one read of the list.
+    int index = -1;
+    GS::UniString name;
+    {
+        FloorPlanScope floorPlan;
+        API_ElementMemo memo;
+        if (ReadParameters(guid, memo)) {
+            index = CategoryIndexIn(memo.params);
+            name = CategoryNameIn(memo.params, true);
+            ACAPI_DisposeElemMemoHdls(&memo);
+        }
+    }
     if (name.IsEmpty()) {
         // No name came with the element: the extension that names categories is missing, or the element
         // is new and its script has not named one. Its index is all it tells, and it holds when a category

@@ -79,6 +79,8 @@ bool WriteParentParameters(API_AddParType** params, const std::vector<API_Coord3
 
 }  // namespace
 
+bool Tervalon::WriteNoParents(API_AddParType** params) { return WriteParentParameters(params, {}); }
+
 bool Tervalon::UpdateParentXYZParameter(const API_Guid& guid, API_ElementMemo* memo)
 {
     ConnectionData connection;

@@ -1,8 +1,10 @@
 #include "exchange/ImportSupport.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "IO/Folder.hpp"
+#include "core/ConnectionData.hpp"
 #include "core/Tervalon.hpp"
 #include "foundation/CDataStorage.hpp"
 #include "foundation/RARUrud.hpp"
@@ -103,17 +105,34 @@ SpotLevelMaker::SpotLevelMaker(Tervalon& addOn, Int32 categoryIndex, bool writeP
     story_ = ACAPI_Element_GetDefaults(&objectDefaults, nullptr) == NoError
                  ? objectDefaults.header.floorInd
                  : addOn.defaultElem[Tervalon::SubTypeSpotLevel].header.floorInd;
+    // What is the same for every spot level is looked up once: the story's elevation, where the
+    // identifier goes in the list, and the bytes of the fresh dependency record.
+    storyLevel_ = RARUrud::GetFloorHeight(story_);
     LevelInputs::SetNumber(memo_.params, "iCategory", categoryIndex);
+    const Int32 i = RARUrud::GetParamIndex("spot_ID", memo_.params);
+    if (i >= 0 && (*memo_.params)[i].typeID == APIParT_CString && (*memo_.params)[i].typeMod != API_ParArray)
+        identifierParam_ = i;
+    ConnectionData record;
+    record_ = CDataStorage::UserDataToNewHandle(ConnectionData::UserDataVersion, record);
+    // A new spot level has no parent: its parent arrows are written into the list it is made with, as
+    // the update after its creation would write them (its parameter script leaves them as they are).
+    if (parentArrows_) Tervalon::WriteNoParents(memo_.params);
 }
 
-SpotLevelMaker::~SpotLevelMaker() { ACAPI_DisposeElemMemoHdls(&memo_); }
+SpotLevelMaker::~SpotLevelMaker()
+{
+    ACAPI_DisposeElemMemoHdls(&memo_);
+    if (record_ != nullptr) BMKillHandle(&record_);
+}
 
 API_Guid SpotLevelMaker::Create(double x, double y, double z, const GS::UniString& identifier)
 {
-    const GS::UniString id = identifier.IsEmpty() ? addOn_.GetSpotLevelID(true) : identifier;
-    const Int32 i = RARUrud::GetParamIndex("spot_ID", memo_.params);
-    if (i >= 0 && (*memo_.params)[i].typeID == APIParT_CString && (*memo_.params)[i].typeMod != API_ParArray) {
-        API_AddParType& p = (*memo_.params)[i];
+    // The default is up to date (see the constructor): its next identifier is read as it stands.
+    GS::UniString automatic;
+    if (identifier.IsEmpty()) automatic = addOn_.GetSpotLevelID(true, false);
+    const GS::UniString& id = identifier.IsEmpty() ? automatic : identifier;
+    if (identifierParam_ >= 0) {
+        API_AddParType& p = (*memo_.params)[identifierParam_];
         const std::size_t n = std::min<std::size_t>(id.GetLength(), SpotLevelIdentifier::MaxUnits);
         std::memset(p.value.uStr, 0, sizeof p.value.uStr);
         std::memcpy(p.value.uStr, id.ToUStr(), n * sizeof(char16_t));
@@ -123,16 +142,14 @@ API_Guid SpotLevelMaker::Create(double x, double y, double z, const GS::UniStrin
     element.header.floorInd = story_;
     element.object.pos.x = x;
     element.object.pos.y = y;
-    element.object.level = z - RARUrud::GetFloorHeight(story_);
+    element.object.level = z - storyLevel_;
     if (ACAPI_Element_Create(&element, &memo_) != NoError) {
         ++refused;
         return APINULLGuid;
     }
     const API_Guid guid = element.header.guid;
-    ConnectionData record;
-    CDataStorage::SaveToElement(element.header, ConnectionData::UserDataVersion, record);
+    CDataStorage::StoreUserDataBlock(element.header, ConnectionData::UserDataVersion, record_);
     ACAPI_Goodies(APIAny_RunGDLParScriptID, &element.header);
-    if (parentArrows_) addOn_.UpdateParentXYZParameter(guid, nullptr);
     ACAPI_Element_AttachObserver(guid, 0);
     ++created;
     return guid;

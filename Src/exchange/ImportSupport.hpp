@@ -68,7 +68,10 @@ private:
     Tervalon& addOn_;
     API_ElementMemo memo_;
     short story_ = 0;
-    bool parentArrows_;
+    double storyLevel_ = 0.0;     // the elevation of story_
+    Int32 identifierParam_ = -1;  // "spot_ID" in memo_, when it is a single text
+    GSHandle record_ = nullptr;   // the fresh dependency record of each spot level
+    bool parentArrows_;  // the parent arrows written (none: a new spot level has no parent)
 };
 
 }  // namespace ImportSupport

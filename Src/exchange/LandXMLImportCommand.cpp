@@ -572,6 +572,9 @@ void Tervalon::LoadLandXML()
 
     Made made;
     const std::vector<TextureFile> textures = WriteTextures(loader, plan, &made.texturesMissing);
+    // The plan and the texture files hold all that is made from here on: the file's model goes before
+    // the elements are made.
+    loader = LandXMLLoader();
 
     const Int32 category = categories.GetActIndex();
     const API_AttributeIndex surfaceLayer = categories.GetLayerByGDLIndex(category, SubTypeSurface);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "exchange/ImportFiles.hpp"
 #include "exchange/NumberText.hpp"
@@ -13,17 +15,49 @@ namespace PointImport {
 namespace {
 
 constexpr Int32 kUtf8Mark = 2;
+// The fields a line is read from: the identifier and three coordinates at most.
+constexpr std::size_t kFieldsRead = 4;
 
-GS::UniString Trimmed(const GS::UniString& text)
+std::u16string_view Trimmed(std::u16string_view text)
 {
-    GS::UniString t = text;
-    t.Trim();
-    return t;
+    std::size_t end = text.size();
+    while (end > 0 && GS::UniChar::IsWhiteSpace(text[end - 1])) --end;
+    std::size_t start = 0;
+    while (start < end && GS::UniChar::IsWhiteSpace(text[start])) ++start;
+    return text.substr(start, end - start);
 }
 
-bool FieldNumber(const GS::UniString& field, double* value)
+// Calls add(field) for each field of the line, in order (see SplitLine).
+template <class Add>
+void ForEachField(std::u16string_view line, const CSVImportSettings& settings, Add add)
 {
-    return NumberText::TokenToNumber(Trimmed(field).Std(), value);
+    auto splitAt = [&](std::u16string_view separator) {
+        std::size_t start = 0, at = 0;
+        while ((at = line.find(separator, start)) != std::u16string_view::npos) {
+            add(line.substr(start, at - start));
+            start = at + separator.size();
+        }
+        add(line.substr(start));
+    };
+    switch (settings.separator) {
+        case CSVImportSettings::Semicolon: splitAt(u";"); break;
+        case CSVImportSettings::Comma: splitAt(u","); break;
+        case CSVImportSettings::Tab: splitAt(u"\t"); break;
+        case CSVImportSettings::Custom:
+            if (!settings.customSeparator.IsEmpty()) splitAt(settings.customSeparator.Std());
+            break;
+        case CSVImportSettings::Space: {
+            std::size_t i = 0;
+            while (i < line.size()) {
+                while (i < line.size() && GS::UniChar::IsWhiteSpace(line[i])) ++i;
+                const std::size_t start = i;
+                while (i < line.size() && !GS::UniChar::IsWhiteSpace(line[i])) ++i;
+                if (i > start) add(line.substr(start, i - start));
+            }
+            break;
+        }
+        default: break;
+    }
 }
 
 }  // namespace
@@ -31,52 +65,37 @@ bool FieldNumber(const GS::UniString& field, double* value)
 GS::Array<GS::UniString> SplitLine(const GS::UniString& line, const CSVImportSettings& settings)
 {
     GS::Array<GS::UniString> fields;
-    switch (settings.separator) {
-        case CSVImportSettings::Semicolon: line.Split(GS::UniString(";"), &fields); break;
-        case CSVImportSettings::Comma: line.Split(GS::UniString(","), &fields); break;
-        case CSVImportSettings::Tab: line.Split(GS::UniString("\t"), &fields); break;
-        case CSVImportSettings::Custom:
-            if (!settings.customSeparator.IsEmpty()) line.Split(settings.customSeparator, &fields);
-            break;
-        case CSVImportSettings::Space: {
-            const std::u16string& text = line.Std();
-            std::size_t i = 0;
-            while (i < text.size()) {
-                while (i < text.size() && GS::UniChar::IsWhiteSpace(text[i])) ++i;
-                const std::size_t start = i;
-                while (i < text.size() && !GS::UniChar::IsWhiteSpace(text[i])) ++i;
-                if (i > start) fields.Push(GS::UniString(text.substr(start, i - start)));
-            }
-            break;
-        }
-        default: break;
-    }
+    ForEachField(line.Std(), settings, [&](std::u16string_view field) { fields.Push(GS::UniString(std::u16string(field))); });
     return fields;
 }
 
 LineOutcome ReadLine(const GS::UniString& line, const CSVImportSettings& settings, Point* point)
 {
-    const GS::Array<GS::UniString> fields = SplitLine(line, settings);
-    if (fields.GetSize() < 3) return LineOutcome::TooFewFields;
-    GS::UIndex first = 0;
-    GS::UniString identifier;
+    // The fields are looked at where they stand in the line; only the identifier is copied out.
+    std::u16string_view fields[kFieldsRead];
+    std::size_t count = 0;
+    ForEachField(line.Std(), settings, [&](std::u16string_view field) {
+        if (count < kFieldsRead) fields[count] = field;
+        ++count;
+    });
+    if (count < 3) return LineOutcome::TooFewFields;
+    std::size_t first = 0;
+    std::u16string_view identifier;
     if (settings.columnLayout == CSVImportSettings::IdXYZ) {
-        if (fields.GetSize() < 4) return LineOutcome::TooFewFields;
+        if (count < 4) return LineOutcome::TooFewFields;
         identifier = fields[0];
         first = 1;
-    } else if (settings.columnLayout == CSVImportSettings::XYZId && fields.GetSize() >= 4) {
+    } else if (settings.columnLayout == CSVImportSettings::XYZId && count >= 4) {
         identifier = fields[3];
     }
     double xyz[3] = {0.0, 0.0, 0.0};
-    for (GS::UIndex k = 0; k < 3; ++k)
-        if (!FieldNumber(fields[first + k], &xyz[k])) return LineOutcome::NotANumber;
+    for (std::size_t k = 0; k < 3; ++k)
+        if (!NumberText::TokenToNumber(Trimmed(fields[first + k]), &xyz[k])) return LineOutcome::NotANumber;
     if (settings.unit == CSVImportSettings::Millimeter)
         for (double& v : xyz) v /= 1000.0;
     if (point != nullptr) {
-        identifier.Trim();
-        if (identifier.GetLength() > SpotLevelIdentifier::MaxUnits)
-            identifier = identifier.GetPrefix(static_cast<GS::USize>(SpotLevelIdentifier::MaxUnits));
-        point->identifier = identifier;
+        identifier = Trimmed(identifier).substr(0, static_cast<std::size_t>(SpotLevelIdentifier::MaxUnits));
+        point->identifier = GS::UniString(std::u16string(identifier));
         point->x = xyz[0];
         point->y = xyz[1];
         point->z = xyz[2];

@@ -87,6 +87,8 @@ void Tervalon::LoadXYZ()
         for (const PointImport::Point& p : content.points) maker.Create(p.x - offset.x, p.y - offset.y, p.z, p.identifier);
         created = maker.created;
         refused = maker.refused;
+        // The points are made: their memory goes before the host delivers the new elements.
+        std::vector<PointImport::Point>().swap(content.points);
         return NoError;
     });
     const GS::UniString result = PointImport::ResultText(created, content, refused);

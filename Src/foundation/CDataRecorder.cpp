@@ -530,6 +530,13 @@ bool CDataRecorder::PeekUnit(UInt32 unitSize, UInt16& unit)
 // Steps over the line-end units after a line: LineLast when the data ends among them.
 int CDataRecorder::SkipLineEnds(UInt32 unitSize)
 {
+    if (unitSize == 1 && CachedReading()) {
+        // In the cache: the ends are stepped over there; a unit after them means more lines.
+        while (cachePos < cacheFill && IsLineEndUnit(cache[static_cast<std::size_t>(cachePos)]))
+            ++cachePos;
+        if (cachePos < cacheFill)
+            return LineMore;
+    }
     UInt16 unit = 0;
     for (;;) {
         const UInt32 before = GetPosition();
@@ -540,6 +547,23 @@ int CDataRecorder::SkipLineEnds(UInt32 unitSize)
             return LineMore;
         }
     }
+}
+
+void CDataRecorder::TakeCachedLineBytes(std::string& raw, std::size_t keep, UInt64& dropped)
+{
+    if (!CachedReading() || cachePos >= cacheFill)
+        return;
+    const unsigned char* begin = cache.get() + cachePos;
+    const unsigned char* end = cache.get() + cacheFill;
+    const unsigned char* stop = begin;
+    while (stop < end && !IsLineEndUnit(*stop))
+        ++stop;
+    const std::size_t run = static_cast<std::size_t>(stop - begin);
+    const std::size_t room = raw.size() < keep ? keep - raw.size() : 0;
+    const std::size_t taken = run < room ? run : room;
+    raw.append(reinterpret_cast<const char*>(begin), taken);
+    dropped += run - taken;
+    cachePos += static_cast<Int32>(run);
 }
 
 int CDataRecorder::ReadLine(char* buffer, Int32 maxLength, UInt64* lineLength)
@@ -583,6 +607,8 @@ int CDataRecorder::ReadLine(char* buffer, Int32 maxLength, UInt64* lineLength)
     UInt16 unit = 0;
     bool ended = false;
     for (;;) {
+        if (unitSize == 1)
+            TakeCachedLineBytes(raw, keep, dropped);
         if (!PeekUnit(unitSize, unit)) {
             result = LineLast;
             ended = true;
@@ -619,7 +645,7 @@ int CDataRecorder::ReadLine(char* buffer, Int32 maxLength, UInt64* lineLength)
         utf8 = true;
     } else {
         // Single-byte and UTF-8 text: the host's 8-bit code and UTF-8 are the same here.
-        line = raw;
+        line = std::move(raw);
         utf8 = detectedEncoding == 2;
     }
     if (lineLength != nullptr)

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "HostApiBase.hpp"
 #include "GSRoot.hpp"
@@ -156,6 +157,13 @@ public:
 
 private:
     class HostFile;
+
+    // A host file read through the cache.
+    bool CachedReading() const { return IsHostFileKind() && hostFile != nullptr && cache != nullptr && !writeMode; }
+    // Line reading of 8-bit text from a host file: takes the bytes the cache holds up to the next line
+    // end (or the cache's end) at once, as single units would be taken: into `raw` while it is shorter
+    // than `keep`, the rest counted in `dropped`.
+    void TakeCachedLineBytes(std::string& raw, std::size_t keep, UInt64& dropped);
 
     bool IsMemoryKind() const { return recordType == RecMemoryBinary || recordType == RecMemoryText; }
     bool IsCountKind() const { return recordType == RecCountBinary || recordType == RecCountText; }

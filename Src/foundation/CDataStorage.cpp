@@ -445,12 +445,22 @@ bool CDataStorage::RefreshSettingName()
 
 bool CDataStorage::SaveToElement(const API_Elem_Head& header, int version, IFileIO& record)
 {
-    CDataRecorder stream(CDataRecorder::TextEncSystem);
     HandleGuard block;
-    block.handle = WriteToNewHandle(stream, [&] { return record.SaveToUserData(version, stream); });
+    block.handle = UserDataToNewHandle(version, record);
     if (block.handle == nullptr)
         return false;
-    return StoreUserDataPastLocks(header, block.handle, version, kUserDataFlags) == NoError;
+    return StoreUserDataBlock(header, version, block.handle);
+}
+
+GSHandle CDataStorage::UserDataToNewHandle(int version, IFileIO& record)
+{
+    CDataRecorder stream(CDataRecorder::TextEncSystem);
+    return WriteToNewHandle(stream, [&] { return record.SaveToUserData(version, stream); });
+}
+
+bool CDataStorage::StoreUserDataBlock(const API_Elem_Head& header, int version, GSHandle block)
+{
+    return block != nullptr && StoreUserDataPastLocks(header, block, version, kUserDataFlags) == NoError;
 }
 
 bool CDataStorage::SaveToElement(const API_Guid& guid, int version, IFileIO& record)

@@ -85,6 +85,10 @@ public:
     // past a hidden or locked layer and the element's lock, which are restored afterwards.
     static bool SaveToElement(const API_Elem_Head& header, int version, IFileIO& record);
     static bool SaveToElement(const API_Guid& guid, int version, IFileIO& record);
+    // The same in two halves, for one record stored on many elements: the block SaveToElement would
+    // store (a new handle, null on failure), and its storing as the element's user data.
+    static GSHandle UserDataToNewHandle(int version, IFileIO& record);
+    static bool StoreUserDataBlock(const API_Elem_Head& header, int version, GSHandle block);
     // The record's LoadFromUserData over the element's block; false (record unchanged) when the
     // element has no block or the record rejects it.
     static bool LoadFromElement(const API_Elem_Head& header, IFileIO& record, UInt32 mask = 0);

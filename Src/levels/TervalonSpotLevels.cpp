@@ -84,10 +84,10 @@ API_Guid Tervalon::CreateSpotLevel(double x, double y, double z, int spotType, d
     return result == NoError ? element.header.guid : APINULLGuid;
 }
 
-GS::UniString Tervalon::GetSpotLevelID(bool advance)
+GS::UniString Tervalon::GetSpotLevelID(bool advance, bool refreshDefault)
 {
     GS::UniString result;
-    if (!UpdateDefaultElem(SubTypeSpotLevel)) return result;
+    if (refreshDefault && !UpdateDefaultElem(SubTypeSpotLevel)) return result;
     if (const API_AddParType* id = IdentifierParameter(defaultPars[SubTypeSpotLevel]))
         result = GS::UniString(TextOf(*id));
     if (advance) IncreaseSpotLevelID(false);

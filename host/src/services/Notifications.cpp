@@ -1,10 +1,11 @@
 // Element notifications: observers, new-element catchers, user operations delivered as one batch each
 // (with the elements' before-states and the transformation readable during the batch), undo and redo
 // batches, and the new-element batch after each undoable command of the add-on.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "HostWorld.hpp"
 #include "Services.hpp"
@@ -108,29 +109,53 @@ std::vector<APIElementEventHandlerProc*> CatchersOf(const API_Elem_Head& head)
     return out;
 }
 
+// The elements a command's new-element batches have notified, sorted for look-ups: a guid each and no
+// node per element, as a command may make a million.
+using Notified = std::vector<API_Guid>;
+
+// Any strict order does: the guid's two halves as numbers.
+bool GuidLess(const API_Guid& a, const API_Guid& b)
+{
+    UInt64 x[2], y[2];
+    static_assert(sizeof x == sizeof a, "a guid is two 64-bit halves");
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return x[0] != y[0] ? x[0] < y[0] : x[1] < y[1];
+}
+
 // New-element batches for the library-part objects created in the open step (and for those the
-// handlers create in turn), each element once.
-void DeliverNewElementBatches(std::vector<API_Guid> created, std::unordered_set<API_Guid>& notified,
+// handlers create in turn), each element once. The lists of created elements name each element once.
+void DeliverNewElementBatches(const std::vector<API_Guid>& created, Notified& notified,
                               API_ElementDBEventID kind = APINotifyElement_New)
 {
-    for (int round = 0; round < 32; ++round) {
+    std::vector<API_Guid> later;
+    const std::vector<API_Guid>* round = &created;
+    for (int r = 0; r < 32; ++r) {
         std::vector<Item> items;
-        for (const API_Guid& g : created) {
-            if (notified.count(g)) continue;
-            notified.insert(g);
-            const World::ElementRecord* r = World::Find(g);
-            if (r == nullptr || r->elem.header.typeID != API_ObjectID) continue;
-            for (auto* h : CatchersOf(r->elem.header)) {
+        items.reserve(round->size());
+        std::vector<API_Guid> fresh;
+        for (const API_Guid& g : *round) {
+            if (std::binary_search(notified.begin(), notified.end(), g, GuidLess)) continue;
+            fresh.push_back(g);
+            const World::ElementRecord* rec = World::Find(g);
+            if (rec == nullptr || rec->elem.header.typeID != API_ObjectID) continue;
+            for (auto* h : CatchersOf(rec->elem.header)) {
                 API_NotifyElementType n;
                 n.notifID = kind;
-                n.elemHead = r->elem.header;
+                n.elemHead = rec->elem.header;
                 items.push_back({h, n});
             }
         }
+        std::sort(fresh.begin(), fresh.end(), GuidLess);
+        const auto middle = static_cast<std::ptrdiff_t>(notified.size());
+        notified.insert(notified.end(), fresh.begin(), fresh.end());
+        std::inplace_merge(notified.begin(), notified.begin() + middle, notified.end(), GuidLess);
+        std::vector<API_Guid>().swap(fresh);
         if (items.empty()) return;
         DeliverBatch(items);
         kind = APINotifyElement_New;  // elements the handlers create are new ones
-        created = World::OpenStepCreated();
+        later = World::OpenStepCreated();
+        round = &later;
     }
     HostEmu::Violation("new-element notifications: handlers keep creating elements");
 }
@@ -171,7 +196,7 @@ void AfterHook(const World::ModelChange& c)
 
 void CommandEndHook(const World::StepSummary& summary)
 {
-    std::unordered_set<API_Guid> notified;
+    Notified notified;
     DeliverNewElementBatches(summary.created, notified);
 }
 
@@ -355,7 +380,7 @@ GSErrCode RunUserOperation(const std::string& stepName, API_ElementDBEventID kin
         std::vector<API_Guid> created;
         for (const API_Guid& g : B().order)
             if (B().before.at(g) == nullptr) created.push_back(g);
-        std::unordered_set<API_Guid> notified;
+        Notified notified;
         DeliverNewElementBatches(created, notified, kind == APINotifyElement_Copy ? APINotifyElement_Copy : APINotifyElement_New);
         DeliverNewElementBatches(World::OpenStepCreated(), notified);
     } catch (...) {

@@ -2,6 +2,7 @@
 // defaults, links and user data.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "WorldImpl.hpp"
 
@@ -568,19 +569,31 @@ GSErrCode ACAPI_Element_SetUserData(API_Elem_Head* header, const API_ElementUser
     AddOnCallScope scope;
     TraceCall("ACAPI_Element_SetUserData");
     if (header == nullptr || userData == nullptr) return APIERR_BADPARS;
-    auto block = std::make_shared<UserDataBlock>();
-    block->version = userData->dataVersion;
-    block->platformSign = userData->platformSign;
-    block->flags = userData->flags;
-    if (userData->dataHdl != nullptr) {
-        if (!BMIsHandleLive(userData->dataHdl)) {
-            HostEmu::Violation("ACAPI_Element_SetUserData: data is not a live handle");
-            return APIERR_BADPARS;
-        }
-        block->data.present = true;
-        block->data.bytes.assign(*userData->dataHdl, *userData->dataHdl + BMGetHandleSize(userData->dataHdl));
+    if (userData->dataHdl != nullptr && !BMIsHandleLive(userData->dataHdl)) {
+        HostEmu::Violation("ACAPI_Element_SetUserData: data is not a live handle");
+        return APIERR_BADPARS;
     }
-    return SetUserDataBlock(header->guid, std::move(block), true);
+    // Blocks are immutable: elements given the same block one after the other (an import writes one
+    // record on each of its elements) share one copy of it.
+    static std::shared_ptr<const UserDataBlock> last;
+    const char* bytes = userData->dataHdl != nullptr ? *userData->dataHdl : nullptr;
+    const size_t size = userData->dataHdl != nullptr ? static_cast<size_t>(BMGetHandleSize(userData->dataHdl)) : 0;
+    const bool same = last != nullptr && last->version == userData->dataVersion &&
+                      last->platformSign == userData->platformSign && last->flags == userData->flags &&
+                      last->data.present == (userData->dataHdl != nullptr) && last->data.bytes.size() == size &&
+                      (size == 0 || std::memcmp(last->data.bytes.data(), bytes, size) == 0);
+    if (!same) {
+        auto block = std::make_shared<UserDataBlock>();
+        block->version = userData->dataVersion;
+        block->platformSign = userData->platformSign;
+        block->flags = userData->flags;
+        if (userData->dataHdl != nullptr) {
+            block->data.present = true;
+            block->data.bytes.assign(bytes, bytes + size);
+        }
+        last = std::move(block);
+    }
+    return SetUserDataBlock(header->guid, last, true);
 }
 
 // ---- defaults -----------------------------------------------------------------------------------

@@ -454,9 +454,16 @@ ParamListPtr SetParamValue(const ParamListPtr& params, Int32 index, const double
 ParamListPtr RunScript(const LibPart& part, const ParamListPtr& params, bool keepCarriedName)
 {
     if (part.script != "category" || !params) return params;
-    Int32 iCat = FindParam(*params, "iCategory");
-    Int32 iName = FindParam(*params, "categoryName");
-    Int32 iPrev = FindParam(*params, "prevCategoryName");
+    // Names are interned for good: the script's three are found by their ids.
+    static const Int32 category = InternParamName("iCategory");
+    static const Int32 categoryName = InternParamName("categoryName");
+    static const Int32 previousName = InternParamName("prevCategoryName");
+    Int32 iCat = -1, iName = -1, iPrev = -1;
+    for (size_t i = 0; i < params->heads.size(); ++i) {
+        const Int32 id = params->heads[i].nameId;
+        Int32* found = id == category ? &iCat : id == categoryName ? &iName : id == previousName ? &iPrev : nullptr;
+        if (found != nullptr && *found < 0) *found = static_cast<Int32>(i);
+    }
     if (iName < 0) return params;
     // A single text value takes a new text; other parameters keep theirs.
     auto takesText = [&](Int32 i) {

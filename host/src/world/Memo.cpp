@@ -225,6 +225,12 @@ struct RecordNames {
 // The interned text of a record's fixed text field, taken from `known` when the field holds that text.
 Int32 InternKnown(const char16_t* units, std::u16string& known, Int32& knownId)
 {
+    // The known text (it holds no zero) followed by a terminator is that text: one compare of its
+    // bytes, without counting the units first.
+    const size_t k = known.size();
+    if (k < static_cast<size_t>(API_UAddParStrLen) - 1 && units[k] == 0 &&
+        std::memcmp(units, known.data(), k * sizeof(char16_t)) == 0)
+        return knownId;
     const size_t n = TextUnits(units);
     if (n != known.size() || !std::equal(units, units + n, known.begin())) {
         known.assign(units, n);

@@ -435,6 +435,59 @@ TEST(DataRecorder, ReadLineTellsTheWholeLength)
     }
 }
 
+// A text file of the host read line by line through caches of several sizes, so that lines and their
+// ends fall across the cache's refills: each line as the bytes give it, its whole length and the result.
+TEST(DataRecorder, ReadLineFromAHostFileWhereverTheCacheEnds)
+{
+    struct Line {
+        std::string text;
+        UInt64 length;
+        int result;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::vector<Line> lines;
+    };
+    Bytes longLine(100000, 'x');
+    longLine.push_back(13);
+    longLine.push_back(10);
+    longLine.push_back('y');
+    const Case cases[] = {
+        {"CR LF", {'a', 'b', 13, 10, 'c', 'd'}, {{"ab", 2, 0}, {"cd", 2, 2}}},
+        {"empty lines vanish", {'a', 13, 10, 10, 13, 'b', 'c', 'd', 10}, {{"a", 1, 0}, {"bcd", 3, 2}}},
+        {"cut", {'1', '2', '3', '4', '5', '6', '7', '8', '9', 10, 'z'}, {{"1234567", 9, 0}, {"z", 1, 2}}},
+        {"zero byte", {'a', 0, 'b', 10, 'c'}, {{"a", 3, 0}, {"c", 1, 2}}},
+        {"UTF-8 mark", {0xEF, 0xBB, 0xBF, 'h', 0xC3, 0xA9, 10, 'x'}, {{"h\xC3\xA9", 3, 0}, {"x", 1, 2}}},
+        {"very long", longLine, {{"xxxxxxx", 100000, 0}, {"y", 1, 2}}},
+    };
+    const std::string path = TempPath("hostlines.txt");
+    for (const Case& c : cases) {
+        {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+            std::fclose(f);
+        }
+        for (int cacheSize : {1, 2, 3, 5, 40000}) {
+            SCOPED_TRACE(std::string(c.name) + ", cache " + std::to_string(cacheSize));
+            CDataRecorder r;
+            r.SetRecordType(RecFileText);
+            r.SetCacheSize(cacheSize);
+            r.SetFileName(path.c_str());
+            ASSERT_EQ(r.FileOpen(), 0);
+            for (const Line& expected : c.lines) {
+                char buffer[8];
+                UInt64 got = 0;
+                EXPECT_EQ(r.ReadLine(buffer, sizeof buffer, &got), expected.result);
+                EXPECT_EQ(std::string(buffer), expected.text);
+                EXPECT_EQ(got, expected.length);
+            }
+            EXPECT_EQ(r.FileClose(), 0);
+        }
+    }
+}
+
 TEST(DataRecorder, ReadLineUtf16Units)
 {
     Reader r(Bytes{0xFF, 0xFE, 'a', 0, 'b', 0, 13, 0, 10, 0, 'c', 0}, GS::Mactel_Platform_Sign, RecMemoryText);
