@@ -10,6 +10,7 @@
 // (View): spot-level texts only while "bShowText" is on, the parent lines of dependent elements only
 // while "bShowParent" is on.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,23 +38,25 @@ using Script::Error;
 
 constexpr double kPictureSize = 1200.0;  // pixels along the longer side of the picture
 
+// Numbers are written as printf writes them in the "C" locale, by the conversion that promises the same
+// digits without the cost of a format string: a plan writes hundreds of thousands of them.
 std::string Num(double v)
 {
     if (!std::isfinite(v)) v = 0.0;  // a broken coordinate must not break the drawing
-    char b[32];
-    std::snprintf(b, sizeof b, "%.4f", v);
-    std::string s = b;
+    char b[64];
+    const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 4);
+    std::string s(b, r.ec == std::errc() ? r.ptr : b);
     if (s == "-0.0000") s = "0.0000";
     return s;
 }
 
-// A size derived from the picture's scale: six significant digits, as small sites need.
+// A size derived from the picture's scale: six significant digits, as small sites need ("%.6g").
 std::string Size(double v)
 {
     if (!std::isfinite(v)) v = 0.0;
-    char b[32];
-    std::snprintf(b, sizeof b, "%.6g", v);
-    return b;
+    char b[64];
+    const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::general, 6);
+    return std::string(b, r.ec == std::errc() ? r.ptr : b);
 }
 
 std::string Esc(const std::string& s)
@@ -100,14 +103,20 @@ View ReadView()
 // The drawing under way. Drawers add SVG and the points that bound it.
 class Canvas {
 public:
-    Canvas(double metresPerPixel, const View& view) : px_(metresPerPixel), view_(view) {}
+    // A canvas of no scale only measures: it keeps the bounds, not the drawing.
+    Canvas(double metresPerPixel, const View& view) : px_(metresPerPixel), view_(view), measuring_(metresPerPixel == 0.0) {}
 
     const View& Shows() const { return view_; }
 
     // A length of the picture given in pixels, in metres.
     double Px(double pixels) const { return pixels * px_; }
 
-    void Add(Layer layer, const std::string& svg) { svg_[layer] += svg + "\n"; }
+    void Add(Layer layer, const std::string& svg)
+    {
+        if (measuring_) return;
+        svg_[layer] += svg;
+        svg_[layer] += '\n';
+    }
     void Bound(const API_Coord& c)
     {
         if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
@@ -144,16 +153,31 @@ public:
 private:
     double px_;
     View view_;
+    bool measuring_;
     std::string svg_[LayerCount];
     bool any_ = false;
     API_Coord min_{}, max_{};
 };
 
-// One element as the drawers get it: the record, the parts of its memo its drawer needs, and its
-// classes ("<kind> layer<N>").
+// A parameter an object's drawer reads, kept from its list: the list itself (28.8 KB for a spot level)
+// is given back as soon as the element is read, so that a plan of a survey holds only what it draws.
+struct Param {
+    const char* name = nullptr;  // one of kDrawnParams
+    API_AddParID typeID = 0;
+    Int16 typeMod = 0;
+    double real = 0.0;     // a single number
+    std::u16string text;   // a single text
+    Int32 dim1 = 0, dim2 = 0;
+    std::vector<double> cells;  // a numeric array's value block (when it holds whole cells)
+    std::vector<std::u16string> texts;  // a text array's texts, row by row
+};
+
+// One element as the drawers get it: the record, the polygon parts of its memo its drawer needs, the
+// parameters it reads (objects), and its classes ("<kind> layer<N>").
 struct Item {
     API_Element e;
     API_ElementMemo memo{};
+    std::vector<Param> params;
     std::string kind;  // the library kind of an object ("" for any other part or element)
     std::string cls;
     Item() = default;
@@ -316,11 +340,60 @@ void DrawHotspot(const Item& it, Canvas& canvas)
 
 // ---- drawers of the add-on's library-part kinds ----------------------------------------------------------
 
-// A parameter of an object's list by name; nullptr when absent.
-const API_AddParType* FindParam(const API_ElementMemo& memo, const char* name)
+// The parameters the drawers of the add-on's parts read: an object keeps these of its list.
+const char* const kDrawnParams[] = {
+    "pArrayPolyPoints", "pArrayHolePoints", "pArrayTriangles", "level_line", "int_level_line", "bShowParent",
+    "ParentXYZ", "nParent", "nStartParent", "startPointParentXY", "nEndParent", "endPointParentXY", "X_text_out",
+    "Y_text_out", "spot_ID", "startX", "startY", "endX", "endY", "fallpercentage", "pCoordinates", "bShowStamp",
+    "stampX", "stampY", "tTitle", "tSheet",
+};
+
+// Keeps the drawn parameters of a list.
+std::vector<Param> DrawnParams(API_AddParType** list)
 {
-    for (GSSize i = 0; i < Count(memo.params); ++i)
-        if (std::strncmp((*memo.params)[i].name, name, API_NameLen) == 0) return &(*memo.params)[i];
+    std::vector<Param> kept;
+    for (GSSize i = 0; i < Count(list); ++i) {
+        const API_AddParType& p = (*list)[i];
+        const char* const* name = std::find_if(std::begin(kDrawnParams), std::end(kDrawnParams),
+                                               [&](const char* n) { return std::strncmp(p.name, n, API_NameLen) == 0; });
+        if (name == std::end(kDrawnParams)) continue;
+        Param& k = kept.emplace_back();
+        k.name = *name;
+        k.typeID = p.typeID;
+        k.typeMod = p.typeMod;
+        k.dim1 = p.dim1;
+        k.dim2 = p.dim2;
+        if (p.typeMod == API_ParArray) {
+            if (p.typeID != APIParT_CString && p.value.array != nullptr) {
+                const double* v = reinterpret_cast<const double*>(*p.value.array);
+                k.cells.assign(v, v + static_cast<std::size_t>(BMGetHandleSize(p.value.array)) / sizeof(double));
+            } else if (p.typeID == APIParT_CString && p.value.array != nullptr) {
+                // Consecutive zero-terminated UTF-16 texts, as many as the array has cells.
+                const auto* u = reinterpret_cast<const char16_t*>(*p.value.array);
+                const std::size_t units = static_cast<std::size_t>(BMGetHandleSize(p.value.array)) / sizeof(char16_t);
+                const std::size_t count =
+                    static_cast<std::size_t>(std::max<Int32>(p.dim1, 0)) * static_cast<std::size_t>(std::max<Int32>(p.dim2, 1));
+                for (std::size_t at = 0; k.texts.size() < count && at < units;) {
+                    std::size_t end = at;
+                    while (end < units && u[end] != 0) ++end;
+                    k.texts.emplace_back(u + at, u + end);
+                    at = end + 1;
+                }
+            }
+        } else if (p.typeID == APIParT_CString || p.typeID == APIParT_Title) {
+            k.text.assign(p.value.uStr, std::find(p.value.uStr, p.value.uStr + API_UAddParStrLen, u'\0'));
+        } else {
+            k.real = p.value.real;
+        }
+    }
+    return kept;
+}
+
+// A kept parameter of an object by name; nullptr when absent.
+const Param* FindParam(const Item& it, const char* name)
+{
+    for (const Param& p : it.params)
+        if (std::strcmp(p.name, name) == 0) return &p;
     return nullptr;
 }
 
@@ -330,16 +403,14 @@ struct Table {
     std::size_t rows = 0, cols = 1;
     double At(std::size_t r, std::size_t c) const { return cells[r * cols + c]; }
 };
-Table NumericArray(const API_AddParType* p)
+Table NumericArray(const Param* p)
 {
     Table t;
-    if (!p || p->typeMod != API_ParArray || p->typeID == APIParT_CString || !p->value.array || p->dim1 < 1) return t;
+    if (!p || p->typeMod != API_ParArray || p->typeID == APIParT_CString || p->dim1 < 1) return t;
     t.cols = static_cast<std::size_t>(std::max<Int32>(p->dim2, 1));
     std::size_t want = static_cast<std::size_t>(p->dim1) * t.cols;
-    std::size_t have = static_cast<std::size_t>(BMGetHandleSize(p->value.array)) / sizeof(double);
-    if (have < want) return t;
-    const double* v = reinterpret_cast<const double*>(*p->value.array);
-    t.cells.assign(v, v + want);
+    if (p->cells.size() < want) return t;
+    t.cells.assign(p->cells.begin(), p->cells.begin() + static_cast<std::ptrdiff_t>(want));
     t.rows = static_cast<std::size_t>(p->dim1);
     return t;
 }
@@ -365,20 +436,12 @@ std::string RowRing(const Table& t, std::size_t r, std::size_t pairs, double ox,
     return d.empty() ? d : d + " Z";
 }
 
-// The texts of a text array parameter, row by row (consecutive zero-terminated UTF-16 texts).
-std::vector<std::string> TextCells(const API_AddParType* p)
+// The texts of a text array parameter, row by row.
+std::vector<std::string> TextCells(const Param* p)
 {
     std::vector<std::string> cells;
-    if (!p || p->typeMod != API_ParArray || p->typeID != APIParT_CString || !p->value.array) return cells;
-    const auto* u = reinterpret_cast<const char16_t*>(*p->value.array);
-    const std::size_t units = static_cast<std::size_t>(BMGetHandleSize(p->value.array)) / sizeof(char16_t);
-    const std::size_t count = static_cast<std::size_t>(std::max<Int32>(p->dim1, 0)) * static_cast<std::size_t>(std::max<Int32>(p->dim2, 1));
-    for (std::size_t at = 0; cells.size() < count && at < units;) {
-        std::size_t end = at;
-        while (end < units && u[end] != 0) ++end;
-        cells.push_back(GS::UniString(std::u16string(u + at, u + end)).ToUtf8());
-        at = end + 1;
-    }
+    if (!p || p->typeMod != API_ParArray || p->typeID != APIParT_CString) return cells;
+    for (const std::u16string& text : p->texts) cells.push_back(GS::UniString(text).ToUtf8());
     return cells;
 }
 
@@ -387,16 +450,15 @@ std::vector<std::string> TextCells(const API_AddParType* p)
 // pass (which knows no scale yet) guesses how far the table's lines reach.
 void DrawStamp(const Item& it, Canvas& canvas, double span)
 {
-    const API_AddParType* show = FindParam(it.memo, "bShowStamp");
-    if (!show || show->typeMod == API_ParArray || !(show->value.real >= 0.5)) return;
+    const Param* show = FindParam(it, "bShowStamp");
+    if (!show || show->typeMod == API_ParArray || !(show->real >= 0.5)) return;
     auto real = [&](const char* name) {
-        const API_AddParType* p = FindParam(it.memo, name);
-        return p && p->typeMod != API_ParArray && std::isfinite(p->value.real) ? p->value.real : 0.0;
+        const Param* p = FindParam(it, name);
+        return p && p->typeMod != API_ParArray && std::isfinite(p->real) ? p->real : 0.0;
     };
     API_Coord at{it.e.object.pos.x + real("stampX"), it.e.object.pos.y + real("stampY")};
     std::string title;
-    if (const API_AddParType* p = FindParam(it.memo, "tTitle"); p && p->typeMod != API_ParArray)
-        title = GS::UniString(std::u16string(p->value.uStr, std::find(p->value.uStr, p->value.uStr + API_UAddParStrLen, u'\0'))).ToUtf8();
+    if (const Param* p = FindParam(it, "tTitle"); p && p->typeMod != API_ParArray) title = GS::UniString(p->text).ToUtf8();
     // The table's lines take about 7 pixels a character: the drawing reaches that far, at the scale that
     // fits the surface and its stamp into the picture.
     const double perPixel = std::max(canvas.Px(1), 1.2 * std::max(span, 1.0) / 1200.0);
@@ -407,7 +469,7 @@ void DrawStamp(const Item& it, Canvas& canvas, double span)
         at.y -= canvas.Px(16);
     };
     line(title, "label stamp-title");
-    const std::vector<std::string> cells = TextCells(FindParam(it.memo, "tSheet"));
+    const std::vector<std::string> cells = TextCells(FindParam(it, "tSheet"));
     for (std::size_t r = 0; r + 1 < cells.size(); r += 2) line(cells[r] + " " + cells[r + 1], "label stamp-row");
 }
 
@@ -419,19 +481,19 @@ void DrawStamp(const Item& it, Canvas& canvas, double span)
 void DrawTerrainSurface(const Item& it, Canvas& canvas)
 {
     const double ox = it.e.object.pos.x, oy = it.e.object.pos.y;
-    const API_AddParType* show = FindParam(it.memo, "bShowStamp");
-    const bool differences = show && show->typeMod != API_ParArray && show->value.real >= 0.5;
+    const Param* show = FindParam(it, "bShowStamp");
+    const bool differences = show && show->typeMod != API_ParArray && show->real >= 0.5;
     const double base = it.e.object.level + HostWorld::GetStoryLevel(it.e.header.floorInd);
-    Table boundary = NumericArray(FindParam(it.memo, "pArrayPolyPoints"));
+    Table boundary = NumericArray(FindParam(it, "pArrayPolyPoints"));
     std::string clip;
     if (boundary.cols >= 2 && boundary.rows >= 3) {
         for (std::size_t r = 0; r < boundary.rows; ++r) clip += (r ? " L" : "M") + Pt(boundary.At(r, 0) + ox, boundary.At(r, 1) + oy);
         clip += " Z";
-        Table holes = NumericArray(FindParam(it.memo, "pArrayHolePoints"));
+        Table holes = NumericArray(FindParam(it, "pArrayHolePoints"));
         if (holes.cols >= 6)
             for (std::size_t r = 0; r < holes.rows; ++r) clip += " " + RowRing(holes, r, holes.cols / 2, ox, oy);
     }
-    Table tri = NumericArray(FindParam(it.memo, "pArrayTriangles"));
+    Table tri = NumericArray(FindParam(it, "pArrayTriangles"));
     API_Coord lo{ox, oy}, hi{ox, oy};
     if (tri.cols >= 9) {
         std::string triangles;
@@ -458,11 +520,11 @@ void DrawTerrainSurface(const Item& it, Canvas& canvas)
             canvas.Add(Areas, "<g clip-path=\"url(#" + Esc(id) + ")\">\n" + triangles + "</g>");
         }
     }
-    Table lines = NumericArray(FindParam(it.memo, "level_line"));
+    Table lines = NumericArray(FindParam(it, "level_line"));
     if (lines.cols >= 4) {
         std::size_t rows = lines.rows;
-        if (const API_AddParType* n = FindParam(it.memo, "int_level_line"); n && n->typeMod != API_ParArray && n->value.real >= 0)
-            rows = std::min(rows, static_cast<std::size_t>(n->value.real));
+        if (const Param* n = FindParam(it, "int_level_line"); n && n->typeMod != API_ParArray && n->real >= 0)
+            rows = std::min(rows, static_cast<std::size_t>(n->real));
         std::string d;
         for (std::size_t r = 0; r < rows; ++r) {
             API_Coord c{lines.At(r, 0) + ox, lines.At(r, 1) + oy};
@@ -484,19 +546,19 @@ std::string Fixed2(double v)
     return b;
 }
 
-double Real(const API_ElementMemo& memo, const char* name, double otherwise = 0.0)
+double Real(const Item& it, const char* name, double otherwise = 0.0)
 {
-    const API_AddParType* p = FindParam(memo, name);
-    return p && p->typeMod != API_ParArray && std::isfinite(p->value.real) ? p->value.real : otherwise;
+    const Param* p = FindParam(it, name);
+    return p && p->typeMod != API_ParArray && std::isfinite(p->real) ? p->real : otherwise;
 }
 
 double AbsoluteLevel(const Item& it) { return it.e.object.level + HostWorld::GetStoryLevel(it.e.header.floorInd); }
 
 // How many of a table's columns a count parameter names: its value cut to an integer, from 0 to the
 // columns the table has (a count that is missing, negative or not finite names none).
-std::size_t CountedColumns(const API_ElementMemo& memo, const char* countName, const Table& table)
+std::size_t CountedColumns(const Item& it, const char* countName, const Table& table)
 {
-    const double n = Real(memo, countName);
+    const double n = Real(it, countName);
     if (!(n >= 1.0) || table.rows < 2) return 0;
     return n >= static_cast<double>(table.cols) ? table.cols : static_cast<std::size_t>(n);
 }
@@ -509,7 +571,7 @@ std::size_t CountedColumns(const API_ElementMemo& memo, const char* countName, c
 // ("nEndParent"). Rows 1 and 2 of these arrays are x and y with the project's location offset added.
 void DrawParentLines(const Item& it, const API_Coord& anchor, Canvas& canvas)
 {
-    if (!canvas.Shows().parents || std::trunc(Real(it.memo, "bShowParent", 1.0)) == 0.0) return;
+    if (!canvas.Shows().parents || std::trunc(Real(it, "bShowParent", 1.0)) == 0.0) return;
     const API_Coord offset = canvas.Shows().offset;
     auto column = [&](const Table& t, std::size_t c) { return API_Coord{t.At(0, c) - offset.x, t.At(1, c) - offset.y}; };
     std::string d;
@@ -518,11 +580,11 @@ void DrawParentLines(const Item& it, const API_Coord& anchor, Canvas& canvas)
         canvas.Bound(from);
         canvas.Bound(to);
     };
-    const Table parents = NumericArray(FindParam(it.memo, "ParentXYZ"));
-    for (std::size_t c = 0; c < CountedColumns(it.memo, "nParent", parents); ++c) line(anchor, column(parents, c));
+    const Table parents = NumericArray(FindParam(it, "ParentXYZ"));
+    for (std::size_t c = 0; c < CountedColumns(it, "nParent", parents); ++c) line(anchor, column(parents, c));
     for (const auto& [count, points] : {std::pair{"nStartParent", "startPointParentXY"}, std::pair{"nEndParent", "endPointParentXY"}}) {
-        const Table arrow = NumericArray(FindParam(it.memo, points));
-        for (std::size_t c = 1; c < CountedColumns(it.memo, count, arrow); ++c) line(column(arrow, 0), column(arrow, c));
+        const Table arrow = NumericArray(FindParam(it, points));
+        for (std::size_t c = 1; c < CountedColumns(it, count, arrow); ++c) line(column(arrow, 0), column(arrow, c));
     }
     canvas.Path(Lines, "parent-line " + it.Layer(), d);
 }
@@ -537,16 +599,25 @@ void DrawSpotLevel(const Item& it, Canvas& canvas)
     canvas.Path(Symbols, it.cls, "M" + Pt(p.x - a, p.y) + " L" + Pt(p.x, p.y + a) + " L" + Pt(p.x + a, p.y) + " L" + Pt(p.x, p.y - a) + " Z");
     canvas.Bound(p);
     if (!canvas.Shows().texts) return;
-    const API_Coord label{p.x + Real(it.memo, "X_text_out"), p.y + Real(it.memo, "Y_text_out")};
+    const API_Coord label{p.x + Real(it, "X_text_out"), p.y + Real(it, "Y_text_out")};
     if (label.x != p.x || label.y != p.y)
         canvas.Path(Lines, "leader " + it.Layer(), "M" + Pt(p) + " L" + Pt(label));
     std::string id;
-    if (const API_AddParType* par = FindParam(it.memo, "spot_ID"); par && par->typeMod != API_ParArray) {
-        std::u16string text(par->value.uStr, std::find(par->value.uStr, par->value.uStr + API_UAddParStrLen, u'\0'));
-        id = GS::UniString(text).ToUtf8();
-    }
+    if (const Param* par = FindParam(it, "spot_ID"); par && par->typeMod != API_ParArray) id = GS::UniString(par->text).ToUtf8();
     canvas.Label({label.x, label.y + canvas.Px(7)}, id, "label spot-id");
     canvas.Label({label.x, label.y - canvas.Px(7)}, Fixed2(AbsoluteLevel(it)), "label spot-level");
+}
+
+// An arrow from a to b (a line of some length): the line and its head, two strokes back from b, 10 pixels
+// long at 25 degrees either side.
+std::string ArrowPath(const API_Coord& a, const API_Coord& b, const Canvas& canvas)
+{
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length, h = std::min(canvas.Px(10), length / 2);
+    const double c = std::cos(0.436), s = std::sin(0.436);
+    const API_Coord l{b.x - h * (ux * c - uy * s), b.y - h * (uy * c + ux * s)};
+    const API_Coord r{b.x - h * (ux * c + uy * s), b.y - h * (uy * c - ux * s)};
+    return "M" + Pt(a) + " L" + Pt(b) + " M" + Pt(l) + " L" + Pt(b) + " L" + Pt(r);
 }
 
 // A fall line: an arrow from its start to its end (downhill) with the fall in percent at its middle, and
@@ -554,37 +625,49 @@ void DrawSpotLevel(const Item& it, Canvas& canvas)
 void DrawFallLine(const Item& it, Canvas& canvas)
 {
     const API_Coord p = it.e.object.pos;
-    const API_Coord a{p.x + Real(it.memo, "startX"), p.y + Real(it.memo, "startY")};
+    const API_Coord a{p.x + Real(it, "startX"), p.y + Real(it, "startY")};
     DrawParentLines(it, a, canvas);
-    const API_Coord b{p.x + Real(it.memo, "endX"), p.y + Real(it.memo, "endY")};
+    const API_Coord b{p.x + Real(it, "endX"), p.y + Real(it, "endY")};
     const double length = std::hypot(b.x - a.x, b.y - a.y);
     canvas.Bound(a);
     canvas.Bound(b);
     if (!(length > 1e-9)) return DrawObjectSymbol(it, canvas);
-    // The head: two strokes back from the end, 10 pixels long at 25 degrees either side.
-    const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length, h = std::min(canvas.Px(10), length / 2);
-    const double c = std::cos(0.436), s = std::sin(0.436);
-    const API_Coord l{b.x - h * (ux * c - uy * s), b.y - h * (uy * c + ux * s)};
-    const API_Coord r{b.x - h * (ux * c + uy * s), b.y - h * (uy * c - ux * s)};
-    canvas.Path(Lines, it.cls, "M" + Pt(a) + " L" + Pt(b) + " M" + Pt(l) + " L" + Pt(b) + " L" + Pt(r));
-    canvas.Label({(a.x + b.x) / 2, (a.y + b.y) / 2}, Fixed2(Real(it.memo, "fallpercentage")) + " %", "label fall-text");
+    canvas.Path(Lines, it.cls, ArrowPath(a, b, canvas));
+    canvas.Label({(a.x + b.x) / 2, (a.y + b.y) / 2}, Fixed2(Real(it, "fallpercentage")) + " %", "label fall-text");
 }
 
-// The kind of dependency record of an element's user data (its 16-bit type after the 16-byte guid), or -1
-// when it has none.
-int ConnectionTypeOf(const API_Guid& guid)
-{
-    API_ElementUserData data{};
-    if (ACAPI_Element_GetUserData(guid, &data, APIUserDataMask_FromFloorPlan) != NoError) return -1;
+// What the plan reads of an element's dependency record (user data): the kind of record (its 16-bit type
+// after the 16-byte guid), -1 when it has none; the slope angle of a ridge slope (bytes 42 to 49) and the
+// fall of a point slope (bytes 51 to 58), 0 in a shorter record.
+struct ConnectionRecord {
     int type = -1;
-    if (data.dataHdl != nullptr && BMGetHandleSize(data.dataHdl) >= 18) {
-        const auto* b = reinterpret_cast<const unsigned char*>(*data.dataHdl);
-        const bool bigEndian = data.platformSign == 0x4D4D;  // "MM"
-        type = static_cast<Int16>(bigEndian ? (b[16] << 8) | b[17] : b[16] | (b[17] << 8));
+    double slopeAngle = 0.0;
+    double pointSlopeFall = 0.0;
+};
+ConnectionRecord ConnectionRecordOf(const API_Guid& guid)
+{
+    ConnectionRecord record;
+    API_ElementUserData data{};
+    if (ACAPI_Element_GetUserData(guid, &data, APIUserDataMask_FromFloorPlan) != NoError) return record;
+    const GSSize size = data.dataHdl != nullptr ? BMGetHandleSize(data.dataHdl) : 0;
+    const auto* b = size > 0 ? reinterpret_cast<const unsigned char*>(*data.dataHdl) : nullptr;
+    const bool bigEndian = data.platformSign == 0x4D4D;  // "MM"
+    auto real = [&](GSSize at) {
+        unsigned char v[8];
+        for (int k = 0; k < 8; ++k) v[k] = b[at + (bigEndian ? 7 - k : k)];
+        double d = 0.0;
+        std::memcpy(&d, v, sizeof d);
+        return d;
+    };
+    if (size >= 18) record.type = static_cast<Int16>(bigEndian ? (b[16] << 8) | b[17] : b[16] | (b[17] << 8));
+    if (size >= 59) {
+        record.slopeAngle = real(42);
+        record.pointSlopeFall = real(51);
     }
     BMKillHandle(&data.dataHdl);
-    return type;
+    return record;
 }
+int ConnectionTypeOf(const API_Guid& guid) { return ConnectionRecordOf(guid).type; }
 
 // A ridge line: its 3D vertices ("pCoordinates", relative to the object's position and absolute level)
 // as a thick line with the absolute heights of its ends. A contour line (its record says so: type 8) is
@@ -592,7 +675,7 @@ int ConnectionTypeOf(const API_Guid& guid)
 // come with it.
 void DrawRidgeLine(const Item& it, Canvas& canvas)
 {
-    Table rows = NumericArray(FindParam(it.memo, "pCoordinates"));
+    Table rows = NumericArray(FindParam(it, "pCoordinates"));
     const API_Coord p = it.e.object.pos;
     DrawParentLines(it, rows.rows >= 1 && rows.cols >= 2 ? API_Coord{p.x + rows.At(0, 0), p.y + rows.At(0, 1)} : p, canvas);
     if (rows.rows < 2 || rows.cols < 3) return DrawObjectSymbol(it, canvas);
@@ -617,6 +700,90 @@ void DrawRidgeLine(const Item& it, Canvas& canvas)
     canvas.Label(end, Fixed2(base + rows.At(last, 2)), "label ridge-level");
 }
 
+// ---- slopes ------------------------------------------------------------------------------------------------
+// Drawn over the spot levels and ridge lines that are slopes: the slope line of a point slope from its start
+// spot level, the arrows of a ridge slope from its ridge line's ends to its foot line, and the gradient of
+// each, also of a ridge line made along a path at a fall, in percent and as a ratio 1:n.
+
+std::string Gradient(double percent)
+{
+    if (!std::isfinite(percent) || std::fabs(percent) < 1e-9) return Fixed2(0.0) + " %";
+    return Fixed2(percent) + " % (1:" + Fixed2(100.0 / std::fabs(percent)) + ")";
+}
+
+bool HasLinkWithFlag(const API_Guid& from, GSFlags wanted)
+{
+    GS::Array<API_Guid> targets;
+    ACAPI_Element_GetLinks(from, &targets);
+    for (const API_Guid& to : targets) {
+        GSFlags flag = -1;
+        if (ACAPI_Element_GetLinkFlags(from, to, &flag) == NoError && flag == wanted) return true;
+    }
+    return false;
+}
+
+void DrawSlope(const Item& it, Canvas& canvas)
+{
+    constexpr GSFlags SlopeSurface = 16, SlopeSpot = 14, LineGeometry = 6;
+    constexpr int PointSlope = 9;
+    const ConnectionRecord record = ConnectionRecordOf(it.e.header.guid);
+    API_Coord offset{0.0, 0.0};
+    ACAPI_Database(APIDb_GetOffsetID, &offset);
+    const API_Coord p = it.e.object.pos;
+    const std::string cls = "slope-line " + it.Layer();
+    if (it.kind == "spot-level" && record.type == PointSlope) {
+        const Table parents = NumericArray(FindParam(it, "ParentXYZ"));
+        if (parents.rows < 2) return;
+        const API_Coord start{parents.At(0, 0) - offset.x, parents.At(1, 0) - offset.y};
+        if (!(std::hypot(p.x - start.x, p.y - start.y) > 1e-9)) return;
+        canvas.Path(Lines, cls, ArrowPath(start, p, canvas));
+        canvas.Label({(start.x + p.x) / 2, (start.y + p.y) / 2}, Gradient(record.pointSlopeFall), "label slope-text");
+        return;
+    }
+    if (it.kind != "ridge-line") return;
+    const Table rows = NumericArray(FindParam(it, "pCoordinates"));
+    if (rows.rows < 2 || rows.cols < 3) return;
+    const std::size_t last = rows.rows - 1;
+    const API_Coord first{p.x + rows.At(0, 0), p.y + rows.At(0, 1)}, end{p.x + rows.At(last, 0), p.y + rows.At(last, 1)};
+    if (HasLinkWithFlag(it.e.header.guid, SlopeSurface)) {
+        // The foot line in the slope's colour over the ridge line's drawing of it.
+        std::string foot;
+        for (std::size_t r = 0; r < rows.rows; ++r) foot += (r == 0 ? "M" : " L") + Pt(p.x + rows.At(r, 0), p.y + rows.At(r, 1));
+        canvas.Path(Symbols, "slope-foot " + it.Layer(), foot);
+        std::string d;
+        for (const auto& [name, foot] : {std::make_pair("startPointParentXY", first), std::make_pair("endPointParentXY", end)}) {
+            const Table arrows = NumericArray(FindParam(it, name));
+            if (arrows.rows < 2) continue;
+            const API_Coord ridge{arrows.At(0, 0) - offset.x, arrows.At(1, 0) - offset.y};
+            if (std::hypot(foot.x - ridge.x, foot.y - ridge.y) > 1e-9) d += ArrowPath(ridge, foot, canvas) + " ";
+            canvas.Bound(ridge);
+        }
+        canvas.Path(Lines, cls, d);
+        const std::size_t mid = rows.rows / 2;
+        canvas.Label({p.x + rows.At(mid, 0), p.y + rows.At(mid, 1)}, Gradient(std::tan(record.slopeAngle) * 100.0), "label slope-text");
+        return;
+    }
+    // A ridge line along a path whose spot levels were placed at a fall: the gradient of its steepest segment.
+    GS::Array<API_Guid> targets;
+    ACAPI_Element_GetLinks(it.e.header.guid, &targets);
+    bool alongPath = false;
+    for (const API_Guid& to : targets) {
+        GSFlags flag = -1;
+        if (ACAPI_Element_GetLinkFlags(it.e.header.guid, to, &flag) == NoError && flag == LineGeometry)
+            alongPath = alongPath || HasLinkWithFlag(to, SlopeSpot);
+    }
+    if (!alongPath) return;
+    // The path's spot levels lie at one fall; beyond the first and the last of them the line runs level.
+    double steepest = 0.0;
+    for (std::size_t r = 1; r < rows.rows; ++r) {
+        const double length = std::hypot(rows.At(r, 0) - rows.At(r - 1, 0), rows.At(r, 1) - rows.At(r - 1, 1));
+        const double rise = rows.At(r, 2) - rows.At(r - 1, 2);
+        if (length > 1e-9 && std::fabs(rise / length) > std::fabs(steepest)) steepest = rise / length;
+    }
+    const std::size_t mid = rows.rows / 2;
+    canvas.Label({p.x + rows.At(mid, 0), p.y + rows.At(mid, 1) + canvas.Px(10)}, Gradient(steepest * 100.0), "label slope-text");
+}
+
 using Drawer = void (*)(const Item&, Canvas&);
 
 struct KindDrawer {
@@ -632,6 +799,7 @@ const KindDrawer kKindDrawers[] = {
 
 void DrawObject(const Item& it, Canvas& canvas)
 {
+    DrawSlope(it, canvas);
     for (const KindDrawer& k : kKindDrawers)
         if (it.kind == k.kind) return k.draw(it, canvas);
     DrawObjectSymbol(it, canvas);
@@ -671,6 +839,8 @@ std::string Style(const Canvas& c)
            ".spot-level.object{fill:#1558b0;stroke:none}.leader{fill:none;stroke:#1558b0;stroke-width:" + w(0.75) + "}"
            ".spot-id{font-weight:bold;fill:#1558b0}.fall-line{fill:none;stroke:#b01560;stroke-width:" + w(1.5) + "}.fall-text{fill:#b01560}"
            ".ridge-line.object{fill:none;stroke:#7a1f1f;stroke-width:" + w(3) + ";stroke-linejoin:round}.ridge-level{fill:#7a1f1f}"
+           ".slope-line{fill:none;stroke:#b36b00;stroke-width:" + w(1.5) + ";stroke-dasharray:" + w(6) + " " + w(3) + "}.slope-text{fill:#b36b00}"
+           ".slope-foot{fill:none;stroke:#b36b00;stroke-width:" + w(3) + ";stroke-linejoin:round}"
            ".contour-line.object{stroke:#0b7a55;stroke-width:" + w(3) + ";stroke-dasharray:" + w(10) + " " + w(3) + "}.contour-level{fill:#0b7a55}"
            ".parent-line{fill:none;stroke:#7b5cc4;stroke-width:" + w(1) + ";stroke-dasharray:" + w(5) + " " + w(3) + "}"
            "</style>";
@@ -722,6 +892,10 @@ std::string PlanSvg(const PlanOptions& options)
             it->e.header.guid = guids[i];
             if (ACAPI_Element_Get(&it->e) != NoError || it->e.header.floorInd != story) continue;
             if (t.memoMask && ACAPI_Element_GetMemo(guids[i], &it->memo, t.memoMask) != NoError) continue;
+            if (it->memo.params != nullptr) {
+                it->params = DrawnParams(it->memo.params);
+                ACAPI_DisposeAddParHdl(&it->memo.params);
+            }
             if (t.type == API_ObjectID) it->kind = WorldAccess::KindOfUnId(WorldAccess::UnIdOf(it->e));
             it->cls = std::string(t.name) + (it->kind.empty() ? "" : " " + it->kind) + " " + it->Layer();
             entries.push_back({&t, std::move(it)});
@@ -753,9 +927,14 @@ std::string PlanSvg(const PlanOptions& options)
       << "<title>" << Esc("Story " + std::to_string(story) + (st ? " \"" + st->name + "\" at " + Num(st->level) : std::string())) << "</title>\n"
       << Style(canvas) << "\n"
       << "<g transform=\"scale(1,-1)\">\n";
-    for (int layer = 0; layer < LayerCount; ++layer) o << canvas.Svg(static_cast<Layer>(layer));
-    o << "</g>\n</svg>\n";
-    return o.str();
+    // The drawing is copied once, into the text of the picture.
+    std::string svg = o.str();
+    std::size_t size = svg.size() + 16;
+    for (int layer = 0; layer < LayerCount; ++layer) size += canvas.Svg(static_cast<Layer>(layer)).size();
+    svg.reserve(size);
+    for (int layer = 0; layer < LayerCount; ++layer) svg += canvas.Svg(static_cast<Layer>(layer));
+    svg += "</g>\n</svg>\n";
+    return svg;
 }
 
 Script::Registrar regPlan{"plan", "FILE.svg [story=N|NAME]",

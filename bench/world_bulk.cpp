@@ -1,11 +1,21 @@
 // A project of 100,000 library-part objects: created with parameters and links in one undoable
 // command, undone, redone, saved to the project file and opened again. Reports the time of each phase
 // and the peak memory as counters.
+//
+// Unlinking many members: a surface-like element linked both ways with N others unlinks nine in ten of
+// them in one command, which is then undone and redone, at N = 10,000 and 100,000. The links are
+// indexed when the processor time per unlinked link at 100,000 stays within 2.5 times that at 10,000
+// (printed with min, median and max over the repetitions at the end of the run): a search through the
+// list makes it about ten times; what an index leaves is the cache misses of a tenfold project.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <vector>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -123,7 +133,112 @@ void WorldBulk(benchmark::State& state)
     std::remove(path.c_str());
 }
 
+// The time per unlinked link of each repetition, by N.
+std::map<int, std::vector<double>>& UnlinkTimes()
+{
+    static std::map<int, std::vector<double>> times;
+    return times;
+}
+
+// Processor time: on a machine shared with other work the wall time of a run waits for the others.
+template <class F>
+double CpuSeconds(F f)
+{
+    timespec t0{}, t1{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
+    f();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+    return static_cast<double>(t1.tv_sec - t0.tv_sec) + 1e-9 * static_cast<double>(t1.tv_nsec - t0.tv_nsec);
+}
+
+void UnlinkMembers(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    HostEmu::SetStrict(true);
+    HostEmu::Seed(7);
+    std::string error;
+    if (!HostWorld::LoadBuiltInLibrary(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    HostWorld::ResetProject();
+    const Int32 libInd = HostWorld::FindLibPart(kSpotLevel);
+    API_Guid hub{};
+    std::vector<API_Guid> members;
+    GSErrCode err = ACAPI_CallUndoableCommand("Members", [&]() -> GSErrCode {
+        API_Element elem;
+        API_ElementMemo memo{};
+        elem.header.typeID = API_ObjectID;
+        ACAPI_Element_GetDefaults(&elem, &memo);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        elem.object.libInd = libInd;
+        elem.header.layer = 1;
+        for (int i = 0; i <= count; ++i) {
+            elem.object.pos = API_Coord{(i % 1000) * 1.5, (i / 1000) * 1.5};
+            if (GSErrCode e = ACAPI_Element_Create(&elem, nullptr)) return e;
+            if (i == 0) hub = elem.header.guid;
+            else members.push_back(elem.header.guid);
+        }
+        for (const API_Guid& m : members) {
+            if (GSErrCode e = ACAPI_Element_Link(hub, m, 1)) return e;
+            if (GSErrCode e = ACAPI_Element_Link(m, hub, 2)) return e;
+        }
+        return NoError;
+    });
+    if (err != NoError) {
+        state.SkipWithError("the members were not made");
+        return;
+    }
+    const int unlinked = count - count / 10;
+    for (auto _ : state) {
+        const double seconds = CpuSeconds([&] {
+            err = ACAPI_CallUndoableCommand("Unlink", [&]() -> GSErrCode {
+                // In an order of their own, as a dependency walk finds them.
+                for (int k = 0; k < count; ++k) {
+                    const int i = static_cast<int>((static_cast<long long>(k) * 7919) % count);
+                    if (i % 10 == 0) continue;
+                    if (GSErrCode e = ACAPI_Element_Unlink(hub, members[i])) return e;
+                    if (GSErrCode e = ACAPI_Element_Unlink(members[i], hub)) return e;
+                }
+                return NoError;
+            });
+            HostWorld::Undo();
+            HostWorld::Redo();
+            HostWorld::Undo();
+        });
+        if (err != NoError || HostWorld::LinkCount() != 2 * count) state.SkipWithError("unexpected link count");
+        UnlinkTimes()[count].push_back(seconds / unlinked);
+    }
+    state.counters["us_per_unlinked_link"] = UnlinkTimes()[count].back() * 1e6;
+    HostWorld::ResetProject();
+}
+
+void PrintUnlinkGrowth()
+{
+    auto small = UnlinkTimes().find(10000), large = UnlinkTimes().find(100000);
+    if (small == UnlinkTimes().end() || large == UnlinkTimes().end()) return;
+    std::vector<double> a = small->second, b = large->second;
+    const size_t n = std::min(a.size(), b.size());
+    std::vector<double> ratios;
+    for (size_t i = 0; i < n; ++i) ratios.push_back(b[i] / a[i]);
+    std::sort(ratios.begin(), ratios.end());
+    if (ratios.empty()) return;
+    std::printf("unlinking 9 in 10 members (with undo and redo), time per link at 100,000 / at 10,000: "
+                "min %.2f median %.2f max %.2f (target within 2.5: %s)\n",
+                ratios.front(), ratios[ratios.size() / 2], ratios.back(), ratios[ratios.size() / 2] <= 2.5 ? "met" : "missed");
+}
+
 }  // namespace
 
 BENCHMARK(WorldBulk)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_MAIN();
+BENCHMARK(UnlinkMembers)->Arg(10000)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintUnlinkGrowth();
+    return 0;
+}

@@ -259,7 +259,7 @@ SpotLevelCategories::FileResult SpotLevelCategories::ImportCategoryFile(const IO
     return FileResult::Imported;
 }
 
-void SpotLevelCategories::ImportCategorySettings()
+bool SpotLevelCategories::ImportCategorySettings()
 {
     DG::FileDialog dialog(DG::FileDialog::OpenFile);
     dialog.SetTitle(FileString(3));
@@ -285,12 +285,14 @@ void SpotLevelCategories::ImportCategorySettings()
 
     if (!dialog.Invoke()) {
         if (addon != nullptr) addon->UpdateGDX();
-        return;
+        return false;
     }
     const IO::Location chosen = dialog.GetSelectedFile();
     if (addon != nullptr) {
         GS::UniString folder;
         if (dialog.GetFolder().ToPath(&folder) == NoError) addon->lastImportFolder = folder;
     }
-    if (ImportCategoryFile(chosen) == FileResult::CannotOpen && addon != nullptr) addon->UpdateGDX();
+    const FileResult result = ImportCategoryFile(chosen);
+    if (result == FileResult::CannotOpen && addon != nullptr) addon->UpdateGDX();
+    return result == FileResult::Imported;
 }

@@ -35,3 +35,37 @@ private:
     API_DatabaseInfo previous{};
     bool switched = false;
 };
+
+// Brings the floor plan in front for the time of a scope, for commands that edit elements the user chose
+// in any window: a section, elevation or interior elevation gives way to the floor-plan window, any other
+// window only makes the floor plan the current database. At its end the window read at the start comes
+// back in front. Nothing is switched while the floor plan is in front.
+class FloorPlanWindowScope {
+public:
+    FloorPlanWindowScope()
+    {
+        if (ACAPI_Database(APIDb_GetCurrentWindowID, &previous) != NoError || previous.typeID == APIWind_FloorPlanID)
+            return;
+        switched = true;
+        if (previous.typeID == APIWind_SectionID || previous.typeID == APIWind_ElevationID ||
+            previous.typeID == APIWind_InteriorElevationID) {
+            API_WindowInfo floorPlan{};
+            floorPlan.typeID = APIWind_FloorPlanID;
+            ACAPI_Automate(APIDo_ChangeWindowID, &floorPlan);
+        } else {
+            API_DatabaseInfo floorPlan{};
+            floorPlan.typeID = APIWind_FloorPlanID;
+            ACAPI_Database(APIDb_ChangeCurrentDatabaseID, &floorPlan);
+        }
+    }
+    ~FloorPlanWindowScope()
+    {
+        if (switched) ACAPI_Automate(APIDo_ChangeWindowID, &previous);
+    }
+    FloorPlanWindowScope(const FloorPlanWindowScope&) = delete;
+    FloorPlanWindowScope& operator=(const FloorPlanWindowScope&) = delete;
+
+private:
+    API_WindowInfo previous{};
+    bool switched = false;
+};

@@ -111,6 +111,10 @@ public:
     // moves the category's elements to their new layers. Nothing (no undo step) when there is none.
     void ModifyCategory(const GS::UniString& oldName, const GS::UniString& newName, Int32 s0, Int32 s1, Int32 s2,
                         Int32 s3, Int32 s4, Int32 s5);
+    // The same for the category at the 0-based position, whatever its name (a category file may bring two
+    // categories of one name). Nothing (no undo step) for a position outside the list.
+    void ModifyCategoryAt(Int32 position, const GS::UniString& newName, Int32 s0, Int32 s1, Int32 s2, Int32 s3,
+                          Int32 s4, Int32 s5);
     // Removes every category (the active index stays).
     void ClearCategorySettings();
 
@@ -146,6 +150,9 @@ public:
     Int32 GetContourLayerByGDLIndex(Int32 index);
     Int32 GetContourLayerByName(const GS::UniString& name);
     Int32 GetMainLayerByName(const GS::UniString& name);
+    // The layer in a slot (CategoryLayers::Slot) of the category at the 0-based position, repaired as the
+    // lookups above repair it; 1 outside the list.
+    Int32 LookUpSlot(Int32 position, Int32 slot);
     // false only when the host reports the layer deleted.
     static bool LayerExists(Int32 layer);
 
@@ -153,8 +160,9 @@ public:
     // Asks for a file name and writes the model as a category file.
     void ExportCategorySettings();
     // Asks for a category file and, when it reads without error, replaces the categories with the file's.
-    // Runs inside the caller's undoable command (missing layers are created).
-    void ImportCategorySettings();
+    // Runs inside the caller's undoable command (missing layers are created). true when the categories
+    // were replaced; false (nothing changed) when the user cancelled or the file was refused.
+    bool ImportCategorySettings();
     // The file itself: EF BB BF, then per category one line of eight fields "id";"name";"layer 0";...;
     // "layer 5"; ending in CR LF. false when the file cannot be created or written.
     bool ExportCategoryFile(const IO::Location& file);
@@ -183,11 +191,9 @@ public:
     Int32 defaultLayer = 1;
 
 private:
-    // The popups of the category palette and page, then the GDL extension (defined with the add-on object).
+    // Every category pop-up, then the GDL extension (defined with the add-on object).
     static void Refresh();
     // Slot of a kind; -1 for an unknown kind.
     static Int32 SlotOfKind(Int32 kind);
-    // The layer in the slot of the category at the position, repaired when deleted.
-    Int32 LookUpSlot(Int32 position, Int32 slot);
     Int32 LowestFreeId() const;
 };

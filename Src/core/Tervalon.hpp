@@ -29,12 +29,14 @@
 #include "core/ConnectionData.hpp"
 #include "Geometry/Polygons.hpp"
 #include "Geometry/Polylines.hpp"
+#include "Geometry/Sectors.hpp"
 #include "Geometry/Vectors.hpp"
 #include "core/LinkFlag.hpp"
 #include "core/PolyLineData.hpp"
 #include "core/SpotLevelCategories.hpp"
 #include "core/TerrainSettings.hpp"
 #include "core/TervalonContent.hpp"
+#include "foundation/GEOM.hpp"
 #include "foundation/TypVektor.hpp"
 #include "core/UserSettings.hpp"
 
@@ -147,8 +149,15 @@ public:
     // The palettes registered with the palette manager: the main palette, then the command palettes
     // in menu order.
     std::array<CDialogBase*, 10> RegisteredPalettes();
-    // The selected elements; `info`, when given, receives the selection's summary (without its marquee).
-    static GS::Array<API_Neig> SelectedNeigs(API_SelectionInfo* info = nullptr);
+    // The selected elements (only those the user may edit, when asked); `info`, when given, receives the
+    // selection's summary (without its marquee).
+    static GS::Array<API_Neig> SelectedNeigs(API_SelectionInfo* info = nullptr, bool onlyEditable = false);
+    // The add-on's elements of the selection, one list per kind in the order spot levels, ridge lines, fall
+    // lines, surfaces: a selected polyline or spline stands for the ridge lines it links to, a fill for its
+    // surface (each once); selected objects are taken as they come.
+    using SelectionByKind = std::array<GS::Array<API_Guid>, 4>;
+    SelectionByKind CollectSelectionByKind();
+    // Shows the categories of the selection's elements in every category pop-up.
     void DetectSelectedCategory();
     void LockSelectedRidgeLines();
     GSErrCode SetLayerForElement(const API_Guid& guid, int layer);
@@ -201,6 +210,22 @@ public:
     void FileNewElementInCategory(const API_Guid& guid);
     void UpdateGDX();
 
+    // ---- the selection's category, the category dialogs, copies to a category (ui/) ---------------
+    // Refills every category pop-up from the live model: the category palette and page, the all-commands
+    // palette and the copy palette (each while it shows).
+    void RefreshCategoryPopups();
+    // Files the selection's elements under the active category, in one undo step "Change category for
+    // selection" (none when nothing of the add-on is selected), on the floor plan whatever window is in
+    // front.
+    void ChangeCategoryForSelection();
+    // Runs the category settings dialog; OK gives its categories to the project.
+    void CategorySettingsChange();
+    // Opens the copy palette beside the mouse.
+    void ShowCategoryCopyPalette();
+    // Copies the selection's elements, with their 2D lines and boundary fills, into the category at the
+    // 1-based list position, in one undo step "Copy selection to <name>"; nothing outside the list.
+    void CopySelectionToCategory(int ordinal);
+
     // ---- teamwork hand-over ----------------------------------------------------------------------
     void GatherAllAffectedElements(const API_Guid& guid, GS::Array<API_Guid>& list);
     API_Guid GetPolylineGuidForRidgeLine(const API_Guid& guid);
@@ -219,6 +244,48 @@ public:
     void ShowParentOld(bool show);
     PolyLineTabPage* GetPanel(short refCon);
     void OpenTervalonTutorials();
+
+    // ---- settings, selections and the duplicate check (Src/ui) -----------------------------------
+    // The settings dialog; after OK the project content is saved and every open fall shows the new unit.
+    void SettingsChange();
+    // The selection palette, opened beside the mouse on a copy of the category model.
+    void OpenSelectionPalette();
+    // Selects (or deselects) the add-on's objects of the floor plan of the wanted kinds in the wanted
+    // categories (category indices), a ridge line after its 2D lines; with clearFirst the selection is
+    // emptied first.
+    void SelectRequestedTervalonElements(const GS::Array<int>& categories, const GS::Array<SubType>& kinds,
+                                         bool allCategories, bool select, bool clearFirst);
+    // One element the duplicate check found equal to an earlier one of its kind.
+    struct Duplicate {
+        API_Guid guid = APINULLGuid;
+        SubType kind = SubTypeSpotLevel;
+        double x = 0.0, y = 0.0;
+        double z = 0.0;       // level plus the elevation of its story
+        int category = -1;    // "iCategory", -1 without one
+        int layer = 0;
+    };
+    // The last duplicate check's result; a row of the palette's result list indexes it.
+    GS::Array<Duplicate> duplicates;
+    // The duplicate-check palette, opened beside the mouse.
+    void DuplicationCheck();
+    // Appends to `found` every object of the floor plan (of the wanted layers and categories) that equals
+    // an earlier one of its kind, each once.
+    void FindDuplications(const GS::Array<int>& categories, const GS::Array<int>& layers, bool visibleOnly,
+                          bool allLayers, bool allCategories, GS::Array<Duplicate>& found);
+    // Whether `second` (read as `b`) repeats `a` (with its memo) for an element kind.
+    bool IsSameTervalonElement(const API_Element& a, const API_Element& b, const API_ElementMemo& aMemo,
+                               const API_Guid& second, SubType kind);
+    // The selected boundary fills replaced by their surfaces; true when a surface was selected.
+    bool SelectTervaSurfaceForFill();
+    // The selected polylines and splines replaced by their ridge lines, which are unlocked in one step
+    // "Unlock Ridge Line"; true when a ridge line was selected.
+    bool SelectRidgeLineForPolylineOrSpline();
+    // Around the settings dialog of the selected objects of a kind: those of them that are locked are
+    // unlocked; the list to lock again afterwards holds them and the ridge lines the selection command
+    // unlocked for these settings (unlockedForSettings, emptied).
+    GS::Array<API_Guid> UnlockForSettings(SubType kind, const GS::Array<API_Guid>& selected);
+    void RelockAfterSettings(const GS::Array<API_Guid>& relock);
+    GS::Array<API_Guid> unlockedForSettings;
 
     // ---- data exchange (exchange/) ---------------------------------------------------------------
     // Writes every spot level into a CSV file the user chooses (exchange/SpotLevelExport.hpp).
@@ -377,6 +444,28 @@ public:
                             API_PolyArc** arcs, Int32** ends, const TypVektor<API_Guid>& excluded, API_Guid* surface);
     void SaveExcludedGuids(const API_Guid& surface, const TypVektor<API_Guid>& excluded);
 
+    // ---- terrain surface: edits after creation (TervalonSurfaceHoles.cpp, TervalonSurfaceMembers.cpp) ----
+    // Cuts a hole (a selected fill's or slab's outline, or a drawn polygon) into the selected surface.
+    void CreateTervaSurfaceHole();
+    // Makes the selected spot levels and ridge lines members of the selected surfaces.
+    void AddPointsToTervaSurface();
+    // Excludes the selected spot levels and ridge lines from the selected surfaces and says how many.
+    void ReleaseFromTervaSurface();
+    // Selects the members of the selected surface and asks in the confirmation palette which stay.
+    void ChangeLinksForTervaSurface();
+    // The confirmation: links what the user added, excludes what was left out (the member list follows)
+    // and writes the surface's geometry into the parameter list and the surface.
+    void ChangeLinksForTervaSurface(const API_Guid& surface, TypVektor<API_Guid>& members, API_AddParType** params,
+                                    API_Guid fill);
+
+    // ---- terrain surface and host meshes (TervalonMeshExport.cpp, TervalonMeshImport.cpp) -----------
+    // A host mesh of the same shape for each selected surface.
+    void CreateMeshFromTervaSurface();
+    // Spot levels and ridge lines (with `withSurface` also a boundary fill and a surface) from the
+    // selected meshes, in one undo step.
+    void CreateSpotLevelsFromSelectedMeshes(bool withSurface);
+    void CreateSpotLevelsAndTervaSurfaceFromMesh(API_Guid mesh, bool withSurface);
+
     // ---- ridge lines (Src/levels) -----------------------------------------------------------------
     // The 3D vertices and end angles of ridge-line objects (TervalonRidgeGeometry.cpp).
     void UpdateRidgeLineCoordinates(API_Element& ridge, API_ElementMemo& memo, const API_Guid& line, bool levelSplines);
@@ -481,11 +570,117 @@ public:
     // ---- slopes (Src/slopes) -----------------------------------------------------------------------
     // Clears the slope-arrow counts of a ridge-line object.
     void RemoveRidgeParentLines(const API_Guid& line);
-    // Slope updates: until the slopes area is in place these record their calls in slopeServiceCalls
-    // and change nothing.
+    // The recomputations of a point slope and a ridge slope from their sources. Each records its call
+    // (name and element) in slopeServiceCalls, so that the order in which the other areas call them shows.
     void UpdatePointSlope(const API_Guid& spot);
     void UpdateRidgeSlope(const API_Guid& slope);
     static GS::Array<GS::UniString> slopeServiceCalls;
+
+    // Ridge-slope geometry (TervalonRidgeSlopeGeometry.cpp): nothing here changes an element. A side flag
+    // true is side 1, the left of the ridge in its vertex order; angles are slope angles in radians,
+    // positive for a slope falling away from the ridge.
+    // The fall direction (or, with `normal`, a normal of the slope plane) of the segment a -> b; its length
+    // is the segment's plan length. With `planAxis` the segment's plan direction is the axis.
+    static GEOM::Vector3D GetRidgeSlopeVector(const API_Coord3D& a, const API_Coord3D& b, double& angle, bool sideFlag,
+                                              bool normal, bool planAxis);
+    // -10 x the unit direction of the line where the planes through the point meet; the zero vector for
+    // parallel planes or a normal too short to give one.
+    static GEOM::Vector3D SlopePlaneIntersection(const GEOM::Vector3D& normalA, const GEOM::Vector3D& normalB,
+                                                 const API_Coord3D& point);
+    // The hit of the line through a and b on the triangles, preferring hits on the slope's side of a.
+    static bool IntersectSectorWithTervasurfaceTriangles(const TypVektor<Geometry::Triangle3D>& triangles,
+                                                         const API_Coord3D& a, const API_Coord3D& b, API_Coord3D& hit,
+                                                         double angle);
+    // The foot line of the rays (origins moved by the offset in plan), appended to `result`.
+    static void IntersectVectorsWithSurface(const GS::Array<GEOM::Vector3D>& directions, const GS::Array<API_Coord3D>& origins,
+                                            const API_Coord& offset, const TypVektor<Geometry::Triangle3D>& triangles,
+                                            GS::Array<API_Coord3D>& result, double angle);
+    static bool LineCrossesItself(GS::Array<API_Coord3D> feet, int count, GS::Array<Geometry::Point2<double>>& crossings);
+    static void CutLoops(GS::Array<API_Coord3D>& feet, int& count, const GS::Array<Geometry::Point2<double>>& crossings,
+                         GS::Array<API_Coord3D>& outOrigins, GS::Array<API_Coord3D>& outFeet,
+                         const GS::Array<API_Coord3D>& origins);
+    // The bend points of the cut pieces between two feet (the pieces are replaced by those kept); true when
+    // a chain of pieces was followed to the second foot.
+    static bool FindImportantPointsInLineChain(const API_Coord3D& p1, const API_Coord3D& p2,
+                                               GS::Array<Geometry::Sector>& pieces, GS::Array<API_Coord3D>& points);
+    static bool PassesAngleTest(const Geometry::Sector& segment, double x, double y);
+    static void SaveImportantPointFromSubSector(const Geometry::Sector& segment, const API_Coord& begin, const API_Coord& end,
+                                                GS::Array<API_Coord3D>& points);
+    // Whether the plan point lies on the segment, within a hundredth of its length, ends included.
+    static bool IsSectorCoord(const Geometry::Sector& segment, double x, double y);
+    // One ray direction per vertex of a ridge (vertices absolute, no two consecutive ones at one plan position).
+    static GS::Array<GEOM::Vector3D> RidgeSlopeRays(const GS::Array<API_Coord3D>& vertices, double angle, bool sideFlag);
+    // The foot line of the ridge object on the surface (side 1 or 2); first and last receive the ridge's
+    // absolute end vertices. Fewer than two vertices give an empty line and leave first and last alone.
+    void CalculateRidgeSlopeCoordinates(const API_Guid& surface, int index, const API_Element& ridge, const API_ElementMemo& memo,
+                                        double angle, int side, GS::Array<API_Coord3D>& footLine, int& count,
+                                        API_Coord3D& first, API_Coord3D& last);
+
+    // Point slopes (TervalonPointSlope.cpp).
+    void CreatePointSlopeToTervasurface();
+    // The hit nearest in plan to `reference` of the line from `start` along `direction` rising by `fall`
+    // percent, on the first `count` surfaces; hit, triangle and surface written and hitCount increased only
+    // for each accepted hit.
+    void CalculatePointSlopeCoordinates(int count, GS::Array<API_Guid>& surfaces, API_Coord3D start, API_Coord reference,
+                                        Geometry::Vector2<double> direction, double fall, Geometry::Vector3<double>& hit,
+                                        Geometry::Triangle3D& triangle, int& hitCount, API_Guid& surface);
+    // "nParent" and "ParentXYZ" of the point slope: its start spot level and the corners of the triangle.
+    void UpdatePointSlopeArrows(const API_Guid& spotLevel, const API_Guid& parent, const Geometry::Triangle3D& triangle);
+
+    // Ridge slopes (TervalonRidgeSlope.cpp).
+    void CreateRidgeSlope();
+    // The slope arrows from the ridge's ends to the corners of the triangles under the foot line's ends;
+    // an end without a triangle keeps its arrow.
+    void UpdateRidgeSlopeArrows(const API_Guid& slope, const Geometry::Triangle3D* startTriangle,
+                                const Geometry::Triangle3D* endTriangle, const API_Coord3D* start, const API_Coord3D* end);
+    // Replaces the slope's outline and "pCoordinates" by the foot line; false, changing nothing, for fewer
+    // than two points or an outline the host refuses.
+    bool UpdateRidgeSlopeCoordinates(const API_Guid& slope, const GS::Array<API_Coord3D>& points);
+    // The triangles of the list, in list order, whose plan outline holds the point.
+    static TypVektor<Geometry::Triangle3D> GetTrianglesForOneSpotLevel(const TypVektor<Geometry::Triangle3D>& triangles,
+                                                                     double x, double y);
+
+    // Connected ridge slopes (TervalonConnectedRidgeSlopes.cpp): one selected slope during a connect.
+    struct RidgeSlopeParent {
+        API_Guid parentRidge{};
+        API_Guid ridgeSlope{};
+        GS::Array<API_Coord3D> parentCoords;  // absolute, in chain order
+        double angle = 0.0;
+        bool side = false;  // true: side 1, left of parentCoords in their order
+        double posX = 0.0, posY = 0.0;
+        GS::Array<GEOM::Vector3D> vectors;  // one ray direction per vertex
+        GS::Array<API_Coord3D> slopeCoords;  // the new foot line
+        bool reversed = false;  // parentCoords run against the parent ridge's own order
+    };
+    void ConnectRidgeSlopes();
+    // The records that chain end to end (x, y and z within the tolerance), in chain order, those against the
+    // chain's direction reversed.
+    static GS::Array<RidgeSlopeParent> SortParentRidgesByConnections(const GS::Array<RidgeSlopeParent>& records);
+    void CalculateConncetedRidgeSlopeCoords(GS::Array<RidgeSlopeParent>& chain, const API_Guid& surface);
+    void UpdateRidgeSlopeArrows(const API_Guid& slope, const API_Guid& parentRidge, const API_Guid& surface, bool reversed);
+
+    // Path chains and distances along paths (TervalonPathChains.cpp). Plan only; a distance of a point on
+    // no segment is -1.0.
+    void SortLineArcPolylineChain(GS::Array<API_Guid>& chain, GS::Array<bool>& reversed);
+    void CreatePseudoPolylineFromLineArcPolylineChain(GS::Array<API_Guid>& chain, GS::Array<API_Coord>& coords,
+                                                      GS::Array<API_PolyArc>& arcs);
+    static bool IsPseudoPolylineCoord(const GS::Array<API_Coord>& coords, const GS::Array<API_PolyArc>& arcs,
+                                      const API_Coord& point);
+    double CalculateDistanceAlongPolyline(const API_Coord& point, const API_Guid& polyline);
+    static double CalculateDistanceAlongPseudoPolyline(const API_Coord& point, const GS::Array<API_Coord>& coords,
+                                                       const GS::Array<API_PolyArc>& arcs);
+    double CalculateDistanceAlongSpline(const API_Coord& point, const API_Guid& spline);
+    API_Coord FindPlaceAlongPolyline(const API_Guid& polyline, double distance);
+    static API_Coord FindPlaceAlongPseudoPolyline(const GS::Array<API_Coord>& coords, const GS::Array<API_PolyArc>& arcs,
+                                                  double distance);
+    static void CalculateSpotsAlongSpline(const API_Element& spline, const API_ElementMemo& memo, GS::Array<API_Coord>& places,
+                                          double start, double step, int count, int controlPointCount, bool reversed);
+    // One polyline in place of the chain's elements, in one undo step "Create Polyline"; null, with nothing
+    // changed, when the host refuses the polyline or a deletion.
+    API_Guid CreatePolylineFromLineArcPolylineChain(GS::Array<API_Guid>& chain);
+
+    // Polyline slope (TervalonPolylineSlope.cpp).
+    void CreatePolylineSlope();
 
     // ---- windows (in construction order) -----------------------------------------------------------
     ToolPalette toolPalette;

@@ -34,23 +34,28 @@ bool ReadParameters(const API_Guid& guid, API_ElementMemo& memo)
 void SpotLevelCategories::Refresh()
 {
     if (addOn == nullptr) return;
-    addOn->categoryPalette.RefreshCategoryPopup();
-    CategoryTabPage::RefreshCategoryPopup();
+    addOn->RefreshCategoryPopups();
     addOn->UpdateGDX();
 }
 
 void SpotLevelCategories::ModifyCategory(const GS::UniString& oldName, const GS::UniString& newName, Int32 s0,
                                          Int32 s1, Int32 s2, Int32 s3, Int32 s4, Int32 s5)
 {
-    if (names.FindFirst(oldName) == GS::MaxUIndex) return;
+    const UInt32 position = names.FindFirst(oldName);
+    if (position == GS::MaxUIndex) return;
+    ModifyCategoryAt(static_cast<Int32>(position), newName, s0, s1, s2, s3, s4, s5);
+}
+
+void SpotLevelCategories::ModifyCategoryAt(Int32 position, const GS::UniString& newName, Int32 s0, Int32 s1, Int32 s2,
+                                           Int32 s3, Int32 s4, Int32 s5)
+{
+    if (position < 0 || position >= GetCategoryCount()) return;
+    const UInt32 p = static_cast<UInt32>(position);
     ACAPI_CallUndoableCommand("Modify category", [&]() -> GSErrCode {
-        const UInt32 position = names.FindFirst(oldName);
-        if (position == GS::MaxUIndex) return NoError;
-        names[position] = newName;
-        layers[position] = CategoryLayers(s0, s1, s2, s3, s4, s5);
+        names[p] = newName;
+        layers[p] = CategoryLayers(s0, s1, s2, s3, s4, s5);
         Refresh();
-        if (addOn != nullptr)
-            addOn->UpdateElementLayersForModifiedCategory(IndexOfId(ids[position]), s0, s1, s2, s3, s4);
+        if (addOn != nullptr) addOn->UpdateElementLayersForModifiedCategory(IndexOfId(ids[p]), s0, s1, s2, s3, s4);
         return NoError;
     });
 }

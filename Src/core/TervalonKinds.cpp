@@ -155,8 +155,11 @@ void Tervalon::ChangeDefault(SubType kind)
     }
 
     if (selection.sel_nElem > 0) {
+        // The locks the add-on keeps on its objects would refuse the user's edit: lifted for the dialog.
+        const GS::Array<API_Guid> relock = UnlockForSettings(kind, ofKind);
         Int32 command = 797;
         ACAPI_Interface(APIIo_EditSelectionSettingsID, &command);
+        RelockAfterSettings(relock);
     } else {
         API_Element element = defaultElem[kind];
         element.header.typeID = API_ObjectID;

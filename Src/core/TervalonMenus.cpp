@@ -106,21 +106,20 @@ void Tervalon::RebuildMainPalette()
 
 // ---- the selection's category ----------------------------------------------------------------------
 
-GS::Array<API_Neig> Tervalon::SelectedNeigs(API_SelectionInfo* info)
+GS::Array<API_Neig> Tervalon::SelectedNeigs(API_SelectionInfo* info, bool onlyEditable)
 {
     API_SelectionInfo own;
     if (info == nullptr) info = &own;
     GS::Array<API_Neig> neigs;
-    ACAPI_Selection_Get(info, &neigs, false);
+    ACAPI_Selection_Get(info, &neigs, onlyEditable);
     BMKillHandle(reinterpret_cast<GSHandle*>(&info->marquee_coords));
     return neigs;
 }
 
-void Tervalon::DetectSelectedCategory()
+Tervalon::SelectionByKind Tervalon::CollectSelectionByKind()
 {
-    const GS::Array<API_Neig> neigs = SelectedNeigs();
-    GS::Array<API_Guid> lists[4];  // spot levels, ridge lines, fall lines, surfaces
-    for (const API_Neig& neig : neigs) {
+    SelectionByKind lists;  // spot levels, ridge lines, fall lines, surfaces
+    for (const API_Neig& neig : SelectedNeigs()) {
         const API_ElemTypeID type = RARUrud::Neig_To_ElemID(neig.neigID);
         if (type == API_PolyLineID || type == API_SplineID) {
             GS::Array<API_Guid> targets;
@@ -148,8 +147,13 @@ void Tervalon::DetectSelectedCategory()
                 lists[3].Push(neig.guid);
         }
     }
+    return lists;
+}
+
+void Tervalon::DetectSelectedCategory()
+{
     GS::Array<int> indices;
-    for (const GS::Array<API_Guid>& list : lists) {
+    for (const GS::Array<API_Guid>& list : CollectSelectionByKind()) {
         for (const API_Guid& guid : list) {
             const int index = GetCategoryIndexForElement(guid);
             if (index != -1 && !indices.Contains(index)) indices.Push(index);
@@ -166,7 +170,7 @@ void Tervalon::LockSelectedRidgeLines()
 {
     FloorPlanScope floorPlan;  // the ridge lines live in the floor plan, whatever window is in front
     GS::Array<API_Guid> ridgeLines;
-    for (const API_Neig& neig : SelectedNeigs())
+    for (const API_Neig& neig : SelectedNeigs(nullptr, true))
         if (IsSameLib(neig.guid, SubTypeRidgeLine, true)) ridgeLines.Push(neig.guid);
     if (ridgeLines.IsEmpty()) return;
     ACAPI_CallUndoableCommand("Lock Ridge Line", [&]() -> GSErrCode {

@@ -112,6 +112,8 @@ void Tervalon::LoadData()
     categories.LoadFromAddOnObject();
     LoadConfig();
     LockOldElements();
+    // Every category pop-up shows the categories of the project now in hand, never those of the last one.
+    RefreshCategoryPopups();
 }
 
 void Tervalon::LoadConfig()

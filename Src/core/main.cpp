@@ -168,8 +168,7 @@ GSErrCode NotificationHandler(API_NotifyEventID notifID, Int32 /*param*/)
         case APINotify_ChangeProjectDB:
             addOn->LoadData();
             addOn->UpdateGDX();
-            addOn->categoryPalette.RefreshCategoryPopup();
-            CategoryTabPage::RefreshCategoryPopup();
+            addOn->RefreshCategoryPopups();
             break;
         case APINotify_ChangeWindow:
             try {

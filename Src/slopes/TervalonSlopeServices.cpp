@@ -1,10 +1,11 @@
 // What the other areas call of the slopes: the slope-arrow counts of ridge-line objects, and the point-
-// and ridge-slope updates. Until the slopes area builds the two updates, each records its call (name and
-// element) in Tervalon::slopeServiceCalls and changes nothing.
+// and ridge-slope updates. Each update records its call (name and element) in Tervalon::slopeServiceCalls,
+// so that the order in which the change engine and the surface rebuild call them can be checked.
 #include <cstring>
 
 #include "core/Tervalon.hpp"
 #include "foundation/RARUrud.hpp"
+#include "slopes/SlopeRecompute.hpp"
 
 GS::Array<GS::UniString> Tervalon::slopeServiceCalls;
 
@@ -33,6 +34,14 @@ void Tervalon::RemoveRidgeParentLines(const API_Guid& line)
     ACAPI_DisposeElemMemoHdls(&memo);
 }
 
-void Tervalon::UpdatePointSlope(const API_Guid& spot) { Record("UpdatePointSlope", spot); }
+void Tervalon::UpdatePointSlope(const API_Guid& spot)
+{
+    Record("UpdatePointSlope", spot);
+    RecomputePointSlope(*this, spot);
+}
 
-void Tervalon::UpdateRidgeSlope(const API_Guid& slope) { Record("UpdateRidgeSlope", slope); }
+void Tervalon::UpdateRidgeSlope(const API_Guid& slope)
+{
+    Record("UpdateRidgeSlope", slope);
+    RecomputeRidgeSlope(*this, slope);
+}

@@ -136,6 +136,14 @@ MembersTriangulated TriangulateMembers(Tervalon& addon, const TypVektor<API_Guid
 std::vector<int> WriteMembersTriangulation(Tervalon& addon, const API_Element& surface, const TypVektor<API_Guid>& candidates,
                                            API_AddParType** params, const TypVektor<API_Guid>& excluded);
 
+// Writes the surface's geometry into its parameter list as a rebuild does: the triangulation of the
+// candidates without the exclusions, the boundary and holes of the fill (when not null), the outline and
+// the contour lines; then unlinks the members no triangle uses, sparing `keep`. False, with the list as it
+// was and the reason in the report window, when fewer than three points can be used or the outline cannot
+// be made.
+bool RewriteSurface(Tervalon& addon, const API_Element& surface, const TypVektor<API_Guid>& candidates, API_AddParType** params,
+                    const TypVektor<API_Guid>& exclusions, const API_Guid& fill, const TypVektor<API_Guid>& keep);
+
 // Keeps the candidates a triangulation uses: the spot levels at one of its vertices, then the ridge lines
 // with a vertex at one (RidgeTouches), each once.
 void KeepUsedMembers(const SurfaceGeometry::PointIndex& vertices, TypVektor<API_Guid>& candidates);

@@ -68,7 +68,7 @@ void UnlinkUnused(const API_Guid& surface, API_AddParType** params, const TypVek
         bool used = true;
         if (e.kind == Tervalon::SubTypeSpotLevel && flag != LinkPointSlope && flag != LinkExcludedSpotLevel)
             used = vertices.Find(e.pos.x, e.pos.y) >= 0;
-        else if (e.kind == Tervalon::SubTypeRidgeLine && flag != LinkExcludedRidgeLine)
+        else if (e.kind == Tervalon::SubTypeRidgeLine && flag != LinkExcludedRidgeLine && flag != LinkRidgeSlope)
             used = SurfaceElements::RidgeTouches(target, e.pos, vertices);
         if (used) continue;
         ACAPI_Element_Unlink(surface, target);
@@ -121,7 +121,9 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
                 break;
             case LinkVolumeFirstBase: firstBase = target; break;
             case LinkVolumeSecondBase: secondBase = target; break;
+            // The slopes that lie on the surface are neither members nor candidates.
             case LinkPointSlope:
+            case LinkRidgeSlope:
             case LinkExcludedSpotLevel:
             case LinkExcludedRidgeLine: excluded.Append(target); break;
             case LinkSurfaceSpotLevel:
@@ -269,53 +271,65 @@ void Tervalon::UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParT
         GuidIndex listed(exclusions.GetSize());
         for (GS::UIndex i = 0; i < exclusions.GetSize(); ++i) listed.Add(exclusions[i]);
         for (const auto& [target, flag] : LinksOf(surface))
-            if ((flag == LinkPointSlope || flag == LinkExcludedSpotLevel || flag == LinkExcludedRidgeLine) && listed.Add(target))
+            if ((flag == LinkPointSlope || flag == LinkRidgeSlope || flag == LinkExcludedSpotLevel || flag == LinkExcludedRidgeLine) &&
+                listed.Add(target))
                 exclusions.Append(target);
     }
 
-    // A rebuild that cannot finish gives the list its values back: the surface keeps its last good state.
-    SurfaceElements::ParamsBackup lastGood(params);
-    const std::vector<int> corners = SurfaceElements::WriteMembersTriangulation(*this, element, candidates, params, exclusions);
-    if (corners.empty()) {
-        lastGood.Restore();
-        ACAPI_WriteReport(SurfaceElements::SurfaceName(surface) +
-                              " was not rebuilt: fewer than three of its points can be used (spot levels and ridge-line "
-                              "vertices, not all on one line). It keeps its last triangles.",
-                          false);
-        return;
-    }
-
-    double start = 0.0, end = 0.0, interval = 0.0;
-    SurfaceElements::ContourSettings(surface, params, start, end, interval);
-    // The writers fill the caller's list through a memo of their own.
+    if (!SurfaceElements::RewriteSurface(*this, element, candidates, params, exclusions, fill, keep)) return;
+    if (!fromPalette) return;
     API_ElementMemo memo;
     std::memset(static_cast<void*>(&memo), 0, sizeof memo);
     memo.params = params;
-    UpdateTervaSurfaceCoordinates(element, memo, fill);
-    // The contour lines are cut to the outline, which the host's Boolean operations make: without it they
-    // would run past the boundary and over the holes.
-    {
-        Geometry::CustomIrregularPolygon2D outline;
-        if (const GSErrCode error = SurfaceElements::Outline(params, outline, API_Coord{0.0, 0.0}); error != NoError) {
-            lastGood.Restore();
-            ACAPI_WriteReport(SurfaceElements::SurfaceName(surface) + " was not rebuilt: the outline of its boundary cannot be computed (error " +
-                                  SurfaceElements::ErrorText(error) + "). It keeps its last triangles.",
-                              false);
-            return;
-        }
-    }
-    API_Elem_Head fillHeader{};
-    fillHeader.guid = fill;
-    ACAPI_Element_GetHeader(&fillHeader);
-    UpdateLevelLines(params, start, end, interval, element.object.level + RARUrud::GetFloorHeight(element.header.floorInd),
-                     fillHeader);
-    UnlinkUnused(surface, params, keep, &corners);
-
-    if (!fromPalette) return;
     RARUrud::ForceChangeParameters(surface, &memo, APIMemoMask_AddPars, false);
     // The host tells no one of the add-on's own writes: the slopes and volumetrics on the surface follow
     // here (its point slopes among them when asked for).
     if (pointSlopes) FollowTervaSurface(surface);
+}
+
+bool SurfaceElements::RewriteSurface(Tervalon& addon, const API_Element& element, const TypVektor<API_Guid>& candidates,
+                                     API_AddParType** params, const TypVektor<API_Guid>& exclusions, const API_Guid& fill,
+                                     const TypVektor<API_Guid>& keep)
+{
+    const API_Guid surface = element.header.guid;
+    // A rebuild that cannot finish gives the list its values back: the surface keeps its last good state.
+    ParamsBackup lastGood(params);
+    const std::vector<int> corners = WriteMembersTriangulation(addon, element, candidates, params, exclusions);
+    if (corners.empty()) {
+        lastGood.Restore();
+        ACAPI_WriteReport(SurfaceName(surface) +
+                              " was not rebuilt: fewer than three of its points can be used (spot levels and ridge-line "
+                              "vertices, not all on one line). It keeps its last triangles.",
+                          false);
+        return false;
+    }
+
+    double start = 0.0, end = 0.0, interval = 0.0;
+    ContourSettings(surface, params, start, end, interval);
+    // The writers fill the caller's list through a memo of their own.
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    memo.params = params;
+    if (!IsNullGuid(fill)) addon.UpdateTervaSurfaceCoordinates(element, memo, fill);
+    // The contour lines are cut to the outline, which the host's Boolean operations make: without it they
+    // would run past the boundary and over the holes.
+    {
+        Geometry::CustomIrregularPolygon2D outline;
+        if (const GSErrCode error = Outline(params, outline, API_Coord{0.0, 0.0}); error != NoError) {
+            lastGood.Restore();
+            ACAPI_WriteReport(SurfaceName(surface) + " was not rebuilt: the outline of its boundary cannot be computed (error " +
+                                  ErrorText(error) + "). It keeps its last triangles.",
+                              false);
+            return false;
+        }
+    }
+    API_Elem_Head fillHeader{};
+    fillHeader.guid = fill;
+    if (!IsNullGuid(fill)) ACAPI_Element_GetHeader(&fillHeader);
+    addon.UpdateLevelLines(params, start, end, interval, element.object.level + RARUrud::GetFloorHeight(element.header.floorInd),
+                           fillHeader);
+    UnlinkUnused(surface, params, keep, &corners);
+    return true;
 }
 
 void Tervalon::FollowTervaSurface(const API_Guid& surface, GS::Array<API_Guid>* volumetrics)

@@ -2,22 +2,6 @@
 
 #include "core/Tervalon.hpp"
 
-void FillCategoryPopup(short dialId, short popupItem)
-{
-    if (addOn == nullptr || dialId == 0) return;
-    DGPopUpDeleteItem(dialId, popupItem, DG_POPUP_ALL);
-    const SpotLevelCategories& model = addOn->categories;
-    for (Int32 i = 0; i < model.GetCategoryCount(); ++i) {
-        GS::UniString name;
-        Int32 id = 0;
-        model.GetCategory(i, name, id);
-        DGPopUpInsertItem(dialId, popupItem, DG_POPUP_BOTTOM);
-        DGPopUpSetItemText(dialId, popupItem, DG_POPUP_BOTTOM, name);
-    }
-    if (model.GetCategoryCount() > 0) DGPopUpSelectItem(dialId, popupItem, static_cast<short>(model.GetActOrdinal()));
-    DGRedrawItem(dialId, popupItem);
-}
-
 namespace {
 
 const char* const kVaries = "varies...";
@@ -29,7 +13,44 @@ void RemoveVariesItems(short dialId, short popupItem)
         if (DGPopUpGetItemText(dialId, popupItem, pos) == varies) DGPopUpDeleteItem(dialId, popupItem, pos);
 }
 
+// The position of the pop-up's "varies..." item; 0 when it has none.
+short VariesItem(short dialId, short popupItem)
+{
+    const GS::UniString varies(kVaries);
+    for (short pos = DGPopUpGetItemCount(dialId, popupItem); pos >= 1; --pos)
+        if (DGPopUpGetItemText(dialId, popupItem, pos) == varies) return pos;
+    return 0;
+}
+
+// The now active category in the pop-ups of the windows other than `chooser`.
+void ShowActiveInOtherWindows(CategoryWindow chooser)
+{
+    GS::Array<int> active;
+    active.Push(addOn->categories.GetActIndex());
+    if (chooser != CategoryWindow::Tools) addOn->toolPalette.SetCategoryPopup(active);
+    if (chooser != CategoryWindow::Page) CategoryTabPage::SetCategoryPopup(active);
+    if (chooser != CategoryWindow::Palette) addOn->categoryPalette.SetCategoryPopup(active);
+}
+
 }  // namespace
+
+void FillCategoryPopup(short dialId, short popupItem)
+{
+    if (addOn == nullptr || dialId == 0) return;
+    DGPopUpDisableDraw(dialId, popupItem);
+    DGPopUpDeleteItem(dialId, popupItem, DG_POPUP_ALL);
+    const SpotLevelCategories& model = addOn->categories;
+    for (Int32 i = 0; i < model.GetCategoryCount(); ++i) {
+        GS::UniString name;
+        Int32 id = 0;
+        model.GetCategory(i, name, id);
+        DGPopUpInsertItem(dialId, popupItem, DG_POPUP_BOTTOM);
+        DGPopUpSetItemText(dialId, popupItem, DG_POPUP_BOTTOM, name);
+    }
+    if (model.GetCategoryCount() > 0) DGPopUpSelectItem(dialId, popupItem, static_cast<short>(model.GetActOrdinal()));
+    DGPopUpEnableDraw(dialId, popupItem);
+    DGRedrawItem(dialId, popupItem);
+}
 
 void ShowCategoriesInPopup(short dialId, short popupItem, const GS::Array<int>& indices)
 {
@@ -42,11 +63,66 @@ void ShowCategoriesInPopup(short dialId, short popupItem, const GS::Array<int>& 
         DGPopUpSelectItem(dialId, popupItem, static_cast<short>(model.IndexToOrdinal(indices[0])));
         RemoveVariesItems(dialId, popupItem);
     } else {
-        DGPopUpInsertItem(dialId, popupItem, DG_POPUP_BOTTOM);
-        DGPopUpSetItemText(dialId, popupItem, DG_POPUP_BOTTOM, GS::UniString(kVaries));
-        DGPopUpSelectItem(dialId, popupItem, DGPopUpGetItemCount(dialId, popupItem));
+        // One "varies..." item however many selections with several categories follow each other.
+        short varies = VariesItem(dialId, popupItem);
+        if (varies == 0) {
+            DGPopUpInsertItem(dialId, popupItem, DG_POPUP_BOTTOM);
+            DGPopUpSetItemText(dialId, popupItem, DG_POPUP_BOTTOM, GS::UniString(kVaries));
+            varies = DGPopUpGetItemCount(dialId, popupItem);
+        }
+        DGPopUpSelectItem(dialId, popupItem, varies);
     }
 }
+
+Int32 ChosenOrdinal(short dialId, short popupItem)
+{
+    if (addOn == nullptr || dialId == 0) return 0;
+    const short chosen = DGPopUpGetSelected(dialId, popupItem);
+    if (chosen == 0) return 0;
+    const GS::UniString text = DGPopUpGetItemText(dialId, popupItem, chosen);
+    if (text == GS::UniString(kVaries)) return 0;
+    const SpotLevelCategories& model = addOn->categories;
+    GS::UniString name;
+    Int32 id = 0;
+    // The pop-up must show the model as it is: a stale item would stand for another category than the one
+    // the user saw, or for none.
+    if (model.GetCategory(chosen - 1, name, id) < 0 || name != text) {
+        FillCategoryPopup(dialId, popupItem);
+        return 0;
+    }
+    return chosen;
+}
+
+bool ChooseCategoryInPopup(short dialId, short popupItem)
+{
+    const Int32 ordinal = ChosenOrdinal(dialId, popupItem);
+    return ordinal > 0 && addOn->categories.SetActIndex(ordinal);
+}
+
+short CategoryItemAction(CategoryWindow window, short item)
+{
+    if (addOn == nullptr) return 0;
+    switch (item) {
+        case 1: {
+            bool chosen = false;
+            switch (window) {
+                case CategoryWindow::Palette: chosen = addOn->categoryPalette.SetCategoryIndex(); break;
+                case CategoryWindow::Page: chosen = CategoryTabPage::SetCategoryIndex(); break;
+                case CategoryWindow::Tools: chosen = addOn->toolPalette.SetCategoryIndex(); break;
+            }
+            if (chosen) addOn->ChangeCategoryForSelection();
+            break;
+        }
+        case 2: addOn->ShowCategoryCopyPalette(); break;
+        case 3: addOn->DuplicationCheck(); break;
+        case 4: addOn->OpenSelectionPalette(); break;
+        case 5: addOn->CategorySettingsChange(); break;
+        default: break;
+    }
+    return 0;
+}
+
+// ---- the palette ------------------------------------------------------------------------------------------
 
 CategoryPalette::CategoryPalette()
     : CommandPaletteBase(ResourceId, "{B3DE9132-8894-4D51-9591-A6B8D6FB6615}", 8)
@@ -67,30 +143,57 @@ void CategoryPalette::SetCategoryPopup(const GS::Array<int>& indices)
     ShowCategoriesInPopup(dialogId, PopupItem, indices);
 }
 
+bool CategoryPalette::SetCategoryIndex()
+{
+    if (GetDialogType() == DialogTypeClosed || !ChooseCategoryInPopup(dialogId, PopupItem)) return false;
+    ShowActiveInOtherWindows(CategoryWindow::Palette);
+    return true;
+}
+
+short CategoryPalette::ItemHandler(short /*message*/, short item) { return CategoryItemAction(CategoryWindow::Palette, item); }
+
+// ---- the page ---------------------------------------------------------------------------------------------
+
 CategoryTabPage::CategoryTabPage() : CDialogBase(ResourceId) {}
 
-short CategoryTabPage::DialogHandler(short message, short /*dialId*/, short /*item*/, long long /*messageData*/)
+short CategoryTabPage::DialogHandler(short message, short /*dialId*/, short item, long long /*messageData*/)
 {
-    if (message == DG_MSG_INIT) {
-        DGEnableToolTips();
-        RefreshCategoryPopup();
-        EnableControls();
+    switch (message) {
+        case DG_MSG_INIT:
+            DGEnableToolTips();
+            RefreshCategoryPopup();
+            EnableControls();
+            return 0;
+        case DG_MSG_CLICK:
+        case DG_MSG_CHANGE:
+            return CategoryItemAction(CategoryWindow::Page, item);
+        default:
+            return 0;
     }
-    return 0;
 }
 
 void CategoryTabPage::EnableControls() { CommandActions::EnableButtons(ResourceId, CommandActions::CategoryButtons, true); }
 
+namespace {
+
+// The page lives in the main palette's window; while it is not shown there is nothing to fill.
+bool PageShown() { return addOn != nullptr && addOn->rollDownPalette.GetTabID(CategoryTabPage::ResourceId) != 0; }
+
+}  // namespace
+
 void CategoryTabPage::RefreshCategoryPopup()
 {
-    if (addOn == nullptr) return;
-    // The page lives in the main palette's window; while it is not shown there is nothing to fill.
-    if (addOn->rollDownPalette.GetTabID(ResourceId) == 0) return;
-    FillCategoryPopup(ResourceId, PopupItem);
+    if (PageShown()) FillCategoryPopup(ResourceId, PopupItem);
 }
 
 void CategoryTabPage::SetCategoryPopup(const GS::Array<int>& indices)
 {
-    if (addOn == nullptr || addOn->rollDownPalette.GetTabID(ResourceId) == 0) return;
-    ShowCategoriesInPopup(ResourceId, PopupItem, indices);
+    if (PageShown()) ShowCategoriesInPopup(ResourceId, PopupItem, indices);
+}
+
+bool CategoryTabPage::SetCategoryIndex()
+{
+    if (!PageShown() || !ChooseCategoryInPopup(ResourceId, PopupItem)) return false;
+    ShowActiveInOtherWindows(CategoryWindow::Page);
+    return true;
 }

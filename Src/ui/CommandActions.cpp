@@ -117,6 +117,32 @@ void MigrationGate(void (Tervalon::*command)())
 
 namespace {
 
+// Runs one of the add-on's own module commands from the host's event loop, after the button's handler.
+void PostOwnCommand(GSType command)
+{
+    API_ModulID self;
+    ACAPI_GetOwnModuleID(&self);
+    ACAPI_Command_CallFromEventLoop(&self, command, 1, nullptr, true, nullptr);
+}
+
+// The settings of the ridge lines on the selected 2D lines, else those of the stored default.
+void RidgeLineSettings(const Press&)
+{
+    if (addOn->SelectRidgeLineForPolylineOrSpline())
+        PostOwnCommand(APIModulCmd_CRLE);
+    else
+        addOn->ChangeDefault(Tervalon::SubTypeRidgeLine);
+}
+
+// The settings of the surfaces of the selected fills, else those of the stored default.
+void SurfaceSettings(const Press&)
+{
+    if (addOn->SelectTervaSurfaceForFill())
+        PostOwnCommand(APIModulCmd_CLSE);
+    else
+        addOn->ChangeDefault(Tervalon::SubTypeSurface);
+}
+
 void TogglePlaceText(const Press& press)
 {
     addOn->placeTextInteractively = !addOn->placeTextInteractively;
@@ -147,6 +173,7 @@ const Button kSpotLevel[] = {
     {3, "Tervalon::InterpolationPoints(3)", [](const Press&) { addOn->InterpolationPoints(3); }},
     {4, "Tervalon::GradientInterpolation", [](const Press&) { addOn->GradientInterpolation(); }},
     {5, "Tervalon::ConstGradInterpolation", [](const Press&) { addOn->ConstGradInterpolation(); }},
+    {6, "Tervalon::CreatePointSlopeToTervasurface", [](const Press&) { addOn->CreatePointSlopeToTervasurface(); }},
     {7, "toggles placeTextInteractively", TogglePlaceText},
     {8, "Tervalon::ShowHideTexts", ShowHideTexts},
     {9, "sets autoFallLineInfo from the check box", TakeFallLineInfo},
@@ -162,14 +189,23 @@ const Button kRidgeLine[] = {
     {1, "Tervalon::CreateRidgeLine (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateRidgeLine); }},
     {2, "Tervalon::CreateContourLine (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateContourLine); }},
     {3, "Tervalon::AddSpotLevelToRidgeLine", [](const Press&) { addOn->AddSpotLevelToRidgeLine(); }},
-    {7, "Tervalon::ChangeDefault(SubTypeRidgeLine)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeRidgeLine); }},
+    {4, "Tervalon::CreatePolylineSlope", [](const Press&) { addOn->CreatePolylineSlope(); }},
+    {5, "Tervalon::CreateRidgeSlope", [](const Press&) { addOn->CreateRidgeSlope(); }},
+    {6, "Tervalon::ConnectRidgeSlopes", [](const Press&) { addOn->ConnectRidgeSlopes(); }},
+    {7, "posts CRLE for the ridge lines of the selected 2D lines (Tervalon::SelectRidgeLineForPolylineOrSpline), else Tervalon::ChangeDefault(SubTypeRidgeLine)", RidgeLineSettings},
 };
 
 const Button kTervaSurface[] = {
     {1, "Tervalon::CreateTervaSurface (after the migration question)", [](const Press&) { MigrationGate(&Tervalon::CreateTervaSurface); }},
+    {2, "Tervalon::AddPointsToTervaSurface", [](const Press&) { addOn->AddPointsToTervaSurface(); }},
+    {3, "Tervalon::ReleaseFromTervaSurface", [](const Press&) { addOn->ReleaseFromTervaSurface(); }},
+    {4, "Tervalon::ChangeLinksForTervaSurface", [](const Press&) { addOn->ChangeLinksForTervaSurface(); }},
+    {5, "Tervalon::CreateMeshFromTervaSurface", [](const Press&) { addOn->CreateMeshFromTervaSurface(); }},
+    {6, "Tervalon::CreateSpotLevelsFromSelectedMeshes(false)", [](const Press&) { addOn->CreateSpotLevelsFromSelectedMeshes(false); }},
+    {7, "Tervalon::CreateSpotLevelsFromSelectedMeshes(true)", [](const Press&) { addOn->CreateSpotLevelsFromSelectedMeshes(true); }},
     {8, "Tervalon::CreateVolumetricsSurface", [](const Press&) { addOn->CreateVolumetricsSurface(); }},
     {9, "Tervalon::RecalculateVolumetrics", [](const Press&) { addOn->RecalculateVolumetrics(); }},
-    {10, "Tervalon::ChangeDefault(SubTypeSurface)", [](const Press&) { addOn->ChangeDefault(Tervalon::SubTypeSurface); }},
+    {10, "posts CLSE for the surfaces of the selected fills (Tervalon::SelectTervaSurfaceForFill), else Tervalon::ChangeDefault(SubTypeSurface)", SurfaceSettings},
 };
 
 const Button kDependency[] = {
@@ -194,6 +230,28 @@ const Button kTeamwork[] = {
     {4, "Tervalon::ReleaseAllTervalonElements", [](const Press&) { addOn->ReleaseAllTervalonElements(); }},
 };
 
+const Button kSettings[] = {
+    {1, "Tervalon::SettingsChange", [](const Press&) { addOn->SettingsChange(); }},
+};
+
+// The category windows handle their items themselves (CategoryItemAction); a press routed here does the same.
+CategoryWindow CategoryWindowOf(const Press& press) { return press.onPage ? CategoryWindow::Page : CategoryWindow::Palette; }
+
+const Button kCategory[] = {
+    {1, "Tervalon::ChangeCategoryForSelection (the category chosen in the pop-up)",
+     [](const Press& press) { CategoryItemAction(CategoryWindowOf(press), 1); }},
+    {2, "Tervalon::ShowCategoryCopyPalette", [](const Press& press) { CategoryItemAction(CategoryWindowOf(press), 2); }},
+    {3, "Tervalon::DuplicationCheck", [](const Press& press) { CategoryItemAction(CategoryWindowOf(press), 3); }},
+    {4, "Tervalon::OpenSelectionPalette", [](const Press& press) { CategoryItemAction(CategoryWindowOf(press), 4); }},
+    {5, "Tervalon::CategorySettingsChange", [](const Press& press) { CategoryItemAction(CategoryWindowOf(press), 5); }},
+};
+
+const Button kTool[] = {
+    {ToolPalette::CategoryPopupItem, "Tervalon::ChangeCategoryForSelection (the category chosen in the pop-up)",
+     [](const Press&) { CategoryItemAction(CategoryWindow::Tools, 1); }},
+    {ToolPalette::CategoryCopyItem, "Tervalon::ShowCategoryCopyPalette", [](const Press&) { CategoryItemAction(CategoryWindow::Tools, 2); }},
+};
+
 }  // namespace
 
 const ButtonGroup SpotLevelButtons{10, kSpotLevel};
@@ -202,13 +260,14 @@ const ButtonGroup RidgeLineButtons{7, kRidgeLine};
 const ButtonGroup TervaSurfaceButtons{10, kTervaSurface};
 const ButtonGroup DependencyButtons{3, kDependency};
 const ButtonGroup FileButtons{3, kFile};
-const ButtonGroup SettingsButtons{1, {}};
+const ButtonGroup SettingsButtons{1, kSettings};
 const ButtonGroup TeamworkButtons{4, kTeamwork};
 // The category palette and page: the pop-up (choosing files the selection under a category) and the
 // copy, duplicate-check, selection and settings buttons.
-const ButtonGroup CategoryButtons{5, {}};
-// The all-commands palette (48 items; no command of its own is wired to it).
-const ButtonGroup ToolButtons{48, {}};
+const ButtonGroup CategoryButtons{5, kCategory};
+// The all-commands palette (48 items; of its own commands the category pop-up and the copy button are
+// wired).
+const ButtonGroup ToolButtons{48, kTool};
 const ButtonGroup NoButtons{0, {}};
 
 const Button* ButtonGroup::Find(short item) const

@@ -54,12 +54,14 @@ struct ButtonGroup {
     bool Built(short item) const { return Find(item) != nullptr; }
 };
 
-// The groups: spot levels (placing and interpolating, their options and default settings), fall lines,
-// ridge lines (ridge and contour lines, spot levels put on ridge lines, default settings), surfaces
-// (creating, volumetrics surfaces and their tables, default settings), dependencies (parent lines,
-// decoupling), files (the LandXML and point imports, the spot-level export), settings, teamwork
-// (reservations), categories and the all-commands palette. The slopes, the other surface commands, the
-// settings dialog and the category commands come with their subsystems.
+// The groups: spot levels (placing and interpolating, point slopes, their options and default settings),
+// fall lines, ridge lines (ridge and contour lines, spot levels put on ridge lines, polyline slopes, ridge
+// slopes and their connection, default settings), surfaces (creating, adding, releasing and changing
+// members, meshes of surfaces and surfaces of meshes, volumetrics surfaces and their tables, default
+// settings), dependencies (parent lines, decoupling), files (the LandXML and point
+// imports, the spot-level export), settings (the settings dialog), teamwork (reservations), categories
+// (filing and copying the selection into a category, the duplicate check, the selection by kind and
+// category, the category settings) and the all-commands palette.
 extern const ButtonGroup SpotLevelButtons;
 extern const ButtonGroup FallLineButtons;
 extern const ButtonGroup RidgeLineButtons;

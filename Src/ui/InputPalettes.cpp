@@ -1,12 +1,89 @@
 #include "ui/InputPalettes.hpp"
 
+#include <cmath>
+
 #include "core/Tervalon.hpp"
+
+namespace {
+
+Int32 FallInputMode() { return addOn != nullptr ? addOn->slopeInputMode : SlopePercent; }
+
+constexpr double PerMillePerPercent = 10.0;
+constexpr double Hundred = 100.0;
+constexpr short PerMilleUnitList = 32572;
+constexpr short PerMilleUnitIndex = 1;
+
+// The run n of rise : n for a fall in percent; 0 for a fall of 0 (no run gives it).
+double RunOfRatio(int rise, double fallPercent)
+{
+    const double run = static_cast<double>(rise) * Hundred / fallPercent;
+    return std::isfinite(run) ? run : 0.0;
+}
+
+// The fall (percent) shown in the input mode's unit: percent, per mille, or the run n of rise : n.
+// Another mode leaves the fields alone.
+void FallIntoFields(short dialId, short riseItem, short fallItem, double fallPercent, int ratioRise)
+{
+    switch (FallInputMode()) {
+        case SlopePercent: DGSetItemValDouble(dialId, fallItem, fallPercent); break;
+        case SlopePerMille: DGSetItemValDouble(dialId, fallItem, fallPercent * PerMillePerPercent); break;
+        case SlopeRatio:
+            DGSetItemValLong(dialId, riseItem, ratioRise);
+            DGSetItemValDouble(dialId, fallItem, RunOfRatio(ratioRise, fallPercent));
+            break;
+        default: break;
+    }
+}
+
+// The fall (percent) read from the fields in the input mode's unit; a ratio also gives its rise. A fall
+// that is no number (a run of 0) keeps the previous fall and shows it again. Another mode reads nothing.
+void FallFromFields(short dialId, short riseItem, short fallItem, double& fallPercent, int& ratioRise)
+{
+    double typed = fallPercent;
+    switch (FallInputMode()) {
+        case SlopePercent: typed = DGGetItemValDouble(dialId, fallItem); break;
+        case SlopePerMille: typed = DGGetItemValDouble(dialId, fallItem) / PerMillePerPercent; break;
+        case SlopeRatio:
+            ratioRise = DGGetItemValLong(dialId, riseItem);
+            typed = static_cast<double>(ratioRise) / DGGetItemValDouble(dialId, fallItem) * Hundred;
+            break;
+        default: return;
+    }
+    if (std::isfinite(typed))
+        fallPercent = typed;
+    else
+        FallIntoFields(dialId, riseItem, fallItem, fallPercent, ratioRise);
+}
+
+bool IsKnownMode(Int32 mode) { return mode == SlopePercent || mode == SlopePerMille || mode == SlopeRatio; }
+
+// The rise and its label shown only for a ratio; the unit text "%", the per-mille sign, or none for a
+// ratio. `mode` is one of the three.
+void ShowModeItems(short dialId, short riseItem, short riseLabelItem, short unitItem, Int32 mode)
+{
+    const bool ratio = mode == SlopeRatio;
+    DGSetItemVisible(dialId, riseItem, ratio);
+    DGSetItemVisible(dialId, riseLabelItem, ratio);
+    if (mode == SlopePercent) DGSetItemText(dialId, unitItem, "%");
+    if (mode == SlopePerMille)
+        DGSetItemText(dialId, unitItem, RSGetIndString(PerMilleUnitList, PerMilleUnitIndex, ACAPI_GetOwnResModule()));
+    if (ratio) DGSetItemText(dialId, unitItem, GS::UniString());
+}
+
+}  // namespace
 
 void InputPalette::PlaceOnOpening(short dialId, short x, short y)
 {
     short left = 0, top = 0;
     DGGetDialogClientPosition(dialId, &left, &top);
     if (left == 0 || top == 0) DGSetDialogClientPosition(dialId, x, y);
+}
+
+void InputPalette::KeepClientSize(short dialId)
+{
+    short width = 0, height = 0;
+    DGGetDialogClientSize(dialId, DG_CURRENT_SIZE, &width, &height);
+    DGSetDialogClientSize(dialId, width, height);
 }
 
 // ---- LevelPalette --------------------------------------------------------------------------------------
@@ -18,8 +95,6 @@ short LevelPalette::DialogHandler(short message, short dialId, short item, long 
     switch (message) {
         case DG_MSG_INIT:
             PlaceOnOpening(dialId, positionX, positionY);
-            DGSetItemValLong(dialId, AutoHeightItem, autoHeight ? 1 : 0);
-            DGSetItemValLong(dialId, KeepFocusItem, keepFocus ? 1 : 0);
             Refresh();
             return 0;
         case DG_MSG_CHANGE:
@@ -28,13 +103,19 @@ short LevelPalette::DialogHandler(short message, short dialId, short item, long 
                 autoHeight = DGGetItemValLong(dialId, AutoHeightItem) != 0;
                 Refresh();
             }
-            if (item == KeepFocusItem) keepFocus = DGGetItemValLong(dialId, KeepFocusItem) != 0;
+            if (item == KeepFocusItem) {
+                keepFocus = DGGetItemValLong(dialId, KeepFocusItem) != 0;
+                SetFocusOnHeightInput();
+            }
             return 0;
         case DG_MSG_CLICK:
             return item == DG_CLOSEBOX ? 2 : 0;
         case DG_MSG_CLOSE:
             // Closing the height palette ends the running point input.
             ACAPI_Interface(APIIo_CancelInputID);
+            return 0;
+        case DG_MSG_GROW:
+            KeepClientSize(dialId);
             return 0;
         default:
             return 0;
@@ -46,6 +127,10 @@ void LevelPalette::Refresh()
     if (GetDialogType() == DialogTypeClosed) return;
     DGSetItemEnable(dialogId, HeightItem, !autoHeight);
     DGSetItemValDouble(dialogId, HeightItem, height);
+    DGSetItemValLong(dialogId, AutoHeightItem, autoHeight ? 1 : 0);
+    DGSetItemEnable(dialogId, KeepFocusItem, true);
+    DGSetItemValLong(dialogId, KeepFocusItem, keepFocus ? 1 : 0);
+    SetFocusOnHeightInput();
 }
 
 void LevelPalette::SetFocusOnHeightInput()
@@ -76,67 +161,32 @@ short FallPalette::DialogHandler(short message, short dialId, short item, long l
             return 0;
         case DG_MSG_CLICK:
             return item == DG_CLOSEBOX ? 2 : 0;
+        case DG_MSG_GROW:
+            KeepClientSize(dialId);
+            return 0;
         default:
             return 0;
     }
 }
 
-namespace {
-
-Int32 FallInputMode() { return addOn != nullptr ? addOn->slopeInputMode : SlopePercent; }
-
-}  // namespace
-
 void FallPalette::RefreshLayout()
 {
     if (GetDialogType() == DialogTypeClosed) return;
     const Int32 mode = FallInputMode();
-    if (mode != SlopePercent && mode != SlopePerMille && mode != SlopeRatio) return;
-    const bool ratio = mode == SlopeRatio;
-    DGSetItemVisible(dialogId, RiseItem, ratio);
-    DGSetItemVisible(dialogId, RiseLabelItem, ratio);
-    switch (mode) {
-        case SlopePercent:
-            DGSetItemText(dialogId, CaptionItem, "Fall percentage");
-            DGSetItemText(dialogId, UnitItem, "%");
-            break;
-        case SlopePerMille:
-            DGSetItemText(dialogId, CaptionItem, "Fall permille");
-            DGSetItemText(dialogId, UnitItem, RSGetIndString(32572, 1, ACAPI_GetOwnResModule()));
-            break;
-        default:
-            DGSetItemText(dialogId, CaptionItem, "Fall ratio");
-            DGSetItemText(dialogId, UnitItem, GS::UniString());
-            break;
-    }
+    if (!IsKnownMode(mode)) return;
+    ShowModeItems(dialogId, RiseItem, RiseLabelItem, UnitItem, mode);
+    const char* caption = mode == SlopePercent ? "Fall percentage" : mode == SlopePerMille ? "Fall permille" : "Fall ratio";
+    DGSetItemText(dialogId, CaptionItem, caption);
 }
 
 void FallPalette::SetInputField()
 {
-    if (GetDialogType() == DialogTypeClosed) return;
-    switch (FallInputMode()) {
-        case SlopePercent: DGSetItemValDouble(dialogId, FallItem, fallPercent); break;
-        case SlopePerMille: DGSetItemValDouble(dialogId, FallItem, fallPercent * 10.0); break;
-        case SlopeRatio:
-            DGSetItemValLong(dialogId, RiseItem, ratioRise);
-            DGSetItemValDouble(dialogId, FallItem, ratioRise * 100.0 / fallPercent);
-            break;
-        default: break;
-    }
+    if (GetDialogType() != DialogTypeClosed) FallIntoFields(dialogId, RiseItem, FallItem, fallPercent, ratioRise);
 }
 
 void FallPalette::SetActFall()
 {
-    if (GetDialogType() == DialogTypeClosed) return;
-    switch (FallInputMode()) {
-        case SlopePercent: fallPercent = DGGetItemValDouble(dialogId, FallItem); break;
-        case SlopePerMille: fallPercent = DGGetItemValDouble(dialogId, FallItem) / 10.0; break;
-        case SlopeRatio:
-            ratioRise = DGGetItemValLong(dialogId, RiseItem);
-            fallPercent = static_cast<double>(ratioRise) / DGGetItemValDouble(dialogId, FallItem) * 100.0;
-            break;
-        default: break;
-    }
+    if (GetDialogType() != DialogTypeClosed) FallFromFields(dialogId, RiseItem, FallItem, fallPercent, ratioRise);
 }
 
 // ---- ContourPalette ------------------------------------------------------------------------------------
@@ -147,8 +197,6 @@ short ContourPalette::DialogHandler(short message, short dialId, short item, lon
 {
     switch (message) {
         case DG_MSG_INIT:
-            PlaceOnOpening(dialId, positionX, positionY);
-            DGSetItemValLong(dialId, KeepFocusItem, keepFocus ? 1 : 0);
             Refresh();
             return 0;
         case DG_MSG_CHANGE:
@@ -160,11 +208,11 @@ short ContourPalette::DialogHandler(short message, short dialId, short item, lon
             return 0;
         case DG_MSG_CLICK:
             if (item == CheckmarkItem) {
+                // The waiting input ends: the command sees the acceptance.
                 accepted = true;
                 ACAPI_Interface(APIIo_CancelInputID);
-                return 0;
             }
-            return item == DG_CLOSEBOX ? 2 : 0;
+            return 0;
         default:
             return 0;
     }
@@ -174,19 +222,15 @@ void ContourPalette::Refresh()
 {
     if (GetDialogType() == DialogTypeClosed) return;
     DGSetItemValDouble(dialogId, HeightItem, height);
-    short w = 0, h = 0;
-    DGGetDialogClientSize(dialogId, DG_CURRENT_SIZE, &w, &h);
-    short width = w;
+    DGSetItemValLong(dialogId, KeepFocusItem, keepFocus ? 1 : 0);
+    // Cut off before the checkmark, or as laid out in the resource; the height is the resource's.
+    short clientWidth = 0, clientHeight = 0;
+    DGGetDialogClientSize(dialogId, DG_RESOURCE_SIZE, &clientWidth, &clientHeight);
     if (contourMode || narrowMode) {
-        short left = 0, top = 0, right = 0, bottom = 0;
-        DGGetItemRect(dialogId, CheckmarkItem, &left, &top, &right, &bottom);
-        width = left;
-    } else {
-        short rw = 0, rh = 0;
-        DGGetDialogClientSize(dialogId, DG_RESOURCE_SIZE, &rw, &rh);
-        if (rw > 0) width = rw;
+        short top = 0, right = 0, bottom = 0;
+        DGGetItemRect(dialogId, CheckmarkItem, &clientWidth, &top, &right, &bottom);
     }
-    if (width > 0 && width != w) DGSetDialogClientSize(dialogId, width, h, 1, true);
+    DGSetDialogClientSize(dialogId, clientWidth, clientHeight);
     SetFocusOnHeightInput();
 }
 
@@ -206,6 +250,96 @@ void ContourPalette::EnableCheckmarkButton(bool enable)
 // ---- SlopeAlongPalette, VolumetricsPalette -------------------------------------------------------------
 
 SlopeAlongPalette::SlopeAlongPalette() : InputPalette(ResourceId, "{8DFA8360-1CF5-466A-94B2-6604F3E927F6}") {}
+
+short SlopeAlongPalette::DialogHandler(short message, short dialId, short item, long long /*messageData*/)
+{
+    switch (message) {
+        case DG_MSG_INIT:
+            PlaceOnOpening(dialId, positionX, positionY);
+            Refresh();
+            SetInputField();
+            return 0;
+        case DG_MSG_CLICK:
+            if (item == FinishItem) {
+                // The waiting input ends: the command sees the finish.
+                finished = true;
+                ACAPI_Interface(APIIo_CancelInputID);
+            }
+            return 0;
+        case DG_MSG_CHANGE:
+            switch (item) {
+                case StartHeightItem: startHeight = DGGetItemValDouble(dialId, StartHeightItem); break;
+                case RiseItem:
+                case FallItem: SetActFall(); break;
+                case SpacingItem: spacing = DGGetItemValDouble(dialId, SpacingItem); break;
+                case RidgeLineItem:
+                    createRidgeLine = !createRidgeLine;
+                    Refresh();
+                    break;
+                case AutomaticItem:
+                case ByClicksItem:
+                    automatic = item == AutomaticItem;
+                    Refresh();
+                    break;
+                default: break;
+            }
+            return 0;
+        case DG_MSG_GROW:
+            KeepClientSize(dialId);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void SlopeAlongPalette::Refresh()
+{
+    if (GetDialogType() == DialogTypeClosed) return;
+    const short d = dialogId;
+    DGSetItemValDouble(d, StartHeightItem, startHeight);
+    DGSetItemValDouble(d, SpacingItem, spacing);
+    SetInputField();
+    for (short item : {StartLabelItem, StartHeightItem, FallLabelItem, FallItem, SpacingLabelItem, SpacingItem, RidgeLineItem,
+                       FinishItem, AutomaticItem, ByClicksItem})
+        DGSetItemVisible(d, item, true);
+    DGSetItemEnable(d, RidgeLineItem, true);
+    // The start and the placement mode are fixed by the first spot level, the fall by the second.
+    for (short item : {AutomaticItem, ByClicksItem, StartLabelItem, StartHeightItem}) DGSetItemEnable(d, item, !firstSpotPlaced);
+    for (short item : {FallLabelItem, FallItem}) DGSetItemEnable(d, item, !secondSpotPlaced);
+    DGSetItemEnable(d, SpacingLabelItem, automatic);
+    DGSetItemEnable(d, SpacingItem, automatic);
+    DGSetItemEnable(d, FinishItem, !automatic && secondSpotPlaced);
+    DGSetItemValLong(d, AutomaticItem, automatic ? 1 : 0);
+    DGSetItemValLong(d, ByClicksItem, automatic ? 0 : 1);
+    DGSetItemValLong(d, RidgeLineItem, createRidgeLine ? 1 : 0);
+
+    const Int32 mode = FallInputMode();
+    if (IsKnownMode(mode)) {
+        ShowModeItems(d, RiseItem, RiseLabelItem, UnitItem, mode);
+        const bool ratio = mode == SlopeRatio;
+        // The fall field makes room for the rise in ratio input, once per change of mode.
+        constexpr short Shift = 50;
+        short left = 0, top = 0, right = 0, bottom = 0;
+        DGGetItemRect(d, FallItem, &left, &top, &right, &bottom);
+        if (!ratio && left != fallFieldXPlain) DGMoveGrowItem(d, FallItem, -Shift, 0, Shift, 0);
+        if (ratio && left != fallFieldXRatio) DGMoveGrowItem(d, FallItem, Shift, 0, -Shift, 0);
+    }
+    if (!ridgeLineAllowed) {
+        DGSetItemEnable(d, RidgeLineItem, false);
+        createRidgeLine = false;
+        DGSetItemValLong(d, RidgeLineItem, 0);
+    }
+}
+
+void SlopeAlongPalette::SetInputField()
+{
+    if (GetDialogType() != DialogTypeClosed) FallIntoFields(dialogId, RiseItem, FallItem, fallPercent, ratioRise);
+}
+
+void SlopeAlongPalette::SetActFall()
+{
+    if (GetDialogType() != DialogTypeClosed) FallFromFields(dialogId, RiseItem, FallItem, fallPercent, ratioRise);
+}
 
 VolumetricsPalette::VolumetricsPalette() : InputPalette(ResourceId, "{8EF6001D-41A6-4F60-AA7B-FC547373A747}") {}
 
@@ -233,7 +367,7 @@ short VolumetricsPalette::DialogHandler(short message, short dialId, short item,
 void VolumetricsPalette::Refresh()
 {
     if (GetDialogType() == DialogTypeClosed) return;
-    for (short item = PromptItem; item <= LastItem; ++item) DGSetItemEnable(dialogId, item, true);
+    for (short item = PromptItem; item <= HintItem; ++item) DGSetItemEnable(dialogId, item, true);
 }
 
 void VolumetricsPalette::UpdateLabel(int index)

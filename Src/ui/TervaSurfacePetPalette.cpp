@@ -1,6 +1,7 @@
 #include "ui/TervaSurfacePetPalette.hpp"
 
 #include <cstring>
+#include <functional>
 
 #include "core/Tervalon.hpp"
 #include "foundation/RARUrud.hpp"
@@ -136,6 +137,31 @@ short TervaSurfacePetPalette::DialogHandler(short message, short dialId, short i
     }
 }
 
+void TervaSurfacePetPalette::RunOnTheSurface(const char* stepName,
+                                             const std::function<void(const API_Guid&, API_AddParType**, const API_Guid&)>& step)
+{
+    if (!Exists(surfaceGuid)) {
+        Close();
+        DisposeParams();
+        return;
+    }
+    const API_Guid fill = Exists(boundaryGuid) ? boundaryGuid : APINULLGuid;
+    const API_Guid surface = surfaceGuid;
+    // The surface as it is now: what changed since the proposal (its settings, its category) stays.
+    ACAPI_CallUndoableCommand(stepName, [&]() -> GSErrCode {
+        API_ElementMemo memo;
+        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+        if (ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars) != NoError || memo.params == nullptr) {
+            ACAPI_DisposeElemMemoHdls(&memo);
+            Close();
+            return NoError;
+        }
+        step(surface, memo.params, fill);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        return NoError;
+    });
+}
+
 void TervaSurfacePetPalette::Confirm(short /*dialId*/)
 {
     if (addOn == nullptr) return;
@@ -152,32 +178,21 @@ void TervaSurfacePetPalette::Confirm(short /*dialId*/)
             return;
         }
         case PetPaletteUpdate: {
-            if (!Exists(surfaceGuid)) {
-                Close();
-                DisposeParams();
-                return;
-            }
             TypVektor<API_Guid> candidates = Living(elementList);
             const TypVektor<API_Guid> proposed = Living(newElementList);
-            const API_Guid fill = Exists(boundaryGuid) ? boundaryGuid : APINULLGuid;
-            const API_Guid surface = surfaceGuid;
-            // The surface as it is now: what changed since the proposal (its settings, its category) stays.
-            ACAPI_CallUndoableCommand("Update TervaSurface", [&]() -> GSErrCode {
-                API_ElementMemo memo;
-                std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-                if (ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars) != NoError || memo.params == nullptr) {
-                    ACAPI_DisposeElemMemoHdls(&memo);
-                    Close();
-                    return NoError;
-                }
-                addOn->UpdateTervaSurfaceSecondHalf(surface, memo.params, candidates, fill, true, proposed, true);
-                ACAPI_DisposeElemMemoHdls(&memo);
-                return NoError;
+            RunOnTheSurface("Update TervaSurface", [&](const API_Guid& surface, API_AddParType** params, const API_Guid& fill) {
+                addOn->UpdateTervaSurfaceSecondHalf(surface, params, candidates, fill, true, proposed, true);
             });
             return;
         }
-        default:
-            // The change of members is not in place: its palette is never opened.
+        case PetPaletteChangeLinks: {
+            TypVektor<API_Guid> members = Living(elementList);
+            RunOnTheSurface("Change links for TervaSurface", [&](const API_Guid& surface, API_AddParType** params, const API_Guid& fill) {
+                addOn->ChangeLinksForTervaSurface(surface, members, params, fill);
+            });
+            elementList = members;
             return;
+        }
+        default: return;
     }
 }

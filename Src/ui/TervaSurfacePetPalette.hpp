@@ -6,6 +6,8 @@
 // all (update only).
 #pragma once
 
+#include <functional>
+
 #include "HostApi.hpp"
 #include "foundation/CDialogBase.hpp"
 #include "foundation/TypVektor.hpp"
@@ -62,4 +64,8 @@ private:
     // Frees the drawn polygon's handles when they are the palette's.
     void FreePolygon();
     void Confirm(short dialId);
+    // Runs the second step of an update or a change of members in one undo step, on the stored surface's
+    // parameters as they are now (with the stored fill, null when it is gone); closes the palette when the
+    // surface is gone.
+    void RunOnTheSurface(const char* stepName, const std::function<void(const API_Guid&, API_AddParType**, const API_Guid&)>& step);
 };

@@ -14,5 +14,11 @@ public:
     void IconUpdate() {}
     // Shows the categories of the list in the category pop-up (item 38); nothing while closed.
     void SetCategoryPopup(const GS::Array<int>& indices);
+    // Refills the category pop-up from the live model; nothing while closed.
+    void RefreshCategoryPopup();
+    // Takes the user's choice in the category pop-up (see ChooseCategoryInPopup); true when a category
+    // became the active one, which the category palette and page then show.
+    bool SetCategoryIndex();
     static constexpr short CategoryPopupItem = 38;
+    static constexpr short CategoryCopyItem = 46;
 };

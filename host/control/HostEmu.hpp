@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <iosfwd>
 #include <nlohmann/json_fwd.hpp>
 
 namespace HostEmu {
@@ -58,6 +59,12 @@ struct ProjectSection {
     std::function<std::function<void()>(const nlohmann::json& in, std::string* error)> prepare;
 };
 void RegisterProjectSection(ProjectSection section);
+// A value of a section written while the project file is written, not kept in memory with the rest: a
+// section's save stores the returned text as the value, and `write` puts the value's JSON text in its
+// place, its nested lines indented by `indent` spaces more than the JSON layout at depth 0 (as the
+// project file's layout has them at that place). Values are written in the order of the file, each
+// once; one written later may use what an earlier one left.
+std::string DeferredValue(std::function<void(std::ostream& out, int indent)> write);
 // Writes every section to `path`; false on an I/O error.
 bool SaveProjectFile(const std::string& path, std::string* error = nullptr);
 // A project file read and checked, ready to replace the open project (true when it did).

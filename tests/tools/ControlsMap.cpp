@@ -218,6 +218,18 @@ const Role kRoles[] = {
     {ContourPalette::ResourceId, ContourPalette::KeepFocusItem, "on: the height field keeps the focus"},
     {FallPalette::ResourceId, FallPalette::RiseItem, "the rise of a fall given as the ratio rise:run (ratio mode only)"},
     {FallPalette::ResourceId, FallPalette::FallItem, "the fall of the next spot level in the unit of the settings: percent, per mille, or the run of rise:run"},
+    {FallPalette::ResourceId, FallPalette::CaptionItem, "names the unit: Fall percentage, Fall permille or Fall ratio"},
+    {SlopeAlongPalette::ResourceId, SlopeAlongPalette::StartHeightItem, "the height of the first spot level (until it is placed)"},
+    {SlopeAlongPalette::ResourceId, SlopeAlongPalette::RiseItem, "the rise of a fall given as the ratio rise:run (ratio mode only)"},
+    {SlopeAlongPalette::ResourceId, SlopeAlongPalette::FallItem, "the fall along the path in the unit of the settings (until the second spot level is placed)"},
+    {SlopeAlongPalette::ResourceId, SlopeAlongPalette::SpacingItem, "the distance between the spot levels placed automatically"},
+    {SlopeAlongPalette::ResourceId, SlopeAlongPalette::RidgeLineItem, "on: the path also becomes a ridge line (disabled when it cannot)"},
+    {SlopeAlongPalette::ResourceId, SlopeAlongPalette::FinishItem, "ends the placement by clicks (after the second spot level)"},
+    {SlopeAlongPalette::ResourceId, SlopeAlongPalette::AutomaticItem, "a spot level every spacing between the first two clicks"},
+    {SlopeAlongPalette::ResourceId, SlopeAlongPalette::ByClicksItem, "a spot level at each further click, up to Finish"},
+    {VolumetricsPalette::ResourceId, VolumetricsPalette::PromptItem, "what the volumetrics command asks for next"},
+    {VolumetricsPalette::ResourceId, VolumetricsPalette::HelpItem, "opens the tutorial page"},
+    {VolumetricsPalette::ResourceId, VolumetricsPalette::HintItem, "how to end the command: Esc cancels the waiting input"},
     {TervaSurfacePetPalette::ResourceId, TervaSurfacePetPalette::PromptItem, "what the surface command proposes"},
     {TervaSurfacePetPalette::ResourceId, TervaSurfacePetPalette::ConfirmItem, "runs the command's second step with the selected proposals (`select` them first)"},
     {TervaSurfacePetPalette::ResourceId, TervaSurfacePetPalette::CloseItem, "closes the palette (change of members only)"},
@@ -241,7 +253,8 @@ void InputsSection(std::ostream& out, std::set<short>& shown)
     out << "### Input palettes\n\n"
            "The interactive commands open these beside the mouse while they ask for points; a script types into\n"
            "them with `input do \"dialog type WINDOW ITEM TEXT\"` before the click they apply to.\n\n";
-    for (short window : {LevelPalette::ResourceId, ContourPalette::ResourceId, FallPalette::ResourceId, TervaSurfacePetPalette::ResourceId}) {
+    for (short window : {LevelPalette::ResourceId, ContourPalette::ResourceId, FallPalette::ResourceId, SlopeAlongPalette::ResourceId,
+                         VolumetricsPalette::ResourceId, TervaSurfacePetPalette::ResourceId}) {
         const HostUI::DialogResource& resource = Resource(window);
         shown.insert(window);
         out << "#### " << resource.title << ": palette " << window << "\n\n";

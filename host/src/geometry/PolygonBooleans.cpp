@@ -253,11 +253,43 @@ Geom MakePolygon(Context& ctx, const std::vector<Ring>& rings)
     return Geom(ctx, poly);
 }
 
+// Whether a ring turns strictly one way about the centre of its vertices all the way round, and once only:
+// then each ray from that centre meets the ring once, so the ring is simple and encloses an area (it is
+// star-shaped about the centre), and a polygon of it alone is valid. Exact: it decides by orientations.
+// Convex rings and the stars, fans and blobs of survey outlines pass in linear time; a ring that does not
+// pass may still be valid (the general check decides it).
+bool IsStarShaped(Context& ctx, const Ring& ring)
+{
+    double sx = 0.0, sy = 0.0;
+    for (const Coord& p : ring) {
+        sx += p.x;
+        sy += p.y;
+    }
+    const Coord c(sx / static_cast<double>(ring.size()), sy / static_cast<double>(ring.size()));
+    const int turn = Orientation(ctx, c, ring[0], ring[1]);
+    if (turn == 0) return false;
+    // Taken counter-clockwise, each edge turns the direction from the centre forwards by less than a half
+    // turn; the turns add up to whole turns, counted where the edges cross the ray from the centre in +x
+    // direction.
+    int crossings = 0;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const Coord& from = ring[i];
+        const Coord& to = ring[(i + 1) % ring.size()];
+        const Coord& a = turn > 0 ? from : to;
+        const Coord& b = turn > 0 ? to : from;
+        if (Orientation(ctx, c, a, b) <= 0) return false;
+        // Turning forwards from below the ray to on or above it passes the ray on the +x side.
+        if (a.y < c.y && b.y >= c.y) ++crossings;
+    }
+    return crossings == 1;
+}
+
 // Whether the polygon of the rings is valid as it stands (built, when it was needed to tell, into *built).
 bool IsValidAsIs(Context& ctx, const std::vector<Ring>& rings, Geom* built)
 {
     // A triangle is valid unless its corners lie on one line.
     if (rings.size() == 1 && rings[0].size() == 3) return Orientation(ctx, rings[0][0], rings[0][1], rings[0][2]) != 0;
+    if (rings.size() == 1 && IsStarShaped(ctx, rings[0])) return true;
     *built = MakePolygon(ctx, rings);
     const char valid = GEOSisValid_r(*ctx, built->Get());
     if (valid == 2) ctx.Fail("checking a polygon");

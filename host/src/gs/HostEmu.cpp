@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -77,31 +78,72 @@ void RegisterProjectSection(ProjectSection section)
     State().sections[name] = std::move(section);
 }
 
-std::string ProjectFileText()
+namespace {
+
+// The values deferred by the sections being saved, by number; the marker of number n is the text
+// "\x01deferred n\x01", in the file "\u0001deferred n\u0001" (a control character a section's own
+// text never holds as it stands: the JSON text escapes it).
+std::vector<std::function<void(std::ostream&, int)>>& Deferred()
 {
+    static std::vector<std::function<void(std::ostream&, int)>> deferred;
+    return deferred;
+}
+
+// Writes the project file: the sections' JSON text, with each deferred value written in its place.
+void WriteProject(std::ostream& out)
+{
+    Deferred().clear();
     nlohmann::json root;
     root["format"] = kFormat;
     root["version"] = kFormatVersion;
     nlohmann::json sections = nlohmann::json::object();
     for (auto& [name, section] : State().sections) {
-        nlohmann::json out = nlohmann::json::object();
-        if (section.save) section.save(out);
-        sections[name] = std::move(out);
+        nlohmann::json o = nlohmann::json::object();
+        if (section.save) section.save(o);
+        sections[name] = std::move(o);
     }
     root["sections"] = std::move(sections);
-    return root.dump(1) + "\n";
+    const std::string text = root.dump(1) + "\n";
+    std::size_t from = 0;
+    for (std::size_t n = 0; n < Deferred().size(); ++n) {
+        const std::string marker = "\"\\u0001deferred " + std::to_string(n) + "\\u0001\"";
+        const std::size_t at = text.find(marker, from);
+        if (at == std::string::npos) continue;  // a value its section dropped again
+        const std::size_t lineStart = text.rfind('\n', at) + 1;
+        const std::size_t indent = text.find_first_not_of(' ', lineStart) - lineStart;
+        out.write(text.data() + from, static_cast<std::streamsize>(at - from));
+        Deferred()[n](out, static_cast<int>(indent));
+        from = at + marker.size();
+    }
+    out.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
+    Deferred().clear();
+}
+
+}  // namespace
+
+std::string DeferredValue(std::function<void(std::ostream& out, int indent)> write)
+{
+    Deferred().push_back(std::move(write));
+    const std::string mark(1, '\x01');
+    return mark + "deferred " + std::to_string(Deferred().size() - 1) + mark;
+}
+
+std::string ProjectFileText()
+{
+    std::ostringstream out;
+    WriteProject(out);
+    return out.str();
 }
 
 bool SaveProjectFile(const std::string& path, std::string* error)
 {
     // Written beside the target and renamed over it, so a write that fails keeps the previous file.
-    std::string text = ProjectFileText();
     const std::string tmp = path + ".tmp";
     std::error_code ec;
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (out) {
-            out << text;
+            WriteProject(out);
             out.close();
         }
         if (!out) {

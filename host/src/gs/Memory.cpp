@@ -7,11 +7,15 @@
 
 #include "GS/Memory.hpp"
 #include "HostEmu.hpp"
+#include "gs/MemoryInternal.hpp"
 
 namespace {
 
 constexpr size_t kGuard = 16;
 constexpr unsigned char kGuardByte = 0xA5;
+constexpr unsigned char kGuardBytes[kGuard] = {kGuardByte, kGuardByte, kGuardByte, kGuardByte, kGuardByte, kGuardByte,
+                                               kGuardByte, kGuardByte, kGuardByte, kGuardByte, kGuardByte, kGuardByte,
+                                               kGuardByte, kGuardByte, kGuardByte, kGuardByte};
 
 struct Block {
     GSSize size = 0;
@@ -53,7 +57,8 @@ bool ShouldFail()
     return false;
 }
 
-char* RawAlloc(GSSize size)
+// A block of `size` bytes and its guard; zero-filled unless the caller writes every byte itself.
+char* RawAlloc(GSSize size, bool clear = true)
 {
     MemoryState& s = State();
     char* p = nullptr;
@@ -65,17 +70,12 @@ char* RawAlloc(GSSize size)
         }
     if (p == nullptr) p = static_cast<char*>(std::malloc(static_cast<size_t>(size) + kGuard));
     if (p == nullptr) return nullptr;
-    std::memset(p, 0, static_cast<size_t>(size));
-    std::memset(p + size, kGuardByte, kGuard);
+    if (clear) std::memset(p, 0, static_cast<size_t>(size));
+    std::memcpy(p + size, kGuardBytes, kGuard);
     return p;
 }
 
-bool GuardIntact(const char* p, GSSize size)
-{
-    for (size_t i = 0; i < kGuard; ++i)
-        if (static_cast<unsigned char>(p[size + i]) != kGuardByte) return false;
-    return true;
-}
+bool GuardIntact(const char* p, GSSize size) { return std::memcmp(p + size, kGuardBytes, kGuard) == 0; }
 
 // Gives a block back: a large one is kept as a spare (the oldest spare goes), others are freed.
 void RawFree(char* p, GSSize size)
@@ -102,16 +102,14 @@ void CheckGuard(const char* p, GSSize size, const char* what)
     }
 }
 
-}  // namespace
-
-GSHandle BMAllocateHandle(GSSize size, Int32, Int32)
+GSHandle AllocateHandle(GSSize size, bool clear)
 {
     if (size < 0) {
         State().lastError = ErrParam;
         return nullptr;
     }
     if (ShouldFail()) return nullptr;
-    char* block = RawAlloc(size);
+    char* block = RawAlloc(size, clear);
     if (block == nullptr) {
         State().lastError = ErrMemoryFull;
         return nullptr;
@@ -119,6 +117,19 @@ GSHandle BMAllocateHandle(GSSize size, Int32, Int32)
     char** master = new char*(block);
     State().handles.emplace(master, Block{size});
     return master;
+}
+
+}  // namespace
+
+GSHandle BMAllocateHandle(GSSize size, Int32, Int32) { return AllocateHandle(size, true); }
+
+GSHandle HostMemory::AllocateUncleared(GSSize size) { return AllocateHandle(size, false); }
+
+GSHandle HostMemory::AllocateCopy(const void* bytes, GSSize size)
+{
+    GSHandle h = AllocateHandle(size, false);
+    if (h != nullptr && size > 0) std::memcpy(*h, bytes, static_cast<size_t>(size));
+    return h;
 }
 
 GSHandle BMhAll(GSSize size) { return BMAllocateHandle(size); }
@@ -143,9 +154,11 @@ GSErrCode BMhSetSize(GSHandle handle, GSSize newSize)
     if (b == nullptr || newSize < 0) return ErrParam;
     CheckGuard(*handle, b->size, "BMhSetSize");
     if (ShouldFail()) return ErrMemoryFull;
-    char* fresh = RawAlloc(newSize);
+    char* fresh = RawAlloc(newSize, false);
     if (fresh == nullptr) return ErrMemoryFull;
-    std::memcpy(fresh, *handle, static_cast<size_t>(std::min(newSize, b->size)));
+    const GSSize kept = std::min(newSize, b->size);
+    std::memcpy(fresh, *handle, static_cast<size_t>(kept));
+    std::memset(fresh + kept, 0, static_cast<size_t>(newSize - kept));
     RawFree(*handle, b->size);
     *handle = fresh;
     b->size = newSize;
@@ -187,9 +200,8 @@ GSErrCode BMHandleToHandle(GSHandle source, GSHandle* target)
     *target = nullptr;
     Block* b = FindHandle(source, "BMHandleToHandle");
     if (b == nullptr) return ErrParam;
-    GSHandle copy = BMAllocateHandle(b->size);
+    GSHandle copy = HostMemory::AllocateCopy(*source, b->size);
     if (copy == nullptr) return ErrMemoryFull;
-    std::memcpy(*copy, *source, static_cast<size_t>(b->size));
     *target = copy;
     return NoError;
 }
@@ -197,10 +209,8 @@ GSErrCode BMHandleToHandle(GSHandle source, GSHandle* target)
 GSErrCode BMPtrToHandle(GSConstPtr source, GSHandle* target, GSSize size)
 {
     if (target == nullptr || size < 0 || (source == nullptr && size > 0)) return ErrParam;
-    *target = BMAllocateHandle(size);
-    if (*target == nullptr) return ErrMemoryFull;
-    if (size > 0) std::memcpy(**target, source, static_cast<size_t>(size));
-    return NoError;
+    *target = HostMemory::AllocateCopy(source, size);
+    return *target == nullptr ? ErrMemoryFull : NoError;
 }
 
 GSErrCode BMHandleAndHandle(GSHandle source, GSHandle target)

@@ -44,7 +44,7 @@ std::vector<std::string>& RegistrationLog()
 void Record(const std::string& entry)
 {
     RegistrationLog().push_back(entry);
-    Trace("ACAPI_" + entry);
+    if (HostEmu::IsCallLogging()) Trace("ACAPI_" + entry);
 }
 
 ProjectData& Project()

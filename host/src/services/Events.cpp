@@ -70,7 +70,7 @@ namespace Services {
 GSErrCode SendProjectEvent(Int32 eventId, Int32 param)
 {
     AddOn& a = TheAddOn();
-    Trace("project event " + std::to_string(eventId));
+    if (HostEmu::IsCallLogging()) Trace("project event " + std::to_string(eventId));
     if (!a.initialized || a.projectEventHandler == nullptr) return NoError;
     if ((a.projectEventMask & eventId) == 0) return NoError;
     CallScope scope;
@@ -83,7 +83,7 @@ GSErrCode RunModuleCommand(const API_ModulID& mdid, GSType cmd, Int32 version, G
     if (!a.loaded || !(mdid == a.moduleId)) return APIERR_BADID;
     auto it = a.commandHandlers.find({cmd, version});
     if (it == a.commandHandlers.end()) return APIERR_BADID;
-    Trace("module command " + CodeText(cmd) + " " + std::to_string(version));
+    if (HostEmu::IsCallLogging()) Trace("module command " + CodeText(cmd) + " " + std::to_string(version));
     CallScope scope;
     return it->second(params, result, silent);
 }
@@ -97,7 +97,7 @@ GSErrCode RunModuleCommand(const API_ModulID& mdid, GSType cmd, Int32 version, G
 GSErrCode ACAPI_Command_CallFromEventLoop(const API_ModulID* mdid, GSType cmdID, Int32 cmdVersion, GSHandle params,
                                           bool silentMode, APICommandCallBackProc* callbackProc)
 {
-    Trace("ACAPI_Command_CallFromEventLoop " + CodeText(cmdID) + " " + std::to_string(cmdVersion));
+    if (HostEmu::IsCallLogging()) Trace("ACAPI_Command_CallFromEventLoop " + CodeText(cmdID) + " " + std::to_string(cmdVersion));
     if (mdid == nullptr) return APIERR_BADPARS;
     if (params != nullptr && !BMIsHandleLive(params)) return APIERR_BADPARS;
     const AddOn& a = TheAddOn();
@@ -110,7 +110,7 @@ GSErrCode ACAPI_Command_CallFromEventLoop(const API_ModulID* mdid, GSType cmdID,
 GSErrCode ACAPI_Command_Call(const API_ModulID* mdid, GSType cmdID, Int32 cmdVersion, GSHandle params, GSPtr resultData,
                              bool silentMode)
 {
-    Trace("ACAPI_Command_Call " + CodeText(cmdID) + " " + std::to_string(cmdVersion));
+    if (HostEmu::IsCallLogging()) Trace("ACAPI_Command_Call " + CodeText(cmdID) + " " + std::to_string(cmdVersion));
     if (mdid == nullptr) return APIERR_BADPARS;
     return RunModuleCommand(*mdid, cmdID, cmdVersion, params, resultData, silentMode);
 }

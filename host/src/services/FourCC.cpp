@@ -295,7 +295,7 @@ struct Registration {
             MenuEntry* m = FindMenu(ref->menuResID);
             if (m == nullptr || ref->itemIndex < 1) return APIERR_BADID;
             m->itemTexts[ref->itemIndex] = *static_cast<const GS::UniString*>(p2);
-            Trace("SMIT " + std::to_string(ref->menuResID) + " " + std::to_string(ref->itemIndex) + " " +
+            if (HostEmu::IsCallLogging()) Trace("SMIT " + std::to_string(ref->menuResID) + " " + std::to_string(ref->itemIndex) + " " +
                   m->itemTexts[ref->itemIndex].ToUtf8());
             return NoError;
         });

@@ -122,7 +122,7 @@ void OpenURL(const std::string& url)
     // never through a shell.
     G().urls.push_back(url);
     HostEmu::Log("open URL: " + url);
-    Trace("OpenURL " + url);
+    if (HostEmu::IsCallLogging()) Trace("OpenURL " + url);
 }
 
 std::vector<std::string> OpenedURLs() { return G().urls; }

@@ -287,7 +287,7 @@ void ResetNotificationState()
 GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid, GSFlags notifyFlags)
 {
     World::AddOnCallScope scope;
-    Trace("ACAPI_Element_AttachObserver " + APIGuidToString(guid).ToUtf8());
+    if (HostEmu::IsCallLogging()) Trace("ACAPI_Element_AttachObserver " + APIGuidToString(guid).ToUtf8());
     if (!World::Exists(guid)) return APIERR_DELETED;
     return World::SetObserver(guid, true, notifyFlags);
 }
@@ -295,7 +295,7 @@ GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid, GSFlags notifyFlags
 GSErrCode ACAPI_Element_DetachObserver(const API_Guid& guid)
 {
     World::AddOnCallScope scope;
-    Trace("ACAPI_Element_DetachObserver " + APIGuidToString(guid).ToUtf8());
+    if (HostEmu::IsCallLogging()) Trace("ACAPI_Element_DetachObserver " + APIGuidToString(guid).ToUtf8());
     if (!World::Exists(guid)) return APIERR_DELETED;
     return World::SetObserver(guid, false, 0);
 }

@@ -116,7 +116,7 @@ bool OpenToolSettings(Int32 elemType)
             CallScope scope;
             err = it->second.create(r.refCon, s.tabControl.get(), s.data.get(), &page);
         }
-        Trace("panel create " + std::to_string(r.refCon) + " " + std::to_string(elemType) + " -> " + std::to_string(err));
+        if (HostEmu::IsCallLogging()) Trace("panel create " + std::to_string(r.refCon) + " " + std::to_string(elemType) + " -> " + std::to_string(err));
         if (err != NoError || page == nullptr) continue;
         s.panels.push_back({r.refCon, page});
         CallScope scope;
@@ -139,7 +139,7 @@ void CloseToolSettings()
             p.page->NotifyClosed();
             it->second.destroy(p.refCon, p.page);
         }
-        Trace("panel destroy " + std::to_string(p.refCon));
+        if (HostEmu::IsCallLogging()) Trace("panel destroy " + std::to_string(p.refCon));
     }
     s.panels.clear();
     if (s.data && s.data->ObserverCount() != 0) HostEmu::Violation("tool settings closed: a panel is still observing the tool data");

@@ -77,7 +77,7 @@ void ResetSelectionState()
 
 GSErrCode ACAPI_Selection_Get(API_SelectionInfo* selectionInfo, GS::Array<API_Neig>* selNeigs, bool onlyEditable)
 {
-    Trace(std::string("ACAPI_Selection_Get") + (onlyEditable ? " editable" : " all"));
+    if (HostEmu::IsCallLogging()) Trace(std::string("ACAPI_Selection_Get") + (onlyEditable ? " editable" : " all"));
     if (selectionInfo == nullptr) return APIERR_BADPARS;
     *selectionInfo = API_SelectionInfo();
     if (selNeigs) selNeigs->Clear();
@@ -103,7 +103,7 @@ GSErrCode ACAPI_Selection_Get(API_SelectionInfo* selectionInfo, GS::Array<API_Ne
 
 GSErrCode ACAPI_Element_Select(const GS::Array<API_Neig>& selNeigs, bool add)
 {
-    Trace(std::string("ACAPI_Element_Select ") + (add ? "add " : "remove ") + std::to_string(selNeigs.GetSize()));
+    if (HostEmu::IsCallLogging()) Trace(std::string("ACAPI_Element_Select ") + (add ? "add " : "remove ") + std::to_string(selNeigs.GetSize()));
     // Every item is checked first: a bad one changes nothing.
     for (const API_Neig& n : selNeigs) {
         const World::ElementRecord* r = World::Find(n.guid);

@@ -189,7 +189,7 @@ GSErrCode ACAPI_ModulData_GetList(GS::Array<GS::UniString>* modulNameList)
 
 GSErrCode ACAPI_SetPreferences(Int32 version, GSSize nByte, const void* data)
 {
-    Trace("ACAPI_SetPreferences " + std::to_string(version) + " " + std::to_string(nByte));
+    if (HostEmu::IsCallLogging()) Trace("ACAPI_SetPreferences " + std::to_string(version) + " " + std::to_string(nByte));
     if (nByte < 0 || (nByte > 0 && data == nullptr)) return APIERR_BADPARS;
     if (TakeFailure(g_failPreferenceStores)) return APIERR_GENERAL;
     StoredPrefs p;
@@ -211,7 +211,7 @@ GSErrCode ACAPI_SetPreferences(Int32 version, GSSize nByte, const void* data)
 
 GSErrCode ACAPI_GetPreferences(Int32* version, GSSize* nByte, void* data)
 {
-    Trace(std::string("ACAPI_GetPreferences") + (data ? " data" : " size"));
+    if (HostEmu::IsCallLogging()) Trace(std::string("ACAPI_GetPreferences") + (data ? " data" : " size"));
     if (nByte == nullptr) return APIERR_BADPARS;
     PrefsStore& s = Prefs();
     auto it = s.byAddOn.find(PrefsKey());

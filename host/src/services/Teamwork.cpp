@@ -213,19 +213,19 @@ bool ACAPI_TeamworkControl_IsOnline() { return Project().teamwork && T().online;
 GSErrCode ACAPI_TeamworkControl_ReserveElements(const GS::Array<API_Guid>& elements,
                                                 GS::HashTable<API_Guid, short>* conflicts)
 {
-    Trace("ACAPI_TeamworkControl_ReserveElements " + std::to_string(elements.GetSize()));
+    if (HostEmu::IsCallLogging()) Trace("ACAPI_TeamworkControl_ReserveElements " + std::to_string(elements.GetSize()));
     return Reserve(elements, conflicts, false);
 }
 
 GSErrCode ACAPI_TeamworkControl_ReleaseElements(const GS::Array<API_Guid>& elements)
 {
-    Trace("ACAPI_TeamworkControl_ReleaseElements " + std::to_string(elements.GetSize()));
+    if (HostEmu::IsCallLogging()) Trace("ACAPI_TeamworkControl_ReleaseElements " + std::to_string(elements.GetSize()));
     return Release(elements, false);
 }
 
 GSErrCode ACAPI_Element_GrantElements(const GS::Array<API_Guid>& elements, short toUserId)
 {
-    Trace("ACAPI_Element_GrantElements " + std::to_string(elements.GetSize()) + " " + std::to_string(toUserId));
+    if (HostEmu::IsCallLogging()) Trace("ACAPI_Element_GrantElements " + std::to_string(elements.GetSize()) + " " + std::to_string(toUserId));
     if (GSErrCode err = ServerReachable(); err != NoError) return err;
     const ProjectData& p = Project();
     bool known = false;
@@ -249,19 +249,19 @@ GSErrCode ACAPI_Element_GrantElements(const GS::Array<API_Guid>& elements, short
 
 GSErrCode ACAPI_AddOnObject_ReserveObjects(const GS::Array<API_Guid>& objects, GS::HashTable<API_Guid, short>* conflicts)
 {
-    Trace("ACAPI_AddOnObject_ReserveObjects " + std::to_string(objects.GetSize()));
+    if (HostEmu::IsCallLogging()) Trace("ACAPI_AddOnObject_ReserveObjects " + std::to_string(objects.GetSize()));
     return Reserve(objects, conflicts, true);
 }
 
 GSErrCode ACAPI_AddOnObject_ReleaseObjects(const GS::Array<API_Guid>& objects)
 {
-    Trace("ACAPI_AddOnObject_ReleaseObjects " + std::to_string(objects.GetSize()));
+    if (HostEmu::IsCallLogging()) Trace("ACAPI_AddOnObject_ReleaseObjects " + std::to_string(objects.GetSize()));
     return Release(objects, true);
 }
 
 GSErrCode ACAPI_AddOnObject_RequestObjects(const GS::Array<API_Guid>& objects, const GS::UniString& requestMessage)
 {
-    Trace("ACAPI_AddOnObject_RequestObjects " + std::to_string(objects.GetSize()));
+    if (HostEmu::IsCallLogging()) Trace("ACAPI_AddOnObject_RequestObjects " + std::to_string(objects.GetSize()));
     // A request goes through the server, as reservations do.
     if (GSErrCode err = ServerReachable(); err != NoError) return err;
     for (const API_Guid& g : objects) {

@@ -2,6 +2,7 @@
 // lines, the snap filter, layer user controls and the process window.
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <optional>
 
@@ -14,7 +15,7 @@ namespace HostUI {
 namespace {
 
 struct InputState {
-    std::vector<InputAction> queue;
+    std::deque<InputAction> queue;  // taken from the front: a script may queue a whole survey of clicks
     bool running = false;
     bool cancelRequested = false;
     std::vector<InputRecord> records;
@@ -55,8 +56,8 @@ std::optional<InputAction> NextAnswer(const char* what, RubberLineInfoProc rubbe
             HostEmu::Warning(msg + "; cancelled");
             return std::nullopt;
         }
-        InputAction a = in.queue.front();
-        in.queue.erase(in.queue.begin());
+        InputAction a = std::move(in.queue.front());
+        in.queue.pop_front();
         switch (a.kind) {
             case InputAction::Action:
                 if (a.action) a.action();

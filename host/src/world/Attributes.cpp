@@ -245,7 +245,7 @@ GSErrCode Dispatch(Dispatcher d, const char* what, UInt32 code, void* p1, void* 
     auto it = table.find({static_cast<int>(d), code});
     if (it == table.end()) it = table.find({static_cast<int>(d), __builtin_bswap32(code)});
     if (it == table.end()) {
-        TraceCall(std::string(what) + " " + FourCCText(code));
+        if (HostEmu::IsCallLogging()) TraceCall(std::string(what) + " " + FourCCText(code));
         HostEmu::Violation(std::string(what) + ": unknown code " + FourCCText(code));
         return APIERR_BADPARS;
     }

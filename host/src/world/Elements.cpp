@@ -103,9 +103,6 @@ API_AttributeIndex LibIndOf(const API_Element& e)
     }
 }
 
-// Link lists up to this length are searched in place for a link's flag.
-constexpr size_t kShortLinkList = 8;
-
 constexpr UInt64 kGeometryParts = APIMemoMask_Polygon | APIMemoMask_MeshLevel | APIMemoMask_Gables |
                                   APIMemoMask_SectionSegments | APIMemoMask_VertexIDsAndDirs;
 
@@ -524,21 +521,9 @@ GSErrCode ACAPI_Element_GetLinkFlags(const API_Guid& from, const API_Guid& to, G
     TraceCall("ACAPI_Element_GetLinkFlags");
     if (flags == nullptr) return APIERR_BADPARS;
     if (!Live(from) && !HasLinks(from)) return APIERR_DELETED;
-    // A short list of the element's links (just listed, as a rule) answers without the table of all
-    // links; a long one, such as a spot level's many dependants, is not searched.
-    const std::vector<LinkOut>* links = LinksFrom(from);
-    if (links == nullptr) return APIERR_LINKNOTEXIST;
-    if (links->size() <= kShortLinkList) {
-        for (const LinkOut& l : *links)
-            if (l.to == to) {
-                *flags = l.flag;
-                return NoError;
-            }
-        return APIERR_LINKNOTEXIST;
-    }
-    const GSFlags* flag = S().pairs.Find(GuidPair{from, to});
-    if (flag == nullptr) return APIERR_LINKNOTEXIST;
-    *flags = *flag;
+    const LinkInfo* link = FindLink(from, to);
+    if (link == nullptr) return APIERR_LINKNOTEXIST;
+    *flags = link->flag;
     return NoError;
 }
 

@@ -47,6 +47,17 @@ const std::pair<const char*, API_LibTypeID> kLibTypes[] = {
 
 bool IsTextType(API_AddParID t) { return t == APIParT_CString || t == APIParT_Title; }
 
+// A copy of a list to change, with room for `extra` bytes of values appended to it: its values are
+// copied once, its heads only when they change.
+std::shared_ptr<ParamList> CopyForWrite(const ParamList& from, size_t extra)
+{
+    auto list = std::make_shared<ParamList>();
+    list->heads = from.heads;
+    list->blob.reserve(from.blob.size() + extra);
+    list->blob.append(from.blob);
+    return list;
+}
+
 void AppendText(std::string& blob, const std::u16string& s, bool terminate)
 {
     blob.append(reinterpret_cast<const char*>(s.data()), s.size() * 2);
@@ -375,7 +386,10 @@ ParamListPtr SetParamValue(const ParamListPtr& params, Int32 index, const double
         *err = APIERR_BADINDEX;
         return params;
     }
-    auto list = std::make_shared<ParamList>(*params);
+    // Room for what a text value or a rebuilt column of texts appends, so the values are copied once.
+    const ParamHead& old = params->heads[static_cast<size_t>(index)];
+    const size_t appended = text != nullptr ? old.arrayLen + 2 * (std::char_traits<char16_t>::length(text) + 1) : 0;
+    auto list = CopyForWrite(*params, appended);
     ParamHead& p = list->heads[static_cast<size_t>(index)];
     if (p.typeMod == API_ParArray) {
         if (ind1 < 1) {
@@ -444,29 +458,51 @@ ParamListPtr RunScript(const LibPart& part, const ParamListPtr& params, bool kee
     Int32 iName = FindParam(*params, "categoryName");
     Int32 iPrev = FindParam(*params, "prevCategoryName");
     if (iName < 0) return params;
-    ParamListPtr list = params;
-    GSErrCode err = NoError;
-    std::u16string name = ParamText(*list, iName);
+    // A single text value takes a new text; other parameters keep theirs.
+    auto takesText = [&](Int32 i) {
+        const ParamHead& p = params->heads[static_cast<size_t>(i)];
+        return p.typeMod != API_ParArray && IsTextType(p.typeID);
+    };
+    std::u16string name = ParamText(*params, iName);
+    // The texts the script writes (at most two), all into one copy of the list.
+    std::pair<Int32, std::u16string> writes[2];
+    int count = 0;
     if (!keepCarriedName) {
         name.clear();
         if (iCat >= 0) {
-            double v = ParamReal(*list, iCat);
+            double v = ParamReal(*params, iCat);
             if (std::isfinite(v)) {
                 auto id = static_cast<Int32>(std::lround(v)) - 1;
                 auto it = S().categoryNames.find(id);
                 if (it != S().categoryNames.end()) name = it->second;
             }
         }
-        if (name != ParamText(*list, iName)) list = SetParamValue(list, iName, nullptr, name.c_str(), 0, 0, &err);
+        if (name != ParamText(*params, iName) && takesText(iName)) writes[count++] = {iName, name};
     }
-    if (iPrev >= 0 && !name.empty() && ParamText(*list, iPrev) != name)
-        list = SetParamValue(list, iPrev, nullptr, name.c_str(), 0, 0, &err);
+    if (iPrev >= 0 && !name.empty() && ParamText(*params, iPrev) != name && takesText(iPrev)) writes[count++] = {iPrev, name};
+    if (count == 0) return params;
+    size_t appended = 0;
+    for (int k = 0; k < count; ++k) {
+        std::u16string& text = writes[k].second;
+        if (text.size() >= static_cast<size_t>(API_UAddParStrLen)) text.resize(API_UAddParStrLen - 1);
+        appended += 2 * text.size();
+    }
+    auto list = CopyForWrite(*params, appended);
+    for (int k = 0; k < count; ++k) {
+        ParamHead& p = list->heads[static_cast<size_t>(writes[k].first)];
+        p.textOff = static_cast<UInt32>(list->blob.size());
+        p.textLen = static_cast<UInt32>(writes[k].second.size());
+        AppendText(list->blob, writes[k].second, false);
+    }
+    list->heads.Share();
     return list;
 }
 
 }  // namespace World::Impl
 
-std::string World::LibPartUnId(const ElementRecord& r)
+namespace World::Impl {
+
+LibPart* PartOf(const ElementRecord& r)
 {
     API_AttributeIndex ind = 0;
     switch (r.elem.header.typeID) {
@@ -476,9 +512,16 @@ std::string World::LibPartUnId(const ElementRecord& r)
         case API_DoorID:
         case API_SkylightID: ind = r.elem.window.openingBase.libInd; break;
         case API_ZoneID: ind = r.elem.zone.libInd; break;
-        default: return {};
+        default: return nullptr;
     }
-    LibPart* p = GetLibPart(ind);
+    return GetLibPart(ind);
+}
+
+}  // namespace World::Impl
+
+std::string World::LibPartUnId(const ElementRecord& r)
+{
+    LibPart* p = PartOf(r);
     return p ? p->unid : std::string();
 }
 
@@ -761,10 +804,9 @@ GSErrCode RunParScript(void* par1, void*, void*, void*)
     if (GSErrCode err = RequireStep("ACAPI_Goodies RPAS")) return err;
     const ElementRecord* r = nullptr;
     if (GSErrCode err = CheckReadable(head->guid, 0, &r)) return err;
-    std::string unid = LibPartUnId(*r);
-    if (unid.empty()) return APIERR_BADPARS;
-    LibPart* part = GetLibPart(HostWorld::FindLibPart(unid));
-    if (!part) return APIERR_BADINDEX;
+    // The library holds one loaded part per unique id: the element's own part is the one its id finds.
+    LibPart* part = PartOf(*r);
+    if (!part) return APIERR_BADPARS;
     ParamListPtr next = RunScript(*part, r->params, r->carriedCategoryName);
     if (next == r->params && !r->carriedCategoryName) return NoError;
     FireBefore(ChangeKind::Change, head->guid);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "WorldImpl.hpp"
+#include "gs/MemoryInternal.hpp"
 
 namespace World {
 
@@ -37,12 +38,12 @@ Int32 InternName(const std::string& s) { return Intern(Pool().names, Pool().name
 
 Int32 InternText(const std::u16string& s) { return Intern(Pool().texts, Pool().textIds, s); }
 
-std::u16string FixedText(const char16_t* units, size_t capacity)
+// The units of a record's single text: up to its terminator, or what fits with one when it has none.
+size_t TextUnits(const char16_t* units)
 {
     size_t n = 0;
-    while (n < capacity && units[n] != 0) ++n;
-    if (n == capacity) n = capacity - 1;  // no terminator: keep what fits with one
-    return std::u16string(units, n);
+    while (n < static_cast<size_t>(API_UAddParStrLen) && units[n] != 0) ++n;
+    return n == static_cast<size_t>(API_UAddParStrLen) ? n - 1 : n;
 }
 
 void CopyFixed(char16_t* dst, size_t capacity, const std::u16string& s)
@@ -54,9 +55,7 @@ void CopyFixed(char16_t* dst, size_t capacity, const std::u16string& s)
 
 GSHandle BytesToHandle(const std::string& blob, UInt32 off, UInt32 len)
 {
-    GSHandle h = BMAllocateHandle(static_cast<GSSize>(len));
-    if (h && len) std::memcpy(*h, blob.data() + off, len);
-    return h;
+    return HostMemory::AllocateCopy(blob.data() + off, static_cast<GSSize>(len));
 }
 
 // The heads that lists share, by their hash. An entry lives while some list holds its heads.
@@ -147,11 +146,23 @@ void ParamHeads::Share(const std::vector<ParamHead>& heads)
         pool.sweepAt = std::max<size_t>(1024, pool.entries * 2);
     }
     auto& same = pool.byHash[HashHeads(heads)];
-    for (const auto& candidate : same)
-        if (auto pooled = candidate.lock(); pooled && *pooled == heads) {
+    // Heads no list holds any more leave the pool as they are met: a list replaced right after it was
+    // made (a script run, a changed value) leaves its heads behind once for each element.
+    size_t kept = 0;
+    for (size_t i = 0; i < same.size(); ++i) {
+        std::shared_ptr<std::vector<ParamHead>> pooled = same[i].lock();
+        if (!pooled) continue;
+        if (*pooled == heads) {
+            if (kept != i) same.erase(same.begin() + static_cast<std::ptrdiff_t>(kept), same.begin() + static_cast<std::ptrdiff_t>(i));
+            pool.entries -= i - kept;
             shared_ = std::move(pooled);
             return;
         }
+        if (kept != i) same[kept] = std::move(same[i]);
+        ++kept;
+    }
+    pool.entries -= same.size() - kept;
+    same.resize(kept);
     // Not made by make_shared, so that the pool's weak entry keeps no heads alive.
     shared_ = std::shared_ptr<std::vector<ParamHead>>(new std::vector<ParamHead>(heads));
     same.push_back(shared_);
@@ -202,6 +213,28 @@ std::string ParamListProblem(const ParamList& list)
     return {};
 }
 
+namespace {
+
+// The interned name and descriptions of a record at one place of the list read last.
+struct RecordNames {
+    std::string name;
+    std::u16string desc, valueDesc;
+    Int32 nameId = 0, descId = 0, valueDescId = 0;
+};
+
+// The interned text of a record's fixed text field, taken from `known` when the field holds that text.
+Int32 InternKnown(const char16_t* units, std::u16string& known, Int32& knownId)
+{
+    const size_t n = TextUnits(units);
+    if (n != known.size() || !std::equal(units, units + n, known.begin())) {
+        known.assign(units, n);
+        knownId = InternText(known);
+    }
+    return knownId;
+}
+
+}  // namespace
+
 GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
 {
     *out = nullptr;
@@ -214,13 +247,28 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
     GSSize size = BMGetHandleSize(h);
     if (size % static_cast<GSSize>(sizeof(API_AddParType)) != 0) return APIERR_BADPARS;
     Int32 count = size / static_cast<GSSize>(sizeof(API_AddParType));
-    // Built in buffers kept from one list to the next; the list gets its values in one block and
-    // shares its heads with the lists whose heads are equal.
-    static std::vector<ParamHead>& heads = *new std::vector<ParamHead>();
-    static std::string& blob = *new std::string();
-    heads.clear();
-    blob.clear();
     const API_AddParType* recs = *handle;
+    // The values go into the list's own block, sized first, so that each is copied once: the array
+    // values and descriptions in the order of the records, then the single texts. Texts vary in length
+    // from element to element; behind every other value, they leave the other values' places alike, so
+    // that lists of one library part mostly share their heads.
+    size_t total = 0;
+    for (Int32 i = 0; i < count; ++i) {
+        const API_AddParType& r = recs[i];
+        auto live = [](GSHandle part) { return part != nullptr && BMIsHandleLive(part) ? static_cast<size_t>(BMGetHandleSize(part)) : 0; };
+        total += live(reinterpret_cast<GSHandle>(r.arrayDescriptions));
+        if (r.typeMod == API_ParArray) total += live(r.value.array);
+        else if (r.typeID == APIParT_CString || r.typeID == APIParT_Title) total += 2 * TextUnits(r.value.uStr);
+    }
+    auto list = std::make_shared<ParamList>();
+    std::string& blob = list->blob;
+    blob.reserve(total);
+    // Heads and texts are built in buffers kept from one list to the next.
+    static std::vector<ParamHead>& heads = *new std::vector<ParamHead>();
+    static std::u16string& texts = *new std::u16string();
+    static std::vector<RecordNames>& names = *new std::vector<RecordNames>();
+    heads.clear();
+    texts.clear();
     // Appends the bytes of a handle to the blob; false when the handle is not live.
     auto appendHandle = [&](GSHandle part, UInt32& off, UInt32& len) {
         if (!BMIsHandleLive(part)) return false;
@@ -241,9 +289,18 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
         p.reserved32 = r.reserved32;
         p.dim1 = r.dim1;
         p.dim2 = r.dim2;
-        p.nameId = InternName(std::string(r.name, strnlen(r.name, API_NameLen)));
-        p.descId = InternText(FixedText(r.uDescname, API_UAddParStrLen));
-        p.valueDescId = InternText(FixedText(r.valueDescription, API_UAddParStrLen));
+        // Lists of one part repeat their names and descriptions record by record: the ones of the list
+        // before are compared first, and only a different text is looked up.
+        if (names.size() <= static_cast<size_t>(i)) names.resize(static_cast<size_t>(i) + 1);
+        RecordNames& known = names[static_cast<size_t>(i)];
+        const size_t nameLen = strnlen(r.name, API_NameLen);
+        if (known.name.compare(0, std::string::npos, r.name, nameLen) != 0) {
+            known.name.assign(r.name, nameLen);
+            known.nameId = InternName(known.name);
+        }
+        p.nameId = known.nameId;
+        p.descId = InternKnown(r.uDescname, known.desc, known.descId);
+        p.valueDescId = InternKnown(r.valueDescription, known.valueDesc, known.valueDescId);
         if (r.arrayDescriptions != nullptr) {
             if (!appendHandle(reinterpret_cast<GSHandle>(r.arrayDescriptions), p.descOff, p.descLen)) {
                 HostEmu::Violation("array descriptions of \"" + InternedName(p.nameId) + "\" are not a live handle");
@@ -260,10 +317,10 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
                 p.hasArray = true;
             }
         } else if (r.typeID == APIParT_CString || r.typeID == APIParT_Title) {
-            std::u16string t = FixedText(r.value.uStr, API_UAddParStrLen);
-            p.textOff = static_cast<UInt32>(blob.size());
-            p.textLen = static_cast<UInt32>(t.size());
-            blob.append(reinterpret_cast<const char*>(t.data()), t.size() * 2);
+            const size_t n = TextUnits(r.value.uStr);
+            p.textOff = static_cast<UInt32>(2 * texts.size());  // within the texts, placed below
+            p.textLen = static_cast<UInt32>(n);
+            texts.append(r.value.uStr, n);
         } else {
             p.real = r.value.real;
         }
@@ -274,35 +331,105 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
         }
         heads.push_back(p);
     }
-    auto list = std::make_shared<ParamList>();
+    const UInt32 textsAt = static_cast<UInt32>(blob.size());
+    for (ParamHead& p : heads)
+        if (p.typeMod != API_ParArray && (p.typeID == APIParT_CString || p.typeID == APIParT_Title)) p.textOff += textsAt;
+    blob.append(reinterpret_cast<const char*>(texts.data()), 2 * texts.size());
     list->heads.Share(heads);
-    list->blob = blob;
     *out = std::move(list);
     return NoError;
 }
 
+namespace {
+
+// What a record holds besides its value: lists of one library part mostly agree on it.
+struct RecordShape {
+    API_AddParID typeID;
+    Int16 index, typeMod, flags, reserved16;
+    Int32 reserved32, dim1, dim2, nameId, descId, valueDescId;
+    bool operator==(const RecordShape& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
+};
+static_assert(sizeof(RecordShape) == 36, "RecordShape has no padding, so memcmp compares it");
+
+RecordShape ShapeOf(const ParamHead& p)
+{
+    RecordShape r;
+    r.typeID = p.typeID;
+    r.index = p.index;
+    r.typeMod = p.typeMod;
+    r.flags = p.flags;
+    r.reserved16 = p.reserved16;
+    r.reserved32 = p.reserved32;
+    r.dim1 = p.dim1;
+    r.dim2 = p.dim2;
+    r.nameId = p.nameId;
+    r.descId = p.descId;
+    r.valueDescId = p.valueDescId;
+    return r;
+}
+
+// The records of a list as the interface hands them out, without their values (zero there, no
+// handles): read lists are copied from it in one pass and get their values written in.
+struct RecordImage {
+    std::vector<RecordShape> shapes;
+    std::vector<API_AddParType> records;
+};
+
+void RenderRecord(const RecordShape& shape, API_AddParType& r)
+{
+    std::memset(static_cast<void*>(&r), 0, sizeof r);
+    r.typeID = shape.typeID;
+    r.index = shape.index;
+    r.typeMod = shape.typeMod;
+    r.flags = shape.flags;
+    r.reserved16 = shape.reserved16;
+    r.reserved32 = shape.reserved32;
+    r.dim1 = shape.dim1;
+    r.dim2 = shape.dim2;
+    const std::string& name = InternedName(shape.nameId);
+    std::memcpy(r.name, name.data(), std::min<size_t>(name.size(), API_NameLen - 1));
+    CopyFixed(r.uDescname, API_UAddParStrLen, InternedText(shape.descId));
+    CopyFixed(r.valueDescription, API_UAddParStrLen, InternedText(shape.valueDescId));
+}
+
+// The image of the list's records, from the few kept of the lists read last (a project holds lists of
+// a few library parts).
+const RecordImage& ImageOf(const ParamHeads& heads)
+{
+    constexpr size_t kKept = 8;
+    static std::vector<RecordImage>& images = *new std::vector<RecordImage>();
+    static size_t next = 0;
+    static std::vector<RecordShape>& shapes = *new std::vector<RecordShape>();
+    shapes.clear();
+    for (const ParamHead& p : heads) shapes.push_back(ShapeOf(p));
+    for (const RecordImage& image : images)
+        if (image.shapes == shapes) return image;
+    RecordImage* image = nullptr;
+    if (images.size() < kKept) {
+        image = &images.emplace_back();
+    } else {  // the oldest goes
+        image = &images[next];
+        next = (next + 1) % kKept;
+    }
+    image->shapes = shapes;
+    image->records.resize(shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i) RenderRecord(shapes[i], image->records[i]);
+    return *image;
+}
+
+}  // namespace
+
 API_AddParType** ParamsToHandle(const ParamList* list)
 {
     if (list == nullptr || list->heads.empty()) return nullptr;
-    GSSize n = static_cast<GSSize>(list->heads.size());
-    GSHandle h = BMAllocateHandle(n * static_cast<GSSize>(sizeof(API_AddParType)));
+    const RecordImage& image = ImageOf(list->heads);
+    const GSSize n = static_cast<GSSize>(list->heads.size());
+    GSHandle h = HostMemory::AllocateCopy(image.records.data(), n * static_cast<GSSize>(sizeof(API_AddParType)));
     if (h == nullptr) return nullptr;
     auto** handle = reinterpret_cast<API_AddParType**>(h);
     for (GSSize i = 0; i < n; ++i) {
         const ParamHead& p = list->heads[static_cast<size_t>(i)];
         API_AddParType& r = (*handle)[i];
-        r.typeID = p.typeID;
-        r.index = p.index;
-        r.typeMod = p.typeMod;
-        r.flags = p.flags;
-        r.reserved16 = p.reserved16;
-        r.reserved32 = p.reserved32;
-        r.dim1 = p.dim1;
-        r.dim2 = p.dim2;
-        const std::string& name = InternedName(p.nameId);
-        std::memcpy(r.name, name.data(), std::min<size_t>(name.size(), API_NameLen - 1));
-        CopyFixed(r.uDescname, API_UAddParStrLen, InternedText(p.descId));
-        CopyFixed(r.valueDescription, API_UAddParStrLen, InternedText(p.valueDescId));
         bool failed = false;
         if (p.hasDesc) {
             r.arrayDescriptions = reinterpret_cast<char16_t**>(BytesToHandle(list->blob, p.descOff, p.descLen));
@@ -315,15 +442,15 @@ API_AddParType** ParamsToHandle(const ParamList* list)
             }
         }
         if (failed) {  // out of memory: give back what this list holds so far
-            r.typeMod = p.typeMod;
             for (GSSize k = i + 1; k < n; ++k) (*handle)[k].typeMod = 0;
             ACAPI_DisposeAddParHdl(&handle);
             return nullptr;
         }
         if (p.typeMod == API_ParArray) continue;  // the array value is already in place
         if (p.typeID == APIParT_CString || p.typeID == APIParT_Title) {
-            std::u16string t(reinterpret_cast<const char16_t*>(list->blob.data() + p.textOff), p.textLen);
-            CopyFixed(r.value.uStr, API_UAddParStrLen, t);
+            // The image holds zeros after the text, as a zero-filled record would.
+            const size_t units = std::min<size_t>(p.textLen, API_UAddParStrLen - 1);
+            std::memcpy(r.value.uStr, list->blob.data() + p.textOff, units * sizeof(char16_t));
         } else {
             r.value.real = p.real;
         }
@@ -431,9 +558,8 @@ bool PartsToMemo(const MemoParts* parts, UInt64 mask, API_ElementMemo* memo)
         if ((ref.mask & mask) == 0) continue;
         const Blob& b = parts->*ref.blob;
         if (!b.present) continue;
-        GSHandle h = BMAllocateHandle(static_cast<GSSize>(b.bytes.size()));
+        GSHandle h = HostMemory::AllocateCopy(b.bytes.data(), static_cast<GSSize>(b.bytes.size()));
         if (h == nullptr) return false;
-        if (!b.bytes.empty()) std::memcpy(*h, b.bytes.data(), b.bytes.size());
         HandleAt(*memo, ref.memoOffset) = h;
     }
     return true;

@@ -5,6 +5,8 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <tuple>
@@ -575,14 +577,43 @@ void CheckDatabase(const DatabaseRef& db, const std::unordered_map<API_Guid, API
         Bad(whose + ": database names an unknown cut plane " + GuidText(db.guid));
 }
 
+// Writes a JSON value laid out at depth 0 with each nested line indented by `indent` spaces more (the
+// text of a value has no line breaks of its own: its strings escape them).
+void WriteIndented(std::ostream& out, const std::string& text, int indent)
+{
+    std::size_t from = 0;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
+        out.write(text.data() + from, static_cast<std::streamsize>(at + 1 - from));
+        for (int i = 0; i < indent; ++i) out.put(' ');
+        from = at + 1;
+    }
+    out.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
+}
+
+// The elements are written one by one as the file is written, so that saving a large project holds one
+// element's JSON at a time; the parameter layouts they name follow them in the file.
 void SaveElements(json& out)
 {
-    json list = json::array();
-    ParamLayouts layouts;
-    for (const auto& slot : S().slots)
-        if (slot) list.push_back(WriteRecord(*slot, true, layouts));
-    out["paramLayouts"] = std::move(layouts.table);
-    out["elements"] = std::move(list);
+    auto layouts = std::make_shared<ParamLayouts>();
+    out["elements"] = HostEmu::DeferredValue([layouts](std::ostream& o, int indent) {
+        bool first = true;
+        for (const auto& slot : S().slots) {
+            if (!slot) continue;
+            o << (first ? "[\n" : ",\n");
+            first = false;
+            for (int i = 0; i <= indent; ++i) o.put(' ');
+            WriteIndented(o, WriteRecord(*slot, true, *layouts).dump(1), indent + 1);
+        }
+        if (first) {
+            o << "[]";
+            return;
+        }
+        o.put('\n');
+        for (int i = 0; i < indent; ++i) o.put(' ');
+        o.put(']');
+    });
+    out["paramLayouts"] = HostEmu::DeferredValue(
+        [layouts](std::ostream& o, int indent) { WriteIndented(o, json(std::move(layouts->table)).dump(1), indent); });
 }
 
 Install PrepareElements(const json& in, std::string* error)

@@ -1,9 +1,9 @@
 // The element store, links, undo steps with their journal, undo and redo, and the hooks.
 //
 // Undo design: a step journals, for each element slot (and attribute, tool default) it touches, the
-// state before its first change in the step; link changes are journaled as operations with their
-// position. Undoing swaps every journaled state with the current one and inverts the link operations
-// in reverse order; redoing swaps back and replays them forwards. Element states are held through
+// state before its first change in the step; link changes are journaled as operations with the
+// link's number, which places it in its list. Undoing swaps every journaled state with the current one
+// and inverts the link operations in reverse order; redoing swaps back and replays them forwards. Element states are held through
 // unique pointers with shared immutable memo parts, so a swap is a pointer exchange and a snapshot
 // copies no memo data.
 #include <algorithm>
@@ -127,54 +127,102 @@ void Remove(UInt32 slot)
 
 // ---- links ---------------------------------------------------------------------------------------
 
-static void LinkInsertAt(const API_Guid& from, const API_Guid& to, GSFlags flag, UInt32 pos)
+namespace {
+
+bool BySeq(const LinkOut& a, const LinkOut& b) { return a.seq < b.seq; }
+
+// Closes the gaps of a list and puts it back in the order of the links' numbers.
+void Normalize(GuidEntry& entry)
 {
-    State& s = S();
-    auto& vec = s.guids[from].out;
-    pos = std::min<UInt32>(pos, static_cast<UInt32>(vec.size()));
-    vec.insert(vec.begin() + pos, LinkOut{to, flag});
-    s.in[to].push_back(from);
-    s.pairs[GuidPair{from, to}] = flag;
+    if (entry.gaps != 0) {
+        entry.out.erase(std::remove_if(entry.out.begin(), entry.out.end(), [](const LinkOut& l) { return !l.live; }),
+                        entry.out.end());
+        entry.gaps = 0;
+    }
+    if (entry.unsorted) {
+        std::sort(entry.out.begin(), entry.out.end(), BySeq);
+        entry.unsorted = false;
+    }
 }
 
-// Removes the link; returns its position (or -1) and flag.
-static Int32 LinkErase(const API_Guid& from, const API_Guid& to, GSFlags* flag)
+// The entry of the list with the number, gap or link; null when the list has none (it must be sorted).
+LinkOut* FindSeq(GuidEntry& entry, UInt64 seq)
+{
+    auto it = std::lower_bound(entry.out.begin(), entry.out.end(), LinkOut{API_Guid{}, seq}, BySeq);
+    return it != entry.out.end() && it->seq == seq ? &*it : nullptr;
+}
+
+}  // namespace
+
+// Puts the link with its number into the list of `from`: at the end for a new link, back into its gap
+// or appended out of order for one that undo or redo gives back.
+static void LinkInsert(const API_Guid& from, const API_Guid& to, GSFlags flag, UInt64 seq)
 {
     State& s = S();
-    GuidEntry* entry = s.guids.Find(from);
-    if (entry == nullptr) return -1;
-    auto& vec = entry->out;
-    for (size_t i = 0; i < vec.size(); ++i) {
-        if (vec[i].to == to) {
-            if (flag) *flag = vec[i].flag;
-            vec.erase(vec.begin() + static_cast<std::ptrdiff_t>(i));
-            if (vec.empty() && entry->slot < 0) s.guids.Erase(from);
-            if (std::vector<API_Guid>* in = s.in.Find(to)) {
-                auto f = std::find(in->begin(), in->end(), from);
-                if (f != in->end()) in->erase(f);
-                if (in->empty()) s.in.Erase(to);
-            }
-            s.pairs.Erase(GuidPair{from, to});
-            return static_cast<Int32>(i);
-        }
+    GuidEntry& entry = s.guids[from];
+    size_t outPos = entry.out.size();
+    if (entry.out.empty() || (!entry.unsorted && entry.out.back().seq < seq)) {
+        entry.out.push_back(LinkOut{to, seq, flag, true});
+    } else if (LinkOut* gap = entry.unsorted ? nullptr : FindSeq(entry, seq)) {
+        *gap = LinkOut{to, seq, flag, true};
+        --entry.gaps;
+        outPos = static_cast<size_t>(gap - entry.out.data());
+    } else {
+        entry.out.push_back(LinkOut{to, seq, flag, true});
+        entry.unsorted = true;
     }
-    return -1;
+    std::vector<API_Guid>& in = s.in[to];
+    s.pairs[GuidPair{from, to}] = LinkInfo{seq, flag, static_cast<UInt32>(in.size()), static_cast<UInt32>(outPos)};
+    in.push_back(from);
+}
+
+// Removes the link; returns false when there is none. Its number and flag go to *removed.
+static bool LinkErase(const API_Guid& from, const API_Guid& to, LinkInfo* removed)
+{
+    State& s = S();
+    const LinkInfo* found = s.pairs.Find(GuidPair{from, to});
+    if (found == nullptr) return false;
+    const LinkInfo info = *found;
+    s.pairs.Erase(GuidPair{from, to});
+    if (removed) *removed = info;
+    // The list of `from`: the link becomes a gap.
+    GuidEntry* entry = s.guids.Find(from);
+    const bool inPlace = info.outPos < entry->out.size() && entry->out[info.outPos].seq == info.seq &&
+                         entry->out[info.outPos].live;
+    if (!inPlace && entry->unsorted) Normalize(*entry);
+    (inPlace ? &entry->out[info.outPos] : FindSeq(*entry, info.seq))->live = false;
+    ++entry->gaps;
+    if (entry->gaps == entry->out.size()) {
+        entry->out.clear();
+        entry->gaps = 0;
+        if (entry->slot < 0) s.guids.Erase(from);
+    } else if (2 * entry->gaps > entry->out.size()) {
+        Normalize(*entry);
+    }
+    // The list of `to`: the last start element takes the place of `from`.
+    std::vector<API_Guid>& in = *s.in.Find(to);
+    if (info.inPos + 1 != in.size()) {
+        in[info.inPos] = in.back();
+        s.pairs.Find(GuidPair{in.back(), to})->inPos = info.inPos;
+    }
+    in.pop_back();
+    if (in.empty()) s.in.Erase(to);
+    return true;
 }
 
 GSErrCode AddLink(const API_Guid& from, const API_Guid& to, GSFlags flag)
 {
     State& s = S();
     if (s.pairs.Contains(GuidPair{from, to})) return APIERR_LINKEXIST;
-    const std::vector<LinkOut>* links = LinksFrom(from);
-    UInt32 pos = static_cast<UInt32>(links != nullptr ? links->size() : 0);
-    LinkInsertAt(from, to, flag, pos);
+    const UInt64 seq = ++s.linkSeq;
+    LinkInsert(from, to, flag, seq);
     if (s.open) {
         JournalEntry e;
         e.kind = JournalEntry::LinkAdd;
         e.from = from;
         e.to = to;
         e.flag = flag;
-        e.pos = pos;
+        e.seq = seq;
         s.open->journal.push_back(std::move(e));
     }
     return NoError;
@@ -183,16 +231,15 @@ GSErrCode AddLink(const API_Guid& from, const API_Guid& to, GSFlags flag)
 GSErrCode RemoveLink(const API_Guid& from, const API_Guid& to)
 {
     State& s = S();
-    GSFlags flag = 0;
-    Int32 pos = LinkErase(from, to, &flag);
-    if (pos < 0) return APIERR_LINKNOTEXIST;
+    LinkInfo removed;
+    if (!LinkErase(from, to, &removed)) return APIERR_LINKNOTEXIST;
     if (s.open) {
         JournalEntry e;
         e.kind = JournalEntry::LinkRemove;
         e.from = from;
         e.to = to;
-        e.flag = flag;
-        e.pos = static_cast<UInt32>(pos);
+        e.flag = removed.flag;
+        e.seq = removed.seq;
         s.open->journal.push_back(std::move(e));
     }
     return NoError;
@@ -203,7 +250,7 @@ void RemoveAllLinks(const API_Guid& guid)
     State& s = S();
     while (true) {
         const std::vector<LinkOut>* links = LinksFrom(guid);
-        if (links == nullptr || links->empty()) break;
+        if (links == nullptr) break;
         API_Guid to = links->back().to;
         RemoveLink(guid, to);
     }
@@ -217,11 +264,19 @@ void RemoveAllLinks(const API_Guid& guid)
 
 const std::vector<LinkOut>* LinksFrom(const API_Guid& guid)
 {
-    const GuidEntry* entry = S().guids.Find(guid);
-    return entry == nullptr || entry->out.empty() ? nullptr : &entry->out;
+    GuidEntry* entry = S().guids.Find(guid);
+    if (entry == nullptr || entry->LinkCount() == 0) return nullptr;
+    Normalize(*entry);
+    return &entry->out;
 }
 
-bool HasLinks(const API_Guid& guid) { return LinksFrom(guid) != nullptr || S().in.Contains(guid); }
+const LinkInfo* FindLink(const API_Guid& from, const API_Guid& to) { return S().pairs.Find(GuidPair{from, to}); }
+
+bool HasLinks(const API_Guid& guid)
+{
+    const GuidEntry* entry = S().guids.Find(guid);
+    return (entry != nullptr && entry->LinkCount() != 0) || S().in.Contains(guid);
+}
 
 // ---- hooks ---------------------------------------------------------------------------------------
 
@@ -307,7 +362,7 @@ static void ApplyBackward(Step& step)
             case JournalEntry::Attr: SwapAttr(e); break;
             case JournalEntry::DefaultTool: SwapDefault(e); break;
             case JournalEntry::LinkAdd: LinkErase(e.from, e.to, nullptr); break;
-            case JournalEntry::LinkRemove: LinkInsertAt(e.from, e.to, e.flag, e.pos); break;
+            case JournalEntry::LinkRemove: LinkInsert(e.from, e.to, e.flag, e.seq); break;
         }
     }
 }
@@ -319,7 +374,7 @@ static void ApplyForward(Step& step)
             case JournalEntry::Slot: SwapSlot(e); break;
             case JournalEntry::Attr: SwapAttr(e); break;
             case JournalEntry::DefaultTool: SwapDefault(e); break;
-            case JournalEntry::LinkAdd: LinkInsertAt(e.from, e.to, e.flag, e.pos); break;
+            case JournalEntry::LinkAdd: LinkInsert(e.from, e.to, e.flag, e.seq); break;
             case JournalEntry::LinkRemove: LinkErase(e.from, e.to, nullptr); break;
         }
     }

@@ -28,16 +28,40 @@ struct GuidPairHash {
     }
 };
 
+// A link in the list of the element it starts at. Each link gets a number when it is made, larger
+// than every number before it; the list runs in the order of these numbers, and undo and redo give a
+// link back its number, so that it returns to its place whatever else the list holds by then.
 struct LinkOut {
     API_Guid to;
-    GSFlags flag;
+    UInt64 seq = 0;
+    GSFlags flag = 0;
+    bool live = true;  // false: removed, a gap that the next compaction closes
 };
 
 // What the world keeps under a guid: the slot of the element stored with it, and the links that start
 // at it in their order. One entry, so that reading an element and its links finds both at once.
+//
+// Removing a link marks it as a gap, found by its number in the ordered list (no search, no moving the
+// rest); the gaps are closed when they outnumber the links, or before the list is read. A link given
+// back out of order (undo after the gaps were closed) is appended and the list sorted before its next
+// use, so that undoing the removal of K links of a list of n costs O(K + n log n), not O(K n).
 struct GuidEntry {
     Int32 slot = -1;  // -1: no element was ever stored with the guid
+    UInt32 gaps = 0;  // entries of `out` that are removed links
+    bool unsorted = false;  // `out` is not in the order of the links' numbers
     std::vector<LinkOut> out;
+    size_t LinkCount() const { return out.size() - gaps; }
+};
+
+// What the world knows of one link by its ends: its number, its flag, where its start element stands
+// in the list of links that end at its end element (that list has no order), and where the link stood
+// in its start's list when it was put there (until that list is compacted or sorted: then the link is
+// found by its number).
+struct LinkInfo {
+    UInt64 seq = 0;
+    GSFlags flag = 0;
+    UInt32 inPos = 0;
+    UInt32 outPos = 0;  // where the link stood in the list of its start when it was put there
 };
 
 struct AttrRecord {
@@ -59,7 +83,7 @@ struct JournalEntry {
     Int32 observerFlagsBefore = 0;
     API_Guid from{}, to{};                 // links
     GSFlags flag = 0;
-    UInt32 pos = 0;
+    UInt64 seq = 0;                        // the link's number (its place in the list of `from`)
     Int32 attrType = 0, attrIndex = 0;     // Attr
     std::unique_ptr<AttrRecord> savedAttr;
 };
@@ -112,9 +136,10 @@ struct State {
     std::vector<std::unique_ptr<ElementRecord>> slots;
     // slots and links by guid
     FlatMap<API_Guid, GuidEntry, std::hash<API_Guid>> guids;
-    // the other ends of links
+    // the other ends of links: by end element, the elements whose links end there (in no order)
     FlatMap<API_Guid, std::vector<API_Guid>, std::hash<API_Guid>> in;
-    FlatMap<GuidPair, GSFlags, GuidPairHash> pairs;
+    FlatMap<GuidPair, LinkInfo, GuidPairHash> pairs;
+    UInt64 linkSeq = 0;  // the number of the last link made
     std::vector<API_Guid> pendingLinkDrops;  // user-deleted elements whose links go at step end
     // attributes: per type, index 1..n (slot 0 unused); null = deleted
     std::map<Int32, std::vector<std::unique_ptr<AttrRecord>>> attrs;
@@ -171,7 +196,9 @@ GSErrCode AddLink(const API_Guid& from, const API_Guid& to, GSFlags flag);
 GSErrCode RemoveLink(const API_Guid& from, const API_Guid& to);
 void RemoveAllLinks(const API_Guid& guid);  // both directions
 bool HasLinks(const API_Guid& guid);
-const std::vector<LinkOut>* LinksFrom(const API_Guid& guid);  // null when none start at the element
+// The links that start at the element, in their order, without gaps; null when none start there.
+const std::vector<LinkOut>* LinksFrom(const API_Guid& guid);
+const LinkInfo* FindLink(const API_Guid& from, const API_Guid& to);  // null when there is no such link
 // hooks
 void FireBefore(ChangeKind kind, const API_Guid& guid, const API_EditPars* edit = nullptr);
 void FireAfter(ChangeKind kind, const API_Guid& guid, const API_EditPars* edit = nullptr);
@@ -213,6 +240,7 @@ bool HasPolygonMemo(API_ElemTypeID type);
 
 // ---- library ---------------------------------------------------------------------------------------
 LibPart* GetLibPart(Int32 libInd);  // null when missing or unloaded
+LibPart* PartOf(const ElementRecord& record);  // the element's loaded library part; null when none
 void EnsureHostLibrary();
 // Runs the part's parameter-script stand-in on a list; returns the new list (same when nothing).
 ParamListPtr RunScript(const LibPart& part, const ParamListPtr& params, bool keepCarriedName);

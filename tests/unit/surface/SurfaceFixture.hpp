@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,50 @@ protected:
         }
         ACAPI_DisposeElemMemoHdls(&memo);
         return values;
+    }
+
+    // A number parameter of the element (not an array); -1 when it has none.
+    static double Real(const API_Guid& guid, const char* name)
+    {
+        API_ElementMemo memo{};
+        EXPECT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
+        const double v = SurfaceElements::Number(memo.params, name, -1.0);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        return v;
+    }
+
+    // Changes the element's parameter list (past its locks) in one step.
+    static void ChangeParams(const API_Guid& guid, const std::function<void(API_AddParType**)>& change)
+    {
+        API_ElementMemo memo{};
+        ASSERT_EQ(ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars), NoError);
+        change(memo.params);
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Parameters", [&] {
+                      return RARUrud::ForceChangeParameters(guid, &memo, APIMemoMask_AddPars, false) ? NoError : APIERR_GENERAL;
+                  }),
+                  NoError);
+        ACAPI_DisposeElemMemoHdls(&memo);
+    }
+
+    // The user's polygon input: a click at its first point, then the polygon from it, closed.
+    static void Draw(const std::vector<API_Coord>& polygon)
+    {
+        Click(polygon[0].x, polygon[0].y);
+        HostUI::InputAction a;
+        a.kind = HostUI::InputAction::Poly;
+        a.closePoly = true;
+        for (std::size_t i = 1; i < polygon.size(); ++i) a.points.push_back(API_Coord3D{polygon[i].x, polygon[i].y, 0});
+        HostUI::QueueInput(a);
+    }
+
+    // A teamwork project in which the current member (1) holds the objects and another member (2) holds
+    // the element.
+    static void AnotherMemberHolds(const API_Guid& element)
+    {
+        HostServices::SetTeamwork(true, 1);
+        HostServices::AddMember(2, "Other", "other");
+        for (const API_Guid& g : HostWorld::Elements(API_ObjectID)) HostServices::SetOwner(g, 1);
+        HostServices::SetOwner(element, 2);
     }
 
     // The triangles as the shared checks take them: points (exact repeats once) and corner numbers.

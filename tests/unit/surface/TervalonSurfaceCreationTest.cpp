@@ -350,16 +350,6 @@ protected:
             spots.push_back(Spot(c.x, c.y, c.x / 10 + 1));
         HostServices::DrainEventLoop();
     }
-    // The user's boundary: a click, then the polygon from it.
-    static void Draw(const std::vector<API_Coord>& polygon)
-    {
-        Click(polygon[0].x, polygon[0].y);
-        HostUI::InputAction a;
-        a.kind = HostUI::InputAction::Poly;
-        a.closePoly = true;
-        for (std::size_t i = 1; i < polygon.size(); ++i) a.points.push_back(API_Coord3D{polygon[i].x, polygon[i].y, 0});
-        HostUI::QueueInput(a);
-    }
     void Confirm() { HostUI::Click(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), TervaSurfacePetPalette::ConfirmItem); }
     static GSFlags FlagOf(const API_Guid& from, const API_Guid& to)
     {

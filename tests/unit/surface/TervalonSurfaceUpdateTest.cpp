@@ -163,21 +163,21 @@ TEST_F(SurfaceUpdate, AnotherActiveStoryKeepsTheMembers)
 }
 
 // A member that no triangle touches any more (here one merged into a lower corner) is let go in both
-// directions, and so is a ridge slope.
+// directions. A ridge slope lying on the surface is no member: it keeps its links, so that it follows the
+// surface's rebuilds.
 TEST_F(SurfaceUpdate, UnusedMembersAreLetGo)
 {
     const API_Guid far = Spot(-0.00003, 0, 5);
     Link(surface, far, LinkSurfaceSpotLevel);
     Link(far, surface, LinkMemberSurface);
-    // A ridge slope on the surface is let go the same way (here one on the upper story, no candidate).
     const API_Guid slope = Ridge({{2, 2, 1}, {8, 3, 2}}, 1, nullptr, 1);
     Link(surface, slope, LinkRidgeSlope);
     Link(slope, surface, LinkSlopeSurface);
     Update();
     EXPECT_EQ(FlagOf(surface, far), -1);
     EXPECT_EQ(FlagOf(far, surface), -1);
-    EXPECT_EQ(FlagOf(surface, slope), -1);
-    EXPECT_EQ(FlagOf(slope, surface), -1);
+    EXPECT_EQ(FlagOf(surface, slope), LinkRidgeSlope);
+    EXPECT_EQ(FlagOf(slope, surface), LinkSlopeSurface);
     EXPECT_EQ(FlagOf(surface, corners[1]), LinkSurfaceSpotLevel);
 }
 

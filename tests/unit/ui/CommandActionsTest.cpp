@@ -63,32 +63,35 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
         std::vector<short> enabled;
     };
     const Case cases[] = {
-        // Spot levels: placing and interpolating, the options (7 while texts show, 8, 9) and the default's
-        // settings (10); the point slope comes with the slopes.
-        {32467, 10, {1, 2, 3, 4, 5, 7, 8, 9, 10}},
-        {32435, 10, {1, 2, 3, 4, 5, 7, 8, 9, 10}},
+        // Spot levels: placing and interpolating, the point slope (6), the options (7 while texts show, 8, 9)
+        // and the default's settings (10).
+        {32467, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {32435, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         // Fall lines: placing and the default's settings. Ridge lines: ridge and contour lines, spot levels
-        // put on ridge lines, the default's settings; the slopes come later. Surfaces: creating, the
-        // volumetrics surface and its table, the default's settings.
+        // put on ridge lines, the slopes along paths and of ridge lines with their connection, the default's
+        // settings. Surfaces: all ten (creating, members, meshes, volumetrics, the default's settings).
         {32468, 2, {1, 2}},
         {32436, 2, {1, 2}},
-        {32469, 7, {1, 2, 3, 7}},
-        {32437, 7, {1, 2, 3, 7}},
-        {32470, 10, {1, 8, 9, 10}},
-        {32438, 10, {1, 8, 9, 10}},
+        {32469, 7, {1, 2, 3, 4, 5, 6, 7}},
+        {32437, 7, {1, 2, 3, 4, 5, 6, 7}},
+        {32470, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {32438, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         // Dependencies: show and hide the parent lines, decouple the selection.
         {32471, 3, {1, 2, 3}},
         {32439, 3, {1, 2, 3}},
-        // Files: the spot-level export; the imports come later. Settings, categories: none yet.
+        // Files: the imports and the spot-level export. Settings: the settings dialog. Categories: the
+        // pop-up, the copy to a category, the duplicate check, the selection by kind and category and the
+        // category settings.
         {32472, 3, {1, 2, 3}},
         {32440, 3, {1, 2, 3}},
-        {32473, 1, {}},
-        {32441, 1, {}},
-        {32474, 5, {}},
-        {32442, 5, {}},
+        {32473, 1, {1}},
+        {32441, 1, {1}},
+        {32474, 5, {1, 2, 3, 4, 5}},
+        {32442, 5, {1, 2, 3, 4, 5}},
         // Teamwork: its four commands, in a teamwork project only.
         {32475, 4, {}},
-        {32407, 48, {}},
+        // The all-commands palette: its category pop-up and copy button.
+        {32407, 48, {38, 46}},
     };
     for (const Case& c : cases) {
         ASSERT_NE(HostUI::FindWindow(c.window), 0) << c.window << " is not open";
@@ -98,7 +101,7 @@ TEST_F(PaletteButtons, OnlyButtonsWithACommandAreEnabled)
     HostServices::SendProjectEvent(APINotify_New);
     EXPECT_EQ(Enabled(32475, 4), (std::vector<short>{1, 2, 3, 4}));
     // A disabled button cannot be pressed.
-    EXPECT_THROW(HostUI::Click(HostUI::FindWindow(32467), 6), std::runtime_error);
+    EXPECT_THROW(HostUI::Click(HostUI::FindWindow(32407), 1), std::runtime_error);
 }
 
 // While older elements may need migration, the ridge-line and contour-line buttons ask first: "Later"

@@ -1,7 +1,9 @@
 // Parameter heads shared between lists: equal heads are one copy, and writing to a list's heads
-// never shows in another list.
+// never shows in another list. Lists handed out hold their records byte for byte as written.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "../../../../host/src/world/World.hpp"
@@ -46,4 +48,86 @@ TEST(ParamHeads, EqualHeadsAreSharedAndWritesStayInTheirList)
     built.heads[1].real = 6.0;
     EXPECT_EQ(Real(before, 1), 5.0);
     EXPECT_EQ(Real(built, 1), 6.0);
+}
+
+namespace {
+
+// A record as a caller writes it: zero-filled, then its fields.
+API_AddParType Record(const char* name, API_AddParID type, const std::u16string& desc)
+{
+    API_AddParType r;
+    std::memset(static_cast<void*>(&r), 0, sizeof r);
+    r.typeID = type;
+    std::strncpy(r.name, name, API_NameLen - 1);
+    std::copy(desc.begin(), desc.end(), r.uDescname);
+    return r;
+}
+
+// The list of the records (array values in handles of their own) as the host keeps it; the written list
+// is released with its array handles.
+World::ParamListPtr Kept(std::vector<API_AddParType> records)
+{
+    GSHandle h = BMAllocateHandle(static_cast<GSSize>(records.size() * sizeof(API_AddParType)));
+    std::memcpy(*h, records.data(), records.size() * sizeof(API_AddParType));
+    auto** handle = reinterpret_cast<API_AddParType**>(h);
+    World::ParamListPtr list;
+    EXPECT_EQ(World::ParamsFromHandle(handle, &list), NoError);
+    ACAPI_DisposeAddParHdl(&handle);
+    return list;
+}
+
+}  // namespace
+
+TEST(ParamLists, ReadListsHoldTheirRecordsByteForByteWithZerosBeyondEachText)
+{
+    // Lists of one shape with texts of other lengths, read in turn with a list of another shape.
+    auto spot = [](const std::u16string& id, double level) {
+        API_AddParType text = Record("spot_ID", APIParT_CString, u"Identifier");
+        std::copy(id.begin(), id.end(), text.value.uStr);
+        API_AddParType real = Record("level", APIParT_Length, u"");
+        real.value.real = level;
+        API_AddParType cells = Record("xy", APIParT_RealNum, u"Points");
+        cells.typeMod = API_ParArray;
+        cells.dim1 = 2;
+        cells.dim2 = 1;
+        return std::vector<API_AddParType>{text, real, cells};
+    };
+    const std::u16string longId(200, u'x');
+    for (const auto& [id, level] : {std::pair{longId, 1.25}, std::pair{std::u16string(u"S2"), -3.5}}) {
+        std::vector<API_AddParType> written = spot(id, level);
+        const double xy[2] = {level, 2 * level};
+        written[2].value.array = BMAllocateHandle(sizeof xy);
+        std::memcpy(*written[2].value.array, xy, sizeof xy);
+        World::ParamListPtr list = Kept(written);
+        written[2].value.array = nullptr;  // released with the written list
+        World::ParamListPtr other = Kept({Record("other", APIParT_Boolean, u"Another part")});
+        API_AddParType** otherRead = World::ParamsToHandle(other.get());
+        API_AddParType** read = World::ParamsToHandle(list.get());
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(BMGetHandleSize(reinterpret_cast<GSHandle>(read)), static_cast<GSSize>(3 * sizeof(API_AddParType)));
+        // The array comes in a handle of its own, with the written cells.
+        API_AddParType got[3];
+        std::memcpy(static_cast<void*>(got), *read, sizeof got);
+        ASSERT_NE(got[2].value.array, nullptr);
+        ASSERT_EQ(BMGetHandleSize(got[2].value.array), static_cast<GSSize>(sizeof xy));
+        EXPECT_EQ(std::memcmp(*got[2].value.array, xy, sizeof xy), 0);
+        got[2].value.array = nullptr;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(std::memcmp(&got[i], &written[i], sizeof got[i]), 0) << "record " << i << " of the list with id length " << id.size();
+        ACAPI_DisposeAddParHdl(&read);
+        ACAPI_DisposeAddParHdl(&otherRead);
+    }
+}
+
+TEST(ParamHeads, HeadsNoListHoldsLeaveThePoolAndEqualHeadsAreStillShared)
+{
+    { World::ParamList gone; gone.heads.Share(TwoNumbers(7.0, 8.0)); }  // heads nobody holds any more
+    World::ParamList a, b;
+    a.heads.Share(TwoNumbers(7.0, 8.0));
+    b.heads.Share(TwoNumbers(7.0, 8.0));
+    EXPECT_EQ(&std::as_const(a.heads)[0], &std::as_const(b.heads)[0]);
+    { World::ParamList other; other.heads.Share(TwoNumbers(9.0, 8.0)); }
+    World::ParamList c;
+    c.heads.Share(TwoNumbers(7.0, 8.0));  // found again after being taken by b
+    EXPECT_EQ(&std::as_const(c.heads)[0], &std::as_const(a.heads)[0]);
 }

@@ -1,5 +1,7 @@
 // Links, user data, undoable commands with undo/redo and rollback, the project file.
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <fstream>
 
 #include "WorldFixture.hpp"
@@ -78,6 +80,91 @@ TEST_F(ElementWorld, LinksKeepInsertionOrderOnePerPairAndTheirFlag)
     ASSERT_EQ(HostWorld::Undo(), NoError);
     EXPECT_EQ(Links(a), (std::vector<API_Guid>{b, d, c}));
     EXPECT_EQ(Links(b), (std::vector<API_Guid>{a}));
+}
+
+// A hub linked both ways with many elements, most of them unlinked and some relinked in one step, then
+// the hub deleted: the lists read after each step and after each undo and redo are those of a plain
+// model (a link appends to its start's list; an unlink takes it out; undo gives back the lists as they
+// were before the step, redo as they were after it).
+TEST_F(ElementWorld, LinkListsOfManyLinksComeBackExactlyAfterUndoAndRedo)
+{
+    constexpr int kCount = 120;
+    API_Guid hub;
+    std::vector<API_Guid> spots;
+    Command("make", [&] {
+        hub = CreateObject(kSpotLevel, 0, 0);
+        for (int i = 0; i < kCount; ++i) spots.push_back(CreateObject(kSpotLevel, i + 1.0, 0));
+        return NoError;
+    });
+    std::vector<API_Guid> all{hub};
+    all.insert(all.end(), spots.begin(), spots.end());
+    // The plain model: every element's list, in order.
+    std::map<API_Guid, std::vector<API_Guid>> model;
+    auto link = [&](const API_Guid& from, const API_Guid& to) {
+        ASSERT_EQ(ACAPI_Element_Link(from, to, 3), NoError);
+        model[from].push_back(to);
+    };
+    auto unlink = [&](const API_Guid& from, const API_Guid& to) {
+        ASSERT_EQ(ACAPI_Element_Unlink(from, to), NoError);
+        auto& list = model[from];
+        list.erase(std::find(list.begin(), list.end(), to));
+    };
+    auto lists = [&] {
+        std::map<API_Guid, std::vector<API_Guid>> read;
+        for (const API_Guid& g : all)
+            if (std::vector<API_Guid> l = Links(g); !l.empty()) read[g] = l;
+        return read;
+    };
+    auto modelLists = [&] {
+        std::map<API_Guid, std::vector<API_Guid>> m;
+        for (const auto& [g, l] : model)
+            if (!l.empty()) m[g] = l;
+        return m;
+    };
+    Command("link", [&] {
+        for (const API_Guid& s : spots) {
+            link(hub, s);
+            link(s, hub);
+        }
+        return NoError;
+    });
+    const auto linked = lists();
+    ASSERT_EQ(linked, modelLists());
+    // Unlinks all but every seventh in a scrambled order (more than half the list: its gaps close in
+    // the step), relinks some of them and unlinks and relinks one pair twice.
+    Command("relink", [&] {
+        for (int k = 0; k < kCount; ++k) {
+            const int i = (k * 37) % kCount;
+            if (i % 7 == 0) continue;
+            unlink(hub, spots[i]);
+            unlink(spots[i], hub);
+        }
+        for (int i = 3; i < kCount; i += 11)
+            if (i % 7 != 0) link(hub, spots[i]);
+        unlink(hub, spots[7]);
+        link(hub, spots[7]);
+        unlink(hub, spots[7]);
+        link(hub, spots[7]);
+        return NoError;
+    });
+    const auto relinked = lists();
+    ASSERT_EQ(relinked, modelLists());
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    EXPECT_EQ(lists(), linked);
+    ASSERT_EQ(HostWorld::Redo(), NoError);
+    EXPECT_EQ(lists(), relinked);
+    // The add-on's deletion of the hub drops every link to and from it, in both directions.
+    Command("delete", [&] { return ACAPI_Element_Delete({hub}); });
+    for (const API_Guid& s : spots) EXPECT_TRUE(Links(s).empty());
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    EXPECT_EQ(lists(), relinked);
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    EXPECT_EQ(lists(), linked);
+    ASSERT_EQ(HostWorld::Redo(), NoError);
+    ASSERT_EQ(HostWorld::Redo(), NoError);
+    EXPECT_FALSE(HostWorld::Exists(hub));
+    for (const API_Guid& s : spots) EXPECT_TRUE(Links(s).empty());
+    EXPECT_EQ(HostWorld::LinkCount(), 0);
 }
 
 TEST_F(ElementWorld, LinksOfAUserDeletionStayReadableUntilTheStepEnds)

@@ -1,0 +1,33 @@
+// What the commands that edit a terrain surface after its creation share (holes, added and released
+// members, the change of members, the mesh export): the surfaces the selection names, the teamwork test
+// of who holds a surface with its reservation prompt, and the rebuild after an edit with what follows it.
+#pragma once
+
+#include "HostApi.hpp"
+#include "core/Tervalon.hpp"
+
+namespace SurfaceEdits {
+
+// Whether the element is a terrain-surface object.
+bool IsSurface(Tervalon& addon, const API_Guid& guid);
+// Whether the surface compares two others (it links to a first and a second base).
+bool IsVolumetrics(const API_Guid& surface);
+// The surface whose boundary the fill is: the target of the fill's first member link (3) when that is a
+// terrain surface; null otherwise. A fill stands for this surface only, never for the bases a
+// volumetrics fill also links to.
+API_Guid SurfaceOfFill(Tervalon& addon, const API_Guid& fill);
+
+// The teamwork test of the surface commands: outside a teamwork project, or when the current member holds
+// every one of `held`, true. Otherwise the reservation prompt (an alert with the text of the alert list
+// at `text`, the buttons "Reserve" and "Cancel"; "Reserve" asks the host to reserve `toReserve`) and false:
+// the command then ends and changes nothing.
+bool HeldOrAsk(Tervalon& addon, const GS::Array<API_Guid>& held, short text, const GS::Array<API_Guid>& toReserve);
+// The guids of the selected elements, in selection order.
+GS::Array<API_Guid> SelectedGuids();
+
+// Rebuilds the surfaces in order, each once, inside the caller's undoable command, with their point
+// and ridge slopes; the volumetrics surfaces built on them follow last, each once. The host tells no one
+// of the add-on's own edits: without this the dependants of an edited surface would stay as they were.
+void RebuildAndFollow(Tervalon& addon, const GS::Array<API_Guid>& surfaces);
+
+}  // namespace SurfaceEdits

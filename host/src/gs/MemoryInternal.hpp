@@ -1,0 +1,14 @@
+// The host's own way to the tracked memory: handles whose every byte the host writes at once, so that
+// they need not be zero-filled first. What the add-on allocates is always zero-filled.
+#pragma once
+#include "GS/Types.hpp"
+
+namespace HostMemory {
+
+// A tracked handle of `size` bytes with undefined contents (the caller writes every byte); null when
+// out of memory (BMError tells).
+GSHandle AllocateUncleared(GSSize size);
+// A tracked handle holding a copy of `size` bytes at `bytes`.
+GSHandle AllocateCopy(const void* bytes, GSSize size);
+
+}  // namespace HostMemory

@@ -1,0 +1,255 @@
+// Spot levels at a constant fall along a path, heights computed by hand: the two clicks, the automatic and
+// the manual placement, the path kinds of the selection, the ridge line through the spot levels, and the
+// clicks and spacings that must place nothing.
+#include <cmath>
+#include <string>
+
+#include "../levels/RidgeFixture.hpp"
+
+using namespace LevelsTest;
+
+namespace {
+
+struct Placed {
+    double x, y, z;
+};
+
+class PolylineSlope : public RidgeFixture {
+protected:
+    static short Palette() { return HostUI::FindWindow(SlopeAlongPalette::ResourceId); }
+    // What the user types into the palette while the next input waits.
+    static void Type(short item, const std::string& text)
+    {
+        During([item, text] { HostUI::TypeText(Palette(), item, text); });
+    }
+    static void Settings(const std::string& start, const std::string& fall, const std::string& spacing)
+    {
+        Type(SlopeAlongPalette::StartHeightItem, start);
+        Type(SlopeAlongPalette::FallItem, fall);
+        Type(SlopeAlongPalette::SpacingItem, spacing);
+    }
+    static void ByClicks() { During([] { HostUI::SelectRadio(Palette(), SlopeAlongPalette::ByClicksItem); }); }
+    static void WithRidgeLine() { During([] { HostUI::SetCheck(Palette(), SlopeAlongPalette::RidgeLineItem, true); }); }
+    static void Finish() { During([] { HostUI::Click(Palette(), SlopeAlongPalette::FinishItem); }); }
+    static void Run(const std::vector<API_Guid>& selection)
+    {
+        ASSERT_EQ(HostServices::UserSelect(selection), NoError);
+        addOn->CreatePolylineSlope();
+    }
+    // The spot levels in creation order: position and absolute height.
+    static std::vector<Placed> Spots()
+    {
+        std::vector<Placed> spots;
+        for (const API_Guid& g : OfKind(Tervalon::SubTypeSpotLevel)) {
+            const API_Element e = Element(g);
+            spots.push_back({e.object.pos.x, e.object.pos.y, e.object.level});
+        }
+        return spots;
+    }
+    static void ExpectSpots(const std::vector<Placed>& expected)
+    {
+        const std::vector<Placed> actual = Spots();
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            EXPECT_NEAR(actual[i].x, expected[i].x, 1e-9) << i;
+            EXPECT_NEAR(actual[i].y, expected[i].y, 1e-9) << i;
+            EXPECT_NEAR(actual[i].z, expected[i].z, 1e-9) << i;
+        }
+    }
+};
+
+}  // namespace
+
+// First click at path distance 2, second at 7, fall 2 %, start height 10: the second gets 10.1; with
+// spacing 1 the spot levels at 3, 4, 5 and 6 follow at 10.02 to 10.08 (the place at 7 is the second one's).
+TEST_F(PolylineSlope, AutomaticSpotLevelsBetweenTheClicks)
+{
+    const API_Guid path = CreatePolyline({{0, 0}, {10, 0}});
+    Settings("10", "2", "1");
+    Click(2, 0);
+    Click(7, 0);
+    Run({path});
+    ExpectSpots({{2, 0, 10}, {7, 0, 10.1}, {3, 0, 10.02}, {4, 0, 10.04}, {5, 0, 10.06}, {6, 0, 10.08}});
+    EXPECT_EQ(HostWorld::UndoStepNames(), (std::vector<std::string>{"Create Polyline", "Place Spot Level", "Place Spot Level",
+                                                                    "Place Spot Levels (with or without Ridge Line)"}));
+    EXPECT_EQ(Palette(), 0);
+    EXPECT_TRUE(Links(path).empty());
+}
+
+// The second click before the first along the path: the spot levels run from the first towards the path's
+// start, rising by the fall.
+TEST_F(PolylineSlope, AutomaticSpotLevelsTowardsThePathsStart)
+{
+    const API_Guid path = CreatePolyline({{0, 0}, {10, 0}});
+    Settings("10", "2", "1");
+    Click(7, 0);
+    Click(2, 0);
+    Run({path});
+    ExpectSpots({{7, 0, 10}, {2, 0, 10.1}, {6, 0, 10.02}, {5, 0, 10.04}, {4, 0, 10.06}, {3, 0, 10.08}});
+}
+
+// A spacing beyond the distance between the clicks, or one that is no spacing (0, negative), places no
+// further spot level.
+TEST_F(PolylineSlope, SpacingsThatPlaceNothingMore)
+{
+    for (const char* spacing : {"6", "0", "-1"}) {
+        SCOPED_TRACE(spacing);
+        const std::size_t before = Spots().size();
+        const API_Guid path = CreatePolyline({{0, 20}, {10, 20}});
+        Settings("10", "2", spacing);
+        Click(2, 20);
+        Click(7, 20);
+        Run({path});
+        EXPECT_EQ(Spots().size(), before + 2);
+    }
+}
+
+// By clicks: every click on the path gets the height the fall gives for its distance from the first click
+// towards the second; beyond the first, away from the second, a positive fall gives less.
+TEST_F(PolylineSlope, SpotLevelsWhereTheUserClicks)
+{
+    const API_Guid path = CreatePolyline({{0, 0}, {10, 0}});
+    Type(SlopeAlongPalette::StartHeightItem, "10");
+    Type(SlopeAlongPalette::FallItem, "2");
+    ByClicks();  // the spacing is then of no use: its field is disabled
+    Click(2, 0);
+    Click(7, 0);
+    Click(1, 0);
+    Click(5, 5);  // off the path: asked again
+    Click(9, 0);
+    Finish();
+    Run({path});
+    ExpectSpots({{2, 0, 10}, {7, 0, 10.1}, {1, 0, 9.98}, {9, 0, 10.14}});
+    EXPECT_EQ(Palette(), 0);
+}
+
+// The palette shows the progress as soon as each spot level stands: after the first the start height and
+// the placement mode are fixed, after the second the fall, and the finish button of placement by clicks
+// is offered.
+TEST_F(PolylineSlope, ThePaletteShowsEachSpotLevelAtOnce)
+{
+    const API_Guid path = CreatePolyline({{0, 0}, {10, 0}});
+    ByClicks();
+    Click(2, 0);
+    During([] {
+        EXPECT_FALSE(DGIsItemEnabled(Palette(), SlopeAlongPalette::StartHeightItem));
+        EXPECT_FALSE(DGIsItemEnabled(Palette(), SlopeAlongPalette::AutomaticItem));
+        EXPECT_TRUE(DGIsItemEnabled(Palette(), SlopeAlongPalette::FallItem));
+    });
+    Click(7, 0);
+    During([] {
+        EXPECT_FALSE(DGIsItemEnabled(Palette(), SlopeAlongPalette::FallItem));
+        EXPECT_TRUE(DGIsItemEnabled(Palette(), SlopeAlongPalette::FinishItem));
+    });
+    Finish();
+    Run({path});
+    EXPECT_EQ(Spots().size(), 2u);
+    EXPECT_EQ(Palette(), 0);
+}
+
+// A spline with lines beside it is the path; two polylines are a chain; arcs that are whole circles, and
+// nothing at all, give no path.
+TEST_F(PolylineSlope, ThePathOfTheSelection)
+{
+    // A straight spline from (0, 10) to (10, 10).
+    const API_Guid spline = Spline({{0, 10}, {10, 10}}, {{0, 3, 0}, {3, 0, 0}});
+    const API_Guid line = Line(0, 30, 10, 30);
+    Settings("0", "10", "2");
+    Click(0, 10);
+    Click(5, 10);
+    Run({line, spline});
+    ExpectSpots({{0, 10, 0}, {5, 10, 0.5}, {2, 10, 0.2}, {4, 10, 0.4}});
+
+    const API_Guid a = CreatePolyline({{0, 50}, {4, 50}}), b = CreatePolyline({{4, 50}, {4, 56}});
+    Click(2, 50);
+    Click(4, 54);
+    Run({b, a});
+    const std::vector<Placed> spots = Spots();
+    ASSERT_EQ(spots.size(), 8u);
+    EXPECT_NEAR(spots[5].z, 0.6, 1e-9);  // 6 m along the chain at 10 %
+    EXPECT_NEAR(spots[6].x, 4.0, 1e-9);  // 2 m along it: the corner
+    EXPECT_NEAR(spots[6].y, 50.0, 1e-9);
+    EXPECT_NEAR(spots[7].y, 52.0, 1e-9);
+    EXPECT_NEAR(spots[7].z, 0.4, 1e-9);
+
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    for (const std::vector<API_Guid>& selection : {std::vector<API_Guid>{ArcElement(50, 50, 2, 0, 0)}, std::vector<API_Guid>{}}) {
+        AnswerAlert(DG_INFORMATION, "Please select a Polyline, a Spline or a Line/Arc/Polyline sequence!");
+        Run(selection);
+    }
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps + 1);  // the circle's own creation
+}
+
+// With a ridge line asked for, a chain of two lines is replaced by one polyline right after the second
+// click, and the ridge line is built on it through every spot level; the path keeps its own link to each
+// spot level, and the label placement stays off.
+TEST_F(PolylineSlope, AChainBecomesARidgeLine)
+{
+    const API_Guid a = Line(0, 0, 4, 0), b = Line(4, 0, 10, 0);
+    addOn->placeTextInteractively = true;
+    Settings("10", "10", "2");
+    WithRidgeLine();
+    // Each click on the path, then the label of its spot level; the automatic spot levels at 2 and 4 ask for
+    // their labels before the ridge line turns the placement off.
+    Click(0, 0, a);
+    Click(0, 0);
+    Click(6, 0);
+    Click(6, 0);
+    Click(2, 0);
+    Click(4, 0);
+    Run({a, b});
+    EXPECT_FALSE(HostWorld::Exists(a));
+    EXPECT_FALSE(HostWorld::Exists(b));
+    const std::vector<API_Guid> polylines = HostWorld::Elements(API_PolyLineID);
+    ASSERT_EQ(polylines.size(), 1u);
+    const API_Guid path = polylines[0];
+    const std::vector<API_Guid> ridges = OfKind(Tervalon::SubTypeRidgeLine);
+    ASSERT_EQ(ridges.size(), 1u);
+    const std::vector<API_Guid> spots = OfKind(Tervalon::SubTypeSpotLevel);
+    ASSERT_EQ(spots.size(), 4u);
+    for (const API_Guid& spot : spots) {
+        GSFlags flag = -1;
+        ASSERT_EQ(ACAPI_Element_GetLinkFlags(path, spot, &flag), NoError);
+        EXPECT_EQ(flag, LinkSlopeSpot);
+        EXPECT_EQ(ACAPI_Element_GetLinkFlags(ridges[0], spot, &flag), NoError);
+        EXPECT_EQ(flag, LinkParent);
+    }
+    EXPECT_FALSE(addOn->placeTextInteractively);
+    EXPECT_DOUBLE_EQ(Number(ridges[0], "nStartParent"), 0.0);
+    EXPECT_EQ(Element(path).polyLine.poly.nCoords, 5);  // the spot levels at 2 and 6 become vertices
+}
+
+// A click on an element of the chain but beside its path has no distance along it: it is asked for again,
+// as a click off the path is.
+TEST_F(PolylineSlope, AClickOnTheChainButBesideThePathIsAskedAgain)
+{
+    const API_Guid a = Line(0, 0, 4, 0), b = Line(4, 0, 10, 0);
+    Settings("10", "10", "20");
+    Click(2, 3, a);
+    Click(2, 0, a);
+    Click(3, 3, b);
+    Click(6, 0, b);
+    Run({a, b});
+    ExpectSpots({{2, 0, 10}, {6, 0, 10.4}});
+}
+
+// The spot-level layer locked: a click makes no spot level, and with none made the command goes on asking
+// for the first; nothing is left, no step, and the user is told why.
+TEST_F(PolylineSlope, ARefusedSpotLevelIsNotCounted)
+{
+    const API_Guid path = CreatePolyline({{0, 0}, {10, 0}});
+    const API_AttributeIndex spots = HostWorld::CreateLayer("Spots");
+    ASSERT_TRUE(addOn->categories.AddCategory("Site", spots, 1, 1, 1, 1, 1));
+    ASSERT_TRUE(addOn->categories.SetActIndex(addOn->categories.GetCategoryCount()));
+    ASSERT_TRUE(HostWorld::SetLayerFlags(spots, APILay_Locked));
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    AnswerAlert(DG_ERROR, "The spot level was not created: its layer \"Spots\" is locked.");
+    AnswerAlert(DG_ERROR, "The spot level was not created: its layer \"Spots\" is locked.");
+    Click(2, 0);
+    Click(7, 0);
+    Cancel();
+    Run({path});
+    EXPECT_TRUE(Spots().empty());
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    EXPECT_EQ(Palette(), 0);
+}

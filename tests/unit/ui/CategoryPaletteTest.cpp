@@ -1,0 +1,122 @@
+// The category pop-ups of the category palette, the category page and the all-commands palette: what
+// they show of the model and of the selection, and what choosing in them does.
+#include "CategoryFixture.hpp"
+
+#include "HostIO.hpp"
+
+using namespace CategoryWindowsTest;
+
+namespace {
+
+const std::vector<std::string> kDefaults = {"Tervalon Existing", "Tervalon New", "Tervalon Demolished"};
+
+}  // namespace
+
+using CategoryPopups = CategoryWindows;
+
+// Selections with several categories, one after the other, leave one "varies..." item, selected; choosing
+// it changes nothing; a selection of one category takes it away.
+TEST_F(CategoryPopups, SeveralCategoriesShowOneVariesItem)
+{
+    const short palette = OpenCategoryPalette();
+    const API_Guid a = Filed(kSpotLevelPart, 1, 0);
+    const API_Guid b = Filed(kSpotLevelPart, 2, 1);
+    const API_Guid c = Filed(kFallLinePart, 3, 2);
+    ASSERT_EQ(HostServices::UserSelect({a, b}), NoError);
+    HostServices::DrainEventLoop();
+    ASSERT_EQ(HostServices::UserSelect({b, c}), NoError);
+    HostServices::DrainEventLoop();
+    std::vector<std::string> expected = kDefaults;
+    expected.push_back("varies...");
+    EXPECT_EQ(PopupItems(palette, 1), expected);
+    EXPECT_EQ(PopupSelected(palette, 1), 4);
+
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    HostUI::SelectPopup(palette, 1, 4);
+    EXPECT_EQ(addOn->categories.GetActIndex(), 1);
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    EXPECT_EQ(Category(b), 2);
+    EXPECT_EQ(Category(c), 3);
+
+    ASSERT_EQ(HostServices::UserSelect({c}), NoError);
+    HostServices::DrainEventLoop();
+    EXPECT_EQ(PopupItems(palette, 1), kDefaults);
+    EXPECT_EQ(PopupSelected(palette, 1), 3);
+}
+
+// A pop-up that still shows categories the model no longer has (the model changed behind it) is refilled
+// when the user chooses in it, and nothing is filed.
+TEST_F(CategoryPopups, AStaleChoiceRefillsThePopupAndChangesNothing)
+{
+    const short palette = OpenCategoryPalette();
+    const API_Guid spot = Filed(kSpotLevelPart, 1);
+    ASSERT_EQ(HostServices::UserSelect({spot}), NoError);
+    HostServices::DrainEventLoop();
+    struct Case {
+        const char* what;
+        short choice;
+        std::vector<std::string> shownAfter;
+    };
+    const Case cases[] = {
+        {"a category renamed", 2, {"Tervalon Existing", "Renamed", "Tervalon Demolished"}},
+        {"a category deleted", 3, {"Tervalon Existing", "Tervalon New"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        addOn->categories = SpotLevelCategories();
+        addOn->RefreshCategoryPopups();
+        // The model changes without telling the pop-ups.
+        if (c.shownAfter.size() == 3)
+            addOn->categories.names[1] = GS::UniString("Renamed");
+        else
+            addOn->categories.DeleteCategory(2);
+        const std::size_t steps = HostWorld::UndoStepNames().size();
+        HostUI::SelectPopup(palette, 1, c.choice);
+        EXPECT_EQ(addOn->categories.GetActIndex(), 1);
+        EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+        EXPECT_EQ(Category(spot), 1);
+        EXPECT_EQ(PopupItems(palette, 1), c.shownAfter);
+        EXPECT_EQ(PopupSelected(palette, 1), 1);
+    }
+}
+
+// Opening another project refills every category pop-up that shows, so that none lists the categories of
+// the project before.
+TEST_F(CategoryPopups, AnOpenedProjectsCategoriesReachEveryPopup)
+{
+    const short palette = OpenCategoryPalette();
+    const short page = OpenCategoryPage();
+    addOn->toolPalette.MakePaletteDialog(5);
+    ASSERT_NE(page, 0);
+    ASSERT_EQ(PopupItems(palette, 1), kDefaults);
+    const std::string site = std::string(TERVALON_SOURCE_DIR) + "/tests/scenarios/fixtures/categories_site.json";
+    ASSERT_TRUE(HostServices::OpenProject(site));
+    HostServices::DrainEventLoop();
+    const std::vector<std::string> opened = ModelNames();
+    ASSERT_EQ(opened, (std::vector<std::string>{"Tervalon Existing", "Böschung \"Süd\"; 2", "日本庭園"}));
+    EXPECT_EQ(PopupItems(CategoryPalette::ResourceId, 1), opened);
+    EXPECT_EQ(PopupItems(CategoryTabPage::ResourceId, 1), opened);
+    EXPECT_EQ(PopupItems(ToolPalette::ResourceId, ToolPalette::CategoryPopupItem), opened);
+    EXPECT_EQ(PopupSelected(CategoryPalette::ResourceId, 1), 2);
+}
+
+// Choosing in one window's pop-up shows the chosen category in the other two; the chooser's own pop-up
+// keeps what the user set.
+TEST_F(CategoryPopups, AChoiceShowsInTheOtherPopups)
+{
+    const short palette = OpenCategoryPalette();
+    const short page = OpenCategoryPage();
+    addOn->toolPalette.MakePaletteDialog(5);
+    const short tools = HostUI::FindWindow(ToolPalette::ResourceId);
+    struct Case {
+        short window, item, choice;
+    };
+    for (const Case& c : {Case{palette, 1, 2}, Case{page, 1, 3}, Case{tools, ToolPalette::CategoryPopupItem, 1}}) {
+        HostUI::SelectPopup(c.window, c.item, c.choice);
+        EXPECT_EQ(addOn->categories.GetActOrdinal(), c.choice);
+        EXPECT_EQ(PopupSelected(palette, 1), c.choice);
+        EXPECT_EQ(PopupSelected(page, 1), c.choice);
+        EXPECT_EQ(PopupSelected(tools, ToolPalette::CategoryPopupItem), c.choice);
+    }
+    EXPECT_TRUE(HostWorld::UndoStepNames().empty()) << "nothing selected: no step";
+}
