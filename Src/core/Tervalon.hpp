@@ -517,8 +517,10 @@ public:
     GSErrCode ConvertGeometryPolylineToAPI_Polyline(Geometry::CustomPolyline2D& polyline, API_Element& element,
                                                     API_ElementMemo& memo);
     API_Guid CreatePolylineFromBackupSectorElemArray(GS::Array<SectorElem> chain);
-    // A new polyline along the chain on the layer (current story); null when the host refuses it.
-    static API_Guid CreatePolylineOfChain(const GS::Array<SectorElem>& chain, API_AttributeIndex layer);
+    // A new polyline along the chain on the layer (current story); null when the host refuses it, and
+    // `error` then receives the host's answer.
+    static API_Guid CreatePolylineOfChain(const GS::Array<SectorElem>& chain, API_AttributeIndex layer,
+                                          GSErrCode* error = nullptr);
     // The ridge-line command and its input callbacks (TervalonRidgeLines.cpp).
     void CreateRidgeLine();
     static void RidgeLineInput(const API_RubberLineInfo* info);
@@ -533,8 +535,9 @@ public:
     void AddSpotLevelCoordsToRidgeLine2DAsNodes(const API_Guid& line, const GS::Array<API_Guid>& spots);
     bool IsPolylineCoord(const API_Guid& line, const API_Coord& position);
     bool IsSplineCoord(const API_Guid& line, const API_Coord& position);
-    // Ridge-line objects and their links (TervalonRidgeObjects.cpp). Null guids on failure.
-    // `error`, when given, receives the host's answer to the creation of the ridge object.
+    // Ridge-line objects and their links (TervalonRidgeObjects.cpp). Null guids on failure. The ridge
+    // object goes on the active category's ridge-line layer; when the host refuses to create it, `error`
+    // receives its answer (APIERR_BADPARS for a line that is no readable polyline or spline).
     API_Guid CreateRidgeLineOnElement(API_Guid& line, bool setAngle, double angle, bool side, GSErrCode* error = nullptr);
     void MakeRidgeLineConnections(GS::Array<API_Guid>& spots, API_Guid& line, API_Guid& ridge, bool siblings);
     API_Guid CreateRidgeLineBetweenSpotLevels(const API_Guid& a, const API_Guid& b);

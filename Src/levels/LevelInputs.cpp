@@ -131,11 +131,14 @@ API_ElementMemo MemoWithParameters(API_AddParType** params)
 }
 
 API_Guid CreatePolyline(const GS::Array<API_Coord>& vertices, const GS::Array<API_PolyArc>& arcs, API_AttributeIndex layer,
-                        const Int16* story)
+                        const Int16* story, GSErrCode* error)
 {
+    GSErrCode ignored = NoError;
+    GSErrCode& result = error != nullptr ? *error : ignored;
     API_Element element;
     element.header.typeID = API_PolyLineID;
-    if (ACAPI_Element_GetDefaults(&element, nullptr) != NoError) return APINULLGuid;
+    result = ACAPI_Element_GetDefaults(&element, nullptr);
+    if (result != NoError) return APINULLGuid;
     element.header.layer = layer;
     if (story != nullptr) element.header.floorInd = *story;
     const Int32 n = static_cast<Int32>(vertices.GetSize());
@@ -149,13 +152,15 @@ API_Guid CreatePolyline(const GS::Array<API_Coord>& vertices, const GS::Array<AP
     memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
     memo.parcs = reinterpret_cast<API_PolyArc**>(BMAllocateHandle(static_cast<GSSize>(arcs.GetSize() * sizeof(API_PolyArc))));
     API_Guid guid = APINULLGuid;
+    result = APIERR_MEMFULL;
     if (memo.coords != nullptr && memo.pends != nullptr && memo.parcs != nullptr) {
         (*memo.coords)[0] = API_Coord{-1.0, 0.0};
         for (Int32 k = 0; k < n; ++k) (*memo.coords)[k + 1] = vertices[static_cast<GS::UIndex>(k)];
         (*memo.pends)[0] = 0;
         (*memo.pends)[1] = n;
         for (GS::UIndex k = 0; k < arcs.GetSize(); ++k) (*memo.parcs)[k] = arcs[k];
-        if (ACAPI_Element_Create(&element, &memo) == NoError) guid = element.header.guid;
+        result = ACAPI_Element_Create(&element, &memo);
+        if (result == NoError) guid = element.header.guid;
     }
     ACAPI_DisposeElemMemoHdls(&memo);
     return guid;

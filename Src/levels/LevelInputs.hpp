@@ -26,6 +26,7 @@ GS::UniString RefusalReason(API_AttributeIndex layer, GSErrCode err);
 void RefusedCreationAlert(const char* what, API_AttributeIndex layer, GSErrCode err);
 inline constexpr const char* SpotLevelNoun = "spot level";
 inline constexpr const char* FallLineNoun = "fall line";
+inline constexpr const char* ContourLineNoun = "contour line";
 
 // Reads an element of the floor plan; false when it cannot be read.
 bool ReadElement(const API_Guid& guid, API_Element& element);
@@ -62,9 +63,9 @@ API_ElementMemo MemoWithParameters(API_AddParType** params);
 // A new polyline from the host's default polyline through the vertices, with arc records (begin vertex,
 // begin vertex + 1, signed angle; vertices numbered from 1), on `layer` and on the current story unless
 // `story` names one; coordinate entry 0 holds (-1, 0). Its guid; null when the host refuses it (for
-// example fewer than two vertices).
+// example fewer than two vertices), and `error` then receives the host's answer.
 API_Guid CreatePolyline(const GS::Array<API_Coord>& vertices, const GS::Array<API_PolyArc>& arcs, API_AttributeIndex layer,
-                        const Int16* story = nullptr);
+                        const Int16* story = nullptr, GSErrCode* error = nullptr);
 
 // The spot level standing at the plan point among the spot levels of the floor plan (the first in list
 // order); null when none does.

@@ -115,7 +115,4 @@ API_Guid StandingSpotLevelAt(const GS::Array<API_Element>& spotLevels, const API
 // Whether the element exists in the floor plan (an undo during an input may have removed it).
 bool Exists(const API_Guid& guid);
 
-// The result of an undo step that made nothing: the host rolls the step back whole.
-constexpr GSErrCode NothingMade = APIERR_CANCEL;
-
 }  // namespace RidgeInputs

@@ -231,7 +231,7 @@ API_Guid Tervalon::CreatePolylineFromBackupSectorElemArray(GS::Array<SectorElem>
     return CreatePolylineOfChain(chain, defaults.header.layer);
 }
 
-API_Guid Tervalon::CreatePolylineOfChain(const GS::Array<SectorElem>& chain, API_AttributeIndex layer)
+API_Guid Tervalon::CreatePolylineOfChain(const GS::Array<SectorElem>& chain, API_AttributeIndex layer, GSErrCode* error)
 {
     GS::Array<API_Coord> vertices;
     GS::Array<API_PolyArc> arcs;
@@ -243,5 +243,5 @@ API_Guid Tervalon::CreatePolylineOfChain(const GS::Array<SectorElem>& chain, API
         }
     }
     if (!chain.IsEmpty()) vertices.Push(chain.GetLast().end);
-    return LevelInputs::CreatePolyline(vertices, arcs, layer);
+    return LevelInputs::CreatePolyline(vertices, arcs, layer, nullptr, error);
 }

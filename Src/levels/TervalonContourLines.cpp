@@ -6,6 +6,7 @@
 // layer, and so is a new polyline. The whole contour line is one undo step "Create Contour Line"; the
 // add-on's interactive text placement is as it was afterwards.
 #include <cstring>
+#include <functional>
 
 #include "core/FloorPlanScope.hpp"
 #include "core/Tervalon.hpp"
@@ -56,25 +57,47 @@ GS::Array<API_Coord> EndsOf(const API_Guid& line)
     return ends;
 }
 
-// The contour line on the 2D line: spot levels at the palette height on its ends, the ridge object made a
-// contour line on the contour layer, the ties between them, the vertices computed at one level.
-GSErrCode BuildContour(Tervalon& addon, API_Guid line)
+API_AttributeIndex ContourLayer(Tervalon& addon)
 {
-    if (line == APINULLGuid) return RidgeInputs::NothingMade;
+    return addon.categories.GetContourLayerByGDLIndex(addon.categories.GetActIndex());
+}
+
+// An element of the contour line that the host refused to create: what it is, the layer it was to go
+// on, and the host's answer (NoError while nothing was refused).
+struct Refusal {
+    const char* what = LevelInputs::ContourLineNoun;
+    API_AttributeIndex layer = 0;
+    GSErrCode err = NoError;
+};
+
+// The contour line on the 2D line: spot levels at the palette height on its ends, the ridge object made a
+// contour line on the contour layer, the ties between them, the vertices computed at one level. A part
+// the host refuses makes the whole step nothing, and `refusal` tells which and why.
+GSErrCode BuildContour(Tervalon& addon, API_Guid line, Refusal& refusal)
+{
+    if (line == APINULLGuid) return LevelInputs::NothingMade;
     RidgeInputs::TextPlacementOff textOff(addon);
     const GS::Array<API_Coord> ends = EndsOf(line);
-    if (ends.IsEmpty()) return RidgeInputs::NothingMade;
+    if (ends.IsEmpty()) return LevelInputs::NothingMade;
     GS::Array<API_Guid> spots;
     for (const API_Coord& end : ends) {
-        const API_Guid spot = addon.CreateSpotLevel(end.x, end.y, addon.contourPalette.height, 1, 0.0);
-        if (spot == APINULLGuid) return RidgeInputs::NothingMade;
+        const API_Guid spot = addon.CreateSpotLevel(end.x, end.y, addon.contourPalette.height, 1, 0.0, &refusal.err);
+        if (spot == APINULLGuid) {
+            refusal.what = LevelInputs::SpotLevelNoun;
+            refusal.layer = addon.defaultElem[Tervalon::SubTypeSpotLevel].header.layer;
+            return LevelInputs::NothingMade;
+        }
         ConnectionData record;
         record.connectionType = ConnectionData::ConnContourSpot;
         CDataStorage::SaveToElement(spot, ConnectionData::UserDataVersion, record);
         spots.Push(spot);
     }
-    API_Guid ridge = addon.CreateRidgeLineOnElement(line, false, Pi, false);
-    if (ridge == APINULLGuid) return RidgeInputs::NothingMade;
+    API_Guid ridge = addon.CreateRidgeLineOnElement(line, false, Pi, false, &refusal.err);
+    if (ridge == APINULLGuid) {
+        // The ridge object is made on the ridge-line layer and moved to the contour layer afterwards.
+        refusal.layer = addon.categories.GetLayerByGDLIndex(addon.categories.GetActIndex(), Tervalon::SubTypeRidgeLine);
+        return LevelInputs::NothingMade;
+    }
     ConnectionData record;
     if (CDataStorage::LoadFromElement(ridge, record)) {
         record.connectionType = ConnectionData::ConnContourLine;
@@ -87,9 +110,20 @@ GSErrCode BuildContour(Tervalon& addon, API_Guid line)
     return NoError;
 }
 
-API_AttributeIndex ContourLayer(Tervalon& addon)
+// The one undo step of a contour line on the 2D line `makeLine` gives (a new polyline on the contour
+// layer, or the user's own line): nothing stays when the host refuses a part, and the user is told why.
+void ContourStep(Tervalon& addon, const std::function<API_Guid(GSErrCode*)>& makeLine)
 {
-    return addon.categories.GetContourLayerByGDLIndex(addon.categories.GetActIndex());
+    Refusal refusal;
+    ACAPI_CallUndoableCommand(ContourUndoName, [&]() -> GSErrCode {
+        const API_Guid line = makeLine(&refusal.err);
+        if (line == APINULLGuid) {
+            refusal.layer = ContourLayer(addon);
+            return LevelInputs::NothingMade;
+        }
+        return BuildContour(addon, line, refusal);
+    });
+    if (refusal.err != NoError) LevelInputs::RefusedCreationAlert(refusal.what, refusal.layer, refusal.err);
 }
 
 // The point that confirms the spline, polyline or chain mode: a click, or the palette's checkmark.
@@ -129,12 +163,12 @@ void Tervalon::CreateContourLine()
             input.method = APIPolyGetMethod_Polyline;
             input.arcsAllowed = true;
             if (ACAPI_Interface(APIIo_GetPolyID, &input, nullptr) == NoError) {
-                ACAPI_CallUndoableCommand(ContourUndoName, [&]() -> GSErrCode {
+                ContourStep(*this, [&](GSErrCode* error) {
                     GS::Array<API_Coord> vertices;
                     GS::Array<API_PolyArc> arcs;
                     for (Int32 k = 1; k <= input.nCoords && k < HandleCount(input.coords); ++k) vertices.Push((*input.coords)[k]);
                     for (Int32 k = 0; k < input.nArcs && k < HandleCount(input.parcs); ++k) arcs.Push((*input.parcs)[k]);
-                    return BuildContour(*this, LevelInputs::CreatePolyline(vertices, arcs, ContourLayer(*this)));
+                    return LevelInputs::CreatePolyline(vertices, arcs, ContourLayer(*this), nullptr, error);
                 });
             }
             BMKillHandle(reinterpret_cast<GSHandle*>(&input.coords));
@@ -145,16 +179,12 @@ void Tervalon::CreateContourLine()
     }
     if (mode == Mode::Spline || mode == Mode::Polyline) {
         RidgeInputs::OpenPalette(*this);
-        if (Confirmed(*this, prompt))
-            ACAPI_CallUndoableCommand(ContourUndoName, [&]() -> GSErrCode { return BuildContour(*this, selection.working); });
+        if (Confirmed(*this, prompt)) ContourStep(*this, [&](GSErrCode*) { return selection.working; });
     } else if (mode == Mode::Chain) {
         RidgeInputs::OpenPalette(*this);
         CreateSectorElemArray();
-        if (SortSectorElemArray2() && Confirmed(*this, prompt)) {
-            ACAPI_CallUndoableCommand(ContourUndoName, [&]() -> GSErrCode {
-                return BuildContour(*this, CreatePolylineOfChain(sectorElems, ContourLayer(*this)));
-            });
-        }
+        if (SortSectorElemArray2() && Confirmed(*this, prompt))
+            ContourStep(*this, [&](GSErrCode* error) { return CreatePolylineOfChain(sectorElems, ContourLayer(*this), error); });
     }
     contourPalette.Close();
 }

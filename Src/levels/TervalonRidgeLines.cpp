@@ -143,10 +143,10 @@ API_Guid CreateFreeSpotLevel(Tervalon& addon, const PendingSpot& point)
 // The ridge object on the line with the spot levels as its nodes, tied together and computed.
 GSErrCode BuildOnLine(Tervalon& addon, API_Guid line, GS::Array<API_Guid>& spots, bool insertNodes)
 {
-    if (line == APINULLGuid || spots.IsEmpty()) return RidgeInputs::NothingMade;
+    if (line == APINULLGuid || spots.IsEmpty()) return LevelInputs::NothingMade;
     RidgeInputs::TextPlacementOff textOff(addon);
     API_Guid ridge = addon.CreateRidgeLineOnElement(line, false, Pi, false);
-    if (ridge == APINULLGuid) return RidgeInputs::NothingMade;
+    if (ridge == APINULLGuid) return LevelInputs::NothingMade;
     if (insertNodes) addon.AddSpotLevelCoordsToRidgeLine2DAsNodes(line, spots);
     addon.MakeRidgeLineConnections(spots, line, ridge, false);
     RidgeInputs::UpdateRidge(addon, ridge, false);
@@ -162,7 +162,7 @@ void BuildStep(Tervalon& addon, const PendingSpots& points, const std::function<
     const GSErrCode err = ACAPI_CallUndoableCommand(RidgeUndoName, [&]() -> GSErrCode {
         GS::Array<API_Guid> spots;
         if (!points.Make([&](const PendingSpot& p) { return RidgeInputs::MakeSpotLevel(addon, p); }, spots))
-            return RidgeInputs::NothingMade;
+            return LevelInputs::NothingMade;
         return build(spots);
     });
     if (err != NoError) ACAPI_WriteReport(RefusedReport, false);
@@ -217,16 +217,16 @@ void FreeInput(Tervalon& addon, API_GetPointType click)
             made = true;
             return CreateFreeSpotLevel(addon, p);
         };
-        if (!points.Make(create, spots)) return RidgeInputs::NothingMade;
+        if (!points.Make(create, spots)) return LevelInputs::NothingMade;
         // A ridge line needs two points: one leaves its new spot level only.
-        if (points.GetSize() < 2) return made ? NoError : RidgeInputs::NothingMade;
+        if (points.GetSize() < 2) return made ? NoError : LevelInputs::NothingMade;
         RidgeInputs::TextPlacementOff textOff(addon);
         GS::Array<API_Coord> vertices;
         for (GS::UIndex k = 0; k < points.GetSize(); ++k) vertices.Push(PlanOf(points[k].at));
         const API_AttributeIndex layer =
             addon.categories.GetLayerByGDLIndex(addon.categories.GetActIndex(), Tervalon::SubTypeRidgeLine);
         const API_Guid line = LevelInputs::CreatePolyline(vertices, GS::Array<API_PolyArc>(), layer);
-        if (line == APINULLGuid) return RidgeInputs::NothingMade;
+        if (line == APINULLGuid) return LevelInputs::NothingMade;
         PolyLineData data;
         data.Reset();
         CDataStorage::SaveToElement(line, PolyLineData::UserDataVersion, data);
@@ -308,7 +308,7 @@ void PolylineMode(Tervalon& addon, const API_Guid& polyline, const GS::Array<API
                     made = true;
                     return RidgeInputs::MakeSpotLevel(addon, p);
                 };
-                return points.Make(create, spots) && made ? NoError : RidgeInputs::NothingMade;
+                return points.Make(create, spots) && made ? NoError : LevelInputs::NothingMade;
             });
             return;
         }
@@ -446,7 +446,7 @@ void Tervalon::CreateRidgeLineOld()
                 point.at = API_Coord3D{click.pos.x, click.pos.y, z};
                 RidgeInputs::PlaceLabel(*this, point);
                 spot = CreateFreeSpotLevel(*this, point);
-                if (spot == APINULLGuid) return RidgeInputs::NothingMade;
+                if (spot == APINULLGuid) return LevelInputs::NothingMade;
             }
             API_Element element;
             if (!LevelInputs::ReadElement(spot, element)) return NoError;

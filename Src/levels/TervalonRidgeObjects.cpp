@@ -51,6 +51,9 @@ void RunScript(const API_Guid& guid)
 
 API_Guid Tervalon::CreateRidgeLineOnElement(API_Guid& line, bool setAngle, double angle, bool side, GSErrCode* error)
 {
+    GSErrCode ignored = NoError;
+    GSErrCode& result = error != nullptr ? *error : ignored;
+    result = APIERR_BADPARS;
     if (!UpdateDefaultElem(SubTypeRidgeLine)) return APINULLGuid;
     FloorPlanScope floorPlan;
     API_Element lineElement;
@@ -73,10 +76,9 @@ API_Guid Tervalon::CreateRidgeLineOnElement(API_Guid& line, bool setAngle, doubl
     API_ElementMemo memo = LevelInputs::MemoWithParameters(defaultPars[SubTypeRidgeLine]);
     LevelInputs::SetNumber(memo.params, "iCategory", categories.GetActIndex());
     API_Element created = element;
-    const GSErrCode err = ACAPI_Element_Create(&created, &memo);
+    result = ACAPI_Element_Create(&created, &memo);
     ACAPI_DisposeElemMemoHdls(&memo);
-    if (error != nullptr) *error = err;
-    if (err != NoError) return APINULLGuid;
+    if (result != NoError) return APINULLGuid;
     const API_Guid ridge = created.header.guid;
     StoreRidgeRecord(ridge, setAngle, angle, side);
     RunScript(ridge);

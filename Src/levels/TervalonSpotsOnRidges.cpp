@@ -193,14 +193,19 @@ void Tervalon::AddSpotLevelToRidgeLine()
             double t = 0.0;
             at = RidgeInputs::SplineOf(current).GetCloseCoord(Geometry::Coord(at.x, at.y), &t);
         }
+        // A spot level the host refuses makes nothing: its step is dropped, the user is told why, and the
+        // command goes on.
+        GSErrCode refusal = NoError;
         ACAPI_CallUndoableCommand("Add Spot Levels to Ridge Line", [&]() -> GSErrCode {
-            const API_Guid spot = CreateSpotLevel(at.x, at.y, contourPalette.height, 1, 0.0);
-            if (spot == APINULLGuid) return RidgeInputs::NothingMade;
+            const API_Guid spot = CreateSpotLevel(at.x, at.y, contourPalette.height, 1, 0.0, &refusal);
+            if (spot == APINULLGuid) return LevelInputs::NothingMade;
             GS::Array<API_Guid> spots;
             spots.Push(spot);
             PutOnLine(*this, current, ridge, spots, true);
             return NoError;
         });
+        if (refusal != NoError)
+            LevelInputs::RefusedCreationAlert(LevelInputs::SpotLevelNoun, defaultElem[SubTypeSpotLevel].header.layer, refusal);
     }
     contourPalette.Close();
 }

@@ -151,3 +151,50 @@ TEST_F(ContourLines, SelectionsAndTheirModes)
     addOn->CreateContourLine();
     EXPECT_NE(RidgeOn(HostWorld::Elements(API_PolyLineID).back()), APINULLGuid);
 }
+
+// A layer the contour line needs locked or hidden: the host refuses the new polyline (contour layer),
+// a spot level (spot-level layer) or the ridge object (made on the ridge-line layer); nothing is made,
+// no undo step stays, and the user is told which element and which layer.
+TEST_F(ContourLines, ARefusedPartLeavesNoStepAndTellsWhy)
+{
+    const API_Guid polyline = CreatePolyline({{0, 20}, {10, 20}});
+    const API_Guid spline = SmoothSpline({{0, 30}, {5, 30}, {10, 31}});
+    const API_Guid l1 = Line(0, 40, 5, 40), l2 = Line(5, 40, 5, 45);
+    struct Case {
+        const char* what;
+        API_AttributeIndex layer;
+        Int32 flags;
+        std::function<void()> input;
+        std::string alert;
+    };
+    const std::string locked = "is locked. Unlock the layer and try again.";
+    const Case cases[] = {
+        {"drawn polyline", layers.contour, APILay_Locked, [] { Click(0, 0); DrawPolyline({{10, 0}, {10, 10}}); },
+         "The contour line was not created: its layer \"Contours\" " + locked},
+        {"selected polyline", layers.spot, APILay_Locked, [&] { Select({polyline}); Click(50, 50); },
+         "The spot level was not created: its layer \"Spots\" " + locked},
+        {"selected spline", layers.ridge, APILay_Locked, [&] { Select({spline}); Click(50, 50); },
+         "The contour line was not created: its layer \"Ridges\" " + locked},
+        {"chain", layers.contour, APILay_Hidden, [&] { Select({l1, l2}); Click(50, 50); },
+         "The contour line was not created: its layer \"Contours\" is hidden. Show the layer and try again."},
+    };
+    TypeRidgeHeight("3");
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    const std::size_t polylines = HostWorld::Elements(API_PolyLineID).size();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(HostWorld::SetLayerFlags(k.layer, k.flags));
+        k.input();
+        const std::size_t alerts = HostUI::Alerts().size();
+        AnswerAlert(DG_ERROR, k.alert);
+        addOn->CreateContourLine();
+        ASSERT_TRUE(HostWorld::SetLayerFlags(k.layer, 0));
+        EXPECT_EQ(HostUI::Alerts().size(), alerts + 1);
+        EXPECT_TRUE(HostUI::UnusedAnswers().empty());
+        EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+        EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 0u);
+        EXPECT_EQ(Count(Tervalon::SubTypeRidgeLine), 0u);
+        EXPECT_EQ(HostWorld::Elements(API_PolyLineID).size(), polylines);
+        for (const API_Guid& line : {polyline, spline}) EXPECT_TRUE(Links(line).empty());
+    }
+}

@@ -149,3 +149,26 @@ TEST_F(SpotsOnRidges, ALineAnotherMemberHolds)
     EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
     EXPECT_EQ(Vertices(line).size(), 3u);
 }
+
+// The active category's spot-level layer locked: a click on the ridge line's polyline makes no spot
+// level, leaves no undo step and the line as it was, and the user is told which layer is locked; the
+// command goes on.
+TEST_F(SpotsOnRidges, AClickOnALockedSpotLevelLayerLeavesNoStepAndTellsWhy)
+{
+    const SiteLayers layers = SiteCategory();
+    ASSERT_TRUE(HostWorld::SetLayerFlags(layers.spot, APILay_Locked));
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    TypeRidgeHeight("6");
+    Click(10, 4, line);
+    Click(5, 0, line);
+    Checkmark();
+    AnswerAlert(DG_ERROR, "The spot level was not created: its layer \"Spots\" is locked. Unlock the layer and try again.");
+    AnswerAlert(DG_ERROR, "The spot level was not created: its layer \"Spots\" is locked. Unlock the layer and try again.");
+    addOn->AddSpotLevelToRidgeLine();
+    EXPECT_EQ(HostUI::Alerts().size(), 2u);
+    EXPECT_TRUE(HostUI::UnusedAnswers().empty());
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    EXPECT_EQ(OfKind(Tervalon::SubTypeSpotLevel).size(), 2u);
+    EXPECT_EQ(Vertices(line).size(), 3u);
+    ExpectRows(Stored(ridge), {Row{0, 0, 0}, Row{10, 0, 5}, Row{10, 10, 10}});
+}
