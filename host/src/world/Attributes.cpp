@@ -406,6 +406,8 @@ void ResetWorld()
     s.slots.clear();
     s.journaledIn.clear();
     s.guids.Clear();
+    s.linkLists.clear();
+    s.freeLinkLists.clear();
     s.in.Clear();
     s.pairs.Clear();
     s.pendingLinkDrops.clear();

@@ -132,7 +132,7 @@ namespace {
 bool BySeq(const LinkOut& a, const LinkOut& b) { return a.seq < b.seq; }
 
 // Closes the gaps of a list and puts it back in the order of the links' numbers.
-void Normalize(GuidEntry& entry)
+void Normalize(LinkList& entry)
 {
     if (entry.gaps != 0) {
         entry.out.erase(std::remove_if(entry.out.begin(), entry.out.end(), [](const LinkOut& l) { return !l.live; }),
@@ -146,10 +146,32 @@ void Normalize(GuidEntry& entry)
 }
 
 // The entry of the list with the number, gap or link; null when the list has none (it must be sorted).
-LinkOut* FindSeq(GuidEntry& entry, UInt64 seq)
+LinkOut* FindSeq(LinkList& entry, UInt64 seq)
 {
     auto it = std::lower_bound(entry.out.begin(), entry.out.end(), LinkOut{API_Guid{}, seq}, BySeq);
     return it != entry.out.end() && it->seq == seq ? &*it : nullptr;
+}
+
+// The list of links that start at the element of the entry; null when none do.
+LinkList* ListOf(const GuidEntry* entry)
+{
+    return entry == nullptr || entry->links == 0 ? nullptr : &S().linkLists[entry->links - 1];
+}
+
+// The list of the entry, a free one taken (or a new one made) when it has none.
+LinkList& ListFor(GuidEntry& entry)
+{
+    State& s = S();
+    if (entry.links == 0) {
+        if (s.freeLinkLists.empty()) {
+            s.linkLists.emplace_back();
+            entry.links = static_cast<UInt32>(s.linkLists.size());
+        } else {
+            entry.links = s.freeLinkLists.back() + 1;
+            s.freeLinkLists.pop_back();
+        }
+    }
+    return s.linkLists[entry.links - 1];
 }
 
 }  // namespace
@@ -159,7 +181,7 @@ LinkOut* FindSeq(GuidEntry& entry, UInt64 seq)
 static void LinkInsert(const API_Guid& from, const API_Guid& to, GSFlags flag, UInt64 seq)
 {
     State& s = S();
-    GuidEntry& entry = s.guids[from];
+    LinkList& entry = ListFor(s.guids[from]);
     size_t outPos = entry.out.size();
     if (entry.out.empty() || (!entry.unsorted && entry.out.back().seq < seq)) {
         entry.out.push_back(LinkOut{to, seq, flag, true});
@@ -186,16 +208,20 @@ static bool LinkErase(const API_Guid& from, const API_Guid& to, LinkInfo* remove
     s.pairs.Erase(GuidPair{from, to});
     if (removed) *removed = info;
     // The list of `from`: the link becomes a gap.
-    GuidEntry* entry = s.guids.Find(from);
+    GuidEntry* owner = s.guids.Find(from);
+    LinkList* entry = ListOf(owner);
     const bool inPlace = info.outPos < entry->out.size() && entry->out[info.outPos].seq == info.seq &&
                          entry->out[info.outPos].live;
     if (!inPlace && entry->unsorted) Normalize(*entry);
     (inPlace ? &entry->out[info.outPos] : FindSeq(*entry, info.seq))->live = false;
     ++entry->gaps;
     if (entry->gaps == entry->out.size()) {
-        entry->out.clear();
+        std::vector<LinkOut>().swap(entry->out);
         entry->gaps = 0;
-        if (entry->slot < 0) s.guids.Erase(from);
+        entry->unsorted = false;
+        s.freeLinkLists.push_back(owner->links - 1);
+        owner->links = 0;
+        if (owner->slot < 0) s.guids.Erase(from);
     } else if (2 * entry->gaps > entry->out.size()) {
         Normalize(*entry);
     }
@@ -264,7 +290,7 @@ void RemoveAllLinks(const API_Guid& guid)
 
 const std::vector<LinkOut>* LinksFrom(const API_Guid& guid)
 {
-    GuidEntry* entry = S().guids.Find(guid);
+    LinkList* entry = ListOf(S().guids.Find(guid));
     if (entry == nullptr || entry->LinkCount() == 0) return nullptr;
     Normalize(*entry);
     return &entry->out;
@@ -274,7 +300,7 @@ const LinkInfo* FindLink(const API_Guid& from, const API_Guid& to) { return S().
 
 bool HasLinks(const API_Guid& guid)
 {
-    const GuidEntry* entry = S().guids.Find(guid);
+    const LinkList* entry = ListOf(S().guids.Find(guid));
     return (entry != nullptr && entry->LinkCount() != 0) || S().in.Contains(guid);
 }
 

@@ -38,19 +38,25 @@ struct LinkOut {
     bool live = true;  // false: removed, a gap that the next compaction closes
 };
 
-// What the world keeps under a guid: the slot of the element stored with it, and the links that start
-// at it in their order. One entry, so that reading an element and its links finds both at once.
+// The links that start at one element, in their order.
 //
 // Removing a link marks it as a gap, found by its number in the ordered list (no search, no moving the
 // rest); the gaps are closed when they outnumber the links, or before the list is read. A link given
 // back out of order (undo after the gaps were closed) is appended and the list sorted before its next
 // use, so that undoing the removal of K links of a list of n costs O(K + n log n), not O(K n).
-struct GuidEntry {
-    Int32 slot = -1;  // -1: no element was ever stored with the guid
+struct LinkList {
     UInt32 gaps = 0;  // entries of `out` that are removed links
     bool unsorted = false;  // `out` is not in the order of the links' numbers
     std::vector<LinkOut> out;
     size_t LinkCount() const { return out.size() - gaps; }
+};
+
+// What the world keeps under a guid: the slot of the element stored with it, and where the links that
+// start at it are listed. One entry, so that reading an element and its links finds both at once; a
+// small one (most elements start no link), so that the index of a large project stays compact.
+struct GuidEntry {
+    Int32 slot = -1;  // -1: no element was ever stored with the guid
+    UInt32 links = 0;  // 1 + the place of the element's list in State::linkLists; 0: none
 };
 
 // What the world knows of one link by its ends: its number, its flag, where its start element stands
@@ -136,6 +142,8 @@ struct State {
     std::vector<std::unique_ptr<ElementRecord>> slots;
     // slots and links by guid
     FlatMap<API_Guid, GuidEntry, std::hash<API_Guid>> guids;
+    std::vector<LinkList> linkLists;  // the lists of GuidEntry::links; empty ones are free for reuse
+    std::vector<UInt32> freeLinkLists;  // places of the empty lists
     // the other ends of links: by end element, the elements whose links end there (in no order)
     FlatMap<API_Guid, std::vector<API_Guid>, std::hash<API_Guid>> in;
     FlatMap<GuidPair, LinkInfo, GuidPairHash> pairs;
