@@ -51,8 +51,37 @@ std::unordered_map<API_Guid, short>& Owners()
     return owners;
 }
 
+// While a new-element batch is delivered, its notifications carry the headers the elements had when
+// the batch was made. The batch names its elements only; a handler that changes an element still to
+// be notified (or to be notified to another handler) has the element's header kept first, here.
+struct HeadWatch {
+    const std::vector<API_Guid>* pending = nullptr;  // sorted (GuidLess): the batch's elements
+    std::unordered_map<API_Guid, API_Elem_Head> kept;  // headers as the batch found them
+};
+
+HeadWatch& Watch()
+{
+    static HeadWatch watch;
+    return watch;
+}
+
+bool GuidLess(const API_Guid& a, const API_Guid& b);
+
+// Keeps the header of an element of the batch being delivered before its first change.
+void KeepHeadBeforeChange(const API_Guid& guid)
+{
+    HeadWatch& w = Watch();
+    if (w.pending == nullptr || w.kept.count(guid) != 0) return;
+    if (!std::binary_search(w.pending->begin(), w.pending->end(), guid, GuidLess)) return;
+    if (const World::ElementRecord* r = World::Find(guid)) w.kept.emplace(guid, r->elem.header);
+}
+
 // The owner is host bookkeeping outside the undo journal.
-void WriteOwner(const API_Guid& guid, short owner) { World::SetElementOwner(guid, owner); }
+void WriteOwner(const API_Guid& guid, short owner)
+{
+    KeepHeadBeforeChange(guid);
+    World::SetElementOwner(guid, owner);
+}
 
 struct Item {
     APIElementEventHandlerProc* handler;
@@ -123,6 +152,50 @@ bool GuidLess(const API_Guid& a, const API_Guid& b)
     return x[0] != y[0] ? x[0] < y[0] : x[1] < y[1];
 }
 
+// One new-element notification of a batch: the handler (its place in the batch's handler list) and the
+// element (its place in the round's list of created elements). A command may make a million elements:
+// the batch keeps eight bytes for each, and the header is read when the notification goes out.
+struct NewItem {
+    UInt32 handler;
+    UInt32 element;
+};
+
+// One batch per handler, as DeliverBatch: begin, its notifications in order, end. The headers are the
+// ones the elements had when the batch was made (see HeadWatch).
+void DeliverNewBatch(const std::vector<APIElementEventHandlerProc*>& handlers, const std::vector<NewItem>& items,
+                     const std::vector<API_Guid>& round, const std::vector<API_Guid>& sorted, API_ElementDBEventID kind)
+{
+    HeadWatch& w = Watch();
+    HeadWatch outer;
+    std::swap(outer, w);
+    w.pending = &sorted;
+    bool wasDelivering = B().delivering;
+    B().delivering = true;
+    for (UInt32 h = 0; h < handlers.size(); ++h) {
+        API_NotifyElementType begin;
+        begin.notifID = APINotifyElement_BeginEvents;
+        Deliver(handlers[h], begin);
+        for (const NewItem& it : items) {
+            if (it.handler != h) continue;
+            const API_Guid& guid = round[it.element];
+            API_NotifyElementType n;
+            n.notifID = kind;
+            auto kept = w.kept.find(guid);
+            if (kept != w.kept.end()) {
+                n.elemHead = kept->second;
+            } else if (const World::ElementRecord* rec = World::Find(guid)) {
+                n.elemHead = rec->elem.header;
+            }
+            Deliver(handlers[h], n);
+        }
+        API_NotifyElementType end;
+        end.notifID = APINotifyElement_EndEvents;
+        Deliver(handlers[h], end);
+    }
+    B().delivering = wasDelivering;
+    std::swap(outer, w);
+}
+
 // New-element batches for the library-part objects created in the open step (and for those the
 // handlers create in turn), each element once. The lists of created elements name each element once.
 void DeliverNewElementBatches(const std::vector<API_Guid>& created, Notified& notified,
@@ -131,28 +204,28 @@ void DeliverNewElementBatches(const std::vector<API_Guid>& created, Notified& no
     std::vector<API_Guid> later;
     const std::vector<API_Guid>* round = &created;
     for (int r = 0; r < 32; ++r) {
-        std::vector<Item> items;
+        std::vector<NewItem> items;
         items.reserve(round->size());
+        std::vector<APIElementEventHandlerProc*> handlers;
         std::vector<API_Guid> fresh;
-        for (const API_Guid& g : *round) {
+        for (UInt32 i = 0; i < round->size(); ++i) {
+            const API_Guid& g = (*round)[i];
             if (std::binary_search(notified.begin(), notified.end(), g, GuidLess)) continue;
             fresh.push_back(g);
             const World::ElementRecord* rec = World::Find(g);
             if (rec == nullptr || rec->elem.header.typeID != API_ObjectID) continue;
             for (auto* h : CatchersOf(rec->elem.header)) {
-                API_NotifyElementType n;
-                n.notifID = kind;
-                n.elemHead = rec->elem.header;
-                items.push_back({h, n});
+                auto at = std::find(handlers.begin(), handlers.end(), h);
+                if (at == handlers.end()) at = handlers.insert(handlers.end(), h);
+                items.push_back({static_cast<UInt32>(at - handlers.begin()), i});
             }
         }
         std::sort(fresh.begin(), fresh.end(), GuidLess);
         const auto middle = static_cast<std::ptrdiff_t>(notified.size());
         notified.insert(notified.end(), fresh.begin(), fresh.end());
         std::inplace_merge(notified.begin(), notified.begin() + middle, notified.end(), GuidLess);
-        std::vector<API_Guid>().swap(fresh);
         if (items.empty()) return;
-        DeliverBatch(items);
+        DeliverNewBatch(handlers, items, *round, fresh, kind);
         kind = APINotifyElement_New;  // elements the handlers create are new ones
         later = World::OpenStepCreated();
         round = &later;
@@ -166,6 +239,7 @@ void BeforeHook(const World::ModelChange& c)
 {
     bool mayGo = c.kind == World::ChangeKind::Delete || c.kind == World::ChangeKind::Undo || c.kind == World::ChangeKind::Redo;
     if (mayGo && Project().teamwork && !IsNullGuid(c.guid) && ElementOwner(c.guid) > 0) NoteReservedElementGoing(c.guid);
+    KeepHeadBeforeChange(c.guid);
     BatchState& b = B();
     if (!b.capturing || c.addOnOwn || IsNullGuid(c.guid)) return;
     if (b.before.count(c.guid)) return;

@@ -278,6 +278,9 @@ struct Seen {
     std::vector<API_Guid> copies;  // guids of the Copy notifications
     API_ActTranPars tran;
     GSErrCode parentErr = NoError;
+    std::vector<API_Elem_Head> newHeads;  // headers of the New notifications
+    bool deleteOthersOnNew = false;       // the first New notification deletes the batch's other objects
+    std::vector<API_Guid> batch;          // the objects of that batch
 };
 Seen g_seen;
 
@@ -293,6 +296,15 @@ GSErrCode Handler(const API_NotifyElementType* n)
         before.header.guid = n->elemHead.guid;
         g_seen.parentErr = ACAPI_Notify_GetParentElement(&before, nullptr, 0, nullptr);
         ACAPI_Element_AttachObserver(n->elemHead.guid);
+    }
+    if (n->notifID == APINotifyElement_New) {
+        g_seen.newHeads.push_back(n->elemHead);
+        if (g_seen.deleteOthersOnNew && g_seen.newHeads.size() == 1) {
+            GS::Array<API_Guid> others;
+            for (const API_Guid& g : g_seen.batch)
+                if (g != n->elemHead.guid) others.Push(g);
+            ACAPI_Element_Delete(others);
+        }
     }
     return NoError;
 }
@@ -477,6 +489,35 @@ TEST_F(DragCopyTest, ObjectCopiesAreAnnouncedAsCopiesAndCarryEverythingButLinks)
     EXPECT_TRUE(HostWorld::Exists(object));
     EXPECT_EQ(g_seen.kinds, (std::vector<Int32>{-1, 11, -2}));
     EXPECT_EQ(HostWorld::ElementCount(), 2);
+}
+
+TEST_F(DragCopyTest, NewElementNotificationsCarryTheHeadersTheBatchFoundThoughAHandlerDeletedTheElementsFirst)
+{
+    g_seen = Seen();
+    g_seen.deleteOthersOnNew = true;
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Create Objects", [&]() -> GSErrCode {
+                  for (int i = 0; i < 3; ++i) {
+                      API_Element e;
+                      e.header.typeID = API_ObjectID;
+                      e.header.variationID = APIVarId_Symb;
+                      e.header.layer = 1;
+                      e.object.libInd = libInd;
+                      e.object.pos = {static_cast<double>(i), 0.0};
+                      e.object.xRatio = e.object.yRatio = 1.0;
+                      if (GSErrCode err = ACAPI_Element_Create(&e, nullptr)) return err;
+                      g_seen.batch.push_back(e.header.guid);
+                  }
+                  return NoError;
+              }),
+              NoError);
+    ASSERT_EQ(g_seen.newHeads.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(g_seen.newHeads[i].guid, g_seen.batch[i]) << i;
+        EXPECT_EQ(g_seen.newHeads[i].typeID, API_ObjectID) << i;
+        EXPECT_EQ(g_seen.newHeads[i].layer, 1) << i;
+    }
+    EXPECT_TRUE(HostWorld::Exists(g_seen.batch[0]));
+    EXPECT_FALSE(HostWorld::Exists(g_seen.batch[1]));
 }
 
 TEST_F(DragCopyTest, LocksAndReservationsOfTheOriginalsDoNotRefuseLayersAndBadInputDo)
