@@ -81,7 +81,7 @@ void TouchDefault(API_ElemTypeID type)
     if (!s.open->touchedAttrs.insert({-1000, type}).second) return;
     JournalEntry e;
     e.kind = JournalEntry::DefaultTool;
-    e.attrType = type;
+    e.slot = static_cast<UInt32>(type);
     auto it = s.defaults.find(type);
     if (it != s.defaults.end()) e.saved = std::make_unique<ElementRecord>(it->second);
     s.open->journal.push_back(std::move(e));
@@ -94,10 +94,13 @@ void TouchAttr(Int32 type, Int32 index)
     if (!s.open->touchedAttrs.insert({type, index}).second) return;
     JournalEntry e;
     e.kind = JournalEntry::Attr;
-    e.attrType = type;
-    e.attrIndex = index;
+    e.slot = static_cast<UInt32>(s.open->attrs.size());
+    AttrChange change;
+    change.type = type;
+    change.index = index;
     auto& vec = s.attrs[type];
-    if (static_cast<size_t>(index) < vec.size() && vec[index]) e.savedAttr = std::make_unique<AttrRecord>(*vec[index]);
+    if (static_cast<size_t>(index) < vec.size() && vec[index]) change.saved = std::make_unique<AttrRecord>(*vec[index]);
+    s.open->attrs.push_back(std::move(change));
     s.open->journal.push_back(std::move(e));
 }
 
@@ -245,10 +248,8 @@ GSErrCode AddLink(const API_Guid& from, const API_Guid& to, GSFlags flag)
     if (s.open) {
         JournalEntry e;
         e.kind = JournalEntry::LinkAdd;
-        e.from = from;
-        e.to = to;
-        e.flag = flag;
-        e.seq = seq;
+        e.slot = static_cast<UInt32>(s.open->links.size());
+        s.open->links.push_back(LinkChange{from, to, flag, seq});
         s.open->journal.push_back(std::move(e));
     }
     return NoError;
@@ -262,10 +263,8 @@ GSErrCode RemoveLink(const API_Guid& from, const API_Guid& to)
     if (s.open) {
         JournalEntry e;
         e.kind = JournalEntry::LinkRemove;
-        e.from = from;
-        e.to = to;
-        e.flag = removed.flag;
-        e.seq = removed.seq;
+        e.slot = static_cast<UInt32>(s.open->links.size());
+        s.open->links.push_back(LinkChange{from, to, removed.flag, removed.seq});
         s.open->journal.push_back(std::move(e));
     }
     return NoError;
@@ -359,23 +358,24 @@ static void SwapSlot(JournalEntry& e)
     e.saved = std::move(cur);
 }
 
-static void SwapAttr(JournalEntry& e)
+static void SwapAttr(AttrChange& e)
 {
-    auto& vec = S().attrs[e.attrType];
-    if (vec.size() <= static_cast<size_t>(e.attrIndex)) vec.resize(e.attrIndex + 1);
-    std::swap(vec[e.attrIndex], e.savedAttr);
+    auto& vec = S().attrs[e.type];
+    if (vec.size() <= static_cast<size_t>(e.index)) vec.resize(e.index + 1);
+    std::swap(vec[e.index], e.saved);
 }
 
 static void SwapDefault(JournalEntry& e)
 {
     State& s = S();
-    auto it = s.defaults.find(e.attrType);
+    const auto type = static_cast<API_ElemTypeID>(e.slot);
+    auto it = s.defaults.find(type);
     std::unique_ptr<ElementRecord> cur;
     if (it != s.defaults.end()) {
         cur = std::make_unique<ElementRecord>(it->second);
         s.defaults.erase(it);
     }
-    if (e.saved) s.defaults.emplace(e.attrType, *e.saved);
+    if (e.saved) s.defaults.emplace(type, *e.saved);
     e.saved = std::move(cur);
 }
 
@@ -385,10 +385,14 @@ static void ApplyBackward(Step& step)
         JournalEntry& e = step.journal[i];
         switch (e.kind) {
             case JournalEntry::Slot: SwapSlot(e); break;
-            case JournalEntry::Attr: SwapAttr(e); break;
+            case JournalEntry::Attr: SwapAttr(step.attrs[e.slot]); break;
             case JournalEntry::DefaultTool: SwapDefault(e); break;
-            case JournalEntry::LinkAdd: LinkErase(e.from, e.to, nullptr); break;
-            case JournalEntry::LinkRemove: LinkInsert(e.from, e.to, e.flag, e.seq); break;
+            case JournalEntry::LinkAdd: LinkErase(step.links[e.slot].from, step.links[e.slot].to, nullptr); break;
+            case JournalEntry::LinkRemove: {
+                const LinkChange& l = step.links[e.slot];
+                LinkInsert(l.from, l.to, l.flag, l.seq);
+                break;
+            }
         }
     }
 }
@@ -398,10 +402,14 @@ static void ApplyForward(Step& step)
     for (JournalEntry& e : step.journal) {
         switch (e.kind) {
             case JournalEntry::Slot: SwapSlot(e); break;
-            case JournalEntry::Attr: SwapAttr(e); break;
+            case JournalEntry::Attr: SwapAttr(step.attrs[e.slot]); break;
             case JournalEntry::DefaultTool: SwapDefault(e); break;
-            case JournalEntry::LinkAdd: LinkInsert(e.from, e.to, e.flag, e.seq); break;
-            case JournalEntry::LinkRemove: LinkErase(e.from, e.to, nullptr); break;
+            case JournalEntry::LinkAdd: {
+                const LinkChange& l = step.links[e.slot];
+                LinkInsert(l.from, l.to, l.flag, l.seq);
+                break;
+            }
+            case JournalEntry::LinkRemove: LinkErase(step.links[e.slot].from, step.links[e.slot].to, nullptr); break;
         }
     }
 }

@@ -74,30 +74,45 @@ struct AttrRecord {
     API_Attribute attr;
 };
 
+// A link made or removed in a step.
+struct LinkChange {
+    API_Guid from{}, to{};
+    GSFlags flag = 0;
+    UInt64 seq = 0;  // the link's number (its place in the list of `from`)
+};
+
+// An attribute changed in a step, with its state before (null: it did not exist).
+struct AttrChange {
+    Int32 type = 0, index = 0;
+    std::unique_ptr<AttrRecord> saved;
+};
+
+// One change of a step. A step that makes a million elements has a million of these: an entry is small,
+// and the rarer link and attribute changes are kept in lists of the step, the entry naming their place.
 struct JournalEntry {
     enum Kind : UInt8 { Slot, LinkAdd, LinkRemove, Attr, DefaultTool };
     Kind kind = Slot;
-    UInt32 slot = 0;                       // Slot
-    std::unique_ptr<ElementRecord> saved;  // Slot / DefaultTool (state to swap in)
     // Slot: whether the step itself changed the element's lock / observer. Locks and observers may
     // change outside any step; undo and redo leave such changes alone and restore only the step's own.
     bool lockInStep = true;
     bool observerInStep = true;
     // Slot: the saved state's lock and observer, so that closing the step need not read it again.
-    Int16 lockBefore = 0;
     bool observerBefore = false;
+    Int16 lockBefore = 0;
+    // Slot: the element's slot. DefaultTool: the element type. LinkAdd, LinkRemove: the place of the
+    // change in the step's `links`; Attr: in its `attrs`.
+    UInt32 slot = 0;
     Int32 observerFlagsBefore = 0;
-    API_Guid from{}, to{};                 // links
-    GSFlags flag = 0;
-    UInt64 seq = 0;                        // the link's number (its place in the list of `from`)
-    Int32 attrType = 0, attrIndex = 0;     // Attr
-    std::unique_ptr<AttrRecord> savedAttr;
+    std::unique_ptr<ElementRecord> saved;  // Slot / DefaultTool (state to swap in)
 };
+static_assert(sizeof(JournalEntry) <= 24, "a journal entry stays small");
 
 struct Step {
     std::string name;
     UInt32 serial = 0;  // marks the slots journaled in this step (State::journaledIn)
     std::vector<JournalEntry> journal;
+    std::vector<LinkChange> links;
+    std::vector<AttrChange> attrs;
     std::set<std::pair<Int32, Int32>> touchedAttrs;
     bool hostStep = false;
 };
