@@ -494,14 +494,20 @@ ParamListPtr RunScript(const LibPart& part, const ParamListPtr& params, bool kee
         if (text.size() >= static_cast<size_t>(API_UAddParStrLen)) text.resize(API_UAddParStrLen - 1);
         appended += 2 * text.size();
     }
-    auto list = CopyForWrite(*params, appended);
+    // The new heads are made in a buffer kept from one run to the next: the lists of one part mostly
+    // come out with heads that lists already share, which the new list then takes without a copy.
+    static std::vector<ParamHead>& heads = *new std::vector<ParamHead>();
+    heads.assign(params->heads.begin(), params->heads.end());
+    auto list = std::make_shared<ParamList>();
+    list->blob.reserve(params->blob.size() + appended);
+    list->blob.append(params->blob);
     for (int k = 0; k < count; ++k) {
-        ParamHead& p = list->heads[static_cast<size_t>(writes[k].first)];
+        ParamHead& p = heads[static_cast<size_t>(writes[k].first)];
         p.textOff = static_cast<UInt32>(list->blob.size());
         p.textLen = static_cast<UInt32>(writes[k].second.size());
         AppendText(list->blob, writes[k].second, false);
     }
-    list->heads.Share();
+    list->heads.Share(heads);
     return list;
 }
 
