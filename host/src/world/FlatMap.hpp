@@ -6,12 +6,45 @@
 // Only what the world needs: find, insert-or-get, erase, size, clear. Pointers into the map are valid
 // until the next insertion or erasure. No iteration: nothing may depend on an order of the entries.
 #pragma once
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <utility>
 #include <vector>
 
 namespace World::Impl {
+
+// Memory for a large table read at random places: in blocks of huge pages where the system gives them,
+// so that a look-up in a table of a million elements does not also miss the address translation.
+template <class T>
+struct TableAllocator {
+    using value_type = T;
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    TableAllocator() = default;
+    template <class U>
+    TableAllocator(const TableAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n)
+    {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kHugePage) return static_cast<T*>(::operator new(bytes));
+        void* p = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+        if (p == nullptr) throw std::bad_alloc();
+        ::madvise(p, bytes, MADV_HUGEPAGE);  // a request only: without huge pages the table works as well
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if (n * sizeof(T) < kHugePage) ::operator delete(p);
+        else std::free(p);
+    }
+    template <class U>
+    bool operator==(const TableAllocator<U>&) const noexcept { return true; }
+    template <class U>
+    bool operator!=(const TableAllocator<U>&) const noexcept { return false; }
+};
 
 template <class Key, class Value, class Hash>
 class FlatMap {
@@ -97,9 +130,9 @@ private:
 
     void Grow()
     {
-        std::vector<Entry> old = std::move(entries_);
+        std::vector<Entry, TableAllocator<Entry>> old = std::move(entries_);
         const std::size_t capacity = old.empty() ? 16 : old.size() * 2;
-        entries_ = std::vector<Entry>(capacity);
+        entries_ = std::vector<Entry, TableAllocator<Entry>>(capacity);
         mask_ = capacity - 1;
         shift_ = 64;
         for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
@@ -113,7 +146,7 @@ private:
         }
     }
 
-    std::vector<Entry> entries_;
+    std::vector<Entry, TableAllocator<Entry>> entries_;
     std::size_t mask_ = 0;
     unsigned shift_ = 64;
     std::size_t size_ = 0;

@@ -13,15 +13,13 @@
 namespace World {
 namespace Impl {
 
-State& S()
+State* g_state = nullptr;
+
+State& MakeState()
 {
-    static State* state = new State();
-    static bool initialized = false;
-    if (!initialized) {
-        initialized = true;
-        ResetWorld();  // an empty project with the host library
-    }
-    return *state;
+    g_state = new State();  // lives until exit
+    ResetWorld();
+    return *g_state;
 }
 
 void TraceCall(const char* entry)

@@ -203,7 +203,11 @@ struct State {
     Int32 addOnDepth = 0;
 };
 
-State& S();
+// The world's state, made (an empty project with the host library) on first use. Inline: every call
+// of the interface asks for it several times.
+extern State* g_state;
+State& MakeState();
+inline State& S() { return g_state != nullptr ? *g_state : MakeState(); }
 
 // ---- element store primitives (journaled) --------------------------------------------------------
 ElementRecord* Live(const API_Guid& guid);  // null when not live
