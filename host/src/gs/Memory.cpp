@@ -137,15 +137,21 @@ GSHandle BMhAllClear(GSSize size) { return BMAllocateHandle(size); }
 
 bool BMIsHandleLive(GSHandle handle) { return handle != nullptr && State().handles.count(handle) != 0; }
 
+using HandleTable = std::unordered_map<char**, Block>;
+
+static HandleTable::iterator FindHandleEntry(GSHandle handle, const char* call)
+{
+    HandleTable& handles = State().handles;
+    auto it = handle == nullptr ? handles.end() : handles.find(handle);
+    if (handle != nullptr && it == handles.end())
+        HostEmu::Violation(std::string(call) + ": not a live handle (released twice or never allocated)");
+    return it;
+}
+
 static Block* FindHandle(GSHandle handle, const char* call)
 {
-    if (handle == nullptr) return nullptr;
-    auto it = State().handles.find(handle);
-    if (it == State().handles.end()) {
-        HostEmu::Violation(std::string(call) + ": not a live handle (released twice or never allocated)");
-        return nullptr;
-    }
-    return &it->second;
+    auto it = FindHandleEntry(handle, call);
+    return it == State().handles.end() ? nullptr : &it->second;
 }
 
 GSErrCode BMhSetSize(GSHandle handle, GSSize newSize)
@@ -183,11 +189,11 @@ GSSize BMhGetSize(GSHandle handle) { return BMGetHandleSize(handle); }
 void BMKillHandle(GSHandle* handle)
 {
     if (handle == nullptr || *handle == nullptr) return;
-    Block* b = FindHandle(*handle, "BMKillHandle");
-    if (b != nullptr) {
-        CheckGuard(**handle, b->size, "BMKillHandle");
-        RawFree(**handle, b->size);
-        State().handles.erase(*handle);
+    auto it = FindHandleEntry(*handle, "BMKillHandle");
+    if (it != State().handles.end()) {
+        CheckGuard(**handle, it->second.size, "BMKillHandle");
+        RawFree(**handle, it->second.size);
+        State().handles.erase(it);
         delete *handle;
     }
     *handle = nullptr;

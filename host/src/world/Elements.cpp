@@ -521,11 +521,13 @@ GSErrCode ACAPI_Element_GetLinkFlags(const API_Guid& from, const API_Guid& to, G
     AddOnCallScope scope;
     TraceCall("ACAPI_Element_GetLinkFlags");
     if (flags == nullptr) return APIERR_BADPARS;
+    // A link found starts at an element that has links: the look-up of the link answers alone.
+    if (const LinkInfo* link = FindLink(from, to)) {
+        *flags = link->flag;
+        return NoError;
+    }
     if (!Live(from) && !HasLinks(from)) return APIERR_DELETED;
-    const LinkInfo* link = FindLink(from, to);
-    if (link == nullptr) return APIERR_LINKNOTEXIST;
-    *flags = link->flag;
-    return NoError;
+    return APIERR_LINKNOTEXIST;
 }
 
 // ---- user data ----------------------------------------------------------------------------------
