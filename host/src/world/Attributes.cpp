@@ -229,7 +229,7 @@ void EnsureBuiltins()
     for (const BuiltinFourCC& b : kBuiltins)
         if (!table.count({static_cast<int>(b.d), b.code})) RegisterFourCC(b.d, b.code, b.fn);
     // the parameter goodies (registered only where nobody registered a handler of the same code)
-    std::map<std::pair<int, UInt32>, FourCCHandler> mine;
+    FourCCTable mine;
     std::swap(mine, table);
     RegisterLibraryGoodies();
     std::swap(mine, table);

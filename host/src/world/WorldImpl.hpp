@@ -152,6 +152,16 @@ struct StoryRec {
     std::u16string name;
 };
 
+// The handlers of the four-character calls by dispatcher and code: looked up on every such call.
+struct FourCCKeyHash {
+    size_t operator()(const std::pair<int, UInt32>& key) const noexcept
+    {
+        const UInt64 k = static_cast<UInt64>(static_cast<UInt32>(key.first)) << 32 | key.second;
+        return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> 17);
+    }
+};
+using FourCCTable = std::unordered_map<std::pair<int, UInt32>, FourCCHandler, FourCCKeyHash>;
+
 struct State {
     // elements
     std::vector<std::unique_ptr<ElementRecord>> slots;
@@ -194,7 +204,7 @@ struct State {
     ChangeHook before, after;
     std::function<void(const StepSummary&)> commandEnd;
     EditPermissionHook permission;
-    std::map<std::pair<int, UInt32>, FourCCHandler> fourcc;
+    FourCCTable fourcc;
     // 3D models given to elements; the model of the last 3D query
     std::unordered_map<API_Guid, std::shared_ptr<const HostWorld::Model3D>> models;
     std::shared_ptr<const HostWorld::Model3D> model3D;
