@@ -204,14 +204,26 @@ void DeliverNewElementBatches(const std::vector<API_Guid>& created, Notified& no
     std::vector<API_Guid> later;
     const std::vector<API_Guid>* round = &created;
     for (int r = 0; r < 32; ++r) {
+        // The round's elements not notified yet, sorted: found by one walk along both sorted lists, as
+        // a look-up of each element in a list of a million would miss the cache at nearly every step.
+        // Elements of the round are then looked up in this list only when it is not the whole round.
+        std::vector<API_Guid> fresh(round->begin(), round->end());
+        std::sort(fresh.begin(), fresh.end(), GuidLess);
+        size_t kept = 0;
+        auto known = notified.begin();
+        for (const API_Guid& g : fresh) {
+            while (known != notified.end() && GuidLess(*known, g)) ++known;
+            if (known == notified.end() || GuidLess(g, *known)) fresh[kept++] = g;
+        }
+        fresh.resize(kept);
+        fresh.shrink_to_fit();
         std::vector<NewItem> items;
-        items.reserve(round->size());
+        items.reserve(fresh.size());
         std::vector<APIElementEventHandlerProc*> handlers;
-        std::vector<API_Guid> fresh;
+        const bool allFresh = fresh.size() == round->size();
         for (UInt32 i = 0; i < round->size(); ++i) {
             const API_Guid& g = (*round)[i];
-            if (std::binary_search(notified.begin(), notified.end(), g, GuidLess)) continue;
-            fresh.push_back(g);
+            if (!allFresh && !std::binary_search(fresh.begin(), fresh.end(), g, GuidLess)) continue;
             const World::ElementRecord* rec = World::Find(g);
             if (rec == nullptr || rec->elem.header.typeID != API_ObjectID) continue;
             for (auto* h : CatchersOf(rec->elem.header)) {
@@ -220,7 +232,6 @@ void DeliverNewElementBatches(const std::vector<API_Guid>& created, Notified& no
                 items.push_back({static_cast<UInt32>(at - handlers.begin()), i});
             }
         }
-        std::sort(fresh.begin(), fresh.end(), GuidLess);
         const auto middle = static_cast<std::ptrdiff_t>(notified.size());
         notified.insert(notified.end(), fresh.begin(), fresh.end());
         std::inplace_merge(notified.begin(), notified.begin() + middle, notified.end(), GuidLess);
