@@ -62,7 +62,15 @@ GSHandle BytesToHandle(const std::string& blob, UInt32 off, UInt32 len)
 struct SharedHeadsPool {
     std::unordered_map<size_t, std::vector<std::weak_ptr<std::vector<ParamHead>>>> byHash;
     size_t entries = 0, sweepAt = 1024;
+    // The heads shared last: lists made one after the other (an import, a script run on each element)
+    // mostly come out with the same heads, found again without hashing them.
+    std::weak_ptr<std::vector<ParamHead>> last;
 };
+
+bool SameHeads(const std::vector<ParamHead>& a, const std::vector<ParamHead>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(ParamHead)) == 0);
+}
 SharedHeadsPool& HeadsPool()
 {
     static SharedHeadsPool* pool = new SharedHeadsPool();
@@ -90,12 +98,8 @@ size_t HashHeads(const std::vector<ParamHead>& heads)
 
 bool ParamHead::operator==(const ParamHead& o) const
 {
-    return typeID == o.typeID && index == o.index && typeMod == o.typeMod && flags == o.flags &&
-           reserved16 == o.reserved16 && reserved32 == o.reserved32 && dim1 == o.dim1 && dim2 == o.dim2 &&
-           nameId == o.nameId && descId == o.descId && valueDescId == o.valueDescId &&
-           std::memcmp(&real, &o.real, sizeof real) == 0 && textOff == o.textOff && textLen == o.textLen &&
-           arrayOff == o.arrayOff && arrayLen == o.arrayLen && descOff == o.descOff && descLen == o.descLen &&
-           hasArray == o.hasArray && hasDesc == o.hasDesc;
+    // Every byte is a field (no padding) and every field is compared exactly, the number by its bits.
+    return std::memcmp(this, &o, sizeof o) == 0;
 }
 
 const std::vector<ParamHead>& ParamHeads::View() const
@@ -135,6 +139,10 @@ void ParamHeads::Share(const std::vector<ParamHead>& heads)
         return;
     }
     SharedHeadsPool& pool = HeadsPool();
+    if (std::shared_ptr<std::vector<ParamHead>> last = pool.last.lock(); last && SameHeads(*last, heads)) {
+        shared_ = std::move(last);
+        return;
+    }
     if (pool.entries >= pool.sweepAt) {  // forget the heads no list holds any more
         pool.entries = 0;
         for (auto it = pool.byHash.begin(); it != pool.byHash.end();) {
@@ -152,10 +160,11 @@ void ParamHeads::Share(const std::vector<ParamHead>& heads)
     for (size_t i = 0; i < same.size(); ++i) {
         std::shared_ptr<std::vector<ParamHead>> pooled = same[i].lock();
         if (!pooled) continue;
-        if (*pooled == heads) {
+        if (SameHeads(*pooled, heads)) {
             if (kept != i) same.erase(same.begin() + static_cast<std::ptrdiff_t>(kept), same.begin() + static_cast<std::ptrdiff_t>(i));
             pool.entries -= i - kept;
             shared_ = std::move(pooled);
+            pool.last = shared_;
             return;
         }
         if (kept != i) same[kept] = std::move(same[i]);
@@ -167,6 +176,7 @@ void ParamHeads::Share(const std::vector<ParamHead>& heads)
     shared_ = std::shared_ptr<std::vector<ParamHead>>(new std::vector<ParamHead>(heads));
     same.push_back(shared_);
     ++pool.entries;
+    pool.last = shared_;
 }
 
 const std::string& InternedName(Int32 id) { return Pool().names.at(static_cast<size_t>(id)); }

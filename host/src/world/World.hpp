@@ -61,15 +61,19 @@ struct ParamHead {
     Int32 nameId = 0;       // interned 8-bit name
     Int32 descId = 0;       // interned UTF-16 description
     Int32 valueDescId = 0;  // interned UTF-16 value description
+    Int32 unused0 = 0;      // (no padding: heads compare by their bytes)
     double real = 0.0;      // numeric single value
     UInt32 textOff = 0, textLen = 0;    // single text (UTF-16 units, in blob, no terminator)
     UInt32 arrayOff = 0, arrayLen = 0;  // array value bytes
     UInt32 descOff = 0, descLen = 0;    // array descriptions bytes
     bool hasArray = false;
     bool hasDesc = false;
+    Int16 unused1 = 0;
+    Int32 unused2 = 0;
 
     bool operator==(const ParamHead& o) const;
 };
+static_assert(sizeof(ParamHead) == 80, "a parameter head has no padding");
 
 // The heads of a parameter list. Lists whose heads are equal may share one copy (Share): the objects
 // of one library part mostly differ in their values only, and a project holds many of them. Reading
