@@ -389,6 +389,7 @@ RecordShape ShapeOf(const ParamHead& p)
 struct RecordImage {
     std::vector<RecordShape> shapes;
     std::vector<API_AddParType> records;
+    UInt64 serial = 0;  // changes whenever the image is made for other shapes
 };
 
 void RenderRecord(const RecordShape& shape, API_AddParType& r)
@@ -416,10 +417,24 @@ const RecordImage& ImageOf(const ParamHeads& heads)
     static std::vector<RecordImage>& images = *new std::vector<RecordImage>();
     static size_t next = 0;
     static std::vector<RecordShape>& shapes = *new std::vector<RecordShape>();
+    static UInt64 serials = 0;
+    // The heads read last and their image: reading the lists of many elements of one part mostly reads
+    // the same shared heads again, whose image is then known without comparing their shapes.
+    struct Last {
+        std::shared_ptr<const std::vector<ParamHead>> heads;
+        size_t image = 0;
+        UInt64 serial = 0;
+    };
+    static Last& last = *new Last();
+    std::shared_ptr<const std::vector<ParamHead>> shared = heads.SharedCopy();
+    if (shared != nullptr && shared == last.heads && images[last.image].serial == last.serial) return images[last.image];
     shapes.clear();
     for (const ParamHead& p : heads) shapes.push_back(ShapeOf(p));
-    for (const RecordImage& image : images)
-        if (image.shapes == shapes) return image;
+    for (size_t i = 0; i < images.size(); ++i)
+        if (images[i].shapes == shapes) {
+            last = Last{std::move(shared), i, images[i].serial};
+            return images[i];
+        }
     RecordImage* image = nullptr;
     if (images.size() < kKept) {
         image = &images.emplace_back();
@@ -430,6 +445,8 @@ const RecordImage& ImageOf(const ParamHeads& heads)
     image->shapes = shapes;
     image->records.resize(shapes.size());
     for (size_t i = 0; i < shapes.size(); ++i) RenderRecord(shapes[i], image->records[i]);
+    image->serial = ++serials;
+    last = Last{std::move(shared), static_cast<size_t>(image - images.data()), image->serial};
     return *image;
 }
 

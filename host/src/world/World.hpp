@@ -111,6 +111,10 @@ public:
     void reserve(size_t n) { Own().reserve(n); }
     ParamHeads& operator=(std::vector<ParamHead> heads);
 
+    // The shared copy these heads are (null while they are the list's own, to be written): it never
+    // changes, so a reader may keep what it derived from it while it holds the copy.
+    std::shared_ptr<const std::vector<ParamHead>> SharedCopy() const { return own_ ? nullptr : shared_; }
+
     // Takes the one copy of heads equal to these (or to `heads`) that lists already share, or makes
     // these that copy.
     void Share();
