@@ -8,6 +8,7 @@
 #include "GS/Memory.hpp"
 #include "HostEmu.hpp"
 #include "gs/MemoryInternal.hpp"
+#include "world/FlatMap.hpp"
 
 namespace {
 
@@ -31,8 +32,12 @@ struct SpareBlock {
 constexpr GSSize kSpareMin = 1024, kSpareMax = 1 << 20;
 constexpr int kSpareCount = 4;
 
+// The live handles by master pointer: one array, no node per handle, as the add-on allocates and
+// releases a handle for nearly every read.
+using HandleTable = World::Impl::FlatMap<char**, Block, std::hash<char**>>;
+
 struct MemoryState {
-    std::unordered_map<char**, Block> handles;
+    HandleTable handles;
     std::unordered_map<char*, Block> ptrs;
     Int32 failCountdown = 0;
     GSErrCode lastError = NoError;
@@ -115,7 +120,7 @@ GSHandle AllocateHandle(GSSize size, bool clear)
         return nullptr;
     }
     char** master = new char*(block);
-    State().handles.emplace(master, Block{size});
+    State().handles[master] = Block{size};
     return master;
 }
 
@@ -135,23 +140,14 @@ GSHandle HostMemory::AllocateCopy(const void* bytes, GSSize size)
 GSHandle BMhAll(GSSize size) { return BMAllocateHandle(size); }
 GSHandle BMhAllClear(GSSize size) { return BMAllocateHandle(size); }
 
-bool BMIsHandleLive(GSHandle handle) { return handle != nullptr && State().handles.count(handle) != 0; }
-
-using HandleTable = std::unordered_map<char**, Block>;
-
-static HandleTable::iterator FindHandleEntry(GSHandle handle, const char* call)
-{
-    HandleTable& handles = State().handles;
-    auto it = handle == nullptr ? handles.end() : handles.find(handle);
-    if (handle != nullptr && it == handles.end())
-        HostEmu::Violation(std::string(call) + ": not a live handle (released twice or never allocated)");
-    return it;
-}
+bool BMIsHandleLive(GSHandle handle) { return handle != nullptr && State().handles.Contains(handle); }
 
 static Block* FindHandle(GSHandle handle, const char* call)
 {
-    auto it = FindHandleEntry(handle, call);
-    return it == State().handles.end() ? nullptr : &it->second;
+    if (handle == nullptr) return nullptr;
+    Block* b = State().handles.Find(handle);
+    if (b == nullptr) HostEmu::Violation(std::string(call) + ": not a live handle (released twice or never allocated)");
+    return b;
 }
 
 GSErrCode BMhSetSize(GSHandle handle, GSSize newSize)
@@ -189,11 +185,11 @@ GSSize BMhGetSize(GSHandle handle) { return BMGetHandleSize(handle); }
 void BMKillHandle(GSHandle* handle)
 {
     if (handle == nullptr || *handle == nullptr) return;
-    auto it = FindHandleEntry(*handle, "BMKillHandle");
-    if (it != State().handles.end()) {
-        CheckGuard(**handle, it->second.size, "BMKillHandle");
-        RawFree(**handle, it->second.size);
-        State().handles.erase(it);
+    if (Block* b = FindHandle(*handle, "BMKillHandle")) {
+        const GSSize size = b->size;
+        CheckGuard(**handle, size, "BMKillHandle");
+        RawFree(**handle, size);
+        State().handles.Erase(*handle);
         delete *handle;
     }
     *handle = nullptr;
@@ -271,16 +267,19 @@ void BMpKill(GSPtr* ptr) { BMKillPtr(ptr); }
 GSErrCode BMError() { return State().lastError; }
 
 namespace HostEmu {
-Int32 LiveHandleCount() { return static_cast<Int32>(State().handles.size()); }
+Int32 LiveHandleCount() { return static_cast<Int32>(State().handles.Size()); }
 Int32 LivePtrCount() { return static_cast<Int32>(State().ptrs.size()); }
 void FailAllocationAfter(Int32 countdown) { State().failCountdown = countdown < 0 ? 0 : countdown; }
 bool CheckAllBlocks()
 {
-    for (auto& [h, b] : State().handles)
-        if (!GuardIntact(*h, b.size)) {
+    bool intact = true;
+    State().handles.ForEach([&](char** h, const Block& b) {
+        if (intact && !GuardIntact(*h, b.size)) {
             Violation("write past the end of a handle of " + std::to_string(b.size) + " bytes");
-            return false;
+            intact = false;
         }
+    });
+    if (!intact) return false;
     for (auto& [p, b] : State().ptrs)
         if (!GuardIntact(p, b.size)) {
             Violation("write past the end of a pointer block of " + std::to_string(b.size) + " bytes");

@@ -107,6 +107,15 @@ public:
     }
 
     std::size_t Size() const { return size_; }
+
+    // Visits every entry (key, value) in no particular order: for checks of the whole table whose
+    // result does not depend on an order.
+    template <class Visit>
+    void ForEach(Visit visit) const
+    {
+        for (const Entry& e : entries_)
+            if (e.used) visit(e.key, e.value);
+    }
     void Clear()
     {
         entries_.clear();
