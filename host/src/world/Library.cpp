@@ -728,8 +728,7 @@ GSErrCode GetElemLibPartUnId(void* par1, void* par2, void*, void*)
     std::memset(out, 0, 256);
     const ElementRecord* r = nullptr;
     if (GSErrCode err = CheckReadable(head->guid, 0, &r)) return err;
-    std::string unid = LibPartUnId(*r);
-    std::memcpy(out, unid.data(), std::min<size_t>(unid.size(), 255));
+    if (const LibPart* part = PartOf(*r)) std::memcpy(out, part->unid.data(), std::min<size_t>(part->unid.size(), 255));
     return NoError;
 }
 
