@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -470,7 +471,12 @@ ParamListPtr RunScript(const LibPart& part, const ParamListPtr& params, bool kee
         const ParamHead& p = params->heads[static_cast<size_t>(i)];
         return p.typeMod != API_ParArray && IsTextType(p.typeID);
     };
-    std::u16string name = ParamText(*params, iName);
+    // The single text of a parameter, read in place.
+    auto textOf = [&](Int32 i) {
+        const ParamHead& p = params->heads[static_cast<size_t>(i)];
+        return std::u16string_view(reinterpret_cast<const char16_t*>(params->blob.data() + p.textOff), p.textLen);
+    };
+    std::u16string name(textOf(iName));
     // The texts the script writes (at most two), all into one copy of the list.
     std::pair<Int32, std::u16string> writes[2];
     int count = 0;
@@ -484,9 +490,9 @@ ParamListPtr RunScript(const LibPart& part, const ParamListPtr& params, bool kee
                 if (it != S().categoryNames.end()) name = it->second;
             }
         }
-        if (name != ParamText(*params, iName) && takesText(iName)) writes[count++] = {iName, name};
+        if (textOf(iName) != name && takesText(iName)) writes[count++] = {iName, name};
     }
-    if (iPrev >= 0 && !name.empty() && ParamText(*params, iPrev) != name && takesText(iPrev)) writes[count++] = {iPrev, name};
+    if (iPrev >= 0 && !name.empty() && textOf(iPrev) != name && takesText(iPrev)) writes[count++] = {iPrev, name};
     if (count == 0) return params;
     size_t appended = 0;
     for (int k = 0; k < count; ++k) {
