@@ -113,9 +113,12 @@ Bytes BytesOf(GSHandle h)
     return Bytes(reinterpret_cast<unsigned char*>(*h), reinterpret_cast<unsigned char*>(*h) + n);
 }
 
+// A file in a folder of the running test's own: the tests run side by side and save projects of one name.
 std::string TempPath(const char* name)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "tervalon_foundation_tests";
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto dir = std::filesystem::temp_directory_path() / "tervalon_foundation_tests" /
+                     (test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("shared"));
     std::filesystem::create_directories(dir);
     return (dir / name).string();
 }
