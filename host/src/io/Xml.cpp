@@ -14,9 +14,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -242,9 +242,21 @@ xercesc::DOMDocument* ParseXMLDoc(const IO::Location& location, ValidationScheme
     if (HostIO::FaultFires(HostIO::Fault::XmlParse)) return fail("does not parse (injected)");
     std::ifstream in(location.ToStdPath(), std::ios::binary);
     if (!in) return fail("cannot be read");
-    std::stringstream buf;
-    buf << in.rdbuf();
-    std::string bytes = buf.str();
+    // One copy of the file, sized once: the document's own model takes several times its size, so a
+    // grown buffer and its copy would raise the peak of a large file by twice the file again.
+    std::string bytes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(bytes.data(), size);
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    } else if (size < 0) {  // a stream that cannot tell its size is read to its end
+        in.clear();
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (in.bad()) return fail("cannot be read");
     InitOnce();
     LimitedParser parser;
     parser.setValidationScheme(XercesDOMParser::Val_Never);
@@ -263,6 +275,7 @@ xercesc::DOMDocument* ParseXMLDoc(const IO::Location& location, ValidationScheme
     parser.setErrorHandler(&errors);
     parser.setEntityResolver(&resolver);
     MemBufInputSource src(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "document", false);
+    src.setCopyBufToStream(false);  // the parser reads the bytes in place: `bytes` outlives the parse
     std::string entityProblem;
     try {
         // Parsed piece by piece so that a document nested too deeply, or declaring entities too large,
