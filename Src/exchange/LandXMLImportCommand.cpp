@@ -560,7 +560,7 @@ void Tervalon::LoadLandXML()
     }
     API_Coord offset{0.0, 0.0};
     ACAPI_Database(APIDb_GetOffsetID, &offset);
-    const LandXMLImport::Plan plan = LandXMLImport::MakePlan(loader, offset, BaseName(chosen));
+    LandXMLImport::Plan plan = LandXMLImport::MakePlan(loader, offset, BaseName(chosen));
     if (plan.IsEmpty()) {
         ImportSupport::InformationAlert("The file holds nothing to import: " + LandXMLImport::Contents(loader) + ".");
         return;
@@ -591,6 +591,9 @@ void Tervalon::LoadLandXML()
 
         ImportSupport::SpotLevelMaker maker(*this, category, true);
         for (const API_Coord3D& p : plan.points) maker.Create(p.x, p.y, p.z);
+        // The positions are in the spot levels now: their block goes before the host closes the step,
+        // which needs memory of its own for every element made.
+        std::vector<API_Coord3D>().swap(plan.points);
 
         API_Element objectDefaults;
         objectDefaults.header.typeID = API_ObjectID;
