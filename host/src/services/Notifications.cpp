@@ -204,6 +204,12 @@ void DeliverNewElementBatches(const std::vector<API_Guid>& created, Notified& no
     std::vector<API_Guid> later;
     const std::vector<API_Guid>* round = &created;
     for (int r = 0; r < 32; ++r) {
+        if (r > 0) {
+            // Elements the handlers created, taken once the round before has let go of its lists (each
+            // is megabytes after an import of a million elements).
+            later = World::OpenStepCreated();
+            round = &later;
+        }
         // The round's elements not notified yet, sorted: found by one walk along both sorted lists, as
         // a look-up of each element in a list of a million would miss the cache at nearly every step.
         // Elements of the round are then looked up in this list only when it is not the whole round.
@@ -238,8 +244,6 @@ void DeliverNewElementBatches(const std::vector<API_Guid>& created, Notified& no
         if (items.empty()) return;
         DeliverNewBatch(handlers, items, *round, fresh, kind);
         kind = APINotifyElement_New;  // elements the handlers create are new ones
-        later = World::OpenStepCreated();
-        round = &later;
     }
     HostEmu::Violation("new-element notifications: handlers keep creating elements");
 }

@@ -419,6 +419,10 @@ static StepSummary Summarize(const Step& step, bool /*undone*/)
     State& s = S();
     StepSummary sum;
     sum.name = step.name;
+    // The created elements are counted first, so that their list (a million after an import) is sized once.
+    sum.created.reserve(static_cast<std::size_t>(std::count_if(step.journal.begin(), step.journal.end(), [&](const JournalEntry& e) {
+        return e.kind == JournalEntry::Slot && !e.saved && s.slots[e.slot];
+    })));
     for (const JournalEntry& e : step.journal) {
         if (e.kind != JournalEntry::Slot) continue;
         const ElementRecord* from = e.saved.get();
@@ -475,9 +479,11 @@ std::vector<API_Guid> OpenStepCreated()
 {
     std::vector<API_Guid> created;
     if (!S().open) return created;
+    auto isCreated = [](const JournalEntry& e) { return e.kind == JournalEntry::Slot && !e.saved && S().slots[e.slot]; };
+    // Counted first: the list is sized once, as a grown list of a million guids would hold half as much again.
+    created.reserve(static_cast<std::size_t>(std::count_if(S().open->journal.begin(), S().open->journal.end(), isCreated)));
     for (const JournalEntry& e : S().open->journal)
-        if (e.kind == JournalEntry::Slot && !e.saved)
-            if (const ElementRecord* to = S().slots[e.slot].get()) created.push_back(to->elem.header.guid);
+        if (isCreated(e)) created.push_back(S().slots[e.slot]->elem.header.guid);
     return created;
 }
 
