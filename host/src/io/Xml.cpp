@@ -7,6 +7,7 @@
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,6 +72,35 @@ public:
         static const XMLByte empty[] = {0};
         return new MemBufInputSource(empty, 0, "empty", false);
     }
+};
+
+// The file's bytes handed to the parser piece by piece, so that a large file is never held whole next
+// to the document made of it.
+class FileStream : public BinInputStream {
+public:
+    explicit FileStream(std::ifstream& in) : in_(in) {}
+    XMLFilePos curPos() const override { return pos_; }
+    XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override
+    {
+        in_.read(reinterpret_cast<char*>(toFill), static_cast<std::streamsize>(maxToRead));
+        const auto got = static_cast<XMLSize_t>(in_.gcount());
+        pos_ += got;
+        return got;
+    }
+    const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+    std::ifstream& in_;
+    XMLFilePos pos_ = 0;
+};
+
+class FileSource : public InputSource {
+public:
+    explicit FileSource(std::ifstream& in) : InputSource("document"), in_(in) {}
+    BinInputStream* makeStream() const override { return new FileStream(in_); }
+
+private:
+    std::ifstream& in_;
 };
 
 // Limits that keep a hostile or broken file from exhausting memory or time. Entities: each declared
@@ -242,21 +271,6 @@ xercesc::DOMDocument* ParseXMLDoc(const IO::Location& location, ValidationScheme
     if (HostIO::FaultFires(HostIO::Fault::XmlParse)) return fail("does not parse (injected)");
     std::ifstream in(location.ToStdPath(), std::ios::binary);
     if (!in) return fail("cannot be read");
-    // One copy of the file, sized once: the document's own model takes several times its size, so a
-    // grown buffer and its copy would raise the peak of a large file by twice the file again.
-    std::string bytes;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
-        bytes.resize(static_cast<std::size_t>(size));
-        in.read(bytes.data(), size);
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-    } else if (size < 0) {  // a stream that cannot tell its size is read to its end
-        in.clear();
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    if (in.bad()) return fail("cannot be read");
     InitOnce();
     LimitedParser parser;
     parser.setValidationScheme(XercesDOMParser::Val_Never);
@@ -274,8 +288,7 @@ xercesc::DOMDocument* ParseXMLDoc(const IO::Location& location, ValidationScheme
     NoExternals resolver;
     parser.setErrorHandler(&errors);
     parser.setEntityResolver(&resolver);
-    MemBufInputSource src(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "document", false);
-    src.setCopyBufToStream(false);  // the parser reads the bytes in place: `bytes` outlives the parse
+    FileSource src(in);
     std::string entityProblem;
     try {
         // Parsed piece by piece so that a document nested too deeply, or declaring entities too large,
@@ -296,6 +309,7 @@ xercesc::DOMDocument* ParseXMLDoc(const IO::Location& location, ValidationScheme
     } catch (...) {
         return fail("unexpected parser failure");
     }
+    if (in.bad()) return fail("cannot be read");
     if (!entityProblem.empty()) return fail(entityProblem);
     if (parser.TooDeep()) return fail("elements nested more than " + std::to_string(kMaxElementDepth) + " deep");
     if (!errors.message.empty() || parser.getErrorCount() > 0)
