@@ -414,15 +414,25 @@ static void ApplyForward(Step& step)
 
 // What a step's journal changed, from the journaled states to the current ones: for an applied step
 // that is its own change; right after an undo (the journal then holds the after-states) the undo's.
+// Whether the entry made an element that is there now.
+static bool MadeLiveElement(const JournalEntry& e)
+{
+    return e.kind == JournalEntry::Slot && !e.saved && S().slots[e.slot];
+}
+
+// How many elements the journal made that are there now: lists of them are sized once, as a list of a
+// million guids grown step by step would hold half as much again while it grows.
+static std::size_t MadeLiveCount(const std::vector<JournalEntry>& journal)
+{
+    return static_cast<std::size_t>(std::count_if(journal.begin(), journal.end(), MadeLiveElement));
+}
+
 static StepSummary Summarize(const Step& step, bool /*undone*/)
 {
     State& s = S();
     StepSummary sum;
     sum.name = step.name;
-    // The created elements are counted first, so that their list (a million after an import) is sized once.
-    sum.created.reserve(static_cast<std::size_t>(std::count_if(step.journal.begin(), step.journal.end(), [&](const JournalEntry& e) {
-        return e.kind == JournalEntry::Slot && !e.saved && s.slots[e.slot];
-    })));
+    sum.created.reserve(MadeLiveCount(step.journal));
     for (const JournalEntry& e : step.journal) {
         if (e.kind != JournalEntry::Slot) continue;
         const ElementRecord* from = e.saved.get();
@@ -479,11 +489,9 @@ std::vector<API_Guid> OpenStepCreated()
 {
     std::vector<API_Guid> created;
     if (!S().open) return created;
-    auto isCreated = [](const JournalEntry& e) { return e.kind == JournalEntry::Slot && !e.saved && S().slots[e.slot]; };
-    // Counted first: the list is sized once, as a grown list of a million guids would hold half as much again.
-    created.reserve(static_cast<std::size_t>(std::count_if(S().open->journal.begin(), S().open->journal.end(), isCreated)));
+    created.reserve(MadeLiveCount(S().open->journal));
     for (const JournalEntry& e : S().open->journal)
-        if (isCreated(e)) created.push_back(S().slots[e.slot]->elem.header.guid);
+        if (MadeLiveElement(e)) created.push_back(S().slots[e.slot]->elem.header.guid);
     return created;
 }
 
