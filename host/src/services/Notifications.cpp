@@ -203,8 +203,10 @@ void DeliverNewElementBatches(const std::vector<API_Guid>& created, Notified& no
 {
     std::vector<API_Guid> later;
     const std::vector<API_Guid>* round = &created;
+    std::size_t journalBefore = 0;  // the open step's journal before the round's handlers ran
     for (int r = 0; r < 32; ++r) {
         if (r > 0) {
+            if (World::OpenStepJournalLength() == journalBefore) return;  // the handlers made no element
             // Elements the handlers created, taken once the round before has let go of its lists (each
             // is megabytes after an import of a million elements).
             later = World::OpenStepCreated();
@@ -238,11 +240,19 @@ void DeliverNewElementBatches(const std::vector<API_Guid>& created, Notified& no
                 items.push_back({static_cast<UInt32>(at - handlers.begin()), i});
             }
         }
-        const auto middle = static_cast<std::ptrdiff_t>(notified.size());
-        notified.insert(notified.end(), fresh.begin(), fresh.end());
-        std::inplace_merge(notified.begin(), notified.begin() + middle, notified.end(), GuidLess);
+        const std::vector<API_Guid>* sortedFresh = &fresh;
+        if (notified.empty()) {
+            // The round's list becomes the list of those notified: no second copy of it is held.
+            notified.swap(fresh);
+            sortedFresh = &notified;
+        } else {
+            const auto middle = static_cast<std::ptrdiff_t>(notified.size());
+            notified.insert(notified.end(), fresh.begin(), fresh.end());
+            std::inplace_merge(notified.begin(), notified.begin() + middle, notified.end(), GuidLess);
+        }
         if (items.empty()) return;
-        DeliverNewBatch(handlers, items, *round, fresh, kind);
+        journalBefore = World::OpenStepJournalLength();
+        DeliverNewBatch(handlers, items, *round, *sortedFresh, kind);
         kind = APINotifyElement_New;  // elements the handlers create are new ones
     }
     HostEmu::Violation("new-element notifications: handlers keep creating elements");

@@ -412,8 +412,6 @@ static void ApplyForward(Step& step)
     }
 }
 
-// What a step's journal changed, from the journaled states to the current ones: for an applied step
-// that is its own change; right after an undo (the journal then holds the after-states) the undo's.
 // Whether the entry made an element that is there now.
 static bool MadeLiveElement(const JournalEntry& e)
 {
@@ -427,6 +425,8 @@ static std::size_t MadeLiveCount(const std::vector<JournalEntry>& journal)
     return static_cast<std::size_t>(std::count_if(journal.begin(), journal.end(), MadeLiveElement));
 }
 
+// What a step's journal changed, from the journaled states to the current ones: for an applied step
+// that is its own change; right after an undo (the journal then holds the after-states) the undo's.
 static StepSummary Summarize(const Step& step, bool /*undone*/)
 {
     State& s = S();
@@ -484,6 +484,8 @@ void SetChangeHooks(ChangeHook before, ChangeHook after)
 }
 void SetCommandEndHook(std::function<void(const StepSummary&)> hook) { S().commandEnd = std::move(hook); }
 void SetEditPermissionHook(EditPermissionHook hook) { S().permission = std::move(hook); }
+
+std::size_t OpenStepJournalLength() { return S().open ? S().open->journal.size() : 0; }
 
 std::vector<API_Guid> OpenStepCreated()
 {

@@ -225,6 +225,9 @@ struct StepSummary {
 void SetCommandEndHook(std::function<void(const StepSummary&)> hook);
 // What the open step created so far, in creation order (empty when none is open).
 std::vector<API_Guid> OpenStepCreated();
+// How many entries the open step's journal holds (0 when none is open). It grows whenever the step makes
+// an element, so an unchanged length means that no element was made in between.
+std::size_t OpenStepJournalLength();
 // What the last Undo/Redo changed (for the batch that follows).
 const StepSummary& LastUndoRedoSummary();
 
