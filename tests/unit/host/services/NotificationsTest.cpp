@@ -4,6 +4,7 @@
 // the copy modifier.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -281,6 +282,8 @@ struct Seen {
     std::vector<API_Elem_Head> newHeads;  // headers of the New notifications
     bool deleteOthersOnNew = false;       // the first New notification deletes the batch's other objects
     std::vector<API_Guid> batch;          // the objects of that batch
+    API_AttributeIndex createOnNew = 0;   // the library part of an object the first New notification makes
+    API_Guid made{};                      // that object
 };
 Seen g_seen;
 
@@ -304,6 +307,16 @@ GSErrCode Handler(const API_NotifyElementType* n)
             for (const API_Guid& g : g_seen.batch)
                 if (g != n->elemHead.guid) others.Push(g);
             ACAPI_Element_Delete(others);
+        }
+        if (g_seen.createOnNew > 0 && g_seen.newHeads.size() == 1) {
+            API_Element e;
+            e.header.typeID = API_ObjectID;
+            e.header.variationID = APIVarId_Symb;
+            e.header.layer = 1;
+            e.object.libInd = g_seen.createOnNew;
+            e.object.pos = {9.0, 9.0};
+            e.object.xRatio = e.object.yRatio = 1.0;
+            if (ACAPI_Element_Create(&e, nullptr) == NoError) g_seen.made = e.header.guid;
         }
     }
     return NoError;
@@ -518,6 +531,34 @@ TEST_F(DragCopyTest, NewElementNotificationsCarryTheHeadersTheBatchFoundThoughAH
     }
     EXPECT_TRUE(HostWorld::Exists(g_seen.batch[0]));
     EXPECT_FALSE(HostWorld::Exists(g_seen.batch[1]));
+}
+
+TEST_F(DragCopyTest, AnObjectAHandlerMakesOnANewElementNotificationIsAnnouncedInABatchOfItsOwn)
+{
+    g_seen = Seen();
+    g_seen.createOnNew = libInd;
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Create Objects", [&]() -> GSErrCode {
+                  for (int i = 0; i < 2; ++i) {
+                      API_Element e;
+                      e.header.typeID = API_ObjectID;
+                      e.header.variationID = APIVarId_Symb;
+                      e.header.layer = 1;
+                      e.object.libInd = libInd;
+                      e.object.pos = {static_cast<double>(i), 0.0};
+                      e.object.xRatio = e.object.yRatio = 1.0;
+                      if (GSErrCode err = ACAPI_Element_Create(&e, nullptr)) return err;
+                      g_seen.batch.push_back(e.header.guid);
+                  }
+                  return NoError;
+              }),
+              NoError);
+    ASSERT_FALSE(IsNullGuid(g_seen.made));
+    ASSERT_EQ(g_seen.newHeads.size(), 3u);
+    EXPECT_EQ(g_seen.newHeads[0].guid, g_seen.batch[0]);
+    EXPECT_EQ(g_seen.newHeads[1].guid, g_seen.batch[1]);
+    EXPECT_EQ(g_seen.newHeads[2].guid, g_seen.made);
+    const auto begins = std::count(g_seen.kinds.begin(), g_seen.kinds.end(), APINotifyElement_BeginEvents);
+    EXPECT_EQ(begins, 2);
 }
 
 TEST_F(DragCopyTest, LocksAndReservationsOfTheOriginalsDoNotRefuseLayersAndBadInputDo)
