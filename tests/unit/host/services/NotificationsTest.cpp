@@ -504,25 +504,30 @@ TEST_F(DragCopyTest, ObjectCopiesAreAnnouncedAsCopiesAndCarryEverythingButLinks)
     EXPECT_EQ(HostWorld::ElementCount(), 2);
 }
 
+// Objects of the given part along the x axis, made in one undoable command; their guids go to the batch seen.
+GSErrCode CreateObjectsInOneCommand(int count, Int32 libInd)
+{
+    return ACAPI_CallUndoableCommand("Create Objects", [&]() -> GSErrCode {
+        for (int i = 0; i < count; ++i) {
+            API_Element e;
+            e.header.typeID = API_ObjectID;
+            e.header.variationID = APIVarId_Symb;
+            e.header.layer = 1;
+            e.object.libInd = libInd;
+            e.object.pos = {static_cast<double>(i), 0.0};
+            e.object.xRatio = e.object.yRatio = 1.0;
+            if (GSErrCode err = ACAPI_Element_Create(&e, nullptr)) return err;
+            g_seen.batch.push_back(e.header.guid);
+        }
+        return NoError;
+    });
+}
+
 TEST_F(DragCopyTest, NewElementNotificationsCarryTheHeadersTheBatchFoundThoughAHandlerDeletedTheElementsFirst)
 {
     g_seen = Seen();
     g_seen.deleteOthersOnNew = true;
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Create Objects", [&]() -> GSErrCode {
-                  for (int i = 0; i < 3; ++i) {
-                      API_Element e;
-                      e.header.typeID = API_ObjectID;
-                      e.header.variationID = APIVarId_Symb;
-                      e.header.layer = 1;
-                      e.object.libInd = libInd;
-                      e.object.pos = {static_cast<double>(i), 0.0};
-                      e.object.xRatio = e.object.yRatio = 1.0;
-                      if (GSErrCode err = ACAPI_Element_Create(&e, nullptr)) return err;
-                      g_seen.batch.push_back(e.header.guid);
-                  }
-                  return NoError;
-              }),
-              NoError);
+    ASSERT_EQ(CreateObjectsInOneCommand(3, libInd), NoError);
     ASSERT_EQ(g_seen.newHeads.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(g_seen.newHeads[i].guid, g_seen.batch[i]) << i;
@@ -537,21 +542,7 @@ TEST_F(DragCopyTest, AnObjectAHandlerMakesOnANewElementNotificationIsAnnouncedIn
 {
     g_seen = Seen();
     g_seen.createOnNew = libInd;
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Create Objects", [&]() -> GSErrCode {
-                  for (int i = 0; i < 2; ++i) {
-                      API_Element e;
-                      e.header.typeID = API_ObjectID;
-                      e.header.variationID = APIVarId_Symb;
-                      e.header.layer = 1;
-                      e.object.libInd = libInd;
-                      e.object.pos = {static_cast<double>(i), 0.0};
-                      e.object.xRatio = e.object.yRatio = 1.0;
-                      if (GSErrCode err = ACAPI_Element_Create(&e, nullptr)) return err;
-                      g_seen.batch.push_back(e.header.guid);
-                  }
-                  return NoError;
-              }),
-              NoError);
+    ASSERT_EQ(CreateObjectsInOneCommand(2, libInd), NoError);
     ASSERT_FALSE(IsNullGuid(g_seen.made));
     ASSERT_EQ(g_seen.newHeads.size(), 3u);
     EXPECT_EQ(g_seen.newHeads[0].guid, g_seen.batch[0]);
