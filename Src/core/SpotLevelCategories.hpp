@@ -94,6 +94,8 @@ public:
 
     // ---- list -------------------------------------------------------------------------------------------
     Int32 GetCategoryCount() const { return static_cast<Int32>(names.GetSize()); }
+    // The names in list order.
+    const GS::Array<GS::UniString>& GetCategoryNames() const { return names; }
     // Name and id of the category at the 0-based position; returns the id, or -1 (outputs untouched) for a
     // position outside the list.
     Int32 GetCategory(Int32 position, GS::UniString& name, Int32& id) const;

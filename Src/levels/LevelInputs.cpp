@@ -26,10 +26,12 @@ GS::UniString AlertString(short index)
 
 GS::UniString UndoName(short index) { return RSGetIndString(UndoNameList, index, ACAPI_GetOwnResModule()); }
 
-void LayerHiddenAlert(short textIndex)
+void ErrorAlert(short textIndex, const GS::UniString& detail)
 {
-    DGAlert(DG_ERROR, AlertString(ErrorTitle), AlertString(textIndex), GS::UniString(), AlertString(OkButton));
+    DGAlert(DG_ERROR, AlertString(ErrorTitle), AlertString(textIndex), detail, AlertString(OkButton));
 }
+
+void LayerHiddenAlert(short textIndex) { ErrorAlert(textIndex); }
 
 GS::UniString RefusalReason(API_AttributeIndex layer, GSErrCode err)
 {

@@ -13,6 +13,8 @@ GS::UniString AlertString(short index);
 // String `index` of the add-on's list of undo-step names of the spot-level commands.
 GS::UniString UndoName(short index);
 
+// An error alert with the given text of the alert list, and below it `detail`.
+void ErrorAlert(short textIndex, const GS::UniString& detail = GS::UniString());
 // The error alert "layer hidden" with the given text of the alert list.
 void LayerHiddenAlert(short textIndex);
 

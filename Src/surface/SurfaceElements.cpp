@@ -80,6 +80,17 @@ Record Read(const API_Guid& guid)
     return scope.records.back();
 }
 
+bool ReadWithParams(const API_Guid& guid, API_Element& element, API_ElementMemo& memo)
+{
+    element.header.guid = guid;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    if (ACAPI_Element_Get(&element) == NoError && ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars) == NoError &&
+        memo.params != nullptr)
+        return true;
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return false;
+}
+
 ReadScope::ReadScope()
 {
     if (scope.depth++ == 0) ++scope.generation;

@@ -50,6 +50,10 @@ struct Record {
 // only where it says so (ForgetLinks).
 Record Read(const API_Guid& guid);
 
+// The whole element and its parameter list (the memo cleared first). false, holding nothing, when either
+// cannot be read or the element has no list.
+bool ReadWithParams(const API_Guid& guid, API_Element& element, API_ElementMemo& memo);
+
 class ReadScope {
 public:
     ReadScope();

@@ -22,8 +22,6 @@ constexpr short HiddenSpotLevelLayerText = 14;
 constexpr short HiddenRidgeLineLayerText = 27;
 constexpr short HiddenSurfaceLayerText = 30;
 constexpr short NoMeshText = 38;
-constexpr short ErrorTitle = 3;
-constexpr short OkButton = 1;
 constexpr short StepNameIndex = 2;
 constexpr int SpotType = 1;
 
@@ -138,8 +136,7 @@ void Tervalon::CreateSpotLevelsFromSelectedMeshes(bool withSurface)
                 if (RARUrud::Neig_To_ElemID(neig.neigID) == API_MeshID) meshes.Push(neig.guid);
     }
     if (meshes.IsEmpty()) {
-        DGAlert(DG_ERROR, LevelInputs::AlertString(ErrorTitle), LevelInputs::AlertString(NoMeshText), GS::UniString(),
-                LevelInputs::AlertString(OkButton));
+        LevelInputs::ErrorAlert(NoMeshText);
         return;
     }
     ACAPI_CallUndoableCommand(LevelInputs::UndoName(StepNameIndex), [&]() -> GSErrCode {

@@ -14,19 +14,11 @@
 
 namespace {
 
-constexpr short ErrorTitle = 3;
-constexpr short OkButton = 1;
 constexpr short HiddenLayerText = 30;
 constexpr short TooFewPointsText = 31;
 constexpr short DrawBoundaryPrompt = 47;
 constexpr short FillRefusedText = 49;
 constexpr short NotCreatedText = 95;
-
-// An error alert with a text of the add-on's alert strings.
-void ErrorAlert(short text, const GS::UniString& detail = GS::UniString())
-{
-    DGAlert(DG_ERROR, LevelInputs::AlertString(ErrorTitle), LevelInputs::AlertString(text), detail, LevelInputs::AlertString(OkButton));
-}
 
 // The polygon the user draws for the boundary (a point, then the polygon from it); false when cancelled.
 bool DrawBoundary(API_GetPolyType& drawn)
@@ -182,7 +174,7 @@ void Tervalon::CreateTervaSurface()
     // stored default surface has): that is the layer that must show, and the one the alert names.
     const API_AttributeIndex layer = categories.GetLayerByGDLIndex(categories.GetActIndex(), SubTypeSurface);
     if (IsLayerHidden(static_cast<short>(layer))) {
-        ErrorAlert(HiddenLayerText, "Layer: " + SpotLevelCategories::GetLayerNameById(static_cast<Int32>(layer)));
+        LevelInputs::ErrorAlert(HiddenLayerText, "Layer: " + SpotLevelCategories::GetLayerNameById(static_cast<Int32>(layer)));
         return;
     }
 
@@ -336,7 +328,7 @@ void Tervalon::CreateTervaSurfaceAfterInitialization(int /*fillCount*/, const AP
         return NoError;
     });
     if (made == Made::TooFewPoints) {
-        ErrorAlert(TooFewPointsText);
+        LevelInputs::ErrorAlert(TooFewPointsText);
     } else if (made == Made::NoOutline) {
         // The surface is named by its guid when it is made again, else by its boundary fill when that was
         // there before (a fill made for it went with the step).
@@ -345,7 +337,7 @@ void Tervalon::CreateTervaSurfaceAfterInitialization(int /*fillCount*/, const AP
         ACAPI_WriteReport(which + " was not made: the outline of its boundary cannot be computed (error " +
                               SurfaceElements::ErrorText(outlineError) + ").",
                           false);
-        ErrorAlert(NotCreatedText);
+        LevelInputs::ErrorAlert(NotCreatedText);
     }
 }
 

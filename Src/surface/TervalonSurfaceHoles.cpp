@@ -21,8 +21,6 @@ namespace {
 constexpr short HolePrompt = 16;
 constexpr short HoleOutsideText = 17;
 constexpr short FlatHoleText = 18;
-constexpr short ErrorTitle = 3;
-constexpr short OkButton = 1;
 constexpr short NotHeldText = 91;
 constexpr double Coincidence = 0.00001;
 const char* const StepName = "Create TervaSurface hole";
@@ -215,11 +213,6 @@ FillHole AddFillContour(const API_Guid& fill, const std::vector<API_Coord>& hole
     return result;
 }
 
-void ErrorAlert(short text, const GS::UniString& detail = GS::UniString())
-{
-    DGAlert(DG_ERROR, LevelInputs::AlertString(ErrorTitle), LevelInputs::AlertString(text), detail, LevelInputs::AlertString(OkButton));
-}
-
 }  // namespace
 
 void Tervalon::CreateTervaSurfaceHole()
@@ -254,7 +247,7 @@ void Tervalon::CreateTervaSurfaceHole()
         for (const API_Coord& c : hole) corners.Push(c);
         const Geometry::CustomIrregularPolygon2D polygon(corners);
         if (polygon.IsEmpty() || !(polygon.CalcArea() > Coincidence * Coincidence)) {
-            ErrorAlert(FlatHoleText);
+            LevelInputs::ErrorAlert(FlatHoleText);
             return;
         }
     }
@@ -268,14 +261,8 @@ void Tervalon::CreateTervaSurfaceHole()
             if (added != FillHole::Added) return APIERR_CANCEL;
         }
         API_Element element;
-        element.header.guid = surface;
         API_ElementMemo memo;
-        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-        if (ACAPI_Element_Get(&element) != NoError || ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars) != NoError ||
-            memo.params == nullptr) {
-            ACAPI_DisposeElemMemoHdls(&memo);
-            return APIERR_GENERAL;
-        }
+        if (!SurfaceElements::ReadWithParams(surface, element, memo)) return APIERR_GENERAL;
         if (withFill) {
             // The rebuild writes the holes from the fill.
             UpdateTervaSurface(surface, memo.params);
@@ -296,7 +283,7 @@ void Tervalon::CreateTervaSurfaceHole()
         return NoError;
     });
     if (added == FillHole::Outside)
-        ErrorAlert(HoleOutsideText);
+        LevelInputs::ErrorAlert(HoleOutsideText);
     else if (added == FillHole::Refused)
         ACAPI_WriteReport(SurfaceElements::SurfaceName(surface) + ": no hole was cut; the host refused the change of its boundary fill " +
                               APIGuidToString(fill) + ".",

@@ -343,14 +343,8 @@ bool Tervalon::CalculateVolumetrics(const API_Guid& surface)
 {
     FloorPlanScope floorPlan;
     API_Element element;
-    element.header.guid = surface;
     API_ElementMemo memo;
-    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-    if (ACAPI_Element_Get(&element) != NoError || ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars) != NoError ||
-        memo.params == nullptr) {
-        ACAPI_DisposeElemMemoHdls(&memo);
-        return false;
-    }
+    if (!SurfaceElements::ReadWithParams(surface, element, memo)) return false;
     const API_Guid first = LastTarget(surface, LinkVolumeFirstBase), second = LastTarget(surface, LinkVolumeSecondBase);
 
     const VolumetricsGeometry::CutFill sums = Volumetrics::SurfaceSums(element, memo.params);

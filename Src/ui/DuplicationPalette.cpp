@@ -234,14 +234,7 @@ void DuplicationPalette::UpdateCategoryList()
 {
     const short id = LiveId();
     if (id == 0) return;
-    GS::Array<GS::UniString> names;
-    for (Int32 i = 0; i < categories.GetCategoryCount(); ++i) {
-        GS::UniString name;
-        Int32 categoryId = 0;
-        categories.GetCategory(i, name, categoryId);
-        names.Push(name);
-    }
-    TickList::Fill(id, CategoryListItem, names, categoryTicks, true);
+    TickList::Fill(id, CategoryListItem, categories.GetCategoryNames(), categoryTicks, true);
 }
 
 void DuplicationPalette::UpdateLayerList()
@@ -345,17 +338,7 @@ void DuplicationPalette::DisplayDuplications()
         DGListSetTabItemText(id, list, row, 2,
                              DGDoubleToString(d.x, CoordinateFormat) + ", " + DGDoubleToString(d.y, CoordinateFormat) + ", " +
                                  DGDoubleToString(d.z, CoordinateFormat));
-        GS::UniString category;
-        for (Int32 i = 0; i < categories.GetCategoryCount(); ++i) {
-            GS::UniString name;
-            Int32 categoryId = 0;
-            categories.GetCategory(i, name, categoryId);
-            if (categoryId + 1 == d.category) {
-                category = name;
-                break;
-            }
-        }
-        DGListSetTabItemText(id, list, row, 3, category);
+        DGListSetTabItemText(id, list, row, 3, categories.GetNameByIndex(d.category));
         API_Attribute layer;
         const bool layerRead = ReadLayer(d.layer, layer);
         DGListSetTabItemText(id, list, row, 4, layerRead ? GS::UniString::FromUtf8(layer.header.name) : GS::UniString());

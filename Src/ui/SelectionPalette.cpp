@@ -57,14 +57,7 @@ void SelectionPalette::UpdateCategoryList()
 {
     const short id = LiveId();
     if (id == 0) return;
-    GS::Array<GS::UniString> names;
-    for (Int32 i = 0; i < categories.GetCategoryCount(); ++i) {
-        GS::UniString name;
-        Int32 categoryId = 0;
-        categories.GetCategory(i, name, categoryId);
-        names.Push(name);
-    }
-    TickList::Fill(id, CategoryListItem, names, ticks, true);
+    TickList::Fill(id, CategoryListItem, categories.GetCategoryNames(), ticks, true);
 }
 
 void SelectionPalette::AllCategoriesCheckChange()
