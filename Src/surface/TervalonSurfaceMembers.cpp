@@ -178,11 +178,13 @@ void Tervalon::ChangeLinksForTervaSurface()
         GS::Array<API_Guid> surfaces;
         // The fills selected with the surface each bounds, in selection order.
         std::vector<std::pair<API_Guid, API_Guid>> fills;
+        // A selected surface counts each time it comes, a fill's surface only when it is not counted yet:
+        // a fill selected before its own surface counts two, as the volumetrics commands count them.
         for (const API_Neig& neig : SelectedNeigs()) {
             selected.Push(neig.guid);
             const API_ElemTypeID type = RARUrud::Neig_To_ElemID(neig.neigID);
             if (type == API_ObjectID && SurfaceEdits::IsSurface(*this, neig.guid)) {
-                if (!surfaces.Contains(neig.guid)) surfaces.Push(neig.guid);
+                surfaces.Push(neig.guid);
             } else if (type == API_HatchID) {
                 const API_Guid bounded = SurfaceEdits::SurfaceOfFill(*this, neig.guid);
                 if (IsNullGuid(bounded)) continue;

@@ -408,7 +408,9 @@ TEST_F(SurfaceMembers, FewerThanThreeMembersKeepTheGeometry)
     EXPECT_EQ(Values(surface, "pArrayTriangles"), triangles);
 }
 
-// The palette does not open without exactly one ordinary surface: the alerts say what to select.
+// The palette does not open without exactly one ordinary surface: the alerts say what to select. A
+// selected surface counts each time it comes, a fill's surface only when not counted yet: a fill selected
+// before its own surface counts two, the surface selected before its fill once.
 TEST_F(SurfaceMembers, TheChangeOfMembersNeedsOneOrdinarySurface)
 {
     const API_Guid second = Create(corners, Fill({{{-2, -2}, {22, -2}, {22, 22}, {-2, 22}}}));
@@ -427,6 +429,7 @@ TEST_F(SurfaceMembers, TheChangeOfMembersNeedsOneOrdinarySurface)
         {{surface, Element(second).header.guid == second ? addOn->GetFillGuidForTervaSurface(second) : second},
          "Please only select one TervaSurface."},
         {{volumetrics}, "Please select a TervaSurface."},
+        {{fill, surface}, "Please only select one TervaSurface."},
     };
     for (const Case& c : cases) {
         AnswerAlert(DG_INFORMATION, c.text);
@@ -434,6 +437,11 @@ TEST_F(SurfaceMembers, TheChangeOfMembersNeedsOneOrdinarySurface)
         EXPECT_FALSE(PaletteOpen());
         EXPECT_EQ(HostUI::Alerts().back().smallText, c.text);
     }
+    const std::size_t alerts = HostUI::Alerts().size();
+    Run({surface, fill}, &Tervalon::ChangeLinksForTervaSurface);
+    EXPECT_TRUE(PaletteOpen());
+    EXPECT_EQ(addOn->petPalette.boundaryGuid, fill);
+    EXPECT_EQ(HostUI::Alerts().size(), alerts);
 }
 
 // After a confirmation the slopes on the surface follow it; a ridge slope on the surface left out of the
