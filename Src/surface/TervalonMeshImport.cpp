@@ -129,7 +129,8 @@ void Tervalon::CreateSpotLevelsFromSelectedMeshes(bool withSurface)
         FloorPlanScope floorPlan;
         API_SelectionInfo info;
         GS::Array<API_Neig> neigs;
-        const GSErrCode err = ACAPI_Selection_Get(&info, &neigs, true);
+        // The meshes are only read: a locked mesh, or one another member holds, converts as well.
+        const GSErrCode err = ACAPI_Selection_Get(&info, &neigs, false);
         BMKillHandle(reinterpret_cast<GSHandle*>(&info.marquee_coords));
         if (err == NoError)
             for (const API_Neig& neig : neigs)

@@ -15,7 +15,7 @@ using Ring3 = std::vector<API_Coord3D>;
 // A mesh as a user builds one: outline rings (outer first, heights relative to the mesh's level), level
 // points (heights relative too) and the end index of each level line.
 API_Guid MakeMesh(const std::vector<Ring3>& rings, const std::vector<API_Coord3D>& points, const std::vector<Int32>& lineEnds,
-                  double level = 0.0, short story = 0)
+                  double level = 0.0, short story = 0, API_AttributeIndex layer = 1)
 {
     API_Guid guid{};
     EXPECT_EQ(ACAPI_CallUndoableCommand("Mesh", [&]() -> GSErrCode {
@@ -24,7 +24,7 @@ API_Guid MakeMesh(const std::vector<Ring3>& rings, const std::vector<API_Coord3D
                   API_Element e;
                   e.header.typeID = API_MeshID;
                   ACAPI_Element_GetDefaults(&e, nullptr);
-                  e.header.layer = 1;
+                  e.header.layer = layer;
                   e.header.floorInd = story;
                   e.mesh.level = level;
                   e.mesh.poly.nCoords = static_cast<Int32>(total);
@@ -234,6 +234,47 @@ TEST_F(MeshImport, HiddenLayersAndMissingMeshesAreToldBeforeAnythingIsMade)
     EXPECT_EQ(OfKind(Tervalon::SubTypeSpotLevel).size(), 6u);
     ASSERT_FALSE(HostUI::Reports().empty());
     EXPECT_NE(HostUI::Reports().back().find("1 ridge line(s) could not be made"), std::string::npos);
+}
+
+// The meshes are only read: a locked mesh, a mesh on a locked layer and, in a teamwork project, a mesh
+// another member holds are converted as any other (four corners, four spot levels each).
+TEST_F(MeshImport, MeshesTheUserMayNotEditAreReadAllTheSame)
+{
+    const API_AttributeIndex lockedLayer = HostWorld::CreateLayer("Locked");
+    struct Case {
+        const char* what;
+        std::function<API_Guid()> make;
+    };
+    auto square = [](double x) { return Ring3{{x, 0, 1}, {x + 10, 0, 1}, {x + 10, 10, 1}, {x, 10, 1}}; };
+    const Case cases[] = {
+        {"a locked mesh",
+         [&] {
+             const API_Guid mesh = MakeMesh({square(0)}, {}, {});
+             EXPECT_EQ(HostWorld::UserLock({mesh}, true), NoError);
+             return mesh;
+         }},
+        {"a mesh on a locked layer",
+         [&] {
+             const API_Guid mesh = MakeMesh({square(20)}, {}, {}, 0.0, 0, lockedLayer);
+             EXPECT_TRUE(HostWorld::SetLayerFlags(lockedLayer, APILay_Locked));
+             return mesh;
+         }},
+        {"a mesh another member holds",
+         [&] {
+             const API_Guid mesh = MakeMesh({square(40)}, {}, {});
+             AnotherMemberHolds(mesh);
+             return mesh;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const API_Guid mesh = c.make();
+        const std::size_t before = OfKind(Tervalon::SubTypeSpotLevel).size();
+        const std::size_t alerts = HostUI::Alerts().size();
+        Import({mesh}, false);
+        EXPECT_EQ(HostUI::Alerts().size(), alerts);
+        EXPECT_EQ(OfKind(Tervalon::SubTypeSpotLevel).size(), before + 4);
+    }
 }
 
 // Without the ridge-line library part the spot levels are made all the same, no ridge line is, and the
