@@ -144,10 +144,10 @@ void NewCategoryDialog::Refresh()
     for (int k = 0; k < 5; ++k) {
         const short layerItem = static_cast<short>(SpotLevelLayerItem + k);
         const short defaultItem = static_cast<short>(FirstDefaultItem + k);
-        const bool useDefault = DGGetItemValLong(id, defaultItem) != 0;
-        // A ticked default box keeps its meaning: the layer is the default element's.
-        if (separate && free[k] && useDefault) SelectDefaultLayer(layerItem);
-        DGSetItemEnable(id, layerItem, separate && free[k] && !useDefault);
+        // The kinds' layers are set afresh (the defaults when adding, the category's when modifying): a
+        // default box ticked before no longer says what its layer is.
+        DGSetItemValLong(id, defaultItem, 0);
+        DGSetItemEnable(id, layerItem, separate && free[k]);
         DGSetItemEnable(id, defaultItem, separate && free[k]);
     }
     // The main layer goes to every kind while the kinds do not have layers of their own; while other members

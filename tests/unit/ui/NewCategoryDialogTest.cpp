@@ -121,7 +121,7 @@ TEST_F(CategoryDialog, AddAndKeepTheOwnName)
 
 // Modify opens with separate layers ticked when the kinds' layers differ and clear when they are all
 // one; toggling the switch keeps the typed name and the main layer and resets the kinds' layers (to the
-// defaults when adding, to the category's when modifying).
+// defaults when adding, to the category's when modifying) and their default boxes.
 TEST_F(CategoryDialog, TheSeparateLayersSwitch)
 {
     const API_AttributeIndex a = CategoriesTest::AddOnSession::Layer("a");
@@ -146,6 +146,19 @@ TEST_F(CategoryDialog, TheSeparateLayersSwitch)
         EXPECT_EQ(Value(n, Items::MainLayerItem), a);
         EXPECT_EQ(Value(n, Items::FallLineLayerItem), b) << "the category's own";
         EXPECT_FALSE(Enabled(n, Items::MainLayerItem));
+
+        // A ticked default box is reset with the layers: its item takes the category's own layer again,
+        // free to change.
+        ASSERT_NE(defaultSpot, a);
+        HostUI::SetCheck(n, Items::FirstDefaultItem, true);
+        EXPECT_EQ(Value(n, Items::SpotLevelLayerItem), defaultSpot);
+        EXPECT_FALSE(Enabled(n, Items::SpotLevelLayerItem));
+        HostUI::SetCheck(n, Items::SeparateItem, false);
+        HostUI::SetCheck(n, Items::SeparateItem, true);
+        EXPECT_EQ(Value(n, Items::SpotLevelLayerItem), a) << "the category's own";
+        EXPECT_TRUE(Enabled(n, Items::SpotLevelLayerItem));
+        EXPECT_EQ(Value(n, Items::FirstDefaultItem), 0);
+        EXPECT_TRUE(Enabled(n, Items::FirstDefaultItem));
     });
     Run(0, [&](short n) {
         HostUI::SetCheck(n, Items::SeparateItem, true);
