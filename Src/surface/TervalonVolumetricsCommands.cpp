@@ -28,6 +28,8 @@ constexpr short FillRefusedText = 49;
 constexpr short SurfaceRefusedText = 95;
 constexpr const char* CommandTitle = "Tervalon";
 constexpr const char* OkText = "OK";
+constexpr const char* ReserveText = "Reserve";
+constexpr const char* CancelText = "Cancel";
 constexpr const char* StampTitle = "Volumetrics";
 constexpr Int32 SheetRows = 10;
 constexpr Int32 SheetColumns = 2;
@@ -69,13 +71,14 @@ API_Guid SurfaceOf(Tervalon& addon, const API_Guid& guid)
 }
 
 // The surfaces of the selection in order: a selected surface each time it is selected, a selected fill's
-// surface once. In a teamwork project the elements of other members are left out.
-std::vector<API_Guid> SelectedSurfaces(Tervalon& addon, bool* tooMany = nullptr)
+// surface once. In a teamwork project the elements of other members are left out, unless `held` asks for
+// them too.
+std::vector<API_Guid> SelectedSurfaces(Tervalon& addon, bool* tooMany = nullptr, bool held = false)
 {
     std::vector<API_Guid> surfaces;
     FloorPlanScope floorPlan;
     for (const API_Neig& neig : Tervalon::SelectedNeigs()) {
-        if (!Owned(addon, neig.guid)) continue;
+        if (!held && !Owned(addon, neig.guid)) continue;
         const API_Guid surface = SurfaceOf(addon, neig.guid);
         if (IsNullGuid(surface)) continue;
         const bool fill = surface != neig.guid;
@@ -295,10 +298,18 @@ void Tervalon::RecalculateVolumetrics()
     BMKillHandle(reinterpret_cast<GSHandle*>(&info.marquee_coords));
     if (err == APIERR_NOSEL || (err == NoError && neigs.IsEmpty())) return Message("Please select a TervaSurface or a Hatch!");
     if (err != NoError) return Message("Something is wrong with the selection!");
-    const std::vector<API_Guid> surfaces = SelectedSurfaces(*this);
+    const std::vector<API_Guid> surfaces = SelectedSurfaces(*this, nullptr, true);
     if (surfaces.empty()) return Message("No TervaSurface was found!");
     if (surfaces.size() > 1) return Message("Please select only one TervaSurface or Hatch!");
     const API_Guid surface = surfaces[0];
+    // The table is written into the surface: one that another member holds is named, and may be reserved.
+    if (!Owned(*this, surface)) {
+        const GS::UniString text =
+            SurfaceElements::SurfaceName(surface) + " is reserved by another team member. Reserve it, then run the command again.";
+        if (DGAlert(DG_ERROR, GS::UniString(), GS::UniString(), text, GS::UniString(ReserveText), GS::UniString(CancelText)) == 1)
+            ACAPI_TeamworkControl_ReserveElements(GS::Array<API_Guid>{surface});
+        return;
+    }
     ACAPI_CallUndoableCommand("Recalculate Volumetrics",
                               [&]() -> GSErrCode { return CalculateVolumetrics(surface) ? NoError : APIERR_GENERAL; });
 }

@@ -289,6 +289,45 @@ TEST_F(VolumetricsCommands, InTeamworkAnotherMembersSurfaceIsLeftOut)
     EXPECT_EQ(asked, LevelInputs::AlertString(46).ToUtf8());
 }
 
+// In a teamwork project a surface another member holds is named when its table is to be recalculated, and
+// the user may reserve it; nothing is written and no step is left. Held by the member, it is recalculated.
+TEST_F(VolumetricsCommands, RecalculatingASurfaceAnotherMemberHoldsNamesIt)
+{
+    Bases();
+    const API_Guid surface = RunVolumetrics({existing, designed}, Around, {14, 3});
+    const API_Guid fill = addOn->GetFillGuidForTervaSurface(surface);
+    ASSERT_EQ(HostServices::UserElevate({MemberNear(designed, 5, 5)}, 1.0), NoError);
+    const std::vector<std::string> stale = Sheet(surface);
+    AnotherMemberHolds(surface);
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    const std::string named = "The terrain surface " + APIGuidToString(surface).ToUtf8() + " is reserved by another team member";
+    HostEmu::SetCallLogging(true);
+    HostEmu::ClearCallLog();
+    for (const short button : {2, 1}) {
+        for (const API_Guid& selected : {surface, fill}) {
+            HostServices::UserSelect({selected});
+            HostUI::AlertAnswer answer;
+            answer.button = button;
+            answer.type = DG_ERROR;
+            answer.text = named;
+            HostUI::QueueAlertAnswer(answer);
+            addOn->RecalculateVolumetrics();
+            EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
+            EXPECT_EQ(Sheet(surface), stale);
+            EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+        }
+    }
+    EXPECT_EQ(CallsOf({"ACAPI_TeamworkControl_ReserveElements"}).size(), 2u);
+    HostEmu::SetCallLogging(false);
+    EXPECT_EQ(HostUI::TakeFailedAnswerChecks(), std::vector<std::string>());
+
+    HostServices::SetOwner(surface, 1);
+    HostServices::UserSelect({surface});
+    addOn->RecalculateVolumetrics();
+    EXPECT_NE(Sheet(surface), stale);
+    EXPECT_EQ(HostWorld::UndoStepNames().back(), "Recalculate Volumetrics");
+}
+
 // Closing the palette while the command waits for a point ends the command: nothing is made.
 TEST_F(VolumetricsCommands, ClosingThePaletteEndsTheCommand)
 {
