@@ -119,6 +119,26 @@ TEST_F(MeshExport, EveryVertexIsALevelPointAndTheBaseLiesOneBelowTheLowest)
     EXPECT_TRUE(HostWorld::Elements(API_MeshID).empty());
 }
 
+// A vertex inside the outline lower than every outline vertex sets the base: a pit at 10 among corners
+// at 12.5 and above puts the base at 9.
+TEST_F(MeshExport, AnInteriorPitSetsTheBase)
+{
+    std::vector<API_Guid> members;
+    for (const API_Coord3D c : {API_Coord3D{100, 0, 12.5}, API_Coord3D{120, 0, 14}, API_Coord3D{120, 20, 16}, API_Coord3D{100, 20, 13},
+                                API_Coord3D{109, 11, 10}})
+        members.push_back(Spot(c.x, c.y, c.z));
+    const API_Guid pit = Create(members, Fill({{{99, -1}, {121, -1}, {121, 21}, {99, 21}}}));
+    const std::vector<API_Guid> meshes = Export({pit});
+    ASSERT_EQ(meshes.size(), 1u);
+    const MeshRead m = ReadMesh(meshes[0]);
+    EXPECT_NEAR(m.base, 9.0, 1e-12);
+    for (const double h : m.heights) EXPECT_GE(h, 12.5 - 1e-9);
+    bool found = false;
+    for (const API_Coord3D& p : m.levelPoints)
+        if (p.x == 109 && p.y == 11) found = std::fabs(p.z - 10.0) < 1e-9;
+    EXPECT_TRUE(found);
+}
+
 // A surface selected with its boundary fill is exported once; selecting nothing that is or bounds a
 // surface makes nothing, and leaves no undo step.
 TEST_F(MeshExport, EachSurfaceOnce)

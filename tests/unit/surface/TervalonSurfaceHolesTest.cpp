@@ -152,6 +152,57 @@ TEST_F(SurfaceHoles, OnASurfaceWithoutAFillTheHoleIsARowOfItsTable)
     }
 }
 
+// Without a fill nothing is triangulated again, but the contour lines are cut anew to the outline with the
+// hole (no piece of one runs through it), and "bCalc" says that new arrays were written.
+TEST_F(SurfaceHoles, WithoutAFillTheHoleCutsTheContourLinesAnew)
+{
+    DropFill();
+    ChangeParams(surface, [](API_AddParType** params) { SurfaceElements::SetNumber(params, "bCalc", 0.0); });
+    ASSERT_EQ(Real(surface, "bCalc"), 0.0);
+    const Ring hole = Square(4, 4, 10);
+    // The points of the contour lines, eight along each segment, that lie inside the hole (by more than
+    // 0.0001 m).
+    auto inHole = [&]() {
+        const API_Coord at = Element(surface).object.pos;
+        Int32 rows = 0, columns = 0;
+        const std::vector<double> lines = Values(surface, "level_line", &rows, &columns);
+        EXPECT_EQ(columns, 4);
+        int inside = 0;
+        for (Int32 r = 1; r < rows; ++r) {
+            const double* a = &lines[static_cast<std::size_t>(4 * (r - 1))];
+            const double* b = &lines[static_cast<std::size_t>(4 * r)];
+            if (b[3] != 0.0) continue;  // b starts a line of its own
+            for (int k = 0; k <= 8; ++k) {
+                const double x = at.x + a[0] + (b[0] - a[0]) * k / 8.0, y = at.y + a[1] + (b[1] - a[1]) * k / 8.0;
+                inside += x > 4.0001 && x < 13.9999 && y > 4.0001 && y < 13.9999 ? 1 : 0;
+            }
+        }
+        return inside;
+    };
+    ASSERT_GT(inHole(), 0);
+    Cut({surface, Fill({hole})});
+    EXPECT_EQ(inHole(), 0);
+    EXPECT_EQ(Real(surface, "bCalc"), 1.0);
+}
+
+// The surface's parameter script runs after the hole is written (with a fill and without): the category
+// name it gives follows a category renamed since.
+TEST_F(SurfaceHoles, TheParameterScriptRunsAfterTheHole)
+{
+    const short id = static_cast<short>(Real(surface, "iCategory")) - 1;
+    ASSERT_GE(id, 0);
+    for (const bool withFill : {true, false}) {
+        SCOPED_TRACE(withFill ? "with a fill" : "without a fill");
+        if (!withFill) DropFill();
+        const std::u16string name = withFill ? u"Renamed" : u"Renamed again";
+        HostWorld::SetCategoryName(id, name);
+        ASSERT_NE(Text(surface, "categoryName"), name);
+        Cut({surface, Fill({Square(withFill ? 4 : 12, 4)})});
+        EXPECT_EQ(HostWorld::UndoStepNames().back(), "Create TervaSurface hole");
+        EXPECT_EQ(Text(surface, "categoryName"), name);
+    }
+}
+
 // What the hole is: the first contour of the fill or slab latest in the selection, arcs taken as straight
 // edges; a fill that bounds a surface (this one's or another's) is never the hole: the user draws it.
 TEST_F(SurfaceHoles, TheHoleIsTheFirstContourOfTheLastFillOrSlabSelected)

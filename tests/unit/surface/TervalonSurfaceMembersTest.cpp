@@ -133,6 +133,19 @@ TEST_F(SurfaceMembers, SelectedSpotLevelsAndRidgeLinesBecomeMembers)
     EXPECT_FALSE(Corner(surface, 8, 9));
 }
 
+// A selected spline stands for the ridge line built on it, as a polyline does: the ridge line joins the
+// surface (4, and 3 back).
+TEST_F(SurfaceMembers, AddingThroughASplineLinksItsRidgeLine)
+{
+    const API_Guid spline = CreateSpline({{5, 5}, {10, 6}, {15, 5}});
+    const API_Guid onSpline = Ridge({{5, 5, 2}, {15, 5, 3}});
+    Link(onSpline, spline, LinkLineGeometry);
+    Link(spline, onSpline, LinkChild);
+    Run({spline, surface}, &Tervalon::AddPointsToTervaSurface);
+    EXPECT_EQ(FlagOf(surface, onSpline), LinkSurfaceRidgeLine);
+    EXPECT_EQ(FlagOf(onSpline, surface), LinkMemberSurface);
+}
+
 // Through its boundary fill the members join the surface the fill bounds; a volumetrics surface's fill
 // stands for that surface only, never for the two surfaces it compares.
 TEST_F(SurfaceMembers, AFillStandsForTheSurfaceItBoundsOnly)

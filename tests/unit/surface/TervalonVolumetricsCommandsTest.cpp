@@ -147,21 +147,27 @@ TEST_F(VolumetricsCommands, WrongChoicesAreRefusedWithAnAlert)
     EXPECT_EQ(HostUI::Alerts().back().smallText, LevelInputs::AlertString(44).ToUtf8());  // the one before
 }
 
-// Cancelling the pick, the boundary's first point, the boundary or the stamp makes nothing.
+// Cancelling the pick, the boundary's first point, the boundary or the stamp makes nothing. The palette's
+// closing ends the input ("INCA") every time; a cancelled pick and a cancelled stamp end it once before.
 TEST_F(VolumetricsCommands, CancellingAnyInputMakesNothing)
 {
     Bases();
     const std::size_t steps = HostWorld::UndoStepNames().size();
+    HostEmu::SetCallLogging(true);
+    const std::size_t endings[4] = {2, 1, 1, 2};
     for (int step = 0; step < 4; ++step) {
         HostServices::UserSelect(step == 0 ? std::vector<API_Guid>{existing} : std::vector<API_Guid>{existing, designed});
         if (step == 2) Click(-1, -1);
         if (step == 3) QueueBoundary(Around);
         Cancel();
+        HostEmu::ClearCallLog();
         addOn->CreateVolumetricsSurface();
+        EXPECT_EQ(CallsOf({"ACAPI_Interface INCA"}).size(), endings[step]) << step;
         EXPECT_FALSE(PaletteOpen()) << step;
         EXPECT_EQ(HostUI::PendingInputs(), 0u) << step;
         EXPECT_EQ(HostWorld::UndoStepNames().size(), steps) << step;
     }
+    HostEmu::SetCallLogging(false);
     EXPECT_EQ(Count(Tervalon::SubTypeSurface), 2u);
 }
 

@@ -140,6 +140,40 @@ TEST_F(VolumetricsSurface, AMovedSpotLevelOfABaseRebuildsTheDifferenceButNotTheT
     EXPECT_EQ(Sheet(volumetrics), table);
 }
 
+// Members added to a base or released from it rebuild the volumetrics surface on it in the same step: a
+// spot level added in the middle of the design's square makes the difference's two triangles four (the
+// existing ground's diagonal runs through it), released it leaves two again.
+TEST_F(VolumetricsSurface, MembersAddedToOrReleasedFromABaseRebuildTheDifference)
+{
+    const Ring square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    auto surfaceAt = [&](short category, double z) {
+        EXPECT_TRUE(addOn->categories.SetActIndex(category));
+        std::vector<API_Guid> corners;
+        for (const API_Coord& c : square) corners.push_back(Spot(c.x, c.y, z));
+        return Create(corners, Fill({square}));
+    };
+    const API_Guid existing = surfaceAt(CategoryExisting, 1);
+    const API_Guid design = surfaceAt(CategoryNew, 2);
+    const API_Guid volumetrics = RunVolumetrics({existing, design}, {{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}, {14, 3});
+    ASSERT_FALSE(IsNullGuid(volumetrics));
+    ASSERT_EQ(Triangles(volumetrics).size(), 2u);
+
+    const API_Guid middle = Spot(5, 5, 4);
+    HostServices::UserSelect({middle, design});
+    addOn->AddPointsToTervaSurface();
+    HostServices::DrainEventLoop();
+    ASSERT_EQ(Triangles(design).size(), 4u);
+    EXPECT_EQ(Triangles(volumetrics).size(), 4u);
+
+    AnswerAlert(DG_INFORMATION, "1 element removed from 1 TervaSurface.");
+    HostServices::UserSelect({middle, design});
+    addOn->ReleaseFromTervaSurface();
+    HostServices::DrainEventLoop();
+    ASSERT_EQ(Triangles(design).size(), 2u);
+    EXPECT_EQ(Triangles(volumetrics).size(), 2u);
+    EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
+}
+
 // Rebuilt again and again, the volumetrics surface stores the same triangles: its parameter list is
 // filled in place and stays the caller's.
 TEST_F(VolumetricsSurface, RebuildsStoreTheSameDifference)
