@@ -28,8 +28,6 @@ constexpr short FillRefusedText = 49;
 constexpr short SurfaceRefusedText = 95;
 constexpr const char* CommandTitle = "Tervalon";
 constexpr const char* OkText = "OK";
-constexpr const char* ReserveText = "Reserve";
-constexpr const char* CancelText = "Cancel";
 constexpr const char* StampTitle = "Volumetrics";
 constexpr Int32 SheetRows = 10;
 constexpr Int32 SheetColumns = 2;
@@ -40,7 +38,8 @@ void Message(short textIndex)
     DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), LevelInputs::AlertString(textIndex), GS::UniString(OkText));
 }
 
-void Message(const char* text) { DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), GS::UniString(text), GS::UniString(OkText)); }
+void Message(const GS::UniString& text) { DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), text, GS::UniString(OkText)); }
+void Message(const char* text) { Message(GS::UniString(text)); }
 
 void Failure(short textIndex)
 {
@@ -302,14 +301,9 @@ void Tervalon::RecalculateVolumetrics()
     if (surfaces.empty()) return Message("No TervaSurface was found!");
     if (surfaces.size() > 1) return Message("Please select only one TervaSurface or Hatch!");
     const API_Guid surface = surfaces[0];
-    // The table is written into the surface: one that another member holds is named, and may be reserved.
-    if (!Owned(*this, surface)) {
-        const GS::UniString text =
-            SurfaceElements::SurfaceName(surface) + " is reserved by another team member. Reserve it, then run the command again.";
-        if (DGAlert(DG_ERROR, GS::UniString(), GS::UniString(), text, GS::UniString(ReserveText), GS::UniString(CancelText)) == 1)
-            ACAPI_TeamworkControl_ReserveElements(GS::Array<API_Guid>{surface});
-        return;
-    }
+    // The table is written into the surface: one that another member holds is named, and left as it is.
+    if (!Owned(*this, surface))
+        return Message(SurfaceElements::SurfaceName(surface) + " is reserved by another team member. Reserve it, then run the command again.");
     ACAPI_CallUndoableCommand("Recalculate Volumetrics",
                               [&]() -> GSErrCode { return CalculateVolumetrics(surface) ? NoError : APIERR_GENERAL; });
 }

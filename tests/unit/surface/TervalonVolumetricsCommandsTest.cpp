@@ -295,8 +295,8 @@ TEST_F(VolumetricsCommands, InTeamworkAnotherMembersSurfaceIsLeftOut)
     EXPECT_EQ(asked, LevelInputs::AlertString(46).ToUtf8());
 }
 
-// In a teamwork project a surface another member holds is named when its table is to be recalculated, and
-// the user may reserve it; nothing is written and no step is left. Held by the member, it is recalculated.
+// In a teamwork project a surface another member holds is named when its table is to be recalculated;
+// nothing is written and no step is left. Held by the member, it is recalculated.
 TEST_F(VolumetricsCommands, RecalculatingASurfaceAnotherMemberHoldsNamesIt)
 {
     Bases();
@@ -307,24 +307,17 @@ TEST_F(VolumetricsCommands, RecalculatingASurfaceAnotherMemberHoldsNamesIt)
     AnotherMemberHolds(surface);
     const std::size_t steps = HostWorld::UndoStepNames().size();
     const std::string named = "The terrain surface " + APIGuidToString(surface).ToUtf8() + " is reserved by another team member";
-    HostEmu::SetCallLogging(true);
-    HostEmu::ClearCallLog();
-    for (const short button : {2, 1}) {
-        for (const API_Guid& selected : {surface, fill}) {
-            HostServices::UserSelect({selected});
-            HostUI::AlertAnswer answer;
-            answer.button = button;
-            answer.type = DG_ERROR;
-            answer.text = named;
-            HostUI::QueueAlertAnswer(answer);
-            addOn->RecalculateVolumetrics();
-            EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
-            EXPECT_EQ(Sheet(surface), stale);
-            EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
-        }
+    for (const API_Guid& selected : {surface, fill}) {
+        HostServices::UserSelect({selected});
+        HostUI::AlertAnswer answer;
+        answer.button = 1;
+        answer.text = named;
+        HostUI::QueueAlertAnswer(answer);
+        addOn->RecalculateVolumetrics();
+        EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
+        EXPECT_EQ(Sheet(surface), stale);
+        EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
     }
-    EXPECT_EQ(CallsOf({"ACAPI_TeamworkControl_ReserveElements"}).size(), 2u);
-    HostEmu::SetCallLogging(false);
     EXPECT_EQ(HostUI::TakeFailedAnswerChecks(), std::vector<std::string>());
 
     HostServices::SetOwner(surface, 1);
