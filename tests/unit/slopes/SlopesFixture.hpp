@@ -30,6 +30,13 @@ inline TypVektor<Geometry::Triangle3D> List(const std::vector<Geometry::Triangle
 
 class SlopesFixture : public SurfaceFixture {
 protected:
+    // Every alert answered was the one expected (its type and text).
+    void TearDown() override
+    {
+        EXPECT_EQ(HostUI::TakeFailedAnswerChecks(), std::vector<std::string>());
+        SurfaceFixture::TearDown();
+    }
+
     // A terrain surface object at the origin whose stored triangles are the given absolute ones, on a story
     // (its level 0). Its outline is the bounding square of the triangles.
     static API_Guid Terrain(const std::vector<Geometry::Triangle3D>& triangles, Int16 story = 0, API_AttributeIndex layer = 1)

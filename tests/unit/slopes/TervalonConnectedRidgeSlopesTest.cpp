@@ -41,6 +41,19 @@ protected:
         EXPECT_EQ(slopes.GetSize(), 1u);
         return slopes.IsEmpty() ? APINULLGuid : slopes[0];
     }
+    // Replaces a ridge line's vertices (relative to its object) by a set-up change: its slope is not told.
+    static void SetVertices(const API_Guid& ridge, const std::vector<double>& rows)
+    {
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Vertices", [&]() -> GSErrCode {
+                      API_ElementMemo memo{};
+                      ACAPI_Element_GetMemo(ridge, &memo, APIMemoMask_AddPars);
+                      SetRows(memo.params, "pCoordinates", rows, 3);
+                      const GSErrCode err = ACAPI_Element_ChangeMemo(ridge, APIMemoMask_AddPars, &memo);
+                      ACAPI_DisposeElemMemoHdls(&memo);
+                      return err;
+                  }),
+                  NoError);
+    }
     static void Connect(const std::vector<API_Guid>& selection)
     {
         ASSERT_EQ(HostServices::UserSelect(selection), NoError);
@@ -142,6 +155,55 @@ TEST_F(ConnectedSlopes, CollinearRidgeLinesFallAtTheMeanAngleAtTheirJoint)
     ExpectPoints(Points(s2), {{10, -reach, 0}, {20, -20, 0}});
 }
 
+// Sloping ridge lines, both slopes on the right at 100 %: (0, 0, 10) -> (10, 0, 10), then (10, 0, 10) ->
+// (10, 10, 15) -> (0, 10, 15). At the joint of the two ridge lines the slope planes are taken about the
+// segments' own directions: z = 10 + y, and the plane through the rising segment whose normal is
+// (sqrt 50, -sqrt 10, sqrt 40); they meet along (sqrt 10, -sqrt 50, -sqrt 50), which reaches the terrain
+// at (10 + 2 sqrt 5, -10, 0). Inside a ridge line the planes are taken about the segments' plan
+// directions: z = 25 - x and z = 25 - y meet at the foot (25, 25, 0).
+TEST_F(ConnectedSlopes, TheJointsOfSlopingRidgeLines)
+{
+    const API_Guid s1 = SlopeOf({{0, 0, 10}, {10, 0, 10}}, 100, 5, -1);
+    const API_Guid s2 = SlopeOf({{10, 0, 10}, {10, 10, 15}, {0, 10, 15}}, 100, 11, 5);
+    Connect({s1, s2});
+    const double joint = 10 + 2 * std::sqrt(5.0);
+    ExpectPoints(Points(s1), {{0, -10, 0}, {joint, -10, 0}});
+    ExpectPoints(Points(s2), {{joint, -10, 0}, {25, 25, 0}, {0, 25, 0}});
+}
+
+// A ridge line whose connected foot line keeps fewer than two feet (moved so that its far end falls
+// beyond the terrain) leaves its slope as it is, arrows included; the other slope is connected.
+TEST_F(ConnectedSlopes, ASlopeWithoutAFootLineKeepsItsArrows)
+{
+    API_Guid r2;
+    const API_Guid s1 = SlopeOf({{0, 0, 10}, {10, 0, 10}}, 100, 5, -1);
+    const API_Guid s2 = SlopeOf({{10, 0, 10}, {10, 10, 10}}, 100, 11, 5, &r2);
+    const std::vector<double> arrows = Values(s2, "endPointParentXY");
+    ASSERT_EQ(arrows.size(), 12u);
+    ASSERT_EQ(arrows[4], 10.0);
+    SetVertices(r2, {0, 0, 0, 0, 1000, 0});  // to (10, 1000, 10)
+    Connect({s1, s2});
+    ExpectPoints(Points(s1), {{0, -10, 0}, {20, -10, 0}});
+    ExpectPoints(Points(s2), {{20, 0, 0}, {20, 10, 0}});
+    EXPECT_EQ(Values(s2, "endPointParentXY"), arrows);
+}
+
+// A slope whose ridge line has lost its segment (one vertex left) cannot join a chain: with it only one
+// slope is left, and the command says so and changes nothing.
+TEST_F(ConnectedSlopes, ARidgeLineOfOneVertexIsLeftOut)
+{
+    API_Guid r2;
+    const API_Guid s1 = SlopeOf({{0, 0, 10}, {10, 0, 10}}, 100, 5, -1);
+    const API_Guid s2 = SlopeOf({{10, 0, 10}, {10, 10, 10}}, 100, 11, 5, &r2);
+    SetVertices(r2, {0, 0, 0});
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    AnswerAlert(DG_ERROR, "Select at least two slopes of ridge lines.");
+    Connect({s1, s2});
+    EXPECT_TRUE(HostUI::UnusedAnswers().empty());
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    ExpectPoints(Points(s1), {{0, -10, 0}, {10, -10, 0}});
+}
+
 // Slopes on two surfaces are not connected: each would be computed on the other's triangles.
 TEST_F(ConnectedSlopes, SlopesOnTwoSurfacesAreNotConnected)
 {
@@ -178,9 +240,11 @@ TEST_F(ConnectedSlopes, WhatIsLeftOutOfTheConnection)
     Connect({s1});
     API_Guid parent;
     const API_Guid twin = SlopeOf({{0, 0, 10}, {10, 0, 10}}, 100, 5, 1, &parent);
+    const GS::Array<API_Guid> firstParent = GetLinkedElements(s1, LinkParent);
+    ASSERT_EQ(firstParent.GetSize(), 1u);
     ASSERT_EQ(ACAPI_CallUndoableCommand("Relink", [&] {
                   ACAPI_Element_Unlink(twin, parent);
-                  return LinkElements(twin, GetLinkedElements(s1, LinkParent)[0], LinkParent);
+                  return LinkElements(twin, firstParent[0], LinkParent);
               }),
               NoError);
     AnswerAlert(DG_ERROR, "Two of the selected slopes hang from the same ridge line.");

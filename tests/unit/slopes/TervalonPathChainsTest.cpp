@@ -42,6 +42,25 @@ TEST_F(PathChains, AChainIsOrderedEndToEnd)
     EXPECT_EQ(chain, (GS::Array<API_Guid>{a, back, c}));
     EXPECT_EQ(Flags(reversed), (std::vector<bool>{false, true, false}));
 
+    // Each of the four ways to join: after the end, before the start, before the start reversed, after the
+    // end reversed.
+    const API_Guid right = Line(10, 0, 20, 0);
+    struct Case {
+        API_Guid second;
+        std::vector<bool> flags;
+        bool secondFirst;
+    } cases[] = {{Line(20, 0, 30, 0), {false, false}, false},
+                 {Line(0, 0, 10, 0), {false, false}, true},
+                 {Line(10, 0, 0, 0), {true, false}, true},
+                 {Line(30, 0, 20, 0), {false, true}, false}};
+    for (const Case& k : cases) {
+        chain = {right, k.second};
+        reversed.Clear();
+        addOn->SortLineArcPolylineChain(chain, reversed);
+        EXPECT_EQ(chain, k.secondFirst ? (GS::Array<API_Guid>{k.second, right}) : (GS::Array<API_Guid>{right, k.second}));
+        EXPECT_EQ(Flags(reversed), k.flags);
+    }
+
     chain = {b};
     reversed.Clear();
     addOn->SortLineArcPolylineChain(chain, reversed);
@@ -111,6 +130,40 @@ TEST_F(PathChains, APseudoPolylineFollowsThePath)
     EXPECT_NEAR(arcs[1].arcAngle, -0.5, 1e-12);
 }
 
+// The quarter circle from (1, 0) to (0, 1) after a line from (1, -2), the arc drawn either way: reversed,
+// the arc's sweep is negated, so the path keeps the arc's bulge, and a point on it lies as far along the
+// path drawn either way.
+TEST_F(PathChains, AnArcDrawnEitherWayGivesOnePath)
+{
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back);
+        GS::Array<API_Guid> chain{Line(1, -2, 1, 0), back ? ArcElement(0, 0, 1, kPi / 2, 0, true) : ArcElement(0, 0, 1, 0, kPi / 2)};
+        GS::Array<API_Coord> coords;
+        GS::Array<API_PolyArc> arcs;
+        addOn->CreatePseudoPolylineFromLineArcPolylineChain(chain, coords, arcs);
+        ASSERT_EQ(coords.GetSize(), 3u);
+        ExpectAt(coords[2], 0, 1);
+        ASSERT_EQ(arcs.GetSize(), 1u);
+        EXPECT_NEAR(arcs[0].arcAngle, kPi / 2, 1e-12);
+        EXPECT_NEAR(Tervalon::CalculateDistanceAlongPseudoPolyline({kHalf, kHalf}, coords, arcs), 2 + kPi / 4, 1e-9);
+    }
+}
+
+// An arc record whose sweep is too small to make an arc (below 0.00001) leaves its segment straight: it
+// counts its chord in distances and places.
+TEST_F(PathChains, ADegenerateArcIsAStraightSegment)
+{
+    const GS::Array<API_Coord> coords{{0, 0}, {10, 0}, {20, 0}};
+    for (const double sweep : {0.0, 1e-7, -1e-7}) {
+        SCOPED_TRACE(sweep);
+        const GS::Array<API_PolyArc> arcs{API_PolyArc{0, 1, sweep}};
+        EXPECT_TRUE(Tervalon::IsPseudoPolylineCoord(coords, arcs, {5, 0}));
+        EXPECT_NEAR(Tervalon::CalculateDistanceAlongPseudoPolyline({5, 0}, coords, arcs), 5, 1e-9);
+        EXPECT_NEAR(Tervalon::CalculateDistanceAlongPseudoPolyline({15, 0}, coords, arcs), 15, 1e-9);
+        ExpectAt(Tervalon::FindPlaceAlongPseudoPolyline(coords, arcs, 12), 12, 0);
+    }
+}
+
 // Along a spline: its first control point is at 0; on a straight spline the distance is the straight one;
 // steps along it run forwards, or back towards its start; no step for a count of 0.
 TEST_F(PathChains, DistancesAndStepsAlongASpline)
@@ -159,18 +212,34 @@ TEST_F(PathChains, AChainIsReplacedByOnePolyline)
     ACAPI_DisposeElemMemoHdls(&memo);
 }
 
-// A chain element that cannot be deleted (locked by the user) keeps the chain whole: no polyline, no undo
-// step, the path not there twice.
+// A chain element that cannot be deleted (locked by the user), or a polyline the host refuses (its layer
+// locked), keeps the chain whole: no polyline, no undo step, the path neither lost nor there twice.
 TEST_F(PathChains, AChainThatCannotGoStaysWhole)
 {
-    const API_Guid a = Line(0, 0, 10, 0), b = Line(10, 0, 20, 0);
-    ASSERT_EQ(HostWorld::UserLock({b}, true), NoError);
-    const std::size_t steps = HostWorld::UndoStepNames().size();
-    const std::size_t polylines = HostWorld::Elements(API_PolyLineID).size();
-    GS::Array<API_Guid> chain{a, b};
-    EXPECT_EQ(addOn->CreatePolylineFromLineArcPolylineChain(chain), APINULLGuid);
-    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
-    EXPECT_EQ(HostWorld::Elements(API_PolyLineID).size(), polylines);
-    EXPECT_TRUE(HostWorld::Exists(a));
-    EXPECT_TRUE(HostWorld::Exists(b));
+    const API_AttributeIndex locked = HostWorld::CreateLayer("Locked");
+    ASSERT_TRUE(HostWorld::SetLayerFlags(locked, APILay_Locked));
+    for (const bool lockedLine : {true, false}) {
+        SCOPED_TRACE(lockedLine);
+        const API_Guid a = Line(0, 0, 10, 0), b = Line(10, 0, 20, 0);
+        if (lockedLine) {
+            ASSERT_EQ(HostWorld::UserLock({b}, true), NoError);
+        } else {
+            API_Element defaults;
+            defaults.header.typeID = API_PolyLineID;
+            ASSERT_EQ(ACAPI_Element_GetDefaults(&defaults, nullptr), NoError);
+            API_Element mask;
+            ACAPI_ELEMENT_MASK_CLEAR(mask);
+            ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
+            defaults.header.layer = locked;
+            ASSERT_EQ(ACAPI_Element_ChangeDefaults(&defaults, nullptr, &mask), NoError);
+        }
+        const std::size_t steps = HostWorld::UndoStepNames().size();
+        const std::size_t polylines = HostWorld::Elements(API_PolyLineID).size();
+        GS::Array<API_Guid> chain{a, b};
+        EXPECT_EQ(addOn->CreatePolylineFromLineArcPolylineChain(chain), APINULLGuid);
+        EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+        EXPECT_EQ(HostWorld::Elements(API_PolyLineID).size(), polylines);
+        EXPECT_TRUE(HostWorld::Exists(a));
+        EXPECT_TRUE(HostWorld::Exists(b));
+    }
 }

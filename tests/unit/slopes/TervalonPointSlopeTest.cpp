@@ -133,6 +133,11 @@ TEST_F(PointSlope, HitsOfTheSlopeLine)
         {"rising", LargeTriangle(20), 10, -10, 0, 3, true, {0, 100, 20}, nullptr},
         {"behind the start", {Geometry::Triangle3D({-400, -400, 20}, {-0.5, -400, 20}, {-0.5, 400, 20})}, 10, 10, 5, 0, true, {-100, 0, 20}, nullptr},
         {"level", LargeTriangle(0), 10, 0, 5, 0, false, {}, kNoHit},
+        // Missed from the origin: the missing hit is no hit at the start.
+        {"level from the origin", LargeTriangle(5), 0, 0, 5, 0, false, {}, kNoHit},
+        // A triangle without area is no terrain: the line passes it to meet the plane beyond.
+        {"past a triangle without area",
+         {Geometry::Triangle3D({50, -10, 0}, {50, 0, 0}, {50, 10, 0}), LargeTriangle(0)[0]}, 9.5, 10, 5, 0, true, {95, 0, 0}, nullptr},
         {"on the terrain", LargeTriangle(10), 10, 10, 5, 0, false, {}, "The spot level lies on the terrain surface already."},
         {"no direction", LargeTriangle(0), 10, 10, 0, 0, false, {}, kNoHit},
     };
@@ -150,6 +155,33 @@ TEST_F(PointSlope, HitsOfTheSlopeLine)
         } else {
             EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
         }
+    }
+}
+
+// The line falls to the terrain at 0 100 m ahead and rises to the terrain at 20 100 m behind: of the two
+// equally near hits the one found first, on the surface selected first, is taken, and only that surface is
+// linked.
+TEST_F(PointSlope, OfEquallyNearHitsTheFirstIsTaken)
+{
+    struct Case {
+        bool lowFirst;
+        API_Coord3D hit;
+    } cases[] = {{true, {100, 0, 0}}, {false, {-100, 0, 20}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lowFirst);
+        const API_Guid low = Terrain(LargeTriangle(0));
+        const API_Guid high = Terrain(LargeTriangle(20));
+        const API_Guid start = Spot(0, 0, 10);
+        ASSERT_EQ(HostServices::UserSelect(c.lowFirst ? std::vector<API_Guid>{start, low, high} : std::vector<API_Guid>{start, high, low}),
+                  NoError);
+        const std::vector<API_Guid> before = OfKind(Tervalon::SubTypeSpotLevel);
+        Run(10, 5, 0);
+        const std::vector<API_Guid> made = MadeBeside(before);
+        ASSERT_EQ(made.size(), 1u);
+        ExpectPoint(Absolute(made[0]), c.hit);
+        const API_Guid hit = c.lowFirst ? low : high, other = c.lowFirst ? high : low;
+        EXPECT_EQ(Links(hit), (std::vector<std::pair<API_Guid, GSFlags>>{{made[0], LinkPointSlope}}));
+        EXPECT_TRUE(Links(other).empty());
     }
 }
 
@@ -244,6 +276,19 @@ TEST_F(PointSlope, APointSlopeFollowsItsStartSpotLevel)
     EXPECT_EQ(Values(p, "ParentXYZ")[0], 10.0);
     EXPECT_EQ(Values(p, "ParentXYZ")[4], 20.0);
     ExpectPoint(Absolute(q), {130, 60, 4});
+}
+
+// The point slope is observed: moved by the user, it takes the point slope started from it along.
+TEST_F(PointSlope, AMovedPointSlopeTakesItsOwnPointSlopeAlong)
+{
+    const API_Guid surface = Terrain(LargeTriangle());
+    const API_Guid start = Spot(0, 0, 10);
+    const API_Guid p = Make(start, surface, 10, 5, 0);
+    const API_Guid q = Make(p, Terrain(LargeTriangle(4)), -10, 100, 1);
+    ASSERT_NE(q, APINULLGuid);
+    ASSERT_EQ(HostServices::UserMove({p}, 0, 10), NoError);
+    ExpectPoint(Absolute(p), {100, 10, 0});
+    ExpectPoint(Absolute(q), {100, 50, 4});
 }
 
 // The start and the surface are the point slope's parents, not whatever it links to last: a point slope

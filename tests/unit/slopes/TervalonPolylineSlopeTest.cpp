@@ -29,7 +29,10 @@ protected:
         Type(SlopeAlongPalette::SpacingItem, spacing);
     }
     static void ByClicks() { During([] { HostUI::SelectRadio(Palette(), SlopeAlongPalette::ByClicksItem); }); }
-    static void WithRidgeLine() { During([] { HostUI::SetCheck(Palette(), SlopeAlongPalette::RidgeLineItem, true); }); }
+    static void WithRidgeLine(bool on = true)
+    {
+        During([on] { HostUI::SetCheck(Palette(), SlopeAlongPalette::RidgeLineItem, on); });
+    }
     static void Finish() { During([] { HostUI::Click(Palette(), SlopeAlongPalette::FinishItem); }); }
     static void Run(const std::vector<API_Guid>& selection)
     {
@@ -105,22 +108,69 @@ TEST_F(PolylineSlope, SpacingsThatPlaceNothingMore)
 }
 
 // By clicks: every click on the path gets the height the fall gives for its distance from the first click
-// towards the second; beyond the first, away from the second, a positive fall gives less.
+// towards the second; beyond the first, away from the second, a positive fall gives less. With the second
+// click behind the first the distances count backwards along the path.
 TEST_F(PolylineSlope, SpotLevelsWhereTheUserClicks)
 {
-    const API_Guid path = CreatePolyline({{0, 0}, {10, 0}});
-    Type(SlopeAlongPalette::StartHeightItem, "10");
-    Type(SlopeAlongPalette::FallItem, "2");
-    ByClicks();  // the spacing is then of no use: its field is disabled
-    Click(2, 0);
-    Click(7, 0);
-    Click(1, 0);
-    Click(5, 5);  // off the path: asked again
-    Click(9, 0);
-    Finish();
-    Run({path});
-    ExpectSpots({{2, 0, 10}, {7, 0, 10.1}, {1, 0, 9.98}, {9, 0, 10.14}});
-    EXPECT_EQ(Palette(), 0);
+    struct Case {
+        double first, second;
+        double at1, at9;  // the heights of clicks at 1 and 9
+    } cases[] = {{2, 7, 9.98, 10.14}, {7, 2, 10.12, 9.96}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        const std::size_t before = Spots().size();
+        const API_Guid path = CreatePolyline({{0, 0}, {10, 0}});
+        Type(SlopeAlongPalette::StartHeightItem, "10");
+        Type(SlopeAlongPalette::FallItem, "2");
+        ByClicks();  // the spacing is then of no use: its field is disabled
+        Click(c.first, 0);
+        Click(c.second, 0);
+        Click(1, 0);
+        Click(5, 5);  // off the path: asked again
+        Click(9, 0);
+        Finish();
+        Run({path});
+        const std::vector<Placed> spots = Spots();
+        ASSERT_EQ(spots.size(), before + 4);
+        const double z[] = {10, 10.1, c.at1, c.at9};
+        const double x[] = {c.first, c.second, 1, 9};
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(spots[before + i].x, x[i], 1e-9) << i;
+            EXPECT_NEAR(spots[before + i].z, z[i], 1e-9) << i;
+        }
+        EXPECT_EQ(Palette(), 0);
+    }
+}
+
+// By clicks with a ridge line asked for: ended by the escape key, no ridge line is made, though the chain
+// replaced by one polyline at the second click stays replaced; asked for only after the second click, the
+// ridge line is made when the placement is finished, on the polyline that then replaces the chain.
+TEST_F(PolylineSlope, ARidgeLineOfPlacementByClicks)
+{
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape);
+        const std::size_t ridges = OfKind(Tervalon::SubTypeRidgeLine).size();
+        const std::size_t polylines = HostWorld::Elements(API_PolyLineID).size();
+        const API_Guid a = Line(0, 0, 4, 0), b = Line(4, 0, 10, 0);
+        ByClicks();
+        WithRidgeLine(escape);
+        Click(2, 0);
+        Click(7, 0);
+        if (!escape) WithRidgeLine();
+        Click(9, 0);
+        if (escape)
+            Cancel();
+        else
+            Finish();
+        Run({a, b});
+        EXPECT_FALSE(HostWorld::Exists(a));
+        EXPECT_FALSE(HostWorld::Exists(b));
+        const std::vector<API_Guid> lines = HostWorld::Elements(API_PolyLineID);
+        ASSERT_EQ(lines.size(), polylines + 1);
+        EXPECT_EQ(OfKind(Tervalon::SubTypeRidgeLine).size(), ridges + (escape ? 0 : 1));
+        // On the ridge line the spot levels at 2, 7 and 9 become vertices of the polyline beside 0, 4 and 10.
+        EXPECT_EQ(Element(lines.back()).polyLine.poly.nCoords, escape ? 3 : 6);
+    }
 }
 
 // The palette shows the progress as soon as each spot level stands: after the first the start height and
@@ -172,20 +222,30 @@ TEST_F(PolylineSlope, ThePathOfTheSelection)
     EXPECT_NEAR(spots[7].y, 52.0, 1e-9);
     EXPECT_NEAR(spots[7].z, 0.4, 1e-9);
 
+    const API_Guid otherSpline = Spline({{0, 20}, {10, 20}}, {{0, 3, 0}, {3, 0, 0}});
     const std::size_t steps = HostWorld::UndoStepNames().size();
-    for (const std::vector<API_Guid>& selection : {std::vector<API_Guid>{ArcElement(50, 50, 2, 0, 0)}, std::vector<API_Guid>{}}) {
+    for (const std::vector<API_Guid>& selection :
+         {std::vector<API_Guid>{ArcElement(50, 50, 2, 0, 0)}, std::vector<API_Guid>{spline, otherSpline}, std::vector<API_Guid>{}}) {
         AnswerAlert(DG_INFORMATION, "Please select a Polyline, a Spline or a Line/Arc/Polyline sequence!");
         Run(selection);
     }
     EXPECT_EQ(HostWorld::UndoStepNames().size(), steps + 1);  // the circle's own creation
+    EXPECT_EQ(Spots().size(), 8u);
 }
 
 // With a ridge line asked for, a chain of two lines is replaced by one polyline right after the second
-// click, and the ridge line is built on it through every spot level; the path keeps its own link to each
-// spot level, and the label placement stays off.
+// click, selected, and the ridge line is built on it through every spot level; the path keeps its own link
+// to each spot level, the label placement stays off, and the ridge line draws no arrows to its ends (the
+// ridge-line part's defaults set to draw them).
 TEST_F(PolylineSlope, AChainBecomesARidgeLine)
 {
     const API_Guid a = Line(0, 0, 4, 0), b = Line(4, 0, 10, 0);
+    ASSERT_TRUE(addOn->UpdateDefaultElem(Tervalon::SubTypeRidgeLine));
+    for (const char* name : {"nStartParent", "nEndParent"}) {
+        const Int32 i = RARUrud::GetParamIndex(name, addOn->defaultPars[Tervalon::SubTypeRidgeLine]);
+        ASSERT_GE(i, 0) << name;
+        (*addOn->defaultPars[Tervalon::SubTypeRidgeLine])[i].value.real = 4.0;
+    }
     addOn->placeTextInteractively = true;
     Settings("10", "10", "2");
     WithRidgeLine();
@@ -216,7 +276,36 @@ TEST_F(PolylineSlope, AChainBecomesARidgeLine)
     }
     EXPECT_FALSE(addOn->placeTextInteractively);
     EXPECT_DOUBLE_EQ(Number(ridges[0], "nStartParent"), 0.0);
+    EXPECT_DOUBLE_EQ(Number(ridges[0], "nEndParent"), 0.0);
+    EXPECT_EQ(HostServices::Selection(), std::vector<API_Guid>{path});
     EXPECT_EQ(Element(path).polyLine.poly.nCoords, 5);  // the spot levels at 2 and 6 become vertices
+}
+
+// A chain whose replacing polyline the host refuses (the polyline layer locked) is kept: the spot levels are
+// placed, no ridge line is made, and the user is told.
+TEST_F(PolylineSlope, AChainThatCannotBeReplacedIsKept)
+{
+    const API_Guid a = Line(0, 0, 4, 0), b = Line(4, 0, 10, 0);
+    const API_AttributeIndex locked = HostWorld::CreateLayer("Locked");
+    ASSERT_TRUE(HostWorld::SetLayerFlags(locked, APILay_Locked));
+    API_Element defaults;
+    defaults.header.typeID = API_PolyLineID;
+    ASSERT_EQ(ACAPI_Element_GetDefaults(&defaults, nullptr), NoError);
+    API_Element mask;
+    ACAPI_ELEMENT_MASK_CLEAR(mask);
+    ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
+    defaults.header.layer = locked;
+    ASSERT_EQ(ACAPI_Element_ChangeDefaults(&defaults, nullptr, &mask), NoError);
+    Settings("10", "10", "2");
+    WithRidgeLine();
+    Click(0, 0);
+    Click(6, 0);
+    AnswerAlert(DG_WARNING, "The path could not be replaced by one polyline, so no ridge line was made.");
+    Run({a, b});
+    EXPECT_TRUE(HostWorld::Exists(a));
+    EXPECT_TRUE(HostWorld::Exists(b));
+    EXPECT_TRUE(OfKind(Tervalon::SubTypeRidgeLine).empty());
+    ExpectSpots({{0, 0, 10}, {6, 0, 10.6}, {2, 0, 10.2}, {4, 0, 10.4}});
 }
 
 // A click on an element of the chain but beside its path has no distance along it: it is asked for again,

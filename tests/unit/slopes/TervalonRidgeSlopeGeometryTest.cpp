@@ -66,28 +66,36 @@ TEST_F(RidgeSlopeGeometry, SlopePlanesMeetAlongTheirCommonLine)
 }
 
 // A ray prefers the hit on its slope's side: below the ridge point for a falling slope, above it for a rising
-// one, the nearest in plan among equals; with no matching hit, the nearest in plan wins, even behind the ridge.
+// one, even when the other lies nearer; with no slope (theta 0) nothing is on its side and the nearest in
+// plan wins, above the ridge or below; with no matching hit, the nearest in plan wins, even behind the ridge.
 TEST_F(RidgeSlopeGeometry, ARayTakesTheHitOnTheSlopesSide)
 {
-    // Two flat terrains over different halves: z = 0 for y > 0, z = 20 for y < 0.
-    const auto triangles = List({Geometry::Triangle3D({-50, 0, 0}, {50, 0, 0}, {0, 50, 0}),
-                                 Geometry::Triangle3D({-50, 0, 20}, {0, -50, 20}, {50, 0, 20})});
-    const API_Coord3D a{0, 0, 10}, b{0, 1, 9};  // falls towards +y: z = 0 at y = 10, z = 20 at y = -10
+    const API_Coord3D a{0, 0, 10}, b{0, 1, 9};  // falls towards +y: z = 0 at y = 10, z = h at y = 10 - h
     API_Coord3D hit{};
     struct Case {
         double angle;
-        double y;
-    } cases[] = {{0.5, 10}, {-0.5, -10}, {0.0, 10}};
+        double high;  // the terrain for y < 0
+        API_Coord3D hit;
+    } cases[] = {
+        {0.5, 15, {0, 10, 0}},     // the hit below, though the one above is nearer
+        {-0.5, 25, {0, -15, 25}},  // the hit above, though the one below is nearer
+        {0.0, 15, {0, -5, 15}},    // the nearer, above
+        {0.0, 25, {0, 10, 0}},     // the nearer, below
+    };
     for (const Case& c : cases) {
-        ASSERT_TRUE(Tervalon::IntersectSectorWithTervasurfaceTriangles(triangles, a, b, hit, c.angle)) << c.angle;
-        ExpectPoint(hit, API_Coord3D{0, c.y, c.y > 0 ? 0.0 : 20.0}, "hit");
+        SCOPED_TRACE(testing::Message() << c.angle << " " << c.high);
+        // Two flat terrains over different halves: z = 0 for y > 0, z = high for y < 0.
+        const auto triangles = List({Geometry::Triangle3D({-50, 0, 0}, {50, 0, 0}, {0, 50, 0}),
+                                     Geometry::Triangle3D({-50, 0, c.high}, {0, -50, c.high}, {50, 0, c.high})});
+        ASSERT_TRUE(Tervalon::IntersectSectorWithTervasurfaceTriangles(triangles, a, b, hit, c.angle));
+        ExpectPoint(hit, c.hit, "hit");
     }
     // Only the terrain above: the falling slope takes it all the same.
     const auto above = List({Geometry::Triangle3D({-50, 0, 20}, {0, -50, 20}, {50, 0, 20})});
     ASSERT_TRUE(Tervalon::IntersectSectorWithTervasurfaceTriangles(above, a, b, hit, 0.5));
     ExpectPoint(hit, API_Coord3D{0, -10, 20});
     // A ray without direction meets nothing.
-    EXPECT_FALSE(Tervalon::IntersectSectorWithTervasurfaceTriangles(triangles, a, a, hit, 0.5));
+    EXPECT_FALSE(Tervalon::IntersectSectorWithTervasurfaceTriangles(above, a, a, hit, 0.5));
     EXPECT_FALSE(Tervalon::IntersectSectorWithTervasurfaceTriangles(TypVektor<Geometry::Triangle3D>(), a, b, hit, 0.5));
 }
 
@@ -99,8 +107,11 @@ TEST_F(RidgeSlopeGeometry, TheLensBetweenTwoFeet)
     EXPECT_TRUE(Tervalon::PassesAngleTest(s, 5, 0));
     EXPECT_FALSE(Tervalon::PassesAngleTest(s, 12, 0));
     EXPECT_FALSE(Tervalon::PassesAngleTest(s, -2, 0));
-    EXPECT_TRUE(Tervalon::PassesAngleTest(s, 5, 2.4));   // 2 atan(5 / 2.4) = 128.8 degrees
-    EXPECT_FALSE(Tervalon::PassesAngleTest(s, 5, 2.6));  // 125.1 degrees
+    // 2 atan(5 / 2.4) = 128.8 degrees, 2 atan(5 / 2.6) = 125.1 degrees, on either side of the feet.
+    for (const double side : {1.0, -1.0}) {
+        EXPECT_TRUE(Tervalon::PassesAngleTest(s, 5, 2.4 * side)) << side;
+        EXPECT_FALSE(Tervalon::PassesAngleTest(s, 5, 2.6 * side)) << side;
+    }
     EXPECT_TRUE(Tervalon::IsSectorCoord(s, 5, 0.09));
     EXPECT_FALSE(Tervalon::IsSectorCoord(s, 5, 0.11));
 }
@@ -186,6 +197,21 @@ TEST_F(RidgeSlopeGeometry, CrossingRaysAreDropped)
     ExpectPoints(Std(line), {{1, -8, 0}, {21, -8, 0}});
 }
 
+// Rays are dropped one after the other against those still kept: the second ray crosses the first and
+// goes; the third crosses only the second, which has gone, and stays.
+TEST_F(RidgeSlopeGeometry, ARayCrossingOnlyADroppedRayStays)
+{
+    const auto plane = List(LargeTriangle());
+    // Feet (0, -10), (-5, -10), (2, -4) and (30, -10): the second ray crosses the first at (0, -6.67) and
+    // the third at (7, -2); the third ray ends before it would reach the first.
+    const GS::Array<GEOM::Vector3D> rays{GEOM::Vector3D(0, -1, -1), GEOM::Vector3D(-1.5, -1, -1), GEOM::Vector3D(-2.5, -1, -1),
+                                         GEOM::Vector3D(0, -1, -1)};
+    const GS::Array<API_Coord3D> origins{{0, 0, 10}, {10, 0, 10}, {12, 0, 4}, {30, 0, 10}};
+    GS::Array<API_Coord3D> line;
+    Tervalon::IntersectVectorsWithSurface(rays, origins, API_Coord{0, 0}, plane, line, 0.7);
+    ExpectPoints(Std(line), {{0, -10, 0}, {2, -4, 0}, {30, -10, 0}});
+}
+
 // A foot line that runs back over itself is cut at the loop: the points of the loop go.
 TEST_F(RidgeSlopeGeometry, LoopsOfTheFootLineAreCut)
 {
@@ -210,21 +236,58 @@ TEST_F(RidgeSlopeGeometry, LoopsOfTheFootLineAreCut)
     EXPECT_EQ(count, 5);
 }
 
-// Between two feet on a terrain folded along x = 5 (flat for x < 5, rising 1:1 beyond), the plane through
-// the ridge vertex and the feet, y + z = 10, cuts the fold at (5, 10, 0): that bend point is inserted. The
-// cuts at the diagonals of the two halves lie behind the feet and stay out.
+// Between two feet on a terrain folded along x = 5 (flat at 2 for x < 5, rising 1:1 beyond), the plane
+// through the ridge vertex and the feet, y + z = 12, cuts the fold at (5, 10): that bend point is inserted
+// at the terrain's height there. The cuts at the diagonals of the two halves lie behind the feet and stay
+// out. With a terrain vertex at the bend point the plane meets two edges of a triangle at that corner,
+// which counts once: the triangle still gives its piece of the cut.
 TEST_F(RidgeSlopeGeometry, AFoldOfTheTerrainBetweenTwoFeetIsFollowed)
 {
-    const auto fold = List({Geometry::Triangle3D({-20, -20, 0}, {5, -20, 0}, {5, 20, 0}),
-                            Geometry::Triangle3D({-20, -20, 0}, {5, 20, 0}, {-20, 20, 0}),
-                            Geometry::Triangle3D({5, -20, 0}, {30, -20, 25}, {30, 20, 25}),
-                            Geometry::Triangle3D({5, -20, 0}, {30, 20, 25}, {5, 20, 0})});
-    const GS::Array<API_Coord3D> ridge{{0, 0, 10}, {10, 0, 10}};
+    const std::vector<Geometry::Triangle3D> alongAnEdge = {
+        Geometry::Triangle3D({-20, -20, 2}, {5, -20, 2}, {5, 20, 2}), Geometry::Triangle3D({-20, -20, 2}, {5, 20, 2}, {-20, 20, 2}),
+        Geometry::Triangle3D({5, -20, 2}, {30, -20, 27}, {30, 20, 27}), Geometry::Triangle3D({5, -20, 2}, {30, 20, 27}, {5, 20, 2})};
+    const std::vector<Geometry::Triangle3D> withAVertexThere = {
+        Geometry::Triangle3D({-20, -20, 2}, {5, -20, 2}, {5, 10, 2}),   Geometry::Triangle3D({-20, -20, 2}, {5, 10, 2}, {-20, 20, 2}),
+        Geometry::Triangle3D({-20, 20, 2}, {5, 10, 2}, {5, 20, 2}),     Geometry::Triangle3D({5, -20, 2}, {30, -20, 27}, {30, 20, 27}),
+        Geometry::Triangle3D({5, -20, 2}, {30, 20, 27}, {5, 10, 2}),    Geometry::Triangle3D({5, 10, 2}, {30, 20, 27}, {5, 20, 2})};
+    const GS::Array<API_Coord3D> ridge{{0, 0, 12}, {10, 0, 12}};
     const double theta = std::atan(1.0);
     const GS::Array<GEOM::Vector3D> rays = Tervalon::RidgeSlopeRays(ridge, theta, true);
-    GS::Array<API_Coord3D> line;
-    Tervalon::IntersectVectorsWithSurface(rays, ridge, API_Coord{0, 0}, fold, line, theta);
-    ExpectPoints(Std(line), {{0, 10, 0}, {5, 10, 0}, {10, 5, 5}});
+    for (const auto& fold : {alongAnEdge, withAVertexThere}) {
+        SCOPED_TRACE(fold.size());
+        GS::Array<API_Coord3D> line;
+        Tervalon::IntersectVectorsWithSurface(rays, ridge, API_Coord{0, 0}, List(fold), line, theta);
+        ExpectPoints(Std(line), {{0, 10, 2}, {5, 10, 2}, {10, 5, 7}});
+    }
+}
+
+// The walks along the pieces of the cut between the feet (0, 0) and (10, 0). Forward the pieces are
+// searched in their order, from the piece that holds the first foot; at a dead end the walk starts again
+// from that piece, the pieces searched in reverse order, and only what it collects then counts. A walk that
+// never reaches the second foot ends: forward with what it collected, backward with nothing.
+TEST_F(RidgeSlopeGeometry, TheWalksAlongTheCut)
+{
+    using S = Geometry::Sector;
+    auto piece = [](double x1, double y1, double x2, double y2) { return S(Geometry::Coord(x1, y1), Geometry::Coord(x2, y2)); };
+    const S start = piece(-1, 0, 2, 0);   // holds the first foot
+    const S dead = piece(-1, 0, 1, 1);    // a branch that leads nowhere
+    const S loop[] = {piece(2, 0, 4, 1), piece(4, 1, 4, -1), piece(4, -1, 2, 0)};
+    struct Case {
+        const char* what;
+        GS::Array<S> pieces;
+        bool followed;
+        std::vector<API_Coord3D> points;
+    } cases[] = {
+        {"back from a dead end", {start, dead, piece(2, 0, 6, 1), piece(6, 1, 14, -1)}, true, {{2, 0, 0}, {6, 1, 0}}},
+        {"round a loop forward", {start, loop[0], loop[1], loop[2]}, true, {{2, 0, 0}, {4, 1, 0}, {4, -1, 0}}},
+        {"round a loop backward", {start, dead, loop[0], loop[1], loop[2]}, false, {}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GS::Array<API_Coord3D> points;
+        EXPECT_EQ(Tervalon::FindImportantPointsInLineChain({0, 0, 0}, {10, 0, 0}, c.pieces, points), c.followed);
+        ExpectPoints(Std(points), c.points);
+    }
 }
 
 // On a plane cut into two triangles, the edge between them crosses the foot segment: its crossing comes

@@ -2,6 +2,7 @@
 // record and arrows; the side of the click; refusals that make nothing; and the recomputation when the
 // ridge line or the surface changes, past the locks the add-on keeps.
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "SlopesFixture.hpp"
@@ -114,6 +115,61 @@ TEST_F(RidgeSlope, ASlopeOnTheRightOfARidge)
     EXPECT_EQ(HostUI::FindWindow(FallPalette::ResourceId), 0);
 }
 
+// The feet of ridge (0, 0, 10) -> (10, 0, 10), (0, -10, 0) and (10, -10, 0), lie on two triangles split
+// along x = 5: the start arrows run to the corners of the triangle under the first foot, the end arrows to
+// those of the triangle under the last.
+TEST_F(RidgeSlope, EachEndsArrowsRunToItsOwnTriangle)
+{
+    const API_Guid surface = Terrain({Geometry::Triangle3D({-100, -100, 0}, {5, -100, 0}, {5, 100, 0}),
+                                      Geometry::Triangle3D({5, -100, 0}, {100, -100, 0}, {5, 100, 0})});
+    const API_Guid ridge = Ridge({{0, 0, 10}, {10, 0, 10}});
+    Run({ridge, surface}, 100, 5, -1);
+    const std::vector<API_Guid> slopes = Slopes();
+    ASSERT_EQ(slopes.size(), 1u);
+    ExpectPoints(Points(slopes[0]), {{0, -10, 0}, {5, -10, 0}, {10, -10, 0}});
+    EXPECT_EQ(Values(slopes[0], "startPointParentXY"), (std::vector<double>{0, -100, 5, 5, 0, -100, -100, 100, 10, 0, 0, 0}));
+    EXPECT_EQ(Values(slopes[0], "endPointParentXY"), (std::vector<double>{10, 5, 100, 5, 0, -100, -100, 100, 10, 0, 0, 0}));
+}
+
+// Made on a story at elevation 3 (the current one), the slope stores its feet relative to its own level on
+// that story: the terrain at 0 is -3 in "pCoordinates".
+TEST_F(RidgeSlope, TheFeetAreStoredRelativeToTheSlopesStory)
+{
+    HostWorld::SetStories(0, {{0.0, ""}, {3.0, ""}}, 1);
+    const API_Guid surface = Terrain(LargeTriangle());
+    const API_Guid ridge = Ridge({{0, 0, 10}, {10, 0, 10}}, 1, nullptr, 1);
+    Run({ridge, surface}, 100, 5, -1);
+    const std::vector<API_Guid> slopes = Slopes();
+    ASSERT_EQ(slopes.size(), 1u);
+    const API_Element slope = Element(slopes[0]);
+    ASSERT_EQ(slope.header.floorInd, 1);
+    ASSERT_EQ(slope.object.level, 0.0);
+    EXPECT_EQ(Values(slopes[0], "pCoordinates"), (std::vector<double>{0, 0, -3, 10, 0, -3}));
+    ExpectPoints(Points(slopes[0]), {{0, -10, 0}, {10, -10, 0}});
+}
+
+// The slope's parameter script runs once its new feet are written: a category name gone stale comes back
+// with the recomputation.
+TEST_F(RidgeSlope, TheParameterScriptRunsOnTheNewFeet)
+{
+    const API_Guid surface = Terrain(LargeTriangle());
+    const API_Guid ridge = Ridge({{0, 0, 10}, {10, 0, 10}});
+    Run({ridge, surface}, 100, 5, -1);
+    const API_Guid slope = Slopes()[0];
+    const std::u16string name = Text(slope, "categoryName");
+    ASSERT_FALSE(name.empty());
+    ChangeParams(slope, [](API_AddParType** params) {
+        API_AddParType& p = (*params)[RARUrud::GetParamIndex("categoryName", params)];
+        std::memset(p.value.uStr, 0, sizeof p.value.uStr);
+        std::memcpy(p.value.uStr, u"stale", 5 * sizeof(char16_t));
+    });
+    ASSERT_EQ(Text(slope, "categoryName"), u"stale");
+    SetVertices(ridge, {0, 0, 0, 20, 0, 0});
+    Recompute(slope);
+    ExpectPoints(Points(slope), {{0, -10, 0}, {20, -10, 0}});
+    EXPECT_EQ(Text(slope, "categoryName"), name);
+}
+
 // On segment (0, 0) -> (10, 0): a click at (5, -1) is side 2, at (5, 1) or on the line side 1; a click
 // beside every segment is asked for again.
 TEST_F(RidgeSlope, TheSideOfTheClick)
@@ -129,7 +185,9 @@ TEST_F(RidgeSlope, TheSideOfTheClick)
         const API_Guid ridge = Ridge({{0, 0, 10}, {10, 0, 10}});
         Click(15, 0);  // beside the segment: asked again
         Run({ridge, surface}, 100, c.x, c.y);
-        const API_Guid slope = GetLinkedElements(ridge, LinkRidgeSlope)[0];
+        const GS::Array<API_Guid> made = GetLinkedElements(ridge, LinkRidgeSlope);
+        ASSERT_EQ(made.GetSize(), 1u);
+        const API_Guid slope = made[0];
         EXPECT_EQ(Record(slope).slopeSide, c.side1);
         EXPECT_NEAR(Points(slope)[0].y, c.footY, kTol);
     }
