@@ -110,7 +110,7 @@ TEST_F(RidgeSlope, ASlopeOnTheRightOfARidge)
     EXPECT_EQ(columns, 4);
     EXPECT_EQ(Values(slope, "endPointParentXY")[0], 1010.0);
     EXPECT_EQ(HostWorld::UndoStepNames().back(), "Create Ridge Slope");
-    EXPECT_EQ(HostUI::Inputs().back().prompt, "Click the end of the slope (fall in %)");
+    EXPECT_EQ(HostUI::Inputs().back().prompt, "Click the end of the slope (fall in %; a positive fall runs down from the ridge)");
     EXPECT_EQ(HostUI::FindWindow(FallPalette::ResourceId), 0);
 }
 
@@ -166,6 +166,32 @@ TEST_F(RidgeSlope, AVerticalStepDoesNotDecideTheSide)
         EXPECT_EQ(Record(slopes[0]).slopeSide, c.side1);
         ExpectPoints(Points(slopes[0]), {c.foot1, c.foot2});
     }
+}
+
+// The prompts of both slope commands say, in every fall unit, which way a positive fall runs: a ridge
+// slope's down from the ridge, a point slope's down towards the click.
+TEST_F(RidgeSlope, ThePromptsSayWhichWayAPositiveFallRuns)
+{
+    const API_Guid surface = Terrain(LargeTriangle());
+    const API_Guid ridge = Ridge({{0, 0, 10}, {10, 0, 10}});
+    const API_Guid spot = Spot(0, 5, 10);
+    const struct {
+        int mode;
+        const char* unit;
+    } modes[] = {{SlopePercent, "fall in %"}, {SlopePerMille, "fall in per mille"}, {SlopeRatio, "fall as ratio 1:n"}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.unit);
+        addOn->slopeInputMode = m.mode;
+        ASSERT_EQ(HostServices::UserSelect({ridge, surface}), NoError);
+        Cancel();
+        addOn->CreateRidgeSlope();
+        EXPECT_EQ(HostUI::Inputs().back().prompt, std::string("Click the end of the slope (") + m.unit + "; a positive fall runs down from the ridge)");
+        ASSERT_EQ(HostServices::UserSelect({spot, surface}), NoError);
+        Cancel();
+        addOn->CreatePointSlopeToTervasurface();
+        EXPECT_EQ(HostUI::Inputs().back().prompt, std::string("Draw the slope line (") + m.unit + "; a positive fall runs down towards the click)");
+    }
+    EXPECT_TRUE(Slopes().empty());
 }
 
 // The ridge line's 2D polyline stands for the ridge line and the boundary fill for its surface; anything
