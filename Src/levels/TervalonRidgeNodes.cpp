@@ -2,8 +2,10 @@
 // spline become new vertices or control points, so that the ridge line passes through them; and the two
 // tests whether a position lies on such a line.
 //
-// A position on an existing vertex or control point adds none. On a closed spline the positions on the
-// closing span come after the last control point. The 2D lines of ridge lines are kept locked by the
+// A position on an existing vertex or control point adds none. A control point inserted into a spline
+// leaves the curve where it was: the span is split at the point's parameter, and the handles of the
+// span's ends shrink with it. On a closed spline the positions on the closing span come after the last
+// control point. The 2D lines of ridge lines are kept locked by the
 // add-on: they are written past the locks.
 #include <algorithm>
 #include <cmath>
@@ -44,23 +46,61 @@ bool ReadLine(const API_Guid& line, API_Element& element, API_ElementMemo& memo)
     return LevelInputs::ReadElement(line, element) && ACAPI_Element_GetMemo(line, &memo, APIMemoMask_All) == NoError;
 }
 
-// The direction record of a control point inserted at t: the lengths of the backward and forward handles
-// there, the direction of the forward one.
-API_SplineDir DirectionAt(const Geometry::BezierSpline& spline, double t)
-{
-    const Geometry::Vector back = spline.GetTangent(t, false);
-    const Geometry::Vector forward = spline.GetTangent(t, true);
-    API_SplineDir dir{};
-    dir.lenPrev = std::hypot(back.x, back.y);
-    dir.lenNext = std::hypot(forward.x, forward.y);
-    dir.dirAng = GEOM::Vector2D(forward.x, forward.y).GetClockAngle();
-    return dir;
-}
-
 struct Node {
     double t;
     API_Coord position;
 };
+
+// The control points and directions of the spline with the nodes (sorted by t) inserted, the curve left
+// where it was: each span that takes nodes is split at their parameters as de Casteljau splits a cubic.
+// With u_0 = 0 < u_1 <= ... <= u_k < u_(k+1) = 1 the fractions of the span's nodes and B' the span's
+// derivative, the node at u_j gets the handles (u_j - u_(j-1)) |B'(u_j)| / 3 back and
+// (u_(j+1) - u_j) |B'(u_j)| / 3 forward along B'(u_j); the span's own ends keep their directions, their
+// handles into the span shortened to u_1 and 1 - u_k of what they were.
+void Split(const Geometry::BezierSpline& spline, const API_Coord* coords, const API_SplineDir* original, Int32 count,
+           const std::vector<Node>& nodes, std::vector<API_Coord>& points, std::vector<API_SplineDir>& dirs)
+{
+    std::vector<API_SplineDir> ends(original, original + count);
+    // The nodes of each span, as indices into `nodes`.
+    const Int32 spans = spline.GetSpanCount();
+    std::vector<std::vector<std::size_t>> inSpan(static_cast<std::size_t>(std::max(spans, Int32{0})));
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        const Int32 span = static_cast<Int32>(std::floor(nodes[k].t));
+        if (span >= 0 && span < spans) inSpan[static_cast<std::size_t>(span)].push_back(k);
+    }
+    std::vector<API_SplineDir> nodeDirs(nodes.size());
+    for (Int32 i = 0; i < spans; ++i) {
+        const std::vector<std::size_t>& list = inSpan[static_cast<std::size_t>(i)];
+        if (list.empty()) continue;
+        auto fraction = [&](std::size_t j) { return j == 0 ? 0.0 : j > list.size() ? 1.0 : nodes[list[j - 1]].t - i; };
+        for (std::size_t j = 1; j <= list.size(); ++j) {
+            const Geometry::Vector d = spline.GetDerivative(nodes[list[j - 1]].t);
+            const double speed = std::hypot(d.x, d.y) / 3.0;
+            API_SplineDir& dir = nodeDirs[list[j - 1]];
+            dir.lenPrev = (fraction(j) - fraction(j - 1)) * speed;
+            dir.lenNext = (fraction(j + 1) - fraction(j)) * speed;
+            dir.dirAng = GEOM::Vector2D(d.x, d.y).GetClockAngle();
+        }
+        ends[static_cast<std::size_t>(i)].lenNext *= fraction(1);
+        ends[static_cast<std::size_t>((i + 1) % count)].lenPrev *= 1.0 - fraction(list.size());
+    }
+
+    std::size_t next = 0;
+    for (Int32 i = 0; i < count; ++i) {
+        while (next < nodes.size() && nodes[next].t < i) {
+            points.push_back(nodes[next].position);
+            dirs.push_back(nodeDirs[next]);
+            ++next;
+        }
+        points.push_back(coords[i]);
+        dirs.push_back(ends[static_cast<std::size_t>(i)]);
+    }
+    // The closing span of a closed spline follows the last control point.
+    for (; next < nodes.size(); ++next) {
+        points.push_back(nodes[next].position);
+        dirs.push_back(nodeDirs[next]);
+    }
+}
 
 void InsertIntoSpline(const API_Guid& line, API_Element& element, API_ElementMemo& memo,
                       const GS::Array<API_Coord>& positions)
@@ -81,21 +121,7 @@ void InsertIntoSpline(const API_Guid& line, API_Element& element, API_ElementMem
 
     std::vector<API_Coord> points;
     std::vector<API_SplineDir> dirs;
-    std::size_t next = 0;
-    for (Int32 i = 0; i < count; ++i) {
-        while (next < nodes.size() && nodes[next].t < i) {
-            points.push_back(nodes[next].position);
-            dirs.push_back(DirectionAt(spline, nodes[next].t));
-            ++next;
-        }
-        points.push_back((*memo.coords)[i]);
-        dirs.push_back((*memo.bezierDirs)[i]);
-    }
-    // The closing span of a closed spline follows the last control point.
-    for (; next < nodes.size(); ++next) {
-        points.push_back(nodes[next].position);
-        dirs.push_back(DirectionAt(spline, nodes[next].t));
-    }
+    Split(spline, *memo.coords, *memo.bezierDirs, count, nodes, points, dirs);
 
     API_ElementMemo changed;
     std::memset(static_cast<void*>(&changed), 0, sizeof changed);

@@ -138,7 +138,7 @@ bool SelectionEditable(Tervalon& addon, const GS::Array<API_Neig>& selection, sh
     BMKillHandle(reinterpret_cast<GSHandle*>(&info.marquee_coords));
     if (editable.GetSize() >= selection.GetSize()) return true;
     constexpr short ReserveAnswer = 1;
-    const short answer = DGAlert(DG_ERROR, GS::UniString(), LevelInputs::AlertString(textIndex), GS::UniString(),
+    const short answer = DGAlert(DG_ERROR, GS::UniString(), GS::UniString(), LevelInputs::AlertString(textIndex),
                                  GS::UniString("Reserve"), GS::UniString("Cancel"));
     if (answer == ReserveAnswer) {
         GS::Array<API_Guid> guids;

@@ -45,8 +45,9 @@ void WriteArray(API_AddParType** params, const char* name, Int32 rows, Int32 col
 void AddToSelection(const API_Guid& guid, API_ElemTypeID type);
 
 // Whether the current member may edit every selected element. Only a teamwork project can say no: the
-// user is then told so (an error alert with the text `textIndex` of the alert list and the buttons
-// "Reserve" and "Cancel"), and on "Reserve" the selected elements are reserved.
+// user is then told so (an error alert with an empty title and first text, the text `textIndex` of the alert
+// list in the second, and the buttons "Reserve" and "Cancel"), and on "Reserve" the selected elements are
+// reserved.
 bool SelectionEditable(Tervalon& addon, const GS::Array<API_Neig>& selection, short textIndex);
 
 // Opens an input palette beside the mouse (30 to the right, 50 down), closed first when it is open.

@@ -7,8 +7,8 @@
 // A positive fall raises the heights from the first click towards the second (the point slope's fall, by
 // contrast, descends towards its click).
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include "Geometry/Arcs.hpp"
 #include "core/FloorPlanScope.hpp"
@@ -21,6 +21,9 @@
 namespace {
 
 constexpr int SpotType = 1;
+// The most spot levels one automatic placement makes, as the contour levels of a surface are bounded: a
+// spacing that is tiny against the path would otherwise make millions of them and run out of memory.
+constexpr int MaxAutomaticSpots = 10000;
 const char* const NoPathText = "Please select a Polyline, a Spline or a Line/Arc/Polyline sequence!";
 const char* const ChainKeptText = "The path could not be replaced by one polyline, so no ridge line was made.";
 const char* const RidgeNoun = "ridge line";
@@ -211,13 +214,40 @@ bool ReadPath(Run& run, SlopeAlongPalette& palette)
     return true;
 }
 
-// Number of automatic spot levels between the clicks: none for a spacing that is not positive or a count
-// that is no number.
+// Number of spacings between the clicks, each a place for an automatic spot level: none for a spacing that
+// is not positive; it may be too many to place (see TooManyPlaces) or not finite.
+double Spacings(double delta, double spacing)
+{
+    if (!(spacing > 0.0)) return 0.0;
+    return std::floor(std::fabs(delta) / spacing);
+}
+
+bool TooManyPlaces(double spacings) { return !(spacings <= static_cast<double>(MaxAutomaticSpots)); }
+
+// Number of automatic spot levels between the clicks: none for a spacing that is not positive or that
+// would place more than the cap.
 int AutomaticCount(double delta, double spacing)
 {
-    if (!(spacing > 0.0)) return 0;
-    const double count = std::fabs(delta) / spacing;
-    return std::isfinite(count) && count < static_cast<double>(std::numeric_limits<int>::max()) ? static_cast<int>(count) : 0;
+    const double count = Spacings(delta, spacing);
+    return TooManyPlaces(count) ? 0 : static_cast<int>(count);
+}
+
+// The user is told that the spacing would place too many spot levels, with their count.
+void TellTooManyPlaces(double spacing, double spacings)
+{
+    char count[64];
+    if (!std::isfinite(spacings))
+        std::snprintf(count, sizeof count, "countless");
+    else if (spacings < 1e15)
+        std::snprintf(count, sizeof count, "%.0f", spacings);
+    else
+        std::snprintf(count, sizeof count, "%g", spacings);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "A spacing of %g m would place %s spot levels between the two clicks, more than the %d one placement may "
+                  "make. No further spot level was placed: choose a larger spacing.",
+                  spacing, count, MaxAutomaticSpots);
+    DGAlert(DG_ERROR, GS::UniString("Tervalon"), GS::UniString(), GS::UniString(text), GS::UniString("OK"));
 }
 
 // The places every spacing from the first click towards the second, each with its number of spacings from
@@ -283,6 +313,12 @@ void Tervalon::CreatePolylineSlope()
         PlaceSpotStep(run, second, palette.startHeight + palette.fallPercent / 100.0 * std::fabs(d2 - d1), &palette.secondSpotPlaced);
     }
     const double delta = d2 - d1;
+    // Too many places for the spacing: nothing further is made (the path stays as it is).
+    if (palette.automatic && TooManyPlaces(Spacings(delta, palette.spacing))) {
+        TellTooManyPlaces(palette.spacing, Spacings(delta, palette.spacing));
+        palette.Close();
+        return;
+    }
     if (palette.createRidgeLine) run.pathElement = FixPathElement(run);
 
     if (palette.automatic) {

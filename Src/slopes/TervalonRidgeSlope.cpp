@@ -33,10 +33,12 @@ const char* const SlopeNoun = "ridge slope";
 GS::UniString Text(short index) { return LevelInputs::AlertString(index); }
 
 // The side of the ridge a click lies on: 2 when it lies right of the first segment (in vertex order) that it
-// projects onto, else 1; 0 when it projects onto none.
+// projects onto, else 1; 0 when it projects onto none. A segment without length in plan has no sides (every
+// click projects onto its one point): it is passed over, as the slope's rays pass over it.
 int SideOfClick(const GS::Array<API_Coord3D>& vertices, const API_Coord& click)
 {
     for (GS::UIndex i = 0; i + 1 < vertices.GetSize(); ++i) {
+        if (std::fabs(vertices[i].x - vertices[i + 1].x) < GEOM::Eps && std::fabs(vertices[i].y - vertices[i + 1].y) < GEOM::Eps) continue;
         const Geometry::Sector segment(Geometry::Coord(vertices[i].x, vertices[i].y), Geometry::Coord(vertices[i + 1].x, vertices[i + 1].y));
         const Geometry::Coord projection = Geometry::CoordProjSector(click, segment);
         if (!Tervalon::IsSectorCoord(segment, projection.x, projection.y)) continue;

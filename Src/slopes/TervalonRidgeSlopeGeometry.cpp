@@ -401,8 +401,12 @@ void Tervalon::CalculateRidgeSlopeCoordinates(const API_Guid& surface, int index
         if (p.IsEmpty() || !SamePlan(p.GetLast(), v)) p.Push(v);
 
     const GS::Array<GEOM::Vector3D> rays = RidgeSlopeRays(p, angle, side == 1);
+    // A closed ridge's last ray is its first one, from the first vertex, so that the foot line closes
+    // whatever height the last vertex has.
+    GS::Array<API_Coord3D> origins = p;
+    if (origins.GetSize() >= 2 && SamePlan(origins[0], origins.GetLast())) origins.GetLast() = origins[0];
     GS::Array<API_Coord3D> points;
-    IntersectVectorsWithSurface(rays, p, API_Coord{0.0, 0.0}, triangles, points, angle);
+    IntersectVectorsWithSurface(rays, origins, API_Coord{0.0, 0.0}, triangles, points, angle);
 
     // A point at the plan position of one kept already is left out; the last point always stays.
     for (GS::UIndex i = 0; i < points.GetSize(); ++i) {

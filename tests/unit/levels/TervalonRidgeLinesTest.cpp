@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Geometry/Splines.hpp"
 #include "RidgeFixture.hpp"
 
 using namespace LevelsTest;
@@ -235,6 +236,46 @@ TEST_F(RidgeLines, SplineMode)
     const API_Guid ridge = RidgeOn(spline);
     ASSERT_NE(ridge, APINULLGuid);
     EXPECT_EQ(GetLinkedElements(ridge, LinkParent).GetSize(), 2u);
+}
+
+// Spline mode on the spline a user draws through (40, 20), (50, 25), (60, 20), clicked 0.2 m above both ends
+// at 5 and 6: the spot levels land on the spline near its ends, and the ridge line's vertices all lie on
+// the spline as it was drawn, in order along it, from the start to the end, their heights 5 up to 6.
+TEST_F(RidgeLines, ARidgeLineOnASplineFollowsItAsDrawn)
+{
+    const std::vector<API_Coord> drawn = {{40, 20}, {50, 25}, {60, 20}};
+    const double third = std::hypot(10.0, 5.0) / 3.0;
+    const std::vector<API_SplineDir> dirs = {
+        {0.0, third, std::atan2(5.0, 10.0)}, {third, third, 0.0}, {third, 0.0, std::atan2(-5.0, 10.0)}};
+    const API_Guid spline = Spline(drawn, dirs);
+    const Geometry::BezierSpline original = Geometry::BezierSpline::FromArrays(3, drawn.data(), dirs.data(), false);
+    Select({spline});
+    TypeRidgeHeight("5");
+    Click(40, 20.2);
+    TypeRidgeHeight("6");
+    Click(60, 20.2);
+    Checkmark();
+    addOn->CreateRidgeLine();
+
+    ASSERT_EQ(Vertices(spline).size(), 5u);
+    const API_Guid ridge = RidgeOn(spline);
+    ASSERT_NE(ridge, APINULLGuid);
+    const API_Element object = Element(ridge);
+    const std::vector<Row> rows = Stored(ridge);
+    ASSERT_GE(rows.size(), 3u);
+    double previous = -1.0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const Geometry::Coord p(rows[r][0] + object.object.pos.x, rows[r][1] + object.object.pos.y);
+        double t = 0.0;
+        const Geometry::Coord on = original.GetCloseCoord(p, &t);
+        EXPECT_LT(std::hypot(on.x - p.x, on.y - p.y), 1e-6) << r;
+        EXPECT_GT(t, previous) << r;
+        previous = t;
+        const double z = rows[r][2] + object.object.level;
+        EXPECT_TRUE(z > 5.0 - 1e-9 && z < 6.0 + 1e-9) << r << ": " << z;
+    }
+    EXPECT_EQ(rows.front()[0] + object.object.pos.x, 40.0);
+    EXPECT_NEAR(rows.back()[0] + object.object.pos.x, 60.0, 1e-9);
 }
 
 // Polyline mode: clicks on the edges take the spot levels there or make new ones (one per position, a

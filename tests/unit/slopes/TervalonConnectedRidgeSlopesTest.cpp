@@ -256,3 +256,49 @@ TEST_F(ConnectedSlopes, WhatIsLeftOutOfTheConnection)
     const std::vector<std::string> names = HostWorld::UndoStepNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "Connect Ridge Slopes"), 1);
 }
+
+// In a teamwork project where another member holds a selected element, each slope command asks to reserve
+// the selection with its own text in the alert's second field (title and first field empty), and makes
+// nothing: the connection, the ridge slope and the point slope alike.
+TEST_F(ConnectedSlopes, EachSlopeCommandAsksToReserveWhatAnotherMemberHolds)
+{
+    const API_Guid s1 = SlopeOf({{0, 0, 10}, {10, 0, 10}}, 100, 5, -1);
+    const API_Guid s2 = SlopeOf({{10, 0, 10}, {10, 10, 10}}, 100, 11, 5);
+    const API_Guid ridge = Ridge({{0, 30, 10}, {10, 30, 10}});
+    const API_Guid spot = Spot(0, 50, 10);
+    const API_Guid held = Spot(0, 70, 10);
+    const std::vector<API_Coord3D> before = Points(s2);
+    AnotherMemberHolds(s2);
+    HostServices::SetOwner(held, 2);
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    const std::string reserveText = "Some of the selected elements are reserved by other team members. Reserve them, then run the command again.";
+    struct Case {
+        const char* what;
+        std::vector<API_Guid> selection;
+        void (Tervalon::*command)();
+        std::string text;
+    } cases[] = {
+        {"connect", {s1, s2}, &Tervalon::ConnectRidgeSlopes, "Some of the selected elements are reserved by other team members."},
+        {"ridge slope", {ridge, surface, held}, &Tervalon::CreateRidgeSlope, reserveText},
+        {"point slope", {spot, surface, s2}, &Tervalon::CreatePointSlopeToTervasurface, reserveText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(HostServices::UserSelect(c.selection), NoError);
+        HostUI::AlertAnswer cancel;
+        cancel.button = 2;
+        HostUI::QueueAlertAnswer(cancel);
+        const std::size_t alerts = HostUI::Alerts().size();
+        (addOn->*c.command)();
+        ASSERT_EQ(HostUI::Alerts().size(), alerts + 1);
+        const HostUI::AlertRecord& alert = HostUI::Alerts().back();
+        EXPECT_EQ(alert.type, DG_ERROR);
+        EXPECT_EQ(alert.title, "");
+        EXPECT_EQ(alert.largeText, "");
+        EXPECT_EQ(alert.smallText, c.text);
+        EXPECT_EQ(alert.button1, "Reserve");
+        EXPECT_EQ(alert.button2, "Cancel");
+    }
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    ExpectPoints(Points(s2), before);
+}

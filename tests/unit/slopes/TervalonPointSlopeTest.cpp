@@ -114,7 +114,7 @@ TEST_F(PointSlope, AFallingLineMeetsAPlanarTerrain)
     EXPECT_EQ(HostWorld::UndoStepNames().back(), "Create Point Slope to TervaSurface");
     EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{start, surface, made}));
     EXPECT_EQ(HostUI::FindWindow(FallPalette::ResourceId), 0);
-    EXPECT_EQ(HostUI::Inputs().back().prompt, "Draw the slope line (fall in %)");
+    EXPECT_EQ(HostUI::Inputs().back().prompt, "Draw the slope line (fall in %; a positive fall runs down towards the click)");
 }
 
 // The line runs both ways and rises for a negative fall; a level line never meets a level terrain; a

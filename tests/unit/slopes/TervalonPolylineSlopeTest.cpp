@@ -107,6 +107,60 @@ TEST_F(PolylineSlope, SpacingsThatPlaceNothingMore)
     }
 }
 
+// A spacing that would place more than 10,000 spot levels between the clicks is refused at once, with the
+// count named: 1e-6 m along 200 m (200,000,000 of them), and 0.5 m along 5000.5 m (10,001). Nothing more
+// is made, neither spot levels nor the ridge line, and a chain stays as it is.
+TEST_F(PolylineSlope, ASpacingThatPlacesTooManySpotLevelsIsRefused)
+{
+    struct Case {
+        const char* spacing;
+        double length;
+        bool chain;
+        const char* count;
+    } cases[] = {{"0.000001", 200, false, " 200000000 spot levels"},
+                 {"0.000001", 200, true, " 200000000 spot levels"},
+                 {"0.5", 5000.5, false, " 10001 spot levels"}};
+    double y = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        y += 10.0;
+        const std::size_t spots = Spots().size(), steps = HostWorld::UndoStepNames().size();
+        const Int32 lines = HostWorld::ElementCount(API_LineID), polylines = HostWorld::ElementCount(API_PolyLineID);
+        std::vector<API_Guid> path;
+        if (c.chain)
+            path = {Line(0, y, c.length / 2, y), Line(c.length / 2, y, c.length, y)};
+        else
+            path = {CreatePolyline({{0, y}, {c.length, y}})};
+        Settings("10", "2", c.spacing);
+        WithRidgeLine();
+        Click(0, y);
+        Click(c.length, y);
+        AnswerAlert(DG_ERROR, c.count);
+        Run(path);
+        EXPECT_EQ(Spots().size(), spots + 2);
+        EXPECT_EQ(HostWorld::ElementCount(API_LineID), lines + (c.chain ? 2 : 0));
+        EXPECT_EQ(HostWorld::ElementCount(API_PolyLineID), polylines + (c.chain ? 0 : 1));
+        EXPECT_TRUE(OfKind(Tervalon::SubTypeRidgeLine).empty());
+        EXPECT_EQ(HostWorld::UndoStepNames().size(), steps + (c.chain ? 4 : 3));
+        EXPECT_EQ(Palette(), 0);
+    }
+}
+
+// 10,000 spot levels are still placed: 0.5 m along 5000 m, the last place on the second click's spot level.
+TEST_F(PolylineSlope, TenThousandSpotLevelsAreNotTooMany)
+{
+    const API_Guid path = CreatePolyline({{0, 0}, {5000, 0}});
+    Settings("10", "2", "0.5");
+    Click(0, 0);
+    Click(5000, 0);
+    Run({path});
+    const std::vector<Placed> spots = Spots();
+    ASSERT_EQ(spots.size(), 2u + 9999u);
+    EXPECT_NEAR(spots.back().x, 4999.5, 1e-9);
+    EXPECT_NEAR(spots.back().z, 10 + 4999.5 * 0.02, 1e-9);
+    EXPECT_TRUE(HostUI::Alerts().empty());
+}
+
 // By clicks: every click on the path gets the height the fall gives for its distance from the first click
 // towards the second; beyond the first, away from the second, a positive fall gives less. With the second
 // click behind the first the distances count backwards along the path.

@@ -178,6 +178,10 @@ TEST_F(RidgeSlopeGeometry, AClosedRidgeGivesAClosedFootLine)
     const API_Guid ridge = Ridge({{0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}, {0, 0, 10}});
     ExpectPoints(FootLine(surface, ridge, 100, 2),
                  {{-10, -10, 0}, {20, -10, 0}, {20, 20, 0}, {-10, 20, 0}, {-10, -10, 0}});
+    // The last vertex 2 m above the first: the last ray is still the first one, from the first vertex.
+    const API_Guid rising = Ridge({{0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}, {0, 0, 12}});
+    ExpectPoints(FootLine(surface, rising, 100, 2),
+                 {{-10, -10, 0}, {20, -10, 0}, {20, 20, 0}, {-10, 20, 0}, {-10, -10, 0}});
 }
 
 // At a concave bend the rays of the inside corner cross: the interior ray that crosses another is dropped,

@@ -111,7 +111,7 @@ TEST_F(RidgeSlope, ASlopeOnTheRightOfARidge)
     EXPECT_EQ(columns, 4);
     EXPECT_EQ(Values(slope, "endPointParentXY")[0], 1010.0);
     EXPECT_EQ(HostWorld::UndoStepNames().back(), "Create Ridge Slope");
-    EXPECT_EQ(HostUI::Inputs().back().prompt, "Click the end of the slope (fall in %)");
+    EXPECT_EQ(HostUI::Inputs().back().prompt, "Click the end of the slope (fall in %; a positive fall runs down from the ridge)");
     EXPECT_EQ(HostUI::FindWindow(FallPalette::ResourceId), 0);
 }
 
@@ -192,6 +192,64 @@ TEST_F(RidgeSlope, TheSideOfTheClick)
         EXPECT_NEAR(Points(slope)[0].y, c.footY, kTol);
     }
     EXPECT_EQ(HostUI::Inputs().size(), 6u);
+}
+
+// A ridge whose first segment has no length in plan (a vertical step at (10, 0) from 10 to 12, then north
+// to (10, 10, 12)): the click's side is that of the next segment. At 100 % the feet lie where the lines
+// falling at 45 degrees from (10, 0, 10) and (10, 10, 12) meet the terrain: on flat ground 10 and 12 m
+// off; on ground z = 0.1 x, east at x = 20 / 1.1 and 22 / 1.1, west at x = 0 and -2 / 0.9.
+TEST_F(RidgeSlope, AVerticalStepDoesNotDecideTheSide)
+{
+    const std::vector<Geometry::Triangle3D> inclined = {
+        Geometry::Triangle3D(API_Coord3D{-400, -400, -40}, API_Coord3D{400, -400, 40}, API_Coord3D{0, 400, 0})};
+    struct Case {
+        const char* what;
+        std::vector<Geometry::Triangle3D> terrain;
+        double x;
+        bool side1;
+        API_Coord3D foot1, foot2;
+    } cases[] = {
+        {"flat, east", LargeTriangle(), 11, false, {20, 0, 0}, {22, 10, 0}},
+        {"flat, west", LargeTriangle(), 9, true, {0, 0, 0}, {-2, 10, 0}},
+        {"inclined, east", inclined, 11, false, {200.0 / 11, 0, 20.0 / 11}, {20, 10, 2}},
+        {"inclined, west", inclined, 9, true, {0, 0, 0}, {-20.0 / 9, 10, -2.0 / 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const API_Guid surface = Terrain(c.terrain);
+        const API_Guid ridge = Ridge({{10, 0, 10}, {10, 0, 12}, {10, 10, 12}});
+        Run({ridge, surface}, 100, c.x, 5);
+        const GS::Array<API_Guid> slopes = GetLinkedElements(ridge, LinkRidgeSlope);
+        ASSERT_EQ(slopes.GetSize(), 1u);
+        EXPECT_EQ(Record(slopes[0]).slopeSide, c.side1);
+        ExpectPoints(Points(slopes[0]), {c.foot1, c.foot2});
+    }
+}
+
+// The prompts of both slope commands say, in every fall unit, which way a positive fall runs: a ridge
+// slope's down from the ridge, a point slope's down towards the click.
+TEST_F(RidgeSlope, ThePromptsSayWhichWayAPositiveFallRuns)
+{
+    const API_Guid surface = Terrain(LargeTriangle());
+    const API_Guid ridge = Ridge({{0, 0, 10}, {10, 0, 10}});
+    const API_Guid spot = Spot(0, 5, 10);
+    const struct {
+        int mode;
+        const char* unit;
+    } modes[] = {{SlopePercent, "fall in %"}, {SlopePerMille, "fall in per mille"}, {SlopeRatio, "fall as ratio 1:n"}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.unit);
+        addOn->slopeInputMode = m.mode;
+        ASSERT_EQ(HostServices::UserSelect({ridge, surface}), NoError);
+        Cancel();
+        addOn->CreateRidgeSlope();
+        EXPECT_EQ(HostUI::Inputs().back().prompt, std::string("Click the end of the slope (") + m.unit + "; a positive fall runs down from the ridge)");
+        ASSERT_EQ(HostServices::UserSelect({spot, surface}), NoError);
+        Cancel();
+        addOn->CreatePointSlopeToTervasurface();
+        EXPECT_EQ(HostUI::Inputs().back().prompt, std::string("Draw the slope line (") + m.unit + "; a positive fall runs down towards the click)");
+    }
+    EXPECT_TRUE(Slopes().empty());
 }
 
 // The ridge line's 2D polyline stands for the ridge line and the boundary fill for its surface; anything
@@ -327,9 +385,18 @@ TEST_F(RidgeSlope, WithoutItsRecordASlopeIsVertical)
 TEST_F(RidgeSlope, TheOutlineOfAClosedRidge)
 {
     const API_Guid surface = Terrain(LargeTriangle());
+    // Closed in plan, its last vertex 2 m above its first: the foot line closes all the same.
+    const API_Guid rising = Ridge({{0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}, {0, 0, 12}});
+    Run({rising, surface}, 100, 5, -1);
+    ASSERT_EQ(Slopes().size(), 1u);
+    EXPECT_EQ(Coords(Outline(Slopes()[0]))[0].x, 0.0);
+    ExpectPoint(Points(Slopes()[0]).back(), {-10, -10, 0});
+
     const API_Guid ridge = Ridge({{0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}, {0, 0, 10}});
     Run({ridge, surface}, 100, 5, -1);
-    const API_Guid slope = Slopes()[0];
+    const GS::Array<API_Guid> made = GetLinkedElements(ridge, LinkRidgeSlope);
+    ASSERT_EQ(made.GetSize(), 1u);
+    const API_Guid slope = made[0];
     EXPECT_EQ(Coords(Outline(slope))[0].x, 0.0);
     Recompute(slope);
     EXPECT_EQ(Coords(Outline(slope))[0].x, 0.0);
