@@ -106,14 +106,11 @@ bool SpotLevelCategories::Load(CDataRecorder& stream)
     int act = 0;
     if (!(stream >> version) || !(stream >> act)) return false;
 
-    // The active index is id + 1 of a category the model held: ids come from category files as they
-    // stand, so any index the model can set is taken (it may name a deleted category).
+    // The active index is id + 1 of a category the model held (ids come from category files as they
+    // stand); an index that names none of the categories read is replaced below.
     if (act < 0) return false;
-    if (version >= 7) {
-        // A later layout: only what every version shares is taken.
-        actIndex = act;
-        return true;
-    }
+    // A later layout, or a damaged version: nothing after the version can be told apart.
+    if (version >= 7) return false;
 
     GS::Array<GS::UniString> newNames;
     GS::Array<Int32> newIds;
@@ -194,11 +191,45 @@ bool SpotLevelCategories::Load(CDataRecorder& stream)
     names = newNames;
     ids = newIds;
     actIndex = act;
+    // An active index no category carries (a damaged record, or the active category deleted before the
+    // save) would file new elements under no category: the first category becomes the active one.
+    replacedActIndex.reset();
+    if (PositionOfIndex(act) < 0) {
+        for (const Int32 id : ids) {
+            const Int32 index = IndexOfId(id);
+            if (index < 0) continue;
+            replacedActIndex = act;
+            actIndex = index;
+            break;
+        }
+    }
     return true;
+}
+
+void SpotLevelCategories::ResetToDefaults()
+{
+    const SpotLevelCategories defaults;
+    *this = defaults;
+    defaultLayer = defaults.defaultLayer;
+    replacedActIndex.reset();
+}
+
+void SpotLevelCategories::KeepStoredRecord()
+{
+    keepStoredRecord = true;
+    keptNames = names;
+    keptIds = ids;
+    keptLayers = layers;
 }
 
 void SpotLevelCategories::SaveToAddOnObject()
 {
+    // A record that could not be read stays in the project as it is until the user changes the
+    // categories: writing the ones shown instead would overwrite it with categories it never held.
+    if (keepStoredRecord) {
+        if (names == keptNames && ids == keptIds && layers == keptLayers) return;
+        keepStoredRecord = false;
+    }
     API_ProjectInfo info;
     RARUrud::GetProjectInfo(&info, true);
 
@@ -222,22 +253,23 @@ void SpotLevelCategories::SaveToAddOnObject()
     BMKillHandle(&content);
 }
 
-bool SpotLevelCategories::LoadFromAddOnObject()
+SpotLevelCategories::StoredRecord SpotLevelCategories::ReadFromAddOnObject()
 {
     API_Guid object = APINULLGuid;
     if (ACAPI_AddOnObject_GetObjectGuidFromName(GS::UniString(AddOnObjectName), &object) != NoError ||
         IsNullGuid(object))
-        return false;
+        return StoredRecord::Missing;
     GSHandle content = nullptr;
     if (ACAPI_AddOnObject_GetObjectContent(object, nullptr, &content) != NoError) {
         if (content != nullptr) BMKillHandle(&content);
-        return false;
+        return StoredRecord::Damaged;
     }
-    if (content == nullptr) return false;
+    // An object made without content (a reservation made before the first save) holds no record yet.
+    if (content == nullptr) return StoredRecord::Missing;
     // Load reads into temporaries first: a refused stream leaves the model as it was.
     const bool loaded = CDataStorage::LoadFromHandle(content, *this);
     BMKillHandle(&content);
-    return loaded;
+    return loaded ? StoredRecord::Read : StoredRecord::Damaged;
 }
 
 // ---- list --------------------------------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 // Positions, ordinals and indices are checked everywhere: an unknown one never reads past the lists.
 #pragma once
 
+#include <optional>
+
 #include "HostApi.hpp"
 #include "GSRoot.hpp"
 #include "foundation/IFileIO.hpp"
@@ -79,18 +81,39 @@ public:
     // ---- persistence --------------------------------------------------------------------------------
     // Version 6: int32 6, int32 actIndex, int32 n, n x (name, int32 id, six int32 slots).
     bool Save(CDataRecorder& stream) override;
-    // Reads every version up to 6 (a later one: only the active index). A stream whose counts or entries
-    // do not fit the bytes left, or that goes on after the record, is refused: false, and the model stays
-    // as it was. So is one that the model could not have written: more than maxId + 1 categories, a
-    // negative active index, a layer slot below 1. Ids are taken as written (a category file may give any,
-    // or none at all).
+    // Reads every version up to 6. A stream whose counts or entries do not fit the bytes left, or that goes
+    // on after the record, is refused: false, and the model stays as it was. So is one that the model
+    // could not have written: more than maxId + 1 categories, a negative active index, a layer slot below
+    // 1, a version after 6 (whose layout this model does not know). Ids are taken as written (a category
+    // file may give any, or none at all). An active index that none of the categories read carries is
+    // replaced by the index of the first category (ReplacedActIndex tells which index was replaced).
     bool Load(CDataRecorder& stream) override;
+    // The active index that the last Load replaced by the first category's; empty when it replaced none.
+    const std::optional<Int32>& ReplacedActIndex() const { return replacedActIndex; }
+
+    // What the project's "CATEGORIES" held when it was read.
+    enum class StoredRecord : Int32 {
+        Read = 0,     // the model holds the stored categories
+        Missing = 1,  // the project has no such object; the model is unchanged
+        Damaged = 2   // the object's content does not read; the model is unchanged
+    };
     // Stores the model in the add-on object "CATEGORIES" (created when missing). In a teamwork project an
-    // object that another member holds is left alone, silently.
+    // object that another member holds is left alone, silently. A record kept with KeepStoredRecord is
+    // left alone too while the categories are those the model held then.
     void SaveToAddOnObject();
-    // Replaces the model from "CATEGORIES"; true when it did. Without the object, or with content that does
-    // not read, the model is kept.
-    bool LoadFromAddOnObject();
+    // Replaces the model from "CATEGORIES" and says what the project held.
+    StoredRecord ReadFromAddOnObject();
+    // The same; true when the model was replaced.
+    bool LoadFromAddOnObject() { return ReadFromAddOnObject() == StoredRecord::Read; }
+    // The project's stored record could not be read: it stays as it is in the project until the
+    // categories (names, ids, layers) differ from those the model holds now.
+    void KeepStoredRecord();
+    // Saves write the record again whatever it held.
+    void ForgetStoredRecord() { keepStoredRecord = false; }
+    bool KeepsStoredRecord() const { return keepStoredRecord; }
+    // The three default categories, the first one active, every slot the layer of the host's default
+    // object now.
+    void ResetToDefaults();
 
     // ---- list -------------------------------------------------------------------------------------------
     Int32 GetCategoryCount() const { return static_cast<Int32>(names.GetSize()); }
@@ -193,6 +216,13 @@ public:
     Int32 defaultLayer = 1;
 
 private:
+    std::optional<Int32> replacedActIndex;
+    // The categories a kept record is left alone for (KeepStoredRecord).
+    bool keepStoredRecord = false;
+    GS::Array<GS::UniString> keptNames;
+    GS::Array<Int32> keptIds;
+    GS::Array<CategoryLayers> keptLayers;
+
     // Every category pop-up, then the GDL extension (defined with the add-on object).
     static void Refresh();
     // Slot of a kind; -1 for an unknown kind.

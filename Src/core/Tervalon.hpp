@@ -128,7 +128,15 @@ public:
     void SavePref();
     bool LoadPref();
     void SaveData();
-    void LoadData();
+    // Why the project content is read: another project was opened, a new one created, or changes of
+    // other team members were received into the project in hand.
+    enum class ProjectChange { Opened, Created, Received };
+    // Reads the project content and the project's categories. A project opened or created never keeps
+    // the categories of the last one: without a record of its own it starts from the default categories
+    // (an opened one says so), and a record that cannot be read is reported and kept as it is.
+    void LoadData(ProjectChange change = ProjectChange::Received);
+    // The categories part of LoadData.
+    void LoadCategories(ProjectChange change);
     void LoadConfig();
     void Init();
     GSErrCode ModulDataMergeHandler(API_MDSetCmd mergeCommand, const GS::UniString& modulName,

@@ -1,6 +1,7 @@
 // Preferences and project content of the add-on object, and the merge of the project content in
 // teamwork projects.
 #include <memory>
+#include <optional>
 
 #include "foundation/CDataStorage.hpp"
 #include "IO/Location.hpp"
@@ -93,7 +94,7 @@ void Tervalon::SaveData()
     categories.SaveToAddOnObject();
 }
 
-void Tervalon::LoadData()
+void Tervalon::LoadData(ProjectChange change)
 {
     const bool wasPending = migrationPending;
     migrationPending = false;
@@ -109,11 +110,57 @@ void Tervalon::LoadData()
         migrationPending = wasPending;
     }
     if (needObserverUpdate) UpdateObserverAttach();
-    categories.LoadFromAddOnObject();
+    LoadCategories(change);
     LoadConfig();
     LockOldElements();
     // Every category pop-up shows the categories of the project now in hand, never those of the last one.
     RefreshCategoryPopups();
+}
+
+namespace {
+
+// "project "NAME"", or "this project" while it has no name; capitalised to begin a sentence.
+GS::UniString ProjectTitle(const API_ProjectInfo& info, bool capital = false)
+{
+    if (info.projectName == nullptr || info.projectName->IsEmpty()) return GS::UniString(capital ? "This project" : "this project");
+    return GS::UniString(capital ? "Project \"" : "project \"") + *info.projectName + "\"";
+}
+
+}  // namespace
+
+void Tervalon::LoadCategories(ProjectChange change)
+{
+    // Received changes belong to the project in hand, whose categories the model already holds.
+    const bool received = change == ProjectChange::Received;
+    const bool kept = received && categories.KeepsStoredRecord();
+    if (!received) categories.ResetToDefaults();
+    const SpotLevelCategories::StoredRecord stored = categories.ReadFromAddOnObject();
+    if (stored != SpotLevelCategories::StoredRecord::Damaged) categories.ForgetStoredRecord();
+    switch (stored) {
+        case SpotLevelCategories::StoredRecord::Read:
+            if (const std::optional<Int32>& replaced = categories.ReplacedActIndex()) {
+                const GS::UniString first = categories.GetNameByIndex(categories.GetActIndex());
+                ACAPI_WriteReport(GS::UniString("The active category stored in ") + ProjectTitle(projectInfo) + " (index " +
+                                      DGLongToString(*replaced, 8) + ") is none of its categories: the first category, \"" + first +
+                                      "\", is active instead.",
+                                  false);
+            }
+            break;
+        case SpotLevelCategories::StoredRecord::Missing:
+            if (change == ProjectChange::Opened)
+                ACAPI_WriteReport(ProjectTitle(projectInfo, true) + " stores no categories of its own: it starts with the default categories.",
+                                  false);
+            break;
+        case SpotLevelCategories::StoredRecord::Damaged:
+            // Told once: a record already kept since the project was opened keeps what it is kept for.
+            if (kept) break;
+            categories.KeepStoredRecord();
+            ACAPI_WriteReport(GS::UniString("The categories stored in ") + ProjectTitle(projectInfo) + " cannot be read: " +
+                                  (received ? "the categories in hand stay" : "it shows the default categories") +
+                                  ", and the stored ones are kept as they are until the categories are changed.",
+                              false);
+            break;
+    }
 }
 
 void Tervalon::LoadConfig()
@@ -128,7 +175,7 @@ void Tervalon::Init()
 {
     reportedSurfaceFaults.clear();
     LoadPref();
-    LoadData();
+    LoadData(ProjectChange::Opened);
     rollDownPalette.Init();
 }
 

@@ -135,14 +135,14 @@ GSErrCode NotificationHandler(API_NotifyEventID notifID, Int32 /*param*/)
             // The new project's content is read whether or not the main palette shows: nothing of the last
             // project (its identifier counter, options, a pending migration) carries over into it.
             addOn->UpdateTeamWorkData();
-            addOn->LoadData();
+            addOn->LoadData(Tervalon::ProjectChange::Created);
             UpdateGDXGuarded();
             addOn->RebuildMainPalette();
             break;
         case APINotify_NewAndReset:
             addOn->UpdateTeamWorkData();
             addOn->Reset();
-            addOn->LoadData();
+            addOn->LoadData(Tervalon::ProjectChange::Created);
             UpdateGDXGuarded();
             addOn->RebuildMainPalette();
             break;
@@ -168,7 +168,7 @@ GSErrCode NotificationHandler(API_NotifyEventID notifID, Int32 /*param*/)
             RefreshSpotLevelWindows(true);
             break;
         case APINotify_ChangeProjectDB:
-            addOn->LoadData();
+            addOn->LoadData(Tervalon::ProjectChange::Received);
             addOn->UpdateGDX();
             addOn->RefreshCategoryPopups();
             break;

@@ -509,6 +509,29 @@ bool SetCutAngle(API_AddParType** params, int end, double angle)
     return true;
 }
 
+// A stored cut angle that is no finite number (a damaged project) is one no update would ever replace:
+// each such angle becomes pi/2, the angle of a free end, and the report window names the ridge line.
+// true when an angle was repaired.
+bool RepairCutAngles(const API_Guid& ridge, API_AddParType** params)
+{
+    const Int32 i = RARUrud::GetParamIndex("cutAngles", params);
+    if (i < 0) return false;
+    API_AddParType& p = (*params)[i];
+    if (p.typeMod != API_ParArray || p.value.array == nullptr) return false;
+    const Int32 count = static_cast<Int32>(std::min<GSSize>(BMGetHandleSize(p.value.array) / static_cast<GSSize>(sizeof(double)), 2));
+    double* values = reinterpret_cast<double*>(*p.value.array);
+    bool repaired = false;
+    for (Int32 end = 0; end < count; ++end) {
+        if (std::isfinite(values[end])) continue;
+        values[end] = HalfPi;
+        repaired = true;
+        ACAPI_WriteReport(GS::UniString("Ridge line ") + APIGuidToString(ridge) + ": its stored cut angle at the " +
+                              (end == 0 ? "start" : "end") + " was no number; it is set to pi/2, the angle of a free end.",
+                          false);
+    }
+    return repaired;
+}
+
 }  // namespace
 
 // ---- vertices --------------------------------------------------------------------------------------------------
@@ -534,6 +557,9 @@ void Tervalon::UpdateRidgeLineCoordinates(API_Element& ridge, API_ElementMemo& m
     }
     ACAPI_DisposeElemMemoHdls(&lineMemo);
     if (capped) ACAPI_WriteReport("An arc of a ridge line was divided into 1440 pieces, the most it can have.", false);
+
+    // The caller writes the memo's parameters back: a damaged cut angle goes with them.
+    RepairCutAngles(ridge.header.guid, memo.params);
 
     const Int32 i = RARUrud::GetParamIndex("pCoordinates", memo.params);
     if (i < 0 || (*memo.params)[i].typeMod != API_ParArray) return;
@@ -620,7 +646,8 @@ void Tervalon::UpdateRidgeLineSlopeAngles(API_Guid& ridge, API_ElementMemo* memo
     bool hasStart = false, hasEnd = false;
     GetRidgeEndPoints(ridge, m, s, e, hasStart, hasEnd);
 
-    bool startSet = false, endSet = false, changed = false;
+    bool startSet = false, endSet = false;
+    bool changed = RepairCutAngles(ridge, m->params);
     GS::Array<API_Guid> targets;
     ACAPI_Element_GetLinks(ridge, &targets);
     for (const API_Guid& spot : targets) {

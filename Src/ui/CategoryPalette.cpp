@@ -6,19 +6,25 @@ namespace {
 
 const char* const kVaries = "varies...";
 
+// The pop-up's own "varies..." items follow its categories. A category may carry that name too (a
+// category file or a pasted element can bring it, though the category dialog refuses it): only an item
+// past the model's categories is the pop-up's own.
+bool IsVariesItem(short dialId, short popupItem, short pos)
+{
+    return pos > addOn->categories.GetCategoryCount() && DGPopUpGetItemText(dialId, popupItem, pos) == GS::UniString(kVaries);
+}
+
 void RemoveVariesItems(short dialId, short popupItem)
 {
-    const GS::UniString varies(kVaries);
     for (short pos = DGPopUpGetItemCount(dialId, popupItem); pos >= 1; --pos)
-        if (DGPopUpGetItemText(dialId, popupItem, pos) == varies) DGPopUpDeleteItem(dialId, popupItem, pos);
+        if (IsVariesItem(dialId, popupItem, pos)) DGPopUpDeleteItem(dialId, popupItem, pos);
 }
 
 // The position of the pop-up's "varies..." item; 0 when it has none.
 short VariesItem(short dialId, short popupItem)
 {
-    const GS::UniString varies(kVaries);
     for (short pos = DGPopUpGetItemCount(dialId, popupItem); pos >= 1; --pos)
-        if (DGPopUpGetItemText(dialId, popupItem, pos) == varies) return pos;
+        if (IsVariesItem(dialId, popupItem, pos)) return pos;
     return 0;
 }
 
@@ -79,8 +85,8 @@ Int32 ChosenOrdinal(short dialId, short popupItem)
     if (addOn == nullptr || dialId == 0) return 0;
     const short chosen = DGPopUpGetSelected(dialId, popupItem);
     if (chosen == 0) return 0;
+    if (IsVariesItem(dialId, popupItem, chosen)) return 0;
     const GS::UniString text = DGPopUpGetItemText(dialId, popupItem, chosen);
-    if (text == GS::UniString(kVaries)) return 0;
     const SpotLevelCategories& model = addOn->categories;
     GS::UniString name;
     Int32 id = 0;

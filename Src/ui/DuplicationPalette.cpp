@@ -1,7 +1,10 @@
 #include "ui/DuplicationPalette.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/FloorPlanScope.hpp"
@@ -140,12 +143,99 @@ void AddDuplicate(GS::Array<Tervalon::Duplicate>& list, const API_Guid& guid, Te
     list.Push(found);
 }
 
-bool ContainsDuplicate(const GS::Array<Tervalon::Duplicate>& list, const API_Guid& guid)
-{
-    for (const Tervalon::Duplicate& d : list)
-        if (d.guid == guid) return true;
-    return false;
-}
+// The elements of one kind by place: those that can repeat an element are found among the elements in
+// the cells around it, in logarithmic time, and in list order. An element repeats another only within
+// the tolerance in x, y and level and on the same layer, so the elements are numbered by layer and by
+// cubic cells twice the tolerance wide: an element within the tolerance of another lies in the other's
+// cell or in one of the 26 around it. Coordinates too far out to be numbered lie within the tolerance of
+// none that can be (the spacing of doubles there is wider than the tolerance): those elements are
+// compared with each other one by one. An element with a coordinate that is no finite number repeats
+// none and is repeated by none.
+class Neighbourhood {
+public:
+    explicit Neighbourhood(const GS::Array<API_Element>& list)
+    {
+        for (GS::UIndex i = 0; i < list.GetSize(); ++i) {
+            const API_Element& e = list[i];
+            const double v[3] = {e.object.pos.x, e.object.pos.y, e.object.level + RARUrud::GetFloorHeight(e.header.floorInd)};
+            if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
+                keys_.push_back(Key{});
+                where_.push_back(Nowhere);
+                continue;
+            }
+            Key key{static_cast<std::int64_t>(e.header.layer), 0, 0, 0};
+            bool numbered = true;
+            for (int c = 0; c < 3 && numbered; ++c) numbered = Cell(v[c], key.cell[c]);
+            keys_.push_back(key);
+            where_.push_back(numbered ? InCells : Outside);
+            (numbered ? cells_[key] : outside_).push_back(i);
+        }
+    }
+
+    // The elements after `i` in the list, not yet found, that may repeat it, in list order. Elements
+    // that can be candidates of no later element (`i` itself, those found) leave the cells visited.
+    std::vector<GS::UIndex> Candidates(GS::UIndex i, const std::vector<bool>& found)
+    {
+        std::vector<GS::UIndex> candidates;
+        const auto collect = [&](std::vector<GS::UIndex>& members) {
+            std::size_t kept = 0;
+            for (const GS::UIndex j : members) {
+                if (j <= i || found[j]) continue;
+                members[kept++] = j;
+                candidates.push_back(j);
+            }
+            members.resize(kept);
+        };
+        if (where_[i] == Outside) {
+            collect(outside_);
+        } else if (where_[i] == InCells) {
+            const Key& key = keys_[i];
+            for (std::int64_t dx = -1; dx <= 1; ++dx)
+                for (std::int64_t dy = -1; dy <= 1; ++dy)
+                    for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                        const Key near{key.layer, {key.cell[0] + dx, key.cell[1] + dy, key.cell[2] + dz}};
+                        const auto cell = cells_.find(near);
+                        if (cell != cells_.end()) collect(cell->second);
+                    }
+        }
+        std::sort(candidates.begin(), candidates.end());
+        return candidates;
+    }
+
+private:
+    static constexpr double CellSize = 2.0 * Tolerance;
+    static constexpr double Numbered = 1.0e12;  // from the origin within which cells are numbered
+    enum Where { InCells, Outside, Nowhere };
+
+    struct Key {
+        std::int64_t layer = 0;
+        std::int64_t cell[3] = {0, 0, 0};
+        bool operator==(const Key& o) const
+        {
+            return layer == o.layer && cell[0] == o.cell[0] && cell[1] == o.cell[1] && cell[2] == o.cell[2];
+        }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const
+        {
+            std::uint64_t h = static_cast<std::uint64_t>(k.layer);
+            for (const std::int64_t c : k.cell) h = h * 0x9E3779B97F4A7C15ull ^ (static_cast<std::uint64_t>(c) + (h >> 29));
+            return static_cast<std::size_t>(h);
+        }
+    };
+
+    static bool Cell(double v, std::int64_t& cell)
+    {
+        if (!(std::fabs(v) <= Numbered)) return false;
+        cell = static_cast<std::int64_t>(std::floor(v / CellSize));
+        return true;
+    }
+
+    std::vector<Key> keys_;
+    std::vector<Where> where_;
+    std::unordered_map<Key, std::vector<GS::UIndex>, KeyHash> cells_;
+    std::vector<GS::UIndex> outside_;
+};
 
 }  // namespace
 
@@ -405,19 +495,34 @@ void Tervalon::FindDuplications(const GS::Array<int>& wantedCategories, const GS
     int total = 0;
     for (const GS::Array<API_Element>& list : lists) total += static_cast<int>(list.GetSize());
 
+    // Each element i is compared with every later element j of its kind not listed yet, in list order,
+    // and a j that repeats i is listed. Only the j near i can repeat it: they are taken from the
+    // neighbourhood of i, which keeps the search close to linear in the elements however many repeat
+    // each other.
+    GS::HashSet<API_Guid> listedBefore;
+    for (const Duplicate& d : found) listedBefore.Add(d.guid);
     int done = 0;
     for (int k = 0; k < SubTypeCount; ++k) {
         const GS::Array<API_Element>& list = lists[k];
+        Neighbourhood near(list);
+        // Listed already: before this search (the caller's list) or by an earlier element.
+        std::vector<bool> listed(list.GetSize(), false);
+        for (GS::UIndex j = 0; j < list.GetSize() && !listedBefore.IsEmpty(); ++j) listed[j] = listedBefore.Contains(list[j].header.guid);
         for (GS::UIndex i = 0; i + 1 < list.GetSize(); ++i) {
-            API_ElementMemo memo;
-            std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-            ACAPI_Element_GetMemo(list[i].header.guid, &memo, APIMemoMask_AddPars);
-            for (GS::UIndex j = i + 1; j < list.GetSize(); ++j) {
-                const API_Guid& second = list[j].header.guid;
-                if (!ContainsDuplicate(found, second) && IsSameTervalonElement(list[i], list[j], memo, second, order[k]))
+            const std::vector<GS::UIndex> candidates = near.Candidates(i, listed);
+            if (!candidates.empty()) {
+                API_ElementMemo memo;
+                std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+                ACAPI_Element_GetMemo(list[i].header.guid, &memo, APIMemoMask_AddPars);
+                for (const GS::UIndex j : candidates) {
+                    const API_Guid& second = list[j].header.guid;
+                    if (!IsSameTervalonElement(list[i], list[j], memo, second, order[k])) continue;
+                    const GS::UIndex before = found.GetSize();
                     AddDuplicate(found, second, order[k]);
+                    listed[j] = found.GetSize() > before;
+                }
+                ACAPI_DisposeElemMemoHdls(&memo);
             }
-            ACAPI_DisposeElemMemoHdls(&memo);
             duplicationPalette.DisplayStatus(total, done++, static_cast<int>(found.GetSize()));
         }
     }

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as the content of the "CATEGORIES" add-on object: a refused stream leaves the
 // model as it was; one that reads holds what the model could have written (at most 51 categories with
-// any ids, as a category file leaves them, and an active index of 0 or more), writes and reads back the
-// same, and every numbering and lookup of it stays in bounds.
+// any ids, as a category file leaves them, and an active index of 0 or more that names one of them),
+// writes and reads back the same, and every numbering and lookup of it stays in bounds.
 #include "FuzzSupport.hpp"
 
 #include "core/SpotLevelCategories.hpp"
@@ -40,6 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             const Int32 n = model.GetCategoryCount();
             Fuzz::Check(n >= 0 && n <= model.maxId + 1);
             Fuzz::Check(model.actIndex >= 0);
+            // The active category is one of the categories whenever one of them has an index to give.
+            bool indexed = false;
+            for (const Int32 id : model.ids) indexed = indexed || SpotLevelCategories::IndexOfId(id) >= 0;
+            Fuzz::Check(!indexed || model.PositionOfIndex(model.actIndex) >= 0);
             Exercise(model);
         });
     Fuzz::Check(HostEmu::LiveHandleCount() == handles);

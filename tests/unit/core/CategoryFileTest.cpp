@@ -194,9 +194,10 @@ TEST_F(CategoryFile, TheFileIsTheTruthForIdsAndRows)
         EXPECT_EQ(StateOf(m).names, c.names);
         EXPECT_EQ(StateOf(m).ids, c.ids);
         EXPECT_EQ(m.actIndex, 1) << "the active category is not in the file";
-        // The project stores the model as imported, with one of the file's categories active, and reads it
-        // back whole when it is opened again.
-        m.SetActIndex(m.GetCategoryCount());
+        // The project stores the model as imported, with one of the file's categories active (the last one
+        // whose id gives an index: -2 gives none), and reads it back whole when it is opened again.
+        for (Int32 k = m.GetCategoryCount(); k >= 1 && !m.SetActIndex(k); --k) {
+        }
         m.SaveToAddOnObject();
         SpotLevelCategories reopened;
         ASSERT_TRUE(reopened.LoadFromAddOnObject());

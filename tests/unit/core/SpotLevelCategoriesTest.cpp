@@ -2,6 +2,9 @@
 // layer lookups with their repair of deleted layers, the stream of every version and the add-on object.
 #include "CategoriesFixture.hpp"
 
+#include <functional>
+#include <optional>
+
 #include "foundation/CDataStorage.hpp"
 
 using namespace CategoriesTest;
@@ -258,13 +261,38 @@ TEST_F(CategoryModel, OlderVersionsFillWhatTheyLack)
     }
 }
 
-TEST_F(CategoryModel, LaterVersionChangesOnlyTheActiveIndex)
+// An active index that none of the categories read carries (a damaged record, or the active category
+// deleted before the save) would file new elements under no category: the first category that an index
+// can name becomes the active one, and the model tells which index it replaced.
+TEST_F(CategoryModel, AnActiveIndexOfNoCategoryGivesWayToTheFirst)
 {
-    SpotLevelCategories m;
-    State expected = StateOf(m);
-    ASSERT_TRUE(LoadFrom(m, Bytes().Int(7).Int(3).Int(99).data));
-    expected.actIndex = 3;
-    EXPECT_EQ(StateOf(m), expected);
+    // A version-6 record with the active index and categories (name, id), every slot layer 1.
+    const auto record = [](Int32 act, const std::vector<std::pair<std::u16string, Int32>>& categories) {
+        Bytes b = Bytes().Int(6).Int(act).Int(static_cast<Int32>(categories.size()));
+        for (const auto& [name, id] : categories) b.Text(name).Int(id).Slots(1, 1, 1, 1, 1, 1);
+        return b.data;
+    };
+    struct Case {
+        const char* what;
+        std::vector<char> bytes;
+        Int32 actIndex;
+        std::optional<Int32> replaced;
+    };
+    const Case cases[] = {
+        {"0x7fffffff", record(2147483647, {{u"a", 0}, {u"b", 2}, {u"c", 5}}), 1, 2147483647},
+        {"the index of a deleted category", record(2, {{u"a", 4}, {u"b", 2}, {u"c", 5}}), 5, 2},
+        {"a category's index", record(6, {{u"a", 0}, {u"b", 2}, {u"c", 5}}), 6, std::nullopt},
+        {"the first category's id has no index: the next one's", record(9, {{u"a", 2147483647}, {u"b", 4}}), 5, 9},
+        {"no category at all: nothing to give way to", record(7, {}), 7, std::nullopt},
+        {"version 2", Bytes().Int(2).Int(9).Text(u"a").Text(u"b").Text(u"c").data, 1, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpotLevelCategories m;
+        ASSERT_TRUE(LoadFrom(m, c.bytes));
+        EXPECT_EQ(m.actIndex, c.actIndex);
+        EXPECT_EQ(m.ReplacedActIndex(), c.replaced);
+    }
 }
 
 TEST_F(CategoryModel, StreamThatDoesNotFitIsRefusedAndChangesNothing)
@@ -297,6 +325,9 @@ TEST_F(CategoryModel, StreamThatDoesNotFitIsRefusedAndChangesNothing)
         {"v2 with a fourth name", Bytes().Int(2).Int(1).Text(u"a").Text(u"b").Text(u"c").Text(u"d").data},
         {"negative active index", Bytes().Int(6).Int(-1).Int(1).Text(u"a").Int(0).Slots(1, 1, 1, 1, 1, 1).data},
         {"later version with a negative active index", Bytes().Int(7).Int(-5).data},
+        // a layout this model does not know, or a damaged version: nothing of it can be told apart
+        {"version 7", Bytes().Int(7).Int(3).Int(99).data},
+        {"version 7 of a whole version-6 record", Bytes().Int(7).Int(1).Int(1).Text(u"x").Int(0).Slots(1, 1, 1, 1, 1, 1).data},
         {"layer slot 0", Bytes().Int(6).Int(1).Int(1).Text(u"a").Int(0).Slots(1, 1, 1, 0, 1, 1).data},
         {"negative layer slot", Bytes().Int(4).Int(1).Int(1).Text(u"a").Int(0).Int(1).Int(-3).Int(1).Int(1).data},
     };
@@ -366,7 +397,7 @@ TEST_F(CategoryModel, ProjectWithoutObjectOrWithBadContentKeepsTheModel)
     SpotLevelCategories m;
     m.AddCategory(GS::UniString("Mine"));
     const State before = StateOf(m);
-    EXPECT_FALSE(m.LoadFromAddOnObject());
+    EXPECT_EQ(m.ReadFromAddOnObject(), SpotLevelCategories::StoredRecord::Missing);
     EXPECT_EQ(StateOf(m), before);
 
     const std::vector<char> bad = Bytes().Int(6).Int(1).Int(5).Text(u"only one").data;
@@ -375,8 +406,51 @@ TEST_F(CategoryModel, ProjectWithoutObjectOrWithBadContentKeepsTheModel)
     API_Guid object;
     ASSERT_EQ(ACAPI_AddOnObject_CreateObject(GS::UniString("CATEGORIES"), content, &object), NoError);
     BMKillHandle(&content);
-    EXPECT_FALSE(m.LoadFromAddOnObject());
+    EXPECT_EQ(m.ReadFromAddOnObject(), SpotLevelCategories::StoredRecord::Damaged);
     EXPECT_EQ(StateOf(m), before);
+}
+
+// A record that could not be read is left in the project as it is while the categories are those the
+// model held when it was kept: choosing another active category is no change of the categories; adding,
+// renaming or moving a category to other layers is, and the save writes the model again.
+TEST_F(CategoryModel, AKeptRecordIsLeftAloneUntilTheCategoriesChange)
+{
+    const std::vector<char> damaged = Bytes().Int(7).Int(1).Int(1).Text(u"x").Int(0).Slots(1, 1, 1, 1, 1, 1).data;
+    struct Case {
+        const char* what;
+        std::function<void(SpotLevelCategories&)> change;
+        bool written;
+    };
+    const API_AttributeIndex other = Layer("Other");
+    const Case cases[] = {
+        {"nothing", [](SpotLevelCategories&) {}, false},
+        {"another active category", [](SpotLevelCategories& m) { m.SetActIndex(2); }, false},
+        {"a category added", [](SpotLevelCategories& m) { m.AddCategory(GS::UniString("Added")); }, true},
+        {"a category renamed", [](SpotLevelCategories& m) { m.ModifyCategory(GS::UniString("Tervalon New"), GS::UniString("Renamed")); }, true},
+        {"a layer changed", [other](SpotLevelCategories& m) { m.layers[2].surfaceLayer = other; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GSHandle content = BMAllocateHandle(static_cast<GSSize>(damaged.size()));
+        std::memcpy(*content, damaged.data(), damaged.size());
+        API_Guid object = APINULLGuid;
+        if (ACAPI_AddOnObject_GetObjectGuidFromName(GS::UniString("CATEGORIES"), &object) == NoError)
+            ASSERT_EQ(ACAPI_AddOnObject_ModifyObject(object, nullptr, content), NoError);
+        else
+            ASSERT_EQ(ACAPI_AddOnObject_CreateObject(GS::UniString("CATEGORIES"), content, &object), NoError);
+        BMKillHandle(&content);
+        SpotLevelCategories m;
+        ASSERT_EQ(m.ReadFromAddOnObject(), SpotLevelCategories::StoredRecord::Damaged);
+        m.KeepStoredRecord();
+        c.change(m);
+        m.SaveToAddOnObject();
+        ASSERT_EQ(HostServices::AddOnObjects().size(), 1u);
+        EXPECT_EQ(HostServices::AddOnObjects()[0].bytes, c.written ? SaveOf(m) : damaged);
+        // Once written, the record is the model's own: later saves write it.
+        m.ForgetStoredRecord();
+        m.SaveToAddOnObject();
+        EXPECT_EQ(HostServices::AddOnObjects()[0].bytes, SaveOf(m));
+    }
 }
 
 TEST_F(CategoryModel, TeamworkObjectHeldByAnotherMemberIsLeftAlone)

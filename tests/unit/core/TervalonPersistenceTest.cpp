@@ -1,5 +1,7 @@
 // Preferences and project content through the host: save, close, quit and reopen, with the stored
 // defaults and the entries of several teamwork members.
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -202,5 +204,38 @@ TEST_F(Session, OpeningTheMainPaletteKeepsTheContentInHand)
     // Opening the project again loads its stored content.
     ASSERT_TRUE(HostServices::OpenProject(file));
     EXPECT_FALSE(addOn->autoFallLineInfo);
+    EXPECT_EQ(addOn->categories.GetCategoryCount(), 3);
+}
+
+// Changes of other members received into the project in hand leave its categories: a damaged record,
+// told when the project opened, is not told again and stays kept for the categories the project opened
+// with (a category the user added since is written at the next save); with no record the categories in
+// hand stay too.
+TEST_F(Session, ReceivedChangesKeepTheCategoriesInHand)
+{
+    LoadAddOn();
+    const std::vector<char> damaged = {7, 0, 0, 0, 1, 0, 0, 0};
+    GSHandle content = BMAllocateHandle(static_cast<GSSize>(damaged.size()));
+    std::memcpy(*content, damaged.data(), damaged.size());
+    API_Guid object;
+    ASSERT_EQ(ACAPI_AddOnObject_CreateObject(GS::UniString("CATEGORIES"), content, &object), NoError);
+    BMKillHandle(&content);
+    const auto told = [] {
+        return std::count_if(HostUI::Reports().begin(), HostUI::Reports().end(),
+                             [](const std::string& line) { return line.find("cannot be read") != std::string::npos; });
+    };
+    addOn->LoadData(Tervalon::ProjectChange::Opened);
+    EXPECT_EQ(told(), 1);
+    ASSERT_TRUE(addOn->categories.AddCategory(GS::UniString("Added")));
+    HostServices::ReceiveChanges(HostServices::ReceivedChanges{});
+    EXPECT_EQ(told(), 1);
+    EXPECT_EQ(addOn->categories.GetCategoryCount(), 4);
+    addOn->SaveData();
+    EXPECT_EQ(HostServices::AddOnObjects()[0].bytes.size(), 204u + 42u) << "the defaults and \"Added\"";
+
+    ASSERT_EQ(ACAPI_AddOnObject_DeleteObject(object), NoError);
+    addOn->LoadData(Tervalon::ProjectChange::Received);
+    EXPECT_EQ(addOn->categories.GetCategoryCount(), 4);
+    addOn->LoadData(Tervalon::ProjectChange::Opened);
     EXPECT_EQ(addOn->categories.GetCategoryCount(), 3);
 }

@@ -1,6 +1,8 @@
 // Ridge-line objects on 2D lines, the ties between ridge object, line and spot levels, and the straight
 // ridge line between two spot levels.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "RidgeFixture.hpp"
 #include "SurfaceBuilders.hpp"
@@ -201,4 +203,61 @@ TEST_F(RidgeObjects, AStraightRidgeLineCutsTheEndsOfItsNeighbours)
     EXPECT_NEAR(Number(ridge, "cutAngles", 0), 3 * kPi / 4, 1e-12);
     EXPECT_NEAR(Number(ridge, "cutAngles", 1), kPi / 2, 1e-12);
     EXPECT_NEAR(Number(north, "cutAngles", 0), kPi / 4, 1e-12);
+}
+
+// A stored cut angle that is no number (a damaged project) would never be replaced by a later update:
+// whichever update reads the ridge line next (the engine's after the user moved one of its spot levels,
+// or the end angles computed again) sets it to pi/2, the angle of a free end, and the report window
+// names the ridge line.
+TEST_F(RidgeObjects, AStoredCutAngleThatIsNoNumberIsRepairedAndReported)
+{
+    struct Case {
+        const char* what;
+        int end;
+        std::function<void(const API_Guid& ridge, const API_Guid& far)> update;
+    };
+    const Case cases[] = {
+        {"the user moves a spot level", 0,
+         [](const API_Guid&, const API_Guid& far) { ASSERT_EQ(HostServices::UserMove({far}, 0.0, 1.0), NoError); }},
+        {"the end angles computed again", 1,
+         [](const API_Guid& ridge, const API_Guid&) {
+             API_Guid r = ridge;
+             ASSERT_EQ(ACAPI_CallUndoableCommand("Angles", [&] {
+                           addOn->UpdateRidgeLineSlopeAngles(r, nullptr);
+                           return NoError;
+                       }),
+                       NoError);
+         }},
+    };
+    double x = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const API_Guid a = Spot(x, 0, 1), b = Spot(x + 10, 0, 1);
+        x += 100.0;
+        const API_Guid ridge = Between(a, b);
+        ASSERT_NE(ridge, APINULLGuid);
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Damage", [&]() -> GSErrCode {
+                      API_ElementMemo memo{};
+                      GSErrCode err = ACAPI_Element_GetMemo(ridge, &memo, APIMemoMask_AddPars);
+                      const Int32 i = RARUrud::GetParamIndex("cutAngles", memo.params);
+                      if (err == NoError && i >= 0) {
+                          reinterpret_cast<double*>(*(*memo.params)[i].value.array)[c.end] = std::nan("");
+                          err = ACAPI_Element_ChangeMemo(ridge, APIMemoMask_AddPars, &memo);
+                      }
+                      ACAPI_DisposeElemMemoHdls(&memo);
+                      return err;
+                  }),
+                  NoError);
+        ASSERT_TRUE(std::isnan(Number(ridge, "cutAngles", c.end)));
+        const std::size_t reported = HostUI::Reports().size();
+        c.update(ridge, b);
+        HostServices::DrainEventLoop();
+        EXPECT_NEAR(Number(ridge, "cutAngles", 0), kPi / 2, 1e-12);
+        EXPECT_NEAR(Number(ridge, "cutAngles", 1), kPi / 2, 1e-12);
+        const std::string named = "Ridge line " + APIGuidToString(ridge).ToUtf8() + ": its stored cut angle at the " +
+                                  (c.end == 0 ? "start" : "end");
+        EXPECT_EQ(std::count_if(HostUI::Reports().begin() + static_cast<std::ptrdiff_t>(reported), HostUI::Reports().end(),
+                                [&](const std::string& line) { return line.find(named) == 0; }),
+                  1);
+    }
 }

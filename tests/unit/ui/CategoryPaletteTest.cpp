@@ -44,6 +44,43 @@ TEST_F(CategoryPopups, SeveralCategoriesShowOneVariesItem)
     EXPECT_EQ(PopupSelected(palette, 1), 3);
 }
 
+// A category named "varies..." (a category file or a pasted element can bring the name, though the
+// category dialog refuses it) is a category like any other: a selection of one category leaves its item
+// in the pop-up, and choosing it makes it active and files the selection; only the item the pop-up adds
+// after its categories stands for a selection of several.
+TEST_F(CategoryPopups, ACategoryNamedVariesIsTheCategoryAndNotThePopupsOwnItem)
+{
+    ASSERT_TRUE(addOn->categories.AddCategory(GS::UniString("varies...")));  // id 3, index 4
+    const short palette = OpenCategoryPalette();
+    const API_Guid a = Filed(kSpotLevelPart, 1, 0);
+    const API_Guid b = Filed(kSpotLevelPart, 2, 1);
+    std::vector<std::string> categories = kDefaults;
+    categories.push_back("varies...");
+
+    ASSERT_EQ(HostServices::UserSelect({a, b}), NoError);
+    HostServices::DrainEventLoop();
+    std::vector<std::string> withOwn = categories;
+    withOwn.push_back("varies...");
+    EXPECT_EQ(PopupItems(palette, 1), withOwn);
+    EXPECT_EQ(PopupSelected(palette, 1), 5);
+    // The pop-up's own item: nothing is chosen or filed.
+    HostUI::SelectPopup(palette, 1, 5);
+    EXPECT_EQ(addOn->categories.GetActIndex(), 1);
+    EXPECT_EQ(Category(a), 1);
+    EXPECT_EQ(Category(b), 2);
+
+    ASSERT_EQ(HostServices::UserSelect({a}), NoError);
+    HostServices::DrainEventLoop();
+    EXPECT_EQ(PopupItems(palette, 1), categories);
+    EXPECT_EQ(PopupSelected(palette, 1), 1);
+    // The category: chosen and filed at the first choice.
+    HostUI::SelectPopup(palette, 1, 4);
+    HostServices::DrainEventLoop();
+    EXPECT_EQ(addOn->categories.GetActIndex(), 4);
+    EXPECT_EQ(Category(a), 4);
+    EXPECT_EQ(PopupItems(palette, 1), categories);
+}
+
 // A pop-up that still shows categories the model no longer has (the model changed behind it) is refilled
 // when the user chooses in it, and nothing is filed.
 TEST_F(CategoryPopups, AStaleChoiceRefillsThePopupAndChangesNothing)

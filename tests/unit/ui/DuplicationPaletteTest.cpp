@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -353,6 +354,64 @@ TEST_F(DuplicateCheck, TheSurveyPointsAndTheirNearCopiesGiveTheClosePairs)
     // The copies of points 1, 4, 5 and 8 moved by at most 0.000009 are close; the others moved 0.00002 in
     // x or in z are not.
     ASSERT_EQ(expected.size(), 4u);
+    Open();
+    FindAll();
+    EXPECT_EQ(Found(), expected);
+}
+
+// Many elements in clusters whose members lie within or just beyond the tolerance of each other (chains
+// in which A is close to B and B to C but A not to C, clusters astride any grid a search may use, copies
+// on another layer, in another category or at another level), placed in shuffled order and with fall
+// lines beside the spot levels: the elements found, and their order, are those of the plain pairwise
+// rule: for each element in list order, every later one of its kind within 0.00001 in x, y and level, on
+// its layer and in its category, that is not listed yet.
+TEST_F(DuplicateCheck, TheFoundElementsAreThoseOfThePairwiseRuleInItsOrder)
+{
+    const API_AttributeIndex other = HostWorld::CreateLayer("Other");
+    struct Placed {
+        int kind;
+        double x, y, z;
+        int category;
+        API_AttributeIndex layer;
+        API_Guid guid;
+    };
+    std::mt19937 rng(31);
+    const double offsets[] = {0.0, 0.000004, -0.000004, 0.000009, -0.000009, 0.0000099, 0.000011, -0.000011, 0.00002};
+    const auto offset = [&] { return offsets[rng() % (sizeof offsets / sizeof offsets[0])]; };
+    std::vector<Placed> placed;
+    for (int cluster = 0; cluster < 12; ++cluster) {
+        // Centres on multiples of 0.00001 and 0.00002, where cells of either width begin.
+        const double cx = 3.0 + cluster * 0.00002 * 7, cy = -2.0 + (cluster % 3) * 0.00001, cz = 10.0 + (cluster % 2) * 0.00001;
+        const int members = 2 + static_cast<int>(rng() % 5);
+        for (int m = 0; m < members; ++m) {
+            const int kind = rng() % 4 == 0 ? Tervalon::SubTypeFallLine : Tervalon::SubTypeSpotLevel;
+            const int category = rng() % 6 == 0 ? 3 : 2;
+            const API_AttributeIndex layer = rng() % 7 == 0 ? other : 1;
+            placed.push_back({kind, cx + offset(), cy + offset(), cz + offset(), category, layer, APINULLGuid});
+        }
+        // A chain along x: each within the tolerance of the next only.
+        for (int m = 0; m < 3; ++m) placed.push_back({Tervalon::SubTypeSpotLevel, cx + 0.000006 * m, cy, cz, 2, 1, APINULLGuid});
+    }
+    std::shuffle(placed.begin(), placed.end(), rng);
+    for (Placed& p : placed) p.guid = Object(p.kind, p.x, p.y, p.z, p.category, p.layer);
+
+    const auto close = [](double a, double b) { return std::fabs(a - b) < 0.00001; };
+    std::vector<API_Guid> expected;
+    for (const int kind : {Tervalon::SubTypeSpotLevel, Tervalon::SubTypeFallLine}) {
+        std::vector<const Placed*> list;
+        for (const Placed& p : placed)
+            if (p.kind == kind) list.push_back(&p);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            for (std::size_t j = i + 1; j < list.size(); ++j) {
+                const Placed& a = *list[i];
+                const Placed& b = *list[j];
+                const bool same = close(a.x, b.x) && close(a.y, b.y) && close(a.z, b.z) && a.layer == b.layer && a.category == b.category;
+                if (same && std::find(expected.begin(), expected.end(), b.guid) == expected.end()) expected.push_back(b.guid);
+            }
+    }
+    // The case holds what it is about: many found, some through a chain, some clusters split.
+    ASSERT_GT(expected.size(), 30u);
+    ASSERT_LT(expected.size(), placed.size() - 24);
     Open();
     FindAll();
     EXPECT_EQ(Found(), expected);
