@@ -192,11 +192,6 @@ void Tervalon::CreateTervaSurface()
         LevelInputs::ErrorAlert(HiddenLayerText, "Layer: " + SpotLevelCategories::GetLayerNameById(static_cast<Int32>(layer)));
         return;
     }
-    // A locked layer would refuse the surface (and a boundary fill drawn for it) at the very end.
-    if (IsLayerLocked(layer)) {
-        LevelInputs::RefusedCreationAlert(SurfaceNoun, layer, APIERR_LAYERLOCKED);
-        return;
-    }
 
     TypVektor<API_Guid> candidates;
     API_Guid boundary = APINULLGuid, surface = APINULLGuid;
@@ -231,6 +226,12 @@ void Tervalon::CreateTervaSurface()
         }
     }
     const bool chosen = !candidates.IsEmpty();
+    // A locked layer would refuse a new surface (and a boundary fill drawn for it) at the very end: the
+    // user is told before drawing anything. A surface made again keeps its place past locks.
+    if (IsNullGuid(surface) && IsLayerLocked(layer)) {
+        LevelInputs::RefusedCreationAlert(SurfaceNoun, layer, APIERR_LAYERLOCKED);
+        return;
+    }
 
     if (!IsNullGuid(surface)) {
         // Re-created from its dependants, on its own fill unless another boundary is selected.
