@@ -288,8 +288,8 @@ public:
                                const API_Guid& second, SubType kind);
     // The selected boundary fills replaced by their surfaces; true when a surface was selected.
     bool SelectTervaSurfaceForFill();
-    // The selected polylines and splines replaced by their ridge lines, which are unlocked in one step
-    // "Unlock Ridge Line"; true when a ridge line was selected.
+    // The selected polylines and splines replaced by their ridge lines, which are unlocked for their
+    // settings (no undo step: the settings lock them again); true when a ridge line was selected.
     bool SelectRidgeLineForPolylineOrSpline();
     // Around the settings dialog of the selected objects of a kind: those of them that are locked are
     // unlocked; the list to lock again afterwards holds them and the ridge lines the selection command

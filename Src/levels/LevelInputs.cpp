@@ -31,6 +31,11 @@ void ErrorAlert(short textIndex, const GS::UniString& detail)
     DGAlert(DG_ERROR, AlertString(ErrorTitle), AlertString(textIndex), detail, AlertString(OkButton));
 }
 
+void ErrorAlert(const GS::UniString& text)
+{
+    DGAlert(DG_ERROR, AlertString(ErrorTitle), text, GS::UniString(), AlertString(OkButton));
+}
+
 void LayerHiddenAlert(short textIndex) { ErrorAlert(textIndex); }
 
 GS::UniString RefusalReason(API_AttributeIndex layer, GSErrCode err)

@@ -15,6 +15,8 @@ GS::UniString UndoName(short index);
 
 // An error alert with the given text of the alert list, and below it `detail`.
 void ErrorAlert(short textIndex, const GS::UniString& detail = GS::UniString());
+// An error alert with the text.
+void ErrorAlert(const GS::UniString& text);
 // The error alert "layer hidden" with the given text of the alert list.
 void LayerHiddenAlert(short textIndex);
 

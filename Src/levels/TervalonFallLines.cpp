@@ -13,6 +13,9 @@ namespace {
 constexpr short HiddenFallLineLayerText = 15;
 constexpr short PickPrompt = 8;
 constexpr double Degenerate = 0.00001;
+const char* const OnePositionText =
+    "The two spot levels lie at one plan position, so the fall between them has no direction. Choose two spot levels apart "
+    "from each other.";
 
 // One picked spot level: the snapshot entry at the click when there is one, else the clicked element.
 // False when the input is cancelled or the click gives no spot level.
@@ -57,9 +60,13 @@ void Tervalon::PlaceFallLine()
     // The first two selected spot levels make the first fall line, when they lie apart.
     const GS::Array<API_Guid> selected = LevelInputs::SelectedSpotLevels();
     API_Guid first = APINULLGuid, second = APINULLGuid;
-    if (selected.GetSize() >= 2 && UsablePair(selected[0], selected[1])) {
-        first = selected[0];
-        second = selected[1];
+    if (selected.GetSize() >= 2) {
+        if (UsablePair(selected[0], selected[1])) {
+            first = selected[0];
+            second = selected[1];
+        } else {
+            LevelInputs::ErrorAlert(GS::UniString(OnePositionText));
+        }
     }
 
     const GS::UniString undoName("Place Fall Line");
@@ -115,9 +122,12 @@ void Tervalon::PlaceFallLine()
             first = second = APINULLGuid;
         }
         if (!PickSpotLevel(first)) return;
-        // The second pick must be another spot level, apart from the first in plan.
-        do {
+        // The second pick must be another spot level, apart from the first in plan: the user is told and
+        // picks it again.
+        for (;;) {
             if (!PickSpotLevel(second)) return;
-        } while (!UsablePair(first, second));
+            if (UsablePair(first, second)) break;
+            LevelInputs::ErrorAlert(GS::UniString(OnePositionText));
+        }
     }
 }

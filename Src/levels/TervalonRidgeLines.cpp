@@ -14,8 +14,9 @@
 // The points clicked are held until the input ends; then everything the command makes (the new spot
 // levels, the polyline, the ridge object and their ties) is one undo step "Create Ridge Line". An undo
 // the user runs while the input waits leaves no trace in the command: a point whose spot level it
-// removed is dropped from the points. The ridge line needs two free points or at least one spot level
-// on its line; the add-on's interactive text placement is as it was afterwards.
+// removed is dropped from the points. The ridge line needs two free points (with fewer the user is told
+// and nothing is made) or at least one spot level on its line; the add-on's interactive text placement
+// is as it was afterwards.
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -47,6 +48,7 @@ constexpr double Pi = 3.141592653589793;
 const char* const RidgeUndoName = "Create Ridge Line";
 const char* const RefusedReport = "No ridge line was made: the host refused to create its elements.";
 const char* const LineRemovedReport = "No ridge line was made: its line was removed while the points were clicked.";
+const char* const OnePointText = "A ridge line needs at least two points. Nothing was created.";
 
 bool ClickPoint(const GS::UniString& prompt, API_GetPointType& click, RubberLineInfoProc rubber)
 {
@@ -209,17 +211,16 @@ void FreeInput(Tervalon& addon, API_GetPointType click)
         if (points.Refresh()) ShowPoints(points);
         if (!clicked) break;
     }
-    if (points.IsEmpty()) return;
-    bool made = false;
+    // A ridge line needs two points: with fewer nothing is made, the spot level of a lone click neither.
+    if (points.GetSize() < 2) {
+        DropUnmadeFromSnapshot();
+        LevelInputs::ErrorAlert(GS::UniString(OnePointText));
+        return;
+    }
     const GSErrCode err = ACAPI_CallUndoableCommand(RidgeUndoName, [&]() -> GSErrCode {
         GS::Array<API_Guid> spots;
-        const auto create = [&](const PendingSpot& p) {
-            made = true;
-            return CreateFreeSpotLevel(addon, p);
-        };
+        const auto create = [&](const PendingSpot& p) { return CreateFreeSpotLevel(addon, p); };
         if (!points.Make(create, spots)) return LevelInputs::NothingMade;
-        // A ridge line needs two points: one leaves its new spot level only.
-        if (points.GetSize() < 2) return made ? NoError : LevelInputs::NothingMade;
         RidgeInputs::TextPlacementOff textOff(addon);
         GS::Array<API_Coord> vertices;
         for (GS::UIndex k = 0; k < points.GetSize(); ++k) vertices.Push(PlanOf(points[k].at));
@@ -233,7 +234,7 @@ void FreeInput(Tervalon& addon, API_GetPointType click)
         return BuildOnLine(addon, line, spots, false);
     });
     DropUnmadeFromSnapshot();
-    if (err != NoError && (made || points.GetSize() >= 2)) ACAPI_WriteReport(RefusedReport, false);
+    if (err != NoError) ACAPI_WriteReport(RefusedReport, false);
 }
 
 // After each input of a mode on a line: the points follow an undo the user ran meanwhile, and the

@@ -56,6 +56,11 @@ GS::Array<API_Guid> SelectedGuids()
     return guids;
 }
 
+void SelectionAlert(const char* text)
+{
+    DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), GS::UniString(text), GS::UniString("OK"));
+}
+
 void RebuildAndFollow(Tervalon& addon, const GS::Array<API_Guid>& surfaces)
 {
     GS::Array<API_Guid> rebuilt, volumetrics;

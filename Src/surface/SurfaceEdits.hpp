@@ -25,6 +25,10 @@ bool HeldOrAsk(Tervalon& addon, const GS::Array<API_Guid>& held, short text, con
 // The guids of the selected elements, in selection order.
 GS::Array<API_Guid> SelectedGuids();
 
+// What a command without a suitable selection tells the user to select, in an information alert.
+inline constexpr const char* SelectSurfaceText = "Please select a TervaSurface.";
+void SelectionAlert(const char* text);
+
 // Rebuilds the surfaces in order, each once, inside the caller's undoable command, with their point
 // and ridge slopes; the volumetrics surfaces built on them follow last, each once. The host tells no one
 // of the add-on's own edits: without this the dependants of an edited surface would stay as they were.

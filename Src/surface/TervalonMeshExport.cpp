@@ -179,7 +179,10 @@ void Tervalon::CreateMeshFromTervaSurface()
             if (!IsNullGuid(surface) && !surfaces.Contains(surface)) surfaces.Push(surface);
         }
     }
-    if (surfaces.IsEmpty()) return;
+    if (surfaces.IsEmpty()) {
+        SurfaceEdits::SelectionAlert(SurfaceEdits::SelectSurfaceText);
+        return;
+    }
     ACAPI_CallUndoableCommand(StepName, [&]() -> GSErrCode {
         FloorPlanScope floorPlan;
         bool any = false;

@@ -19,11 +19,22 @@ constexpr short TooFewPointsText = 31;
 constexpr short DrawBoundaryPrompt = 47;
 constexpr short FillRefusedText = 49;
 constexpr short NotCreatedText = 95;
+const char* const SurfaceNoun = "TervaSurface";
+
+bool IsLayerLocked(API_AttributeIndex layer)
+{
+    API_Attribute attribute;
+    attribute.header.typeID = API_LayerID;
+    attribute.header.index = layer;
+    return ACAPI_Attribute_Get(&attribute) == NoError && (attribute.header.flags & APILay_Locked) != 0;
+}
 
 // The polygon the user draws for the boundary (a point, then the polygon from it); false when cancelled.
+// Both inputs ask for the boundary: its first point starts it.
 bool DrawBoundary(API_GetPolyType& drawn)
 {
     API_GetPointType point;
+    point.prompt = LevelInputs::AlertString(DrawBoundaryPrompt);
     if (ACAPI_Interface(APIIo_GetPointID, &point) != NoError) return false;
     drawn = API_GetPolyType();
     drawn.prompt = LevelInputs::AlertString(DrawBoundaryPrompt);
@@ -77,9 +88,11 @@ enum class Made {
 
 // The element writer (see Tervalon::CreateTervaSurface with members): `surface` in: null for a new surface
 // or the surface to make again; out: the surface, null unless it was made. A surface that would have no
-// triangle, or whose outline cannot be made, is not made: nothing is written.
+// triangle, or whose outline cannot be made, is not made: nothing is written. `refusal` receives the
+// host's answer when it refuses to create the surface.
 Made WriteSurface(Tervalon& addon, const TypVektor<API_Guid>& members, const API_Guid& fill, API_Coord** coords,
-                  const TypVektor<API_Guid>& excluded, API_Guid& surface, GSErrCode& outlineError)
+                  const TypVektor<API_Guid>& excluded, API_Guid& surface, GSErrCode& outlineError,
+                  GSErrCode* refusal = nullptr)
 {
     const bool existing = !IsNullGuid(surface);
     API_Element element;
@@ -144,7 +157,9 @@ Made WriteSurface(Tervalon& addon, const TypVektor<API_Guid>& members, const API
         ACAPI_ELEMENT_MASK_SETFULL(mask);
         written = RARUrud::ForceChangeElem(&element, &mask, &memo, APIMemoMask_AddPars);
     } else {
-        written = ACAPI_Element_Create(&element, &memo) == NoError;
+        const GSErrCode err = ACAPI_Element_Create(&element, &memo);
+        if (refusal != nullptr) *refusal = err;
+        written = err == NoError;
     }
     if (!written) return notMade(Made::Refused);
     ACAPI_DisposeElemMemoHdls(&memo);
@@ -211,6 +226,12 @@ void Tervalon::CreateTervaSurface()
         }
     }
     const bool chosen = !candidates.IsEmpty();
+    // A locked layer would refuse a new surface (and a boundary fill drawn for it) at the very end: the
+    // user is told before drawing anything. A surface made again keeps its place past locks.
+    if (IsNullGuid(surface) && IsLayerLocked(layer)) {
+        LevelInputs::RefusedCreationAlert(SurfaceNoun, layer, APIERR_LAYERLOCKED);
+        return;
+    }
 
     if (!IsNullGuid(surface)) {
         // Re-created from its dependants, on its own fill unless another boundary is selected.
@@ -288,8 +309,10 @@ void Tervalon::CreateTervaSurfaceAfterInitialization(int /*fillCount*/, const AP
     }
 
     Made made = Made::Refused;
-    GSErrCode outlineError = NoError;
+    GSErrCode outlineError = NoError, refusal = NoError;
+    bool told = false;  // the user was told why nothing was made
     API_Guid boundaryFill = APINULLGuid;
+    const API_AttributeIndex surfaceLayer = categories.GetLayerByGDLIndex(categories.GetActIndex(), SubTypeSurface);
     ACAPI_CallUndoableCommand("Create TervaSurface", [&]() -> GSErrCode {
         FloorPlanScope floorPlan;
         API_Element element;
@@ -311,6 +334,7 @@ void Tervalon::CreateTervaSurfaceAfterInitialization(int /*fillCount*/, const AP
             if (IsNullGuid(fill)) {
                 ACAPI_DisposeElemMemoHdls(&memo);
                 DGAlert(DG_ERROR, "TervaSurface creation", "", LevelInputs::AlertString(FillRefusedText), "OK");
+                told = true;
                 return NoError;
             }
         }
@@ -319,7 +343,7 @@ void Tervalon::CreateTervaSurfaceAfterInitialization(int /*fillCount*/, const AP
         ACAPI_Element_GetMemo(fill, &fillMemo, APIMemoMask_Polygon);
         API_Guid result = surface;
         boundaryFill = fill;
-        made = WriteSurface(*this, members, fill, fillMemo.coords, excluded, result, outlineError);
+        made = WriteSurface(*this, members, fill, fillMemo.coords, excluded, result, outlineError, &refusal);
         ACAPI_DisposeElemMemoHdls(&fillMemo);
         ACAPI_DisposeElemMemoHdls(&memo);
         // A surface that was not made leaves nothing of the step behind (a fill drawn for it included).
@@ -329,6 +353,11 @@ void Tervalon::CreateTervaSurfaceAfterInitialization(int /*fillCount*/, const AP
     });
     if (made == Made::TooFewPoints) {
         LevelInputs::ErrorAlert(TooFewPointsText);
+    } else if (made == Made::Refused && !told) {
+        if (refusal != NoError)
+            LevelInputs::RefusedCreationAlert(SurfaceNoun, surfaceLayer, refusal);
+        else
+            LevelInputs::ErrorAlert(NotCreatedText);
     } else if (made == Made::NoOutline) {
         // The surface is named by its guid when it is made again, else by its boundary fill when that was
         // there before (a fill made for it went with the step).

@@ -21,8 +21,8 @@ constexpr short PlainDecimal = 8;
 const char* const AddStep = "Add Spot Levels or Ridge Lines to TervaSurface";
 const char* const ReleaseStep = "Release from TervaSurface";
 const char* const ReleaseTitle = "Release From TervaSurface";
-const char* const SelectSurfaceText = "Please select a TervaSurface.";
 const char* const OneSurfaceText = "Please only select one TervaSurface.";
+const char* const SelectMembersText = "Please select the spot levels or ridge lines to add to the TervaSurface.";
 
 void InformationAlert(const GS::UniString& title, const GS::UniString& text)
 {
@@ -128,7 +128,15 @@ GS::UniString ReleaseText(Int32 released, Int32 surfaces)
 void Tervalon::AddPointsToTervaSurface()
 {
     const SurfaceSelection s = ReadSelection(*this, true);
-    if (s.surfaces.IsEmpty()) return;
+    // Nothing to add, or nothing to add to: the user is told what to select.
+    if (s.surfaces.IsEmpty()) {
+        SurfaceEdits::SelectionAlert(SurfaceEdits::SelectSurfaceText);
+        return;
+    }
+    if (s.elements.IsEmpty()) {
+        SurfaceEdits::SelectionAlert(SelectMembersText);
+        return;
+    }
     const GS::Array<API_Guid> surfaces = ToArray(s.surfaces);
     if (!SurfaceEdits::HeldOrAsk(*this, surfaces, SurfaceNotHeldText, s.selected)) return;
 
@@ -198,7 +206,7 @@ void Tervalon::ChangeLinksForTervaSurface()
         }
         // A volumetrics surface compares two others: it has no members to change.
         if (surfaces.IsEmpty() || SurfaceEdits::IsVolumetrics(surfaces[0])) {
-            InformationAlert(GS::UniString(), SelectSurfaceText);
+            SurfaceEdits::SelectionAlert(SurfaceEdits::SelectSurfaceText);
             return;
         }
         surface = surfaces[0];

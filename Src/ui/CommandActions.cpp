@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/ConnectionData.hpp"
+#include "foundation/CDataStorage.hpp"
 #include "foundation/RARUrud.hpp"
 #include "core/Tervalon.hpp"
 #include "ui/CategoryPalette.hpp"
@@ -17,6 +19,7 @@ constexpr short kTextsHiddenIcon = 32528;
 constexpr short kTextsShownIcon = 32529;
 constexpr short kPlaceTextIcon = 32531;
 constexpr short kFixedTextIcon = 32532;
+const char* const SelectDependantsText = "Please select spot levels or ridge lines that have parents.";
 
 bool PageShown(short pageResId) { return addOn->rollDownPalette.GetTabID(pageResId) != 0; }
 
@@ -180,8 +183,51 @@ void TakeFallLineInfo(const Press& press)
     RefreshTwin(press.window, true);
 }
 
+// Whether the spot level or ridge line has parents to be decoupled from: a dependency record of a kind,
+// or a parent or contour-sibling link.
+bool HasParents(const API_Guid& guid)
+{
+    ConnectionData record;
+    if (!CDataStorage::LoadFromElement(guid, record, APIElemMask_FromFloorplan)) return false;
+    if (record.connectionType != ConnectionData::ConnNone) return true;
+    GS::Array<API_Guid> targets;
+    ACAPI_Element_GetLinks(guid, &targets);
+    for (const API_Guid& target : targets) {
+        GSFlags flag = -1;
+        if (ACAPI_Element_GetLinkFlags(guid, target, &flag) == NoError && (flag == LinkParent || flag == LinkContourSibling))
+            return true;
+    }
+    return false;
+}
+
+// Whether the selection holds a spot level or a ridge line (itself or through its 2D line) that has
+// parents: what the decoupling commands take.
+bool SelectionHasDependants()
+{
+    for (const API_Neig& neig : Tervalon::SelectedNeigs()) {
+        const API_ElemTypeID type = RARUrud::Neig_To_ElemID(neig.neigID);
+        if (type == API_ObjectID) {
+            if ((addOn->IsSameLib(neig.guid, Tervalon::SubTypeSpotLevel, true) ||
+                 addOn->IsSameLib(neig.guid, Tervalon::SubTypeRidgeLine, true)) &&
+                HasParents(neig.guid))
+                return true;
+        } else if (type == API_PolyLineID || type == API_SplineID) {
+            GS::Array<API_Guid> targets;
+            ACAPI_Element_GetLinks(neig.guid, &targets);
+            for (const API_Guid& target : targets)
+                if (addOn->IsSameLib(target, Tervalon::SubTypeRidgeLine, true) && HasParents(target)) return true;
+        }
+    }
+    return false;
+}
+
+// Decoupling with nothing to decouple tells the user what to select and changes nothing.
 void Decouple()
 {
+    if (!SelectionHasDependants()) {
+        DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), GS::UniString(SelectDependantsText), GS::UniString("OK"));
+        return;
+    }
     addOn->DecouplingSpotLevels();
     addOn->DecouplingChildRidges();
 }

@@ -271,7 +271,15 @@ short SlopeAlongPalette::DialogHandler(short message, short dialId, short item, 
                 case StartHeightItem: startHeight = DGGetItemValDouble(dialId, StartHeightItem); break;
                 case RiseItem:
                 case FallItem: SetActFall(); break;
-                case SpacingItem: spacing = DGGetItemValDouble(dialId, SpacingItem); break;
+                case SpacingItem: {
+                    // A spacing of 0 or below places nothing: the field keeps the spacing it had.
+                    const double typed = DGGetItemValDouble(dialId, SpacingItem);
+                    if (typed > 0.0 && std::isfinite(typed))
+                        spacing = typed;
+                    else
+                        DGSetItemValDouble(dialId, SpacingItem, spacing);
+                    break;
+                }
                 case RidgeLineItem:
                     createRidgeLine = !createRidgeLine;
                     Refresh();

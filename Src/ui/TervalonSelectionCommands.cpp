@@ -75,11 +75,9 @@ bool Tervalon::SelectRidgeLineForPolylineOrSpline()
         ACAPI_Element_Select(lines, false);
         ACAPI_Element_Select(ridgeLines, true);
     }
-    // The ridge lines' settings are edited next, which their lock would refuse.
-    ACAPI_CallUndoableCommand("Unlock Ridge Line", [&]() -> GSErrCode {
-        if (!toUnlock.IsEmpty()) ACAPI_Element_Tool(toUnlock, APITool_Unlock);
-        return NoError;
-    });
+    // The ridge lines' settings are edited next, which their lock would refuse; they are locked again
+    // when the settings close. A lock changes no model data: no undo step, which would undo nothing.
+    if (!toUnlock.IsEmpty()) ACAPI_Element_Tool(toUnlock, APITool_Unlock);
     return found;
 }
 

@@ -7,7 +7,10 @@
 // unique pointers with shared immutable memo parts, so a swap is a pointer exchange and a snapshot
 // copies no memo data.
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
+#include "RecordFields.hpp"
 #include "WorldImpl.hpp"
 
 namespace World {
@@ -444,6 +447,127 @@ static StepSummary Summarize(const Step& step, bool /*undone*/)
     return sum;
 }
 
+// ---- whether a step changed the model -------------------------------------------------------------
+//
+// A step that leaves every element, parameter, memo, link, user data, lock and attribute as it found it
+// is no step of the history. The states are compared as the project keeps them: the element's named
+// fields, its memo parts, its parameters by value, its user data. The teamwork owner, the observer and
+// the tool defaults are no model data of the step (they change outside steps as well).
+
+static bool SameFields(const API_Element& a, const API_Element& b)
+{
+    if (a.header.typeID != b.header.typeID || !(a.header.guid == b.header.guid)) return false;
+    const FieldTable type = TypeFields(a.header.typeID);
+    if (type.count == 0) return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof a) == 0;
+    auto same = [&](const FieldDesc& f) {
+        const char* pa = reinterpret_cast<const char*>(&a) + f.offset;
+        const char* pb = reinterpret_cast<const char*>(&b) + f.offset;
+        if (f.kind == FieldKind::Chars) {
+            const size_t n = strnlen(pa, static_cast<size_t>(f.count));
+            return n == strnlen(pb, static_cast<size_t>(f.count)) && std::memcmp(pa, pb, n) == 0;
+        }
+        return std::memcmp(pa, pb, FieldSize(f.kind) * static_cast<size_t>(f.count)) == 0;
+    };
+    for (const FieldDesc& f : HeaderFields())
+        if (std::strcmp(f.name, "userId") != 0 && !same(f)) return false;
+    for (const FieldDesc& f : type)
+        if (!same(f)) return false;
+    return true;
+}
+
+static bool SameMemo(const MemoParts* a, const MemoParts* b)
+{
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr) return false;
+    return a->coords == b->coords && a->pends == b->pends && a->parcs == b->parcs && a->vertexIDs == b->vertexIDs &&
+           a->edgeIDs == b->edgeIDs && a->bezierDirs == b->bezierDirs && a->meshPolyZ == b->meshPolyZ &&
+           a->meshLevelCoords == b->meshLevelCoords && a->meshLevelEnds == b->meshLevelEnds && a->gables == b->gables &&
+           a->sectionSegments == b->sectionSegments && a->sectionMainCoords == b->sectionMainCoords &&
+           a->sectionDistCoords == b->sectionDistCoords;
+}
+
+// Parameters by their layout and values: two lists may hold the same values at other places of their bytes.
+static bool SameParams(const ParamList* a, const ParamList* b)
+{
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr || a->heads.size() != b->heads.size()) return false;
+    auto bytes = [](const ParamList& l, UInt32 off, UInt32 len) { return std::string_view(l.blob).substr(off, len); };
+    for (size_t i = 0; i < a->heads.size(); ++i) {
+        const ParamHead& p = a->heads[i];
+        const ParamHead& q = b->heads[i];
+        if (p.typeID != q.typeID || p.index != q.index || p.typeMod != q.typeMod || p.flags != q.flags ||
+            p.reserved16 != q.reserved16 || p.reserved32 != q.reserved32 || p.dim1 != q.dim1 || p.dim2 != q.dim2 ||
+            p.nameId != q.nameId || p.descId != q.descId || p.valueDescId != q.valueDescId)
+            return false;
+        if (p.typeMod == API_ParArray) {
+            if (p.hasArray != q.hasArray || p.hasDesc != q.hasDesc) return false;
+            if (p.hasArray && bytes(*a, p.arrayOff, p.arrayLen) != bytes(*b, q.arrayOff, q.arrayLen)) return false;
+            if (p.hasDesc && bytes(*a, p.descOff, p.descLen) != bytes(*b, q.descOff, q.descLen)) return false;
+        } else if (p.typeID == APIParT_CString || p.typeID == APIParT_Title) {
+            if (bytes(*a, p.textOff, p.textLen * 2) != bytes(*b, q.textOff, q.textLen * 2)) return false;
+        } else if (std::memcmp(&p.real, &q.real, sizeof p.real) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static bool SameUserData(const UserDataBlock* a, const UserDataBlock* b)
+{
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr) return false;
+    return a->version == b->version && a->platformSign == b->platformSign && a->flags == b->flags && a->data == b->data;
+}
+
+static bool SameElement(const ElementRecord& a, const ElementRecord& b)
+{
+    return a.db == b.db && a.carriedCategoryName == b.carriedCategoryName && a.missingLibPart == b.missingLibPart &&
+           SameFields(a.elem, b.elem) && SameMemo(a.memo.get(), b.memo.get()) && SameParams(a.params.get(), b.params.get()) &&
+           SameUserData(a.userData.get(), b.userData.get());
+}
+
+// Whether the open step, as the model now stands, changed anything the history keeps.
+static bool StepChangedModel(const Step& step)
+{
+    State& s = S();
+    for (const JournalEntry& e : step.journal) {
+        switch (e.kind) {
+            case JournalEntry::Slot: {
+                const ElementRecord* now = s.slots[e.slot].get();
+                const ElementRecord* before = e.saved.get();
+                // An element made and deleted again within the step changed nothing.
+                if (before == nullptr && now == nullptr) break;
+                if (before == nullptr || now == nullptr || !SameElement(*before, *now)) return true;
+                break;
+            }
+            case JournalEntry::LinkAdd: {
+                // A link the step made that is still there (links get ever higher numbers).
+                const LinkChange& l = step.links[e.slot];
+                const LinkInfo* now = FindLink(l.from, l.to);
+                if (now != nullptr && now->seq == l.seq) return true;
+                break;
+            }
+            case JournalEntry::LinkRemove:
+                // A link that was there before the step is gone; removing one the step made undoes that.
+                if (step.links[e.slot].seq <= step.linkSeqBefore) return true;
+                break;
+            case JournalEntry::Attr: {
+                const AttrChange& c = step.attrs[e.slot];
+                const auto& vec = s.attrs[c.type];
+                const AttrRecord* now = static_cast<size_t>(c.index) < vec.size() ? vec[c.index].get() : nullptr;
+                const AttrRecord* before = c.saved.get();
+                if (before == nullptr && now == nullptr) break;
+                if (before == nullptr || now == nullptr ||
+                    std::memcmp(static_cast<const void*>(&before->attr), static_cast<const void*>(&now->attr), sizeof before->attr) != 0)
+                    return true;
+                break;
+            }
+            case JournalEntry::DefaultTool: break;
+        }
+    }
+    return false;
+}
+
 // A dropped step: its slots created by it stay as empty tombstones (never reused).
 static void Rollback(Step& step)
 {
@@ -524,6 +648,7 @@ static void OpenStep(const std::string& name, bool hostStep)
     s.open->name = name;
     s.open->serial = ++s.stepSerial;
     s.open->hostStep = hostStep;
+    s.open->linkSeqBefore = s.linkSeq;
 }
 
 static void CloseStep(bool keep)
@@ -534,6 +659,12 @@ static void CloseStep(bool keep)
         DropPendingLinks();
         Step step = std::move(*s.open);
         s.open.reset();
+        if (!StepChangedModel(step)) {
+            // Nothing to undo: the history (the redo steps included) stays as it was. What the step did
+            // besides (observers, tool defaults) stays done, as such changes outside a step do.
+            HostEmu::Log("undo step left out, nothing changed: " + step.name);
+            return;
+        }
         NoteLockChanges(step);
         step.touchedAttrs.clear();
         s.history.resize(s.undoPos);

@@ -20,7 +20,9 @@
 //
 // Undo: a step restores what it changed: elements with their memos, parameters, user data, observers
 // and locks, links (in their list positions), attributes, tool defaults. Locks and observers changed
-// outside any step are left as they are by undo and redo; the teamwork owner is never undone.
+// outside any step are left as they are by undo and redo; the teamwork owner is never undone. A step
+// that changed no element (fields, memo, parameters, user data, lock), link or attribute leaves no step
+// in the history, as the user's host does: the history and its redo steps stay as they were.
 #pragma once
 #include <cstdint>
 #include <functional>

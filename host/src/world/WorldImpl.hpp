@@ -115,6 +115,7 @@ struct Step {
     std::vector<AttrChange> attrs;
     std::set<std::pair<Int32, Int32>> touchedAttrs;
     bool hostStep = false;
+    UInt64 linkSeqBefore = 0;  // the number of the last link made before the step opened
 };
 
 struct LibPart {

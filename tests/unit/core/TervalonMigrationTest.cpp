@@ -98,13 +98,13 @@ protected:
 
 }  // namespace
 
-// A project with one spot level only: the count, and no change.
+// A project with one spot level only: the count, and no change (so no undo step).
 TEST_F(Migration, OneSpotLevel)
 {
     Spot(1, 1, 2);
     const std::size_t steps = HostWorld::UndoStepNames().size();
     Migrate("1 Tervalon element migrated.");
-    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps + 1);
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
     EXPECT_EQ(HostWorld::ElementCount(), 1);
 }
 

@@ -109,11 +109,12 @@ TEST_F(FallLines, EqualHeightsStartAtTheFirstPick)
 }
 
 // The same spot level picked twice, or one at the same plan position, is asked for again; a selected
-// pair at one position is not used.
+// pair at one position is not used. Each time the user is told why.
 TEST_F(FallLines, ASecondPickOnTheFirstPositionIsAskedAgain)
 {
     const API_Guid a = Spot(0, 0, 10), twin = Spot(0, 0, 12), b = Spot(10, 0, 9);
     ASSERT_EQ(HostServices::UserSelect({a, twin}), NoError);
+    for (int told = 0; told < 3; ++told) AnswerAlert(-1, "The two spot levels lie at one plan position");
     ClickOn(a);
     ClickOn(a);
     ClickOn(twin);

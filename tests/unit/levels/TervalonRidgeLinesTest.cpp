@@ -193,19 +193,28 @@ TEST_F(RidgeLines, ARefusedRidgeLineLeavesNothingAndSaysSo)
     EXPECT_EQ(HostUI::Reports().back(), "No ridge line was made: the host refused to create its elements.");
 }
 
-// One free point makes its spot level and no ridge line; a cancelled first point makes nothing.
+// One free point is no ridge line: nothing is made, its spot level neither, and the user is told; so
+// also when the one point is clicked again to finish. A cancelled first point makes nothing, silently.
 TEST_F(RidgeLines, OnePointIsNoRidgeLine)
 {
+    const char* const told = "A ridge line needs at least two points. Nothing was created.";
+    const std::size_t alerts = HostUI::Alerts().size();
     Click(3, 4);
     Cancel();
+    AnswerAlert(-1, told);
     addOn->CreateRidgeLine();
-    EXPECT_EQ(HostWorld::UndoStepNames(), (Names{"Create Ridge Line"}));
-    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 1u);
-    EXPECT_EQ(Count(Tervalon::SubTypeRidgeLine), 0u);
+    Click(3, 4);
+    Click(3, 4);
+    AnswerAlert(-1, told);
+    addOn->CreateRidgeLine();
+    EXPECT_EQ(HostUI::Alerts().size(), alerts + 2);
+    EXPECT_TRUE(HostWorld::UndoStepNames().empty());
+    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 0u);
     EXPECT_EQ(HostWorld::ElementCount(API_PolyLineID), 0);
     Cancel();
     addOn->CreateRidgeLine();
-    EXPECT_EQ(HostWorld::UndoStepNames().size(), 1u);
+    EXPECT_EQ(HostUI::Alerts().size(), alerts + 2);
+    EXPECT_TRUE(HostWorld::UndoStepNames().empty());
 }
 
 // Spline mode: a click beside the spline puts its spot level on the closest spline point; so does a click

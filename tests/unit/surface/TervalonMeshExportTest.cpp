@@ -140,13 +140,17 @@ TEST_F(MeshExport, AnInteriorPitSetsTheBase)
 }
 
 // A surface selected with its boundary fill is exported once; selecting nothing that is or bounds a
-// surface makes nothing, and leaves no undo step.
+// surface makes nothing, leaves no undo step, and tells the user what to select.
 TEST_F(MeshExport, EachSurfaceOnce)
 {
     EXPECT_EQ(Export({surface, fill}).size(), 1u);
     const std::size_t steps = HostWorld::UndoStepNames().size();
+    const std::size_t alerts = HostUI::Alerts().size();
+    AnswerAlert(DG_INFORMATION, "Please select a TervaSurface.");
     EXPECT_EQ(Export({spots[0], Fill({{{30, 30}, {40, 30}, {40, 40}}})}).size(), 1u);
     EXPECT_EQ(HostWorld::UndoStepNames().size(), steps + 1);  // the fill alone
+    ASSERT_EQ(HostUI::Alerts().size(), alerts + 1);
+    EXPECT_EQ(HostUI::Alerts().back().smallText, "Please select a TervaSurface.");
 }
 
 // An outline vertex no stored triangle holds takes the height of the nearest stored vertex: the mesh

@@ -210,6 +210,31 @@ TEST_F(SurfaceMembers, AddingToASurfaceAnotherMemberHoldsAsksFirst)
     EXPECT_EQ(FlagOf(surface, spot), LinkSurfaceSpotLevel);
 }
 
+// Adding with no surface selected, or with nothing to add to it: the alert says what to select, and
+// nothing changes (no undo step).
+TEST_F(SurfaceMembers, AddingNeedsASurfaceAndSomethingToAdd)
+{
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    struct Case {
+        std::vector<API_Guid> selection;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, "Please select a TervaSurface."},
+        {{corners[0]}, "Please select a TervaSurface."},
+        {{surface}, "Please select the spot levels or ridge lines to add to the TervaSurface."},
+        {{fill}, "Please select the spot levels or ridge lines to add to the TervaSurface."},
+    };
+    for (const Case& c : cases) {
+        const std::size_t alerts = HostUI::Alerts().size();
+        AnswerAlert(DG_INFORMATION, c.text);
+        Run(c.selection, &Tervalon::AddPointsToTervaSurface);
+        ASSERT_EQ(HostUI::Alerts().size(), alerts + 1) << c.text;
+        EXPECT_EQ(HostUI::Alerts().back().smallText, c.text);
+        EXPECT_EQ(HostWorld::UndoStepNames().size(), steps) << c.text;
+    }
+}
+
 // ---- releasing members --------------------------------------------------------------------------------
 
 // The report counts every pair whose exclusion link the host took, a pair without a link before included,

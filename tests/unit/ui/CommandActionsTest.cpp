@@ -179,9 +179,9 @@ TEST_F(PaletteButtons, AnOptionChangedOnOneWindowShowsOnTheOthers)
 }
 
 // While older elements may need migration, every button that makes ridge lines, contour lines or surfaces
-// asks first: "Later" changes nothing and the next press asks again; "Update" migrates in one undo step
-// instead of running the command; the press after that runs the command. A new project has nothing to
-// migrate.
+// asks first: "Later" changes nothing and the next press asks again; "Update" migrates instead of running
+// the command; the press after that runs the command. A new project has nothing to migrate, so the
+// migration leaves no undo step here.
 TEST_F(PaletteButtons, TheMigrationComesBeforeTheRidgeLineContourLineAndSurfaceCommands)
 {
     EXPECT_FALSE(addOn->migrationPending);
@@ -193,7 +193,7 @@ TEST_F(PaletteButtons, TheMigrationComesBeforeTheRidgeLineContourLineAndSurfaceC
         short window, item;
     };
     const Case cases[] = {{32469, 1}, {32437, 2}, {32470, 1}, {32438, 1}, {32407, 17}, {32407, 21}, {32407, 24}};
-    std::size_t steps = 0;
+    const std::size_t steps = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE("window " + std::to_string(c.window) + " item " + std::to_string(c.item));
         addOn->migrationPending = true;
@@ -217,9 +217,7 @@ TEST_F(PaletteButtons, TheMigrationComesBeforeTheRidgeLineContourLineAndSurfaceC
         const std::size_t inputs = HostUI::Inputs().size();
         HostUI::Click(HostUI::ResolveWindow(c.window), c.item);
         EXPECT_FALSE(addOn->migrationPending);
-        ++steps;
-        ASSERT_EQ(HostWorld::UndoStepNames().size(), steps);
-        EXPECT_EQ(HostWorld::UndoStepNames().back(), "Migrate old elements");
+        EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
         EXPECT_EQ(HostUI::Inputs().size(), inputs) << "the command did not run";
 
         // Nothing asks now: the command runs (and its input is cancelled here).

@@ -352,16 +352,15 @@ TEST_F(CopyToCategory, ARefusedCopyIsLeftOutAndNamed)
     EXPECT_NE(HostUI::Reports()[0].find("could not be copied"), std::string::npos);
 }
 
-// With nothing selected the command still makes its step and reports 0. After a category in the middle
-// was deleted, copies carry the index of the category chosen (id + 1).
+// With nothing selected the command reports 0 and leaves no step, as it changed nothing. After a category
+// in the middle was deleted, copies carry the index of the category chosen (id + 1).
 TEST_F(CopyToCategory, EmptySelectionAndAnOrdinalAfterADeletion)
 {
     ASSERT_TRUE(addOn->categories.AddCategory(GS::UniString("Fourth")));
     addOn->categories.DeleteCategory(1);
     const std::size_t steps = HostWorld::UndoStepNames().size();
     CopyInto(3, "0 Tervalon objects copied to Fourth.");
-    ASSERT_EQ(HostWorld::UndoStepNames().size(), steps + 1);
-    EXPECT_EQ(HostWorld::UndoStepNames().back(), "Copy selection to Fourth");
+    ASSERT_EQ(HostWorld::UndoStepNames().size(), steps);
 
     const API_Guid spot = Filed(kSpotLevelPart, 1);
     const std::vector<API_Guid> before = All(API_ObjectID);

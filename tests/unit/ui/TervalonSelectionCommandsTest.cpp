@@ -1,6 +1,7 @@
 // The settings buttons of the surface and ridge-line windows reach the add-on's objects through the 2D
 // elements the user selects: boundary fills stand for their surfaces, polylines and splines for their
-// ridge lines (unlocked in one undo step for their settings); "LKRL" locks the selected ridge lines.
+// ridge lines (unlocked for their settings, with no undo step: the settings lock them again); "LKRL" locks
+// the selected ridge lines.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -106,7 +107,10 @@ TEST_F(FillAndRidgeSelection, FillsGiveWayToTheirSurfaces)
     EXPECT_TRUE(HostWorld::RedoStepNames().empty());
 }
 
-TEST_F(FillAndRidgeSelection, ALineGivesWayToItsRidgeLineUnlockedInOneStep)
+// The unlock for the settings is no undo step: the settings lock the ridge line again, so such a step
+// would undo nothing (and redo an unlock nobody asked for). With no ridge line found there is nothing to
+// unlock and no step either.
+TEST_F(FillAndRidgeSelection, ALineGivesWayToItsRidgeLineUnlockedWithoutAStep)
 {
     const std::vector<std::string> before = HostWorld::UndoStepNames();
     Select({line});
@@ -115,23 +119,14 @@ TEST_F(FillAndRidgeSelection, ALineGivesWayToItsRidgeLineUnlockedInOneStep)
     EXPECT_EQ(Selection(), std::vector<API_Guid>{ridge});
     EXPECT_FALSE(Locked(ridge));
     EXPECT_TRUE(Locked(line));
-    std::vector<std::string> expected = before;
-    expected.push_back("Unlock Ridge Line");
-    EXPECT_EQ(HostWorld::UndoStepNames(), expected);
-    // Undone, the ridge line is locked again.
-    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    EXPECT_EQ(HostWorld::UndoStepNames(), before);
+    addOn->RelockAfterSettings(addOn->UnlockForSettings(Tervalon::SubTypeRidgeLine, {ridge}));
     EXPECT_TRUE(Locked(ridge));
-}
 
-TEST_F(FillAndRidgeSelection, SpotLevelsAloneFindNoRidgeLineButStillMakeTheStep)
-{
-    const std::vector<std::string> before = HostWorld::UndoStepNames();
     Select({spot});
     EXPECT_FALSE(addOn->SelectRidgeLineForPolylineOrSpline());
     EXPECT_EQ(Selection(), std::vector<API_Guid>{spot});
-    std::vector<std::string> expected = before;
-    expected.push_back("Unlock Ridge Line");
-    EXPECT_EQ(HostWorld::UndoStepNames(), expected);
+    EXPECT_EQ(HostWorld::UndoStepNames(), before);
     EXPECT_TRUE(Locked(ridge));
 }
 
@@ -144,6 +139,13 @@ TEST_F(FillAndRidgeSelection, LockingTakesOnlyTheSelectedRidgeLinesTheUserMayEdi
     EXPECT_TRUE(Locked(free));
     EXPECT_FALSE(Locked(freeSpot));
     EXPECT_EQ(HostWorld::UndoStepNames().back(), "Lock Ridge Line");
+    // Locked already: no second step; the one step undone unlocks what it locked.
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    ASSERT_EQ(HostServices::CallModuleCommand(APIModulCmd_LKRL), NoError);
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    EXPECT_FALSE(Locked(free));
+    EXPECT_TRUE(Locked(ridge));
 }
 
 // The settings buttons: with the 2D element selected, the object's settings open through the module

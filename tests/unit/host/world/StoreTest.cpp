@@ -1,6 +1,7 @@
 // Links, user data, undoable commands with undo/redo and rollback, the project file.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <fstream>
 
@@ -281,7 +282,10 @@ TEST_F(ElementWorld, UndoAndRedoRestoreEverythingACommandDid)
 
     // a new step after an undo drops the redo steps
     ASSERT_EQ(HostWorld::Undo(), NoError);
-    Command("Other", [&] { return NoError; });
+    Command("Other", [&] {
+        CreateObject(kSpotLevel, 3, 3, layer);
+        return NoError;
+    });
     EXPECT_EQ(HostWorld::Redo(), APIERR_REFUSEDCMD);
     EXPECT_EQ(HostWorld::UndoStepNames(), (std::vector<std::string>{"Setup", "Other"}));
 }
@@ -318,6 +322,7 @@ TEST_F(ElementWorld, AFailingCommandIsRolledBackAndDropped)
 TEST_F(ElementWorld, EmptyAndNestedCommands)
 {
     Command("Unlock Ridge Line", [] { return NoError; });
+    EXPECT_TRUE(HostWorld::UndoStepNames().empty());
     Command("Outer", [&] {
         CreateObject(kSpotLevel, 0, 0);
         GSErrCode inner = ACAPI_CallUndoableCommand("Inner", [&]() -> GSErrCode {
@@ -327,9 +332,120 @@ TEST_F(ElementWorld, EmptyAndNestedCommands)
         EXPECT_EQ(inner, NoError);
         return NoError;
     });
-    EXPECT_EQ(HostWorld::UndoStepNames(), (std::vector<std::string>{"Unlock Ridge Line", "Outer"}));
+    EXPECT_EQ(HostWorld::UndoStepNames(), (std::vector<std::string>{"Outer"}));
     ASSERT_EQ(HostWorld::Undo(), NoError);
     EXPECT_EQ(HostWorld::ElementCount(), 0);  // both creations were in the outer step
+}
+
+// A command that leaves the model as it found it leaves no step, and the steps to redo stay; one that
+// changes anything the history keeps, a lock alone included, is a step.
+TEST_F(ElementWorld, ACommandThatChangedNothingLeavesNoStep)
+{
+    const API_AttributeIndex layer = HostWorld::CreateLayer("Work");
+    API_Guid a, b, ridge;
+    Command("Setup", [&] {
+        a = CreateObject(kSpotLevel, 0, 0, layer);
+        b = CreateObject(kSpotLevel, 4, 0, layer);
+        ridge = CreateObject(kRidgeLine, 8, 0, layer);
+        API_ElementUserData ud = Block(2, {1, 2});
+        API_Elem_Head head{};
+        head.guid = a;
+        const GSErrCode err = ACAPI_Element_SetUserData(&head, &ud);
+        BMKillHandle(&ud.dataHdl);
+        if (err != NoError) return err;
+        return ACAPI_Element_Link(a, b, 0);
+    });
+    ASSERT_EQ(ACAPI_Element_Tool({ridge}, APITool_Lock), NoError);
+    Command("Undone", [&] {
+        CreateObject(kSpotLevel, 9, 9, layer);
+        return NoError;
+    });
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    const std::string before = StateText();
+
+    auto setCategory = [&](const API_Guid& g, double value) {
+        API_ElementMemo memo{};
+        GSErrCode err = ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars);
+        if (err == NoError) {
+            (*memo.params)[ParamIndex(memo.params, "iCategory")].value.real = value;
+            err = ACAPI_Element_ChangeMemo(g, APIMemoMask_AddPars, &memo);
+        }
+        ACAPI_DisposeElemMemoHdls(&memo);
+        return err;
+    };
+    const double category = ParamReal(b, "iCategory");
+    const struct {
+        const char* name;
+        std::function<GSErrCode()> body;
+    } nothing[] = {
+        {"Empty", [] { return NoError; }},
+        {"Made and deleted", [&] { return ACAPI_Element_Delete({CreateObject(kSpotLevel, 2, 2, layer)}); }},
+        {"Linked and unlinked",
+         [&] {
+             const GSErrCode err = ACAPI_Element_Link(b, a, 3);
+             return err != NoError ? err : ACAPI_Element_Unlink(b, a);
+         }},
+        {"Same parameters", [&] { return setCategory(b, category); }},
+        {"Parameter and back",
+         [&] {
+             const GSErrCode err = setCategory(b, category + 4);
+             return err != NoError ? err : setCategory(b, category);
+         }},
+        {"Same position",
+         [&] {
+             API_Element e, mask;
+             e.header.guid = a;
+             GSErrCode err = ACAPI_Element_Get(&e);
+             ACAPI_ELEMENT_MASK_CLEAR(mask);
+             ACAPI_ELEMENT_MASK_SET(mask, API_ObjectType, pos.x);
+             return err != NoError ? err : ACAPI_Element_Change(&e, &mask, nullptr, 0, true);
+         }},
+        {"Same user data",
+         [&] {
+             API_ElementUserData ud = Block(2, {1, 2});
+             API_Elem_Head head{};
+             head.guid = a;
+             const GSErrCode err = ACAPI_Element_SetUserData(&head, &ud);
+             BMKillHandle(&ud.dataHdl);
+             return err;
+         }},
+        {"Locked again", [&] { return ACAPI_Element_Tool({ridge}, APITool_Lock); }},
+        {"Same layer",
+         [&] {
+             API_Attribute attr;
+             attr.header.typeID = API_LayerID;
+             attr.header.index = layer;
+             const GSErrCode err = ACAPI_Attribute_Get(&attr);
+             return err != NoError ? err : ACAPI_Attribute_Modify(&attr);
+         }},
+    };
+    for (const auto& c : nothing) {
+        Command(c.name, [&] { return c.body(); });
+        EXPECT_EQ(HostWorld::UndoStepNames(), (std::vector<std::string>{"Setup"})) << c.name;
+        EXPECT_EQ(HostWorld::RedoStepNames(), (std::vector<std::string>{"Undone"})) << c.name;
+        EXPECT_EQ(StateText(), before) << c.name;
+    }
+    // An observer is no model data: attached, it stays so without a step.
+    Command("Observe", [&] { return ACAPI_Element_AttachObserver(a, 0); });
+    EXPECT_EQ(HostWorld::UndoStepNames(), (std::vector<std::string>{"Setup"}));
+    EXPECT_TRUE(::World::Find(a)->hasObserver);
+
+    // A lock alone is a change: its step unlocks, and undoing it locks again.
+    Command("Unlock Ridge Line", [&] { return ACAPI_Element_Tool({ridge}, APITool_Unlock); });
+    EXPECT_EQ(HostWorld::UndoStepNames(), (std::vector<std::string>{"Setup", "Unlock Ridge Line"}));
+    EXPECT_TRUE(HostWorld::RedoStepNames().empty());
+    EXPECT_EQ(::World::Find(ridge)->elem.header.lockId, 0);
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    EXPECT_GT(::World::Find(ridge)->elem.header.lockId, 0);
+    for (const auto& [name, change] : std::vector<std::pair<const char*, std::function<GSErrCode()>>>{
+             {"Category", [&] { return setCategory(b, category + 1); }},
+             {"Unlink", [&] { return ACAPI_Element_Unlink(a, b); }},
+         }) {
+        const size_t steps = HostWorld::UndoStepNames().size();
+        Command(name, [&] { return change(); });
+        EXPECT_EQ(HostWorld::UndoStepNames().size(), steps + 1) << name;
+        EXPECT_EQ(HostWorld::UndoStepNames().back(), name);
+    }
 }
 
 TEST_F(ElementWorld, CommandEndHookSeesWhatTheCommandCreatedAndMayJoinIt)
