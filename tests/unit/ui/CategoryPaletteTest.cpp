@@ -1,6 +1,9 @@
 // The category pop-ups of the category palette, the category page and the all-commands palette: what
 // they show of the model and of the selection, and what choosing in them does.
+#include <cstring>
+
 #include "CategoryFixture.hpp"
+#include "foundation/RARUrud.hpp"
 
 #include "HostIO.hpp"
 
@@ -156,4 +159,47 @@ TEST_F(CategoryPopups, AChoiceShowsInTheOtherPopups)
         EXPECT_EQ(PopupSelected(tools, ToolPalette::CategoryPopupItem), c.choice);
     }
     EXPECT_TRUE(HostWorld::UndoStepNames().empty()) << "nothing selected: no step";
+}
+
+// An element that names no category (no "iCategory" in its parameters, as elements of older versions)
+// adds nothing to what the pop-ups show of the selection: beside a spot level it leaves that spot level's
+// category, alone it leaves the active category, and never a "varies..." item.
+TEST_F(CategoryPopups, AnElementWithoutACategoryShowsNone)
+{
+    const short palette = OpenCategoryPalette();
+    const short page = OpenCategoryPage();
+    const API_Guid spot = Filed(kSpotLevelPart, 2, 0);
+    const API_Guid fall = Filed(kFallLinePart, 3, 1);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Older element", [&]() -> GSErrCode {
+                  API_ElementMemo memo{};
+                  GSErrCode err = ACAPI_Element_GetMemo(fall, &memo, APIMemoMask_AddPars);
+                  const Int32 i = RARUrud::GetParamIndex("iCategory", memo.params);
+                  if (err == NoError && i >= 0) {
+                      std::strcpy((*memo.params)[i].name, "iOther");
+                      err = ACAPI_Element_ChangeMemo(fall, APIMemoMask_AddPars, &memo);
+                  }
+                  ACAPI_DisposeElemMemoHdls(&memo);
+                  return err;
+              }),
+              NoError);
+    ASSERT_EQ(addOn->GetCategoryIndexForElement(fall), -1);
+    ASSERT_EQ(addOn->categories.GetActOrdinal(), 1);
+    struct Case {
+        const char* what;
+        std::vector<API_Guid> selected;
+        short shown;
+    };
+    const Case cases[] = {
+        {"beside a spot level", {fall, spot}, 2},
+        {"alone", {fall}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(HostServices::UserSelect(c.selected), NoError);
+        HostServices::DrainEventLoop();
+        for (short window : {palette, page}) {
+            EXPECT_EQ(PopupItems(window, 1), kDefaults);
+            EXPECT_EQ(PopupSelected(window, 1), c.shown);
+        }
+    }
 }

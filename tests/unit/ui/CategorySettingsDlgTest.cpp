@@ -250,12 +250,12 @@ TEST_F(CategorySettings, TheTeamworkStateOfTheCategories)
         bool editing;
     };
     const Case cases[] = {
-        {"no object", -1, CategorySettingsDlg::FreeIcon, "OK", "Reserve", false},
-        {"nobody", 0, CategorySettingsDlg::FreeIcon, "OK", "Reserve", false},
-        {"the member", 1, CategorySettingsDlg::OwnIcon, "Categories reserved by you", "Release", true},
-        {"another with a full name", 2, CategorySettingsDlg::OthersIcon, "Categories reserved by Bert Berg", "Request", false},
-        {"another with a login only", 3, CategorySettingsDlg::OthersIcon, "Categories reserved by carla", "Request", false},
-        {"an unknown member", 4, CategorySettingsDlg::OthersIcon, "Categories reserved by ???", "Request", false},
+        {"no object", -1, 32691, "OK", "Reserve", false},
+        {"nobody", 0, 32691, "OK", "Reserve", false},
+        {"the member", 1, 32692, "Categories reserved by you", "Release", true},
+        {"another with a full name", 2, 32690, "Categories reserved by Bert Berg", "Request", false},
+        {"another with a login only", 3, 32690, "Categories reserved by carla", "Request", false},
+        {"an unknown member", 4, 32690, "Categories reserved by ???", "Request", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

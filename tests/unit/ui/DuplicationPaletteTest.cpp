@@ -196,17 +196,32 @@ TEST_F(DuplicateCheck, TheStatusLineCountsTheElementsChecked)
 
 TEST_F(DuplicateCheck, RowsNameTheLockAndAnUnknownKind)
 {
-    const API_AttributeIndex locked = HostWorld::CreateLayer("Locked and hidden");
-    Object(Tervalon::SubTypeSpotLevel, 1, 2, 3.5, 3, locked);
-    const API_Guid second = Object(Tervalon::SubTypeSpotLevel, 1, 2, 3.5, 3, locked);
-    ASSERT_TRUE(HostWorld::SetLayerFlags(locked, APILay_Locked | APILay_Hidden));
+    // The lock column tells the lock flag of the layer alone, whatever its visibility.
+    const struct {
+        const char* layer;
+        Int32 flags;
+        const char* shown;
+    } layers[] = {
+        {"Locked", APILay_Locked, "Locked"},
+        {"Hidden", APILay_Hidden, ""},
+        {"Locked and hidden", APILay_Locked | APILay_Hidden, "Locked"},
+        {"Open", 0, ""},
+    };
+    for (const auto& c : layers) {
+        const API_AttributeIndex layer = HostWorld::CreateLayer(c.layer);
+        Object(Tervalon::SubTypeSpotLevel, 1, 2, 3.5, 3, layer);
+        Object(Tervalon::SubTypeSpotLevel, 1, 2, 3.5, 3, layer);
+        ASSERT_TRUE(HostWorld::SetLayerFlags(layer, c.flags));
+    }
     Open();
     FindAll();
-    ASSERT_EQ(Found(), std::vector<API_Guid>{second});
     const HostUI::ItemState list = Item(DuplicationPalette::ResultListItem);
-    ASSERT_EQ(list.rows.size(), 1u);
-    EXPECT_EQ(list.rows[0].cells,
-              (std::vector<std::string>{"Spot level", "1.000, 2.000, 3.500", "Tervalon Demolished", "Locked and hidden", "Locked"}));
+    ASSERT_EQ(list.rows.size(), 4u);
+    for (const auto& c : layers) {
+        const auto row = std::find_if(list.rows.begin(), list.rows.end(), [&](const auto& r) { return r.cells[3] == c.layer; });
+        ASSERT_NE(row, list.rows.end()) << c.layer;
+        EXPECT_EQ(row->cells, (std::vector<std::string>{"Spot level", "1.000, 2.000, 3.500", "Tervalon Demolished", c.layer, c.shown}));
+    }
     // A kind the list does not know, in a category the model does not have.
     Tervalon::Duplicate odd;
     odd.kind = static_cast<Tervalon::SubType>(7);
@@ -215,9 +230,9 @@ TEST_F(DuplicateCheck, RowsNameTheLockAndAnUnknownKind)
     addOn->duplicates.Push(odd);
     addOn->duplicationPalette.DisplayDuplications();
     const HostUI::ItemState more = Item(DuplicationPalette::ResultListItem);
-    ASSERT_EQ(more.rows.size(), 2u);
-    EXPECT_EQ(more.rows[1].cells, (std::vector<std::string>{"Unknown type", "0.000, 0.000, 0.000", "", "Default Layer", ""}));
-    EXPECT_EQ(Item(DuplicationPalette::StatusItem).text, "2 duplications found.");
+    ASSERT_EQ(more.rows.size(), 5u);
+    EXPECT_EQ(more.rows[4].cells, (std::vector<std::string>{"Unknown type", "0.000, 0.000, 0.000", "", "Default Layer", ""}));
+    EXPECT_EQ(Item(DuplicationPalette::StatusItem).text, "5 duplications found.");
 }
 
 TEST_F(DuplicateCheck, TheSearchKeepsToTheTickedCategoriesAndLayers)

@@ -238,32 +238,56 @@ TEST_F(FallLineSettings, APairAtOnePlanPositionShowsNoFallAndTakesNoTypedFall)
     }
 }
 
+// A spot level another member holds cannot be elevated: the step that would move it is dropped whole, so
+// the other end, when it was to follow, stays too, and neither is decoupled.
 TEST_F(FallLineSettings, AnElevationTheHostRefusesDropsTheWholeStep)
 {
-    const API_Guid parent = Spot(0, 20, 10);
-    const API_Guid first = Spot(0, 0, 10), second = Spot(20, 0, 12);
-    // The second spot level depends on a parent; the change would decouple it.
-    ConnectionData record;
-    record.connectionType = ConnectionData::ConnRadialGradient;
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Tie", [&]() -> GSErrCode {
-                  CDataStorage::SaveToElement(second, ConnectionData::UserDataVersion, record);
-                  ACAPI_Element_Link(second, parent, LinkParent);
-                  return ACAPI_Element_Link(parent, second, LinkChild);
-              }),
-              NoError);
-    HostServices::SetTeamwork(true, 1);
-    HostServices::SetOwner(first, 1);
-    HostServices::SetOwner(parent, 1);
-    HostServices::SetOwner(second, 2);  // another member holds it
-    SelectPair(first, second);
-    const std::vector<std::string> before = Steps();
-    Type(7, "5");
-    EXPECT_EQ(Steps(), before);
-    EXPECT_DOUBLE_EQ(Level(second), 12.0);
-    // Not decoupled either: the refused step took everything back.
-    EXPECT_EQ(Record(second).connectionType, ConnectionData::ConnRadialGradient);
-    GSFlags flag = -1;
-    EXPECT_EQ(ACAPI_Element_GetLinkFlags(second, parent, &flag), NoError);
+    const struct {
+        const char* what;
+        bool firstHeld;  // which spot level another member holds
+        short held;
+        short typedItem;
+        const char* typed;
+    } cases[] = {
+        {"a fall typed, the second held by another", false, 3, 7, "5"},
+        {"the second height typed, the second held by another", false, 3, 10, "15"},
+        {"the fall held, the first height typed, the second held by another", false, 8, 2, "11"},
+        {"the fall held, the first height typed, the first held by another", true, 8, 2, "11"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostServices::SetTeamwork(false);
+        const API_Guid parent = Spot(0, 20, 10);
+        const API_Guid first = Spot(0, 0, 10), second = Spot(20, 0, 12);
+        const API_Guid refused = c.firstHeld ? first : second;
+        const API_Guid free = c.firstHeld ? second : first;
+        // The refused spot level depends on a parent; the change would decouple it.
+        ConnectionData record;
+        record.connectionType = ConnectionData::ConnRadialGradient;
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Tie", [&]() -> GSErrCode {
+                      CDataStorage::SaveToElement(refused, ConnectionData::UserDataVersion, record);
+                      ACAPI_Element_Link(refused, parent, LinkParent);
+                      return ACAPI_Element_Link(parent, refused, LinkChild);
+                  }),
+                  NoError);
+        HostServices::SetTeamwork(true, 1);
+        HostServices::SetOwner(free, 1);
+        HostServices::SetOwner(parent, 1);
+        HostServices::SetOwner(refused, 2);  // another member holds it
+        SelectPair(first, second);
+        Hold(c.held);
+        const std::vector<std::string> before = Steps();
+        Type(c.typedItem, c.typed);
+        EXPECT_EQ(Steps(), before);
+        EXPECT_DOUBLE_EQ(Level(first), 10.0);
+        EXPECT_DOUBLE_EQ(Level(second), 12.0);
+        // Not decoupled either: the refused step took everything back.
+        EXPECT_EQ(Record(refused).connectionType, ConnectionData::ConnRadialGradient);
+        GSFlags flag = -1;
+        EXPECT_EQ(ACAPI_Element_GetLinkFlags(refused, parent, &flag), NoError);
+        ASSERT_EQ(HostServices::UserSelect({}), NoError);
+        HostServices::DrainEventLoop();
+    }
 }
 
 TEST_F(FallLineSettings, AGoneSpotLevelEmptiesThePaletteAndTakesNoChange)

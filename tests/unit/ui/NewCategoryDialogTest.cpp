@@ -287,3 +287,37 @@ TEST_F(CategoryDialog, KindsTheMemberDoesNotHoldStayWhereTheyAre)
         EXPECT_EQ(Item(n, Items::NameItem).text, "Kept while reserving");
     });
 }
+
+// A category whose kinds share one layer: its main layer would move every element of the category, so it
+// stays disabled while any of them is not the member's (held by another member or by nobody).
+TEST_F(CategoryDialog, TheSharedLayerIsTheMembersOnlyWithEveryElementOfTheCategory)
+{
+    const API_Guid spot = Filed(kSpotLevelPart, 2);
+    const API_Guid fall = Filed(kFallLinePart, 2, 1);
+    addOn->categories.layers[1] = CategoryLayers(1);  // one layer for every kind
+    HostServices::SetTeamwork(true, 1);
+    addOn->categories.SaveToAddOnObject();
+    API_Guid object = APINULLGuid;
+    ASSERT_EQ(ACAPI_AddOnObject_GetObjectGuidFromName(GS::UniString("CATEGORIES"), &object), NoError);
+    HostServices::SetOwner(object, 1);
+    HostServices::SetOwner(fall, 1);
+    const struct {
+        const char* what;
+        short spotOwner;
+        bool editable;
+    } cases[] = {
+        {"every element the member's", 1, true},
+        {"a spot level another member holds", 2, false},
+        {"a spot level nobody holds", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostServices::SetOwner(spot, c.spotOwner);
+        Run(2, [&](short n) {
+            EXPECT_EQ(Value(n, Items::SeparateItem), 0);
+            EXPECT_EQ(Enabled(n, Items::MainLayerItem), c.editable);
+            EXPECT_EQ(Enabled(n, Items::SeparateItem), c.editable);
+            EXPECT_EQ(Item(n, Items::ReserveItem).visible, !c.editable);
+        });
+    }
+}

@@ -1,6 +1,7 @@
 // The main palette: its first opening, its stored record, its minimum width, the end of a running input
 // before a button's command, and that opening it again never reads the project content, so that nothing
 // the user did since the content was stored is lost.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ TEST_F(MainPalette, OpensFirst300WideAtTheTopLeftWithEightCollapsedPages)
 {
     HostServices::InvokeMenu(Tervalon::MainMenu, 1);
     const HostUI::WindowInfo w = Window(kMain);
-    EXPECT_EQ(w.width, RollDownPalette::FirstWidth);
+    EXPECT_EQ(w.width, 300);
     EXPECT_EQ(w.left, 0);
     EXPECT_EQ(w.top, 0);
     EXPECT_EQ(addOn->rollDownPalette.GetLeftGap(), 4);
@@ -83,6 +84,30 @@ TEST_F(MainPalette, OpensFirst300WideAtTheTopLeftWithEightCollapsedPages)
     EXPECT_EQ(addOn->rollDownPalette.GetPages()[8].pageResId, RollDownPalette::TeamworkPage);
     EXPECT_EQ(addOn->rollDownPalette.GetPages()[8].title.ToUtf8(), HostUI::ResourceString(Tervalon::PageTitleStringList, 9).value_or("?"));
     EXPECT_NE(HostUI::FindWindow(RollDownPalette::TeamworkPage), 0);
+}
+
+// The main menu's first item offers to hide the palette while it is open and to show it once it has
+// closed, whether the menu, the user's close box or the host closed it.
+TEST_F(MainPalette, TheMenuOffersToShowItAgainHoweverItClosed)
+{
+    auto menuText = [] { return HostServices::MenuItemText(Tervalon::MainMenu, 1).ToUtf8(); };
+    const struct {
+        const char* how;
+        std::function<void()> close;
+    } closings[] = {
+        {"the menu", [] { HostServices::InvokeMenu(Tervalon::MainMenu, 1); }},
+        {"the close box", [] { HostUI::Click(HostUI::FindWindow(kMain), DG_CLOSEBOX); }},
+        {"the host", [] { HostUI::SendPaletteMessage(kMain, APIPalMsg_ClosePalette); }},
+    };
+    for (const auto& c : closings) {
+        SCOPED_TRACE(c.how);
+        HostServices::InvokeMenu(Tervalon::MainMenu, 1);
+        ASSERT_NE(HostUI::FindWindow(kMain), 0);
+        EXPECT_EQ(menuText(), "Hide Tervalon Palette");
+        c.close();
+        ASSERT_EQ(HostUI::FindWindow(kMain), 0);
+        EXPECT_EQ(menuText(), "Show Tervalon Palette");
+    }
 }
 
 // Version 101: 18 bytes of head and extra height, the page count, three bytes per page.

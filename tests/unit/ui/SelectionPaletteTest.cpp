@@ -1,6 +1,7 @@
 // The selection palette selects the add-on's objects by kind and by category: the categories of the
 // ticked rows (by their index, whatever their position), the ticked kinds, ridge lines with their 2D
 // lines, elements on hidden layers included.
+#include <algorithm>
 #include <vector>
 
 #include "../core/CoreFixture.hpp"
@@ -216,12 +217,30 @@ TEST_F(SelectionByKind, TicksLastWhileTheCategoryCountStays)
     EXPECT_EQ(list.rows[3].cells[1], "More");
 }
 
-TEST_F(SelectionByKind, TheCategoryPaletteOpensIt)
+// The category palette opens the selection palette and the duplicate check, each 30 to the right of and
+// 50 below the mouse.
+TEST_F(SelectionByKind, TheCategoryPaletteOpensItAndTheDuplicateCheckBesideTheMouse)
 {
     HostServices::InvokeMenu(32503, 8);
     const short categories = HostUI::FindWindow(CategoryPalette::ResourceId);
     ASSERT_NE(categories, 0);
-    HostUI::SetMousePosition(100, 200);
-    HostUI::Click(categories, 4);
-    EXPECT_NE(Window(), 0);
+    const struct {
+        short item;
+        short resId;
+        short mouseX, mouseY;
+    } cases[] = {
+        {4, Palette, 100, 200},
+        {3, DuplicationPalette::ResourceId, 340, 120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resId);
+        HostUI::SetMousePosition(c.mouseX, c.mouseY);
+        HostUI::Click(categories, c.item);
+        ASSERT_NE(HostUI::FindWindow(c.resId), 0);
+        const std::vector<HostUI::WindowInfo> windows = HostUI::Windows();
+        const auto window = std::find_if(windows.begin(), windows.end(), [&](const HostUI::WindowInfo& w) { return w.resId == c.resId; });
+        ASSERT_NE(window, windows.end());
+        EXPECT_EQ(window->left, c.mouseX + 30);
+        EXPECT_EQ(window->top, c.mouseY + 50);
+    }
 }

@@ -146,6 +146,18 @@ TEST_F(FillAndRidgeSelection, LockingTakesOnlyTheSelectedRidgeLinesTheUserMayEdi
     ASSERT_EQ(HostServices::UserUndo(), NoError);
     EXPECT_FALSE(Locked(free));
     EXPECT_TRUE(Locked(ridge));
+
+    // In a teamwork project a ridge line another member holds is not the user's to lock; the one beside it
+    // that the user holds is locked.
+    const API_Guid mine = CreateObject(Tervalon::subType[Tervalon::SubTypeRidgeLine], 5, 30);
+    const API_Guid held = CreateObject(Tervalon::subType[Tervalon::SubTypeRidgeLine], 6, 30);
+    HostServices::SetTeamwork(true, 1);
+    HostServices::SetOwner(mine, 1);
+    HostServices::SetOwner(held, 2);
+    Select({held, mine});
+    ASSERT_EQ(HostServices::CallModuleCommand(APIModulCmd_LKRL), NoError);
+    EXPECT_TRUE(Locked(mine));
+    EXPECT_FALSE(Locked(held));
 }
 
 // The settings buttons: with the 2D element selected, the object's settings open through the module
