@@ -192,6 +192,38 @@ TEST_F(SurfaceContours, PiecesStayInsideTheOutline)
     EXPECT_EQ(n, 5);
 }
 
+// Spot levels A (0, 0), B (10, 0), C (10, 10), D (0, 10) at 84 and M (5, 1e-11) at 88 on the boundary
+// A-M-B-C-D, in the hull A-B-C-D: the terrain is the triangles A-M-D, M-B-C and M-C-D. A sliver A-M-B
+// listed first lies outside the boundary, within 1e-11 of it (and inside the outline, which the Boolean
+// operation's tolerance straightens to A-B-C-D): it draws nothing, neither the levels 85 to 87 across it
+// nor the level-84 edge A-B (the terrain on the boundary there rises to 88). Each level from 85 to 87 is a
+// U of three pieces; at 84 only the edges A-D, B-C and C-D lie at the level.
+TEST_F(SurfaceContours, ASliverOutsideTheOutlineDrawsNoPiece)
+{
+    SetRows(params, "pArrayEdgePoints", {0, 0, 84, 10, 0, 84, 10, 10, 84, 0, 10, 84, 0, 0, 84}, 3);
+    SetRows(params, "pArrayPolyPoints", {0, 0, 5, 1e-11, 10, 0, 10, 10, 0, 10, 0, 0}, 2);
+    const std::vector<double> rows = Contours({0, 0, 84, 5, 1e-11, 88, 10, 0, 84,  // the sliver
+                                               0, 0, 84, 5, 1e-11, 88, 0, 10, 84,  //
+                                               5, 1e-11, 88, 10, 0, 84, 10, 10, 84,  //
+                                               5, 1e-11, 88, 10, 10, 84, 0, 10, 84},
+                                              0, 1000000, 1);
+    // The pieces, each as its two ends in order (to the micrometre), with its level.
+    auto round = [](double v) { return std::round(v * 1e6) / 1e6 + 0.0; };
+    std::multiset<std::array<double, 5>> pieces;
+    for (std::size_t r = 4; r < rows.size(); r += 4) {
+        if (rows[r + 3] == 1.0) continue;  // a new polyline starts
+        std::array<double, 2> a{round(rows[r - 4]), round(rows[r - 3])}, b{round(rows[r]), round(rows[r + 1])};
+        if (b < a) std::swap(a, b);
+        pieces.insert({a[0], a[1], b[0], b[1], round(rows[r + 2] - 0.0001)});
+    }
+    const std::multiset<std::array<double, 5>> expected = {
+        {0, 0, 0, 10, 84},        {0, 10, 10, 10, 84},      {10, 0, 10, 10, 84},       //
+        {1.25, 0, 1.25, 7.5, 85}, {8.75, 0, 8.75, 7.5, 85}, {1.25, 7.5, 8.75, 7.5, 85},  //
+        {2.5, 0, 2.5, 5, 86},     {7.5, 0, 7.5, 5, 86},     {2.5, 5, 7.5, 5, 86},       //
+        {3.75, 0, 3.75, 2.5, 87}, {6.25, 0, 6.25, 2.5, 87}, {3.75, 2.5, 6.25, 2.5, 87}};
+    EXPECT_EQ(pieces, expected);
+}
+
 TEST_F(SurfaceContours, OneChainJoinsFromTheFirstPiece)
 {
     // West to east, terrain higher on the left: the chain is turned round.
