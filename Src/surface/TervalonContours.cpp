@@ -32,8 +32,8 @@ using Info = Tervalon::ContourInfo;
 // Contour levels drawn on one surface at most.
 constexpr int64_t MaxLevels = 10000;
 // Crossings of a level with a triangle on one surface at most (each gives a piece, or a few where the
-// outline cuts it): about twenty times what a fine contour interval gives on a large survey, and some
-// hundreds of megabytes of pieces and rows.
+// outline cuts it): far above what fine intervals give on large surveys (a site of 100,000 points cut at
+// 100 levels crosses about 170,000 times), and a few hundred megabytes of pieces and rows at most.
 constexpr int64_t MaxPieces = 2000000;
 // Levels whose number reaches this are no longer whole numbers apart as doubles.
 constexpr double LargestLevelNumber = 4503599627370496.0;  // 2^52

@@ -147,11 +147,12 @@ bool Tervalon::GetZPointOnTriangles(const TypVektor<Geometry::Triangle3D>& trian
     // The first triangle that contains the point exactly decides, else the first that holds it within the
     // tolerance (a sliver beside the point would answer with its plane carried past its edge); a vertical
     // one gives no height.
-    for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
+    const Geometry::Triangle3D* near = nullptr;
+    for (GS::UIndex i = 0; i < triangles.GetSize(); ++i) {
         if (SurfaceGeometry::TriangleContains(triangles[i], x, y)) return SurfaceGeometry::HeightOnTriangle(triangles[i], x, y, z);
-    for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
-        if (SurfaceGeometry::TriangleHolds(triangles[i], x, y)) return SurfaceGeometry::HeightOnTriangle(triangles[i], x, y, z);
-    return false;
+        if (near == nullptr && SurfaceGeometry::TriangleHolds(triangles[i], x, y)) near = &triangles[i];
+    }
+    return near != nullptr && SurfaceGeometry::HeightOnTriangle(*near, x, y, z);
 }
 
 bool Tervalon::IsPointInTriangle(double x, double y, const Geometry::Triangle3D& triangle)
