@@ -200,6 +200,11 @@ bool IsFill(const API_Guid& element);
 // without a hole the operation could not take away would be a wrong one).
 GSErrCode Outline(API_AddParType** params, Geometry::CustomIrregularPolygon2D& outline, const API_Coord& offset);
 
+// The surface's boundary as stored ("pArrayPolyPoints"), without its holes and without the hull: taken
+// as it is, with no Boolean operation, whose tolerance could straighten a vertex that lies a hair off the
+// line of its neighbours. Empty when the surface stores none.
+Geometry::CustomIrregularPolygon2D StoredBoundary(API_AddParType** params, const API_Coord& offset);
+
 // A copy of a parameter list taken before a rebuild writes into it: Restore gives the list its values
 // back, so that a rebuild that cannot finish leaves the surface as it was.
 class ParamsBackup {

@@ -97,6 +97,24 @@ int Orientation(const CPPoint& o, const CPPoint& a, const CPPoint& b)
     return e.Sign();
 }
 
+namespace {
+
+// Whether the chain's last point b leaves it for c: b lies left of a -> c (a right turn at b, decided
+// exactly), farther than the tolerance from the segment a-c.
+bool LiesInside(const CPPoint& a, const CPPoint& b, const CPPoint& c)
+{
+    if (Orientation(a, b, c) >= 0) return false;
+    const double dx = c.x - a.x, dy = c.y - a.y;
+    const double along = (b.x - a.x) * dx + (b.y - a.y) * dy, square = dx * dx + dy * dy;
+    // Beside the segment, past one of its ends (points sorted by x in a column nearly upright): as far
+    // from it as from that end, which is farther than the tolerance, as coincident points are merged.
+    if (!(along > 0.0 && along < square)) return true;
+    // |(b - a) x (c - a)| is the distance from the line times the length of a -> c.
+    return -cross(a, b, c) > Tolerance * std::sqrt(square);
+}
+
+}  // namespace
+
 std::vector<CPPoint> convex_hull(std::vector<CPPoint> points)
 {
     // A point without a finite place has none on a hull (and no place in an order).
@@ -110,12 +128,12 @@ std::vector<CPPoint> convex_hull(std::vector<CPPoint> points)
     std::vector<CPPoint> chain;
     chain.reserve(2 * n + 1);
     for (std::size_t i = 0; i < n; ++i) {
-        while (chain.size() >= 2 && Orientation(chain[chain.size() - 2], chain.back(), points[i]) < 0) chain.pop_back();
+        while (chain.size() >= 2 && LiesInside(chain[chain.size() - 2], chain.back(), points[i])) chain.pop_back();
         chain.push_back(points[i]);
     }
     const std::size_t lower = chain.size() + 1;
     for (std::size_t i = n >= 2 ? n - 1 : 0; i-- > 0;) {
-        while (chain.size() >= lower && Orientation(chain[chain.size() - 2], chain.back(), points[i]) < 0) chain.pop_back();
+        while (chain.size() >= lower && LiesInside(chain[chain.size() - 2], chain.back(), points[i])) chain.pop_back();
         chain.push_back(points[i]);
     }
     if (chain.size() < 2) return {};
@@ -205,6 +223,15 @@ bool TriangleHolds(const Geometry::Triangle3D& t, double x, double y)
     // edge line, outside it, lies farther than that from the whole triangle.
     if (!(nearest >= -2.0 * Coincidence)) return false;
     return Tervalon::IsPointInTriangle(x, y, t);
+}
+
+bool TriangleContains(const Geometry::Triangle3D& t, double x, double y)
+{
+    const double doubled = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[1].y - t[0].y) * (t[2].x - t[0].x);
+    if (!(std::fabs(doubled) >= 1e-10)) return false;
+    const CPPoint a{t[0].x, t[0].y}, b{t[1].x, t[1].y}, c{t[2].x, t[2].y}, p{x, y};
+    const int side = Orientation(a, b, c);
+    return side != 0 && Orientation(a, b, p) * side >= 0 && Orientation(b, c, p) * side >= 0 && Orientation(c, a, p) * side >= 0;
 }
 
 bool HeightOnTriangle(const Geometry::Triangle3D& triangle, double x, double y, double* z)
@@ -467,22 +494,29 @@ int TriangleIndex::Find(double x, double y) const
     const double fx = (x - x0_) / cell_, fy = (y - y0_) / cell_;
     if (fx < 0 || fy < 0 || fx >= nx_ + 1e-9 || fy >= ny_ + 1e-9) return -1;
     const int i = std::min(static_cast<int>(fx), nx_ - 1), j = std::min(static_cast<int>(fy), ny_ - 1);
+    // The first triangle that contains the point exactly; failing that, the first that holds it within the
+    // tolerance (a sliver beside the point must not answer for the triangle it lies in).
+    int near = -1;
+    auto decides = [&](std::size_t t) {
+        if (TriangleContains(triangles_[t], x, y)) return true;
+        if (near < 0 && TriangleHolds(triangles_[t], x, y)) near = static_cast<int>(t);
+        return false;
+    };
     // The first few searches go through the list; later ones through the triangles each cell lists.
     if (!listed_ && ++searches_ <= ScansBeforeListing) {
         Span sp{};
         for (std::size_t t = 0; t < triangles_.size(); ++t)
-            if (SpanOf(t, sp) && sp.i0 <= i && i <= sp.i1 && sp.j0 <= j && j <= sp.j1 && TriangleHolds(triangles_[t], x, y))
-                return static_cast<int>(t);
-        return -1;
+            if (SpanOf(t, sp) && sp.i0 <= i && i <= sp.i1 && sp.j0 <= j && j <= sp.j1 && decides(t)) return static_cast<int>(t);
+        return near;
     }
     if (!listed_) ListCells();
     const std::size_t cell = static_cast<std::size_t>(j) * nx_ + i;
-    // The triangles of a cell are listed in list order: the first that holds the point is the list's first.
+    // The triangles of a cell are listed in list order: the first found is the list's first.
     for (int k = start_[cell]; k < start_[cell + 1]; ++k) {
         const int t = members_[static_cast<std::size_t>(k)];
-        if (TriangleHolds(triangles_[static_cast<std::size_t>(t)], x, y)) return t;
+        if (decides(static_cast<std::size_t>(t))) return t;
     }
-    return -1;
+    return near;
 }
 
 bool TriangleIndex::Height(double x, double y, double* z) const

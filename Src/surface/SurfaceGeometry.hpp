@@ -32,11 +32,13 @@ double cross(const CPPoint& o, const CPPoint& a, const CPPoint& b);
 int Orientation(const CPPoint& o, const CPPoint& a, const CPPoint& b);
 
 // The convex hull by the monotone chain over the points sorted by exact x, then exact y (an order without
-// a tolerance, so that it is transitive and the chain cannot wrap). A point leaves the chain when it lies
-// inside the line of its neighbours by any amount, decided exactly: every point then lies inside or on the
-// hull, and the hull loses no area to a row of points that bows inwards. Points exactly on a hull edge
-// stay on it. Points closer than 0.00001 in plan count once (the first in the order). The hull is closed
-// by repeating its first point; fewer than two distinct points give an empty hull.
+// a tolerance, so that it is transitive and the chain cannot wrap). A point leaves the chain only when it
+// lies more than 0.00001 (a distance) inside the line of its neighbours: the turn is decided exactly, the
+// distance then measured. A boundary point a hair inside that line stays a hull vertex (dropped, it would
+// leave a sliver triangle between itself and the hull edge past it), and a row of points that bows inwards
+// by more than the tolerance leaves the hull. Points closer than 0.00001 in plan count once (the first in
+// the order). The hull is closed by repeating its first point; fewer than two distinct points give an
+// empty hull.
 std::vector<CPPoint> convex_hull(std::vector<CPPoint> points);
 
 // The hull of the first n points of the list into `hull` (room for 2n points); the number of hull points.
@@ -176,6 +178,10 @@ std::vector<MemberPoint> SortAndMerge(const std::vector<MemberPoint>& points,
 // test puts it on or inside the triangle's polygon.
 bool TriangleHolds(const Geometry::Triangle3D& triangle, double x, double y);
 
+// Whether the triangle (of doubled plan area 1e-10 or more) contains the plan point exactly: inside it or
+// on an edge, each side decided without rounding.
+bool TriangleContains(const Geometry::Triangle3D& triangle, double x, double y);
+
 // Plan points (with a level, or not) found again within the coincidence tolerance: every point of the
 // index closer than 0.00001 on each axis (open bounds) to a query. Points keep their number (the order in
 // which they were added).
@@ -253,17 +259,18 @@ private:
     std::vector<int> state_;
 };
 
-// The triangles of a list around plan points: the first triangle in list order that holds a point
-// (TriangleHolds), found among the few whose box lies near it (the triangles of a grid cell, listed when
-// more than a few points are searched).
+// The triangles of a list around plan points: the first triangle in list order that contains a point
+// exactly (TriangleContains), else the first that holds it within the tolerance (TriangleHolds), found
+// among the few whose box lies near it (the triangles of a grid cell, listed when more than a few points
+// are searched).
 class TriangleIndex {
 public:
     explicit TriangleIndex(const TypVektor<Geometry::Triangle3D>& triangles);
     explicit TriangleIndex(std::vector<Geometry::Triangle3D> triangles);
-    // The number of the first triangle that holds the point; -1 when none.
+    // The number of the triangle that holds the point (as above); -1 when none.
     int Find(double x, double y) const;
-    // The height at the point on the first triangle that holds it (the vertical line through the point cut
-    // with the triangle's plane); false when no triangle holds it or that triangle stands vertical.
+    // The height at the point on the triangle that holds it (the vertical line through the point cut with
+    // the triangle's plane); false when no triangle holds it or that triangle stands vertical.
     bool Height(double x, double y, double* z) const;
     // The triangles, in list order.
     const std::vector<Geometry::Triangle3D>& Triangles() const { return triangles_; }

@@ -22,6 +22,7 @@
 #include "surface/SurfaceElements.hpp"
 #include "surface/SurfaceGeometry.hpp"
 #include "surface/SurfaceReports.hpp"
+#include "surface/VolumetricsGeometry.hpp"
 
 namespace {
 
@@ -30,6 +31,10 @@ using Info = Tervalon::ContourInfo;
 
 // Contour levels drawn on one surface at most.
 constexpr int64_t MaxLevels = 10000;
+// Crossings of a level with a triangle on one surface at most (each gives a piece, or a few where the
+// outline cuts it): far above what fine intervals give on large surveys (a site of 100,000 points cut at
+// 100 levels crosses about 170,000 times), and a few hundred megabytes of pieces and rows at most.
+constexpr int64_t MaxPieces = 2000000;
 // Levels whose number reaches this are no longer whole numbers apart as doubles.
 constexpr double LargestLevelNumber = 4503599627370496.0;  // 2^52
 // Consecutive levels at least this many times their size apart lie at least a few units of the last
@@ -252,8 +257,7 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
         for (int k = 0; k < 3; ++k)
             if (std::isfinite(t[k].z)) low = std::min(low, t[k].z), high = std::max(high, t[k].z);
     std::string problem;
-    const LevelRange range = LevelsOf(start, end, interval, low, high, problem);
-    if (!problem.empty()) SurfaceReports::Report(SurfaceReports::SurfaceOfFill(fillHeader.guid), problem);
+    LevelRange range = LevelsOf(start, end, interval, low, high, problem);
     if (!range.Empty()) {
         // The levels a triangle spans (within the range): a piece per level at most (a cut by the outline may
         // split one).
@@ -277,28 +281,70 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
             int64_t first = 0, last = 0;
             if (levels(t, first, last)) expected += static_cast<std::size_t>(last - first + 1);
         }
+        if (expected > static_cast<std::size_t>(MaxPieces)) {
+            // The work is bounded too: the levels from the lowest up, while the triangles they cross stay
+            // within the cap. (Level k crosses the triangles whose span begins at or below it and ends at or
+            // above it.)
+            std::vector<int64_t> change(static_cast<std::size_t>(range.last - range.first + 2), 0);
+            for (const Geometry::Triangle3D& t : triangles) {
+                int64_t first = 0, last = 0;
+                if (!levels(t, first, last)) continue;
+                ++change[static_cast<std::size_t>(first - range.first)];
+                --change[static_cast<std::size_t>(last - range.first + 1)];
+            }
+            int64_t crossed = 0, total = 0, k = range.first;
+            for (; k <= range.last; ++k) {
+                crossed += change[static_cast<std::size_t>(k - range.first)];
+                if (total + crossed > MaxPieces) break;
+                total += crossed;
+            }
+            const int64_t drawn = k - range.first;
+            range.last = k - 1;
+            problem = "the contour levels cross its triangles more than " + std::to_string(MaxPieces) + " times; " +
+                      (drawn > 0 ? "only the lowest " + std::to_string(drawn) + " levels (up to " + Number(range.Level(k - 1)) + ") are drawn."
+                                 : "no contour lines are drawn.");
+            expected = static_cast<std::size_t>(total);
+        }
         segments.reserve(std::min<std::size_t>(expected, 100000000));
         heights.reserve(segments.capacity());
 
         index = std::make_unique<SurfaceGeometry::TriangleIndex>(std::move(triangles));
         const SurfaceGeometry::PolygonCells cells(outline, index->Triangles().size());
         const bool clip = !outline.IsEmpty();
+        // Whether a triangle near the outline reaches into the boundary as stored (asked once per such
+        // triangle): one wholly outside, a sliver along the boundary, draws nothing, though its pieces lie
+        // within the tolerance of the outline, where the cut keeps them. (The outline comes of a Boolean
+        // operation, which may straighten the boundary where the sliver lies against it.)
+        std::unique_ptr<VolumetricsGeometry::Region> region;
         // A piece along an edge of two triangles whose ends both lie at the level is the same for both: the
         // first of them writes it.
         LevelEdges levelEdges;
         for (const Geometry::Triangle3D& t : index->Triangles()) {
             int64_t first = 0, last = 0;
             if (!levels(t, first, last)) continue;
+            int reaches = -1;  // not asked yet
             for (int64_t k = first; k <= last; ++k) {
                 const double h = range.Level(k);
                 if (h > range.top) continue;
                 Geometry::Coord p1, p2;
                 if (!CutTriangle(t, h, p1, p2)) continue;
-                if (!levelEdges.FirstTime(t, h, k)) continue;
-                const double z = h - baseHeight;
                 const Geometry::Sector whole(p1, p2);
                 const SurfaceGeometry::PolygonCells::Lying lies = clip ? cells.Lies(whole) : SurfaceGeometry::PolygonCells::Inside;
                 if (lies == SurfaceGeometry::PolygonCells::Outside) continue;
+                if (lies == SurfaceGeometry::PolygonCells::Across) {
+                    if (reaches < 0) {
+                        if (region == nullptr) {
+                            const Geometry::CustomIrregularPolygon2D boundary = SurfaceElements::StoredBoundary(params, API_Coord{0.0, 0.0});
+                            region = std::make_unique<VolumetricsGeometry::Region>(boundary.IsEmpty() ? outline : boundary,
+                                                                                   index->Triangles().size());
+                        }
+                        reaches = region->Meets(t) ? 1 : 0;
+                    }
+                    // (before the level edge is claimed: the triangle inside beside it writes that piece)
+                    if (reaches == 0) break;
+                }
+                if (!levelEdges.FirstTime(t, h, k)) continue;
+                const double z = h - baseHeight;
                 if (lies == SurfaceGeometry::PolygonCells::Inside) {
                     segments.push_back(ContourInfo{p1.x, p1.y, z, p2.x, p2.y, z, false});
                     heights.push_back(h);
@@ -312,6 +358,8 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
             }
         }
     }
+    // One report of settings that draw less than asked for.
+    if (!problem.empty()) SurfaceReports::Report(SurfaceReports::SurfaceOfFill(fillHeader.guid), problem);
     // The uphill flag of a piece: that of its segment, found at the segment's middle, unless the piece is
     // a part of it, whose own middle is tried first.
     auto uphillOf = [&](std::size_t s) {

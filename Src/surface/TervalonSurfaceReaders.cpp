@@ -130,6 +130,11 @@ GSErrCode SurfaceElements::Outline(API_AddParType** params, Geometry::CustomIrre
     return NoError;
 }
 
+Geometry::CustomIrregularPolygon2D SurfaceElements::StoredBoundary(API_AddParType** params, const API_Coord& offset)
+{
+    return RowPolygon(SurfaceElements::Array(params, "pArrayPolyPoints"), offset);
+}
+
 void Tervalon::GetTervaSurfacePolygon(API_AddParType** params, Geometry::CustomIrregularPolygon2D& outline,
                                       const API_Coord& offset)
 {
@@ -139,10 +144,15 @@ void Tervalon::GetTervaSurfacePolygon(API_AddParType** params, Geometry::CustomI
 
 bool Tervalon::GetZPointOnTriangles(const TypVektor<Geometry::Triangle3D>& triangles, double x, double y, double* z)
 {
-    // The first triangle that holds the point decides; a vertical one gives no height.
-    for (GS::UIndex i = 0; i < triangles.GetSize(); ++i)
-        if (SurfaceGeometry::TriangleHolds(triangles[i], x, y)) return SurfaceGeometry::HeightOnTriangle(triangles[i], x, y, z);
-    return false;
+    // The first triangle that contains the point exactly decides, else the first that holds it within the
+    // tolerance (a sliver beside the point would answer with its plane carried past its edge); a vertical
+    // one gives no height.
+    const Geometry::Triangle3D* near = nullptr;
+    for (GS::UIndex i = 0; i < triangles.GetSize(); ++i) {
+        if (SurfaceGeometry::TriangleContains(triangles[i], x, y)) return SurfaceGeometry::HeightOnTriangle(triangles[i], x, y, z);
+        if (near == nullptr && SurfaceGeometry::TriangleHolds(triangles[i], x, y)) near = &triangles[i];
+    }
+    return near != nullptr && SurfaceGeometry::HeightOnTriangle(*near, x, y, z);
 }
 
 bool Tervalon::IsPointInTriangle(double x, double y, const Geometry::Triangle3D& triangle)

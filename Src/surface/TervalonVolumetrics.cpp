@@ -100,7 +100,8 @@ VolumetricsGeometry::CutFill Volumetrics::SurfaceSums(const API_Element& surface
     Geometry::CustomIrregularPolygon2D outline;
     Tervalon::GetTervaSurfacePolygon(params, outline, surface.object.pos);
     const VolumetricsGeometry::Region region(outline, triangles.size());
-    return VolumetricsGeometry::Sum(triangles, &region);
+    const VolumetricsGeometry::Region boundary(SurfaceElements::StoredBoundary(params, surface.object.pos), triangles.size());
+    return VolumetricsGeometry::Sum(triangles, &region, &boundary);
 }
 
 void Tervalon::GetTrianglesFromTervaSurfaces(const API_Guid& first, const API_Guid& second, TypVektor<Geometry::Triangle3D>& triangles,

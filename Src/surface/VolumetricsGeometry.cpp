@@ -369,12 +369,13 @@ Region::Region(const Geometry::CustomIrregularPolygon2D& polygon, std::size_t ex
     if (polygon_.IsEmpty()) return;
     for (const auto& contour : polygon_.GetContours())
         for (std::size_t i = 0; i < contour.size(); ++i) {
+            arcs_ = arcs_ || contour[i].arcAngle != 0.0;
             const Geometry::Coord& a = contour[i].c;
             const Geometry::Coord& b = contour[(i + 1) % contour.size()].c;
             edges_.push_back(Edge{a.x, a.y, b.x, b.y});
         }
     const Geometry::Box2DData box = polygon_.GetBoundBox();
-    x0_ = box.xMin, y0_ = box.yMin;
+    x0_ = box.xMin, y0_ = box.yMin, xMax_ = box.xMax;
     const double w = std::max(box.xMax - box.xMin, 1e-9), h = std::max(box.yMax - box.yMin, 1e-9);
     const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(edges_.size()))) + 1, 1, MaxGridSide);
     cell_ = std::max(w, h) / side;
@@ -423,6 +424,57 @@ void Region::EdgesNear(double x0, double y0, double x1, double y1, std::vector<i
 }
 
 bool Region::HoldsPoint(double x, double y, const Convex& c) { return Crosses(Edge{x, y, x, y}, c); }
+
+int Region::Side(double x, double y) const
+{
+    if (polygon_.IsEmpty() || !std::isfinite(x) || !std::isfinite(y)) return -1;
+    if (arcs_) {
+        const Geometry::Coord p(x, y);
+        if (polygon_.GetPosition(p, Geometry::BoundaryOutside) != Geometry::PositionOutside) return 1;
+        return polygon_.GetPosition(p, Geometry::BoundaryInside) != Geometry::PositionOutside ? 0 : -1;
+    }
+    // The edges that the ray from the point towards +x may cross: an edge crossing the ray's line right of
+    // the point (the point left of the edge taken upwards) flips the side. Each edge counts for its heights
+    // above the point's and not above it, so a vertex on the ray counts once.
+    std::vector<int> near;
+    EdgesNear(x, y, std::max(x, xMax_), y, near);
+    const CPPoint p{x, y};
+    bool inside = false;
+    for (const int e : near) {
+        const Edge& d = edges_[static_cast<std::size_t>(e)];
+        const CPPoint a{d.ax, d.ay}, b{d.bx, d.by};
+        const int turn = Orientation(a, b, p);
+        if (turn == 0 && std::min(a.x, b.x) <= x && x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= y && y <= std::max(a.y, b.y))
+            return 0;
+        if ((a.y > y) != (b.y > y) && (b.y > a.y ? turn : -turn) > 0) inside = !inside;
+    }
+    return inside ? 1 : -1;
+}
+
+bool Region::Meets(const Geometry::Triangle3D& t) const
+{
+    if (polygon_.IsEmpty()) return false;
+    Convex c;
+    for (int k = 0; k < 3; ++k) {
+        if (!Finite(t[k])) return false;
+        c.Add(t[k].x, t[k].y);
+    }
+    if (c.DoubleArea() < 0.0) std::swap(c.x[1], c.x[2]), std::swap(c.y[1], c.y[2]);
+    double x0, y0, x1, y1;
+    Box(c, x0, y0, x1, y1);
+    switch (Lies(x0, y0, x1, y1)) {
+        case Inside: return true;
+        case Outside: return false;
+        default: break;
+    }
+    if (c.DoubleArea() > SliverDoubleArea) {
+        std::vector<Convex> parts;
+        Cut(c, parts);
+        return !parts.empty();
+    }
+    // Without plan area it has no part to cut: its centre tells, a point on an edge counting as outside.
+    return Side((c.x[0] + c.x[1] + c.x[2]) / 3.0, (c.y[0] + c.y[1] + c.y[2]) / 3.0) > 0;
+}
 
 bool Region::Crosses(const Edge& e, const Convex& c)
 {
@@ -484,10 +536,11 @@ void Region::Cut(const Convex& convex, std::vector<Convex>& parts) const
             if (++count > 1) break;
         }
     if (count == 0) {
-        // Wholly on one side: a point inside it tells which.
+        // Wholly on one side: a point inside it tells which, exactly. (Its centre lies on an edge only when
+        // it is a sliver along the boundary, thinner than a touch: that lies outside.)
         double cx = 0.0, cy = 0.0;
         for (int i = 0; i < convex.n; ++i) cx += convex.x[i], cy += convex.y[i];
-        if (cells_.Holds(cx / convex.n, cy / convex.n)) parts.push_back(convex);
+        if (Side(cx / convex.n, cy / convex.n) > 0) parts.push_back(convex);
         return;
     }
     if (count == 1) {
@@ -617,7 +670,7 @@ void Add(CutFill& sums, const Geometry::Triangle3D& t)
     sums.cut += Prism(below);
 }
 
-CutFill Sum(const std::vector<Geometry::Triangle3D>& triangles, const Region* region)
+CutFill Sum(const std::vector<Geometry::Triangle3D>& triangles, const Region* region, const Region* boundary)
 {
     CutFill sums;
     std::vector<Convex> parts;
@@ -634,9 +687,12 @@ CutFill Sum(const std::vector<Geometry::Triangle3D>& triangles, const Region* re
             Add(sums, t);
             continue;
         }
+        if (boundary != nullptr && !boundary->IsEmpty() && !boundary->Meets(t)) continue;
         Facet facet;
         if (!MakeFacet(t, facet)) {
-            Add(sums, t);  // no plan area: its surface area only, if any
+            // No plan area to cut: its surface area counts, whole, where it lies inside the outline (a
+            // sliver along the outline, outside it, adds nothing).
+            if (region->Meets(t)) Add(sums, t);
             continue;
         }
         parts.clear();

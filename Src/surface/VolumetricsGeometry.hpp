@@ -59,6 +59,12 @@ public:
     // Appends the parts of the convex polygon that lie in the region, each convex and counter-clockwise
     // (heights are not carried: the caller gives them). A polygon wholly inside comes back as it is.
     void Cut(const Convex& convex, std::vector<Convex>& parts) const;
+    // Whether the plan of the triangle reaches into the region: some of its area (more than a rounding
+    // sliver) lies inside, or, for a triangle without plan area, its centre lies inside (not on an edge).
+    // A sliver along the region's boundary, outside it, does not.
+    bool Meets(const Geometry::Triangle3D& triangle) const;
+    // Where the point lies, decided exactly on the region's edges: 1 inside, 0 on an edge, -1 outside.
+    int Side(double x, double y) const;
 
 private:
     struct Edge {
@@ -75,10 +81,11 @@ private:
     void CutByHost(const Convex& convex, std::vector<Convex>& parts) const;
 
     Geometry::CustomIrregularPolygon2D polygon_;  // oriented: the outer contour counter-clockwise
+    bool arcs_ = false;                           // edges that are arcs: the host's tests decide
     SurfaceGeometry::PolygonCells cells_;         // reads polygon_
     std::vector<Edge> edges_;
     // A grid of the edges over the region's box: the edges of cell k are entries start_[k] .. start_[k+1].
-    double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
+    double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0, xMax_ = 0.0;
     int nx_ = 0, ny_ = 0;
     std::vector<int> start_, entries_;
     mutable std::vector<std::uint32_t> seen_;
@@ -109,6 +116,9 @@ struct CutFill {
 void Add(CutFill& sums, const Geometry::Triangle3D& triangle);
 
 // The sums over the parts of the triangles that lie in the region; over the whole triangles without one.
-CutFill Sum(const std::vector<Geometry::Triangle3D>& triangles, const Region* region);
+// With a boundary, a triangle near the region's edges counts only when it reaches into the boundary too
+// (Region::Meets): the region may come of a Boolean operation whose tolerance straightened the boundary
+// where a sliver lies against it.
+CutFill Sum(const std::vector<Geometry::Triangle3D>& triangles, const Region* region, const Region* boundary = nullptr);
 
 }  // namespace VolumetricsGeometry

@@ -327,12 +327,14 @@ std::vector<StoredSurface> StoredSurfaces()
 // The confirmation palette's button that rejects every proposed element.
 constexpr short kRejectAll = 4;
 
-// Checks that each visible face of each TIN of the file is a stored triangle of a terrain surface, once,
-// that the 3D areas of those triangles add up to the area the file states ("area3DSurf"; a file that
-// states none: the sum of its faces' areas, worked out here from the file's points), and that no other
-// stored triangle lies inside a fill.
+// Checks that each visible face of each TIN of the file is a stored triangle of a terrain surface, once
+// (none for the faces left out, each given as its TIN's and its own number), that the 3D areas of those
+// triangles add up to the area the file states ("area3DSurf"; a file that states none: the sum of its
+// faces' areas, worked out here from the file's points), and that no other stored triangle lies inside a
+// fill.
 void CheckFacesAreTriangles(const std::string& name, double metres, const API_Coord& offset,
-                                   const std::vector<std::size_t>& faceCounts)
+                                   const std::vector<std::size_t>& faceCounts,
+                                   const std::vector<std::pair<std::size_t, std::size_t>>& leftOut = {})
 {
     const std::vector<VisibleFaces> tins = ReadVisibleFaces(name, metres, offset);
     EXPECT_EQ(tins.size(), faceCounts.size());
@@ -371,7 +373,8 @@ void CheckFacesAreTriangles(const std::string& name, double metres, const API_Co
     const GeoTest::TinFile file = GeoTest::ReadLandXmlTins(name);
     for (std::size_t t = 0; t < tins.size(); ++t) {
         SCOPED_TRACE(tins[t].name);
-        for (std::size_t f = 0; f < found[t].size(); ++f) EXPECT_EQ(found[t][f], 1) << "face " << f;
+        for (std::size_t f = 0; f < found[t].size(); ++f)
+            EXPECT_EQ(found[t][f], std::find(leftOut.begin(), leftOut.end(), std::make_pair(t, f)) == leftOut.end() ? 1 : 0) << "face " << f;
         double expected = 0.0;
         if (file.surfaces[t].definition.count("area3DSurf") != 0) {
             expected = file.surfaces[t].Number("area3DSurf");
@@ -387,19 +390,24 @@ void CheckFacesAreTriangles(const std::string& name, double metres, const API_Co
 TEST_F(LandXMLImportCommandTest, EveryVisibleFaceOfTheRealFilesIsOneOfItsSurfacesTriangles)
 {
     // Each visible face of each TIN is a stored triangle of the terrain surface on its piece, once, with the
-    // file's 3D area, and the closing alert leaves nothing out; the invisible faces make no triangle inside
-    // a fill. Lutra's C has a face of 2.6e-8 m² along the convex hull of its points (corner 114 lies 2.3e-6 m
-    // inside the hull edge 115-113): it comes back too. A rebuild of each surface keeps its faces once the user rejects what it proposes.
+    // file's 3D area, and the closing alert leaves nothing else out; the invisible faces make no triangle
+    // inside a fill. Lutra's C has a face of 2.6e-8 m² along the convex hull of its points (corner 114 lies
+    // 2.3e-6 m inside the hull edge 115-113): the hull keeps that corner, as it keeps every point less than
+    // 0.00001 inside the line of its neighbours, so the face lies outside it, and the closing alert says so.
+    // A rebuild of each surface keeps its faces once the user rejects what it proposes.
     struct Case {
         const char* file;
         API_Coord offset;
         double metres;
         const char* made;
         std::vector<std::size_t> faces;
+        std::vector<std::pair<std::size_t, std::size_t>> leftOut;
+        const char* leftText;
     };
     const Case cases[] = {
-        {"lutra_Example_Clean.xml", {148000, 6399000}, 1.0, "264 spot levels, 3 boundary fills, 3 terrain surfaces", {45, 138, 179}},
-        {"abrman_S1.xml", {0, 0}, 1200.0 / 3937.0, "17 spot levels, 1 boundary fill, 1 terrain surface", {24}},
+        {"lutra_Example_Clean.xml", {148000, 6399000}, 1.0, "264 spot levels, 3 boundary fills, 3 terrain surfaces", {45, 138, 179}, {{2, 177}},
+         "Left out: 1 face not kept as a triangle (1 of \"C\"; 1 on the edge of the points, too thin for the surface's hull)."},
+        {"abrman_S1.xml", {0, 0}, 1200.0 / 3937.0, "17 spot levels, 1 boundary fill, 1 terrain surface", {24}, {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -407,8 +415,8 @@ TEST_F(LandXMLImportCommandTest, EveryVisibleFaceOfTheRealFilesIsOneOfItsSurface
         HostWorld::SetLocationOffset(c.offset.x, c.offset.y);
         Import(Copy(DataFile(c.file), c.file), DG_INFORMATION, c.made);
         const std::string smallText = HostUI::Alerts().back().smallText;
-        CheckFacesAreTriangles(c.file, c.metres, c.offset, c.faces);
-        EXPECT_EQ(smallText, "");
+        CheckFacesAreTriangles(c.file, c.metres, c.offset, c.faces, c.leftOut);
+        EXPECT_EQ(smallText, c.leftText);
 
         // Rebuilt, each surface proposes the spot levels of the others near its fill; the user rejects them.
         for (const StoredSurface& surface : StoredSurfaces()) {
@@ -422,7 +430,7 @@ TEST_F(LandXMLImportCommandTest, EveryVisibleFaceOfTheRealFilesIsOneOfItsSurface
                 HostServices::DrainEventLoop();
             }
         }
-        CheckFacesAreTriangles(c.file, c.metres, c.offset, c.faces);
+        CheckFacesAreTriangles(c.file, c.metres, c.offset, c.faces, c.leftOut);
     }
 }
 

@@ -43,7 +43,10 @@ std::vector<MemberPoint> BubbleMerge(std::vector<MemberPoint> p)
 
 }  // namespace
 
-TEST(SurfaceHull, KeepsCollinearPointsAndDropsEveryPointInside)
+// A point leaves the hull only when it lies more than 0.00001 inside the line of its neighbours, measured
+// as a distance: a dent of 5e-6 between points 10 apart stays (its cross product, 5e-5 m², is large), one
+// of 2e-5 between points 0.01 apart goes (its cross product, 2e-7 m², is tiny).
+TEST(SurfaceHull, KeepsCollinearPointsAndDropsPointsInsideByMoreThanTheTolerance)
 {
     struct Case {
         const char* what;
@@ -55,8 +58,14 @@ TEST(SurfaceHull, KeepsCollinearPointsAndDropsEveryPointInside)
         {"a square with a point on an edge and one inside",
          {{0, 0}, {2, 2}, {1, 1}, {2, 0}, {0, 2}, {1, 0}},
          {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}}},
-        {"a dent of 2e-6 m goes", {{0, 0}, {4, 0}, {2, 2e-6}, {2, 3}}, {{0, 0}, {4, 0}, {2, 3}, {0, 0}}},
-        {"a dent of 5e-7 m in a long edge goes", {{0, 0}, {10, 0}, {5, 5e-7}, {5, 5}}, {{0, 0}, {10, 0}, {5, 5}, {0, 0}}},
+        {"a dent of 5e-6 m stays", {{0, 0}, {10, 0}, {5, 5e-6}, {5, 5}}, {{0, 0}, {5, 5e-6}, {10, 0}, {5, 5}, {0, 0}}},
+        {"a dent of 1e-11 m stays", {{0, 0}, {10, 0}, {5, 1e-11}, {10, 10}, {0, 10}},
+         {{0, 0}, {5, 1e-11}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}},
+        {"a dent of 5e-6 m on the upper side stays", {{0, 0}, {10, 0}, {5, 5 - 5e-6}, {10, 5}, {0, 5}},
+         {{0, 0}, {10, 0}, {10, 5}, {5, 5 - 5e-6}, {0, 5}, {0, 0}}},
+        {"a dent of 2e-5 m goes", {{0, 0}, {10, 0}, {5, 2e-5}, {5, 5}}, {{0, 0}, {10, 0}, {5, 5}, {0, 0}}},
+        {"a dent of 2e-5 m between points 0.01 apart goes", {{0, 0}, {0.01, 0}, {0.005, 2e-5}, {0.005, 5}},
+         {{0, 0}, {0.01, 0}, {0.005, 5}, {0, 0}}},
         {"a bump of 1e-9 m stays", {{0, 0}, {4, 0}, {2, -1e-9}, {2, 3}}, {{0, 0}, {2, -1e-9}, {4, 0}, {2, 3}, {0, 0}}},
         {"x apart by less than the tolerance go by exact x",
          {{0, 0}, {0.000004, 3}, {0.000002, -3}, {5, 0}},
@@ -111,8 +120,9 @@ TEST(SurfaceHull, TurnsAreDecidedExactly)
 }
 
 // Thousands of points whose x lie within 0.00001 of each other (a column surveyed with a shaky hand): the
-// hull is the exact convex hull, and every point lies inside or on it.
-TEST(SurfaceHull, IsTheExactHullOfAShakyColumn)
+// hull runs through every corner of the exact convex hull, in order, and nowhere else turns inwards but by
+// a dent within 0.00001 of the segment between its neighbours.
+TEST(SurfaceHull, FollowsTheExactHullOfAShakyColumn)
 {
     std::mt19937_64 random(5);
     std::uniform_real_distribution<double> shake(0.0, 0.00003), where(0.0, 100.0);
@@ -125,14 +135,22 @@ TEST(SurfaceHull, IsTheExactHullOfAShakyColumn)
     }
     const std::vector<CPPoint> hull = Hull(points);
     const std::vector<TriCheck::Pt> exact = ConvexHull(plan);
-    // (the exact hull without collinear points; the hull here keeps points exactly on an edge)
+    ASSERT_GE(hull.size(), 4u);
     std::vector<TriCheck::Pt> corners;
+    int dents = 0;
     for (std::size_t i = 0; i + 1 < hull.size(); ++i) {
         const CPPoint& p = hull[(i + hull.size() - 2) % (hull.size() - 1)];
         const CPPoint& q = hull[i];
         const CPPoint& r = hull[i + 1];
-        ASSERT_GE(Orientation(p, q, r), 0) << i;
-        if (Orientation(p, q, r) > 0) corners.push_back({q.x, q.y});
+        if (std::any_of(exact.begin(), exact.end(), [&](const TriCheck::Pt& c) { return c.x == q.x && c.y == q.y; }))
+            corners.push_back({q.x, q.y});
+        if (Orientation(p, q, r) >= 0) continue;
+        ++dents;
+        // Its distance from the segment p-r, which it lies beside.
+        const double dx = r.x - p.x, dy = r.y - p.y, along = ((q.x - p.x) * dx + (q.y - p.y) * dy) / (dx * dx + dy * dy);
+        ASSERT_GT(along, 0.0) << i;
+        ASSERT_LT(along, 1.0) << i;
+        EXPECT_LE(std::fabs(cross(p, q, r)) / std::hypot(dx, dy), 0.00001) << i;
     }
     ASSERT_EQ(corners.size(), exact.size());
     const auto start = std::find_if(corners.begin(), corners.end(), [&](const TriCheck::Pt& c) { return c.x == exact[0].x && c.y == exact[0].y; });
@@ -142,6 +160,7 @@ TEST(SurfaceHull, IsTheExactHullOfAShakyColumn)
         EXPECT_EQ(corners[i].x, exact[i].x) << i;
         EXPECT_EQ(corners[i].y, exact[i].y) << i;
     }
+    EXPECT_GT(dents, 0) << "the column has points a hair inside the line of their neighbours";
 }
 
 TEST(SurfaceMerge, KeepsTheLowerOfCoincidentPoints)
@@ -268,9 +287,36 @@ TEST_F(SurfaceTriangleTests, IndexesFindWhatASearchOfTheListFinds)
         const double x = where(random), y = where(random);
         int first = -1;
         for (GS::UIndex t = 0; t < triangles.GetSize() && first < 0; ++t)
+            if (SurfaceGeometry::TriangleContains(triangles[t], x, y)) first = static_cast<int>(t);
+        for (GS::UIndex t = 0; t < triangles.GetSize() && first < 0; ++t)
             if (SurfaceGeometry::TriangleHolds(triangles[t], x, y)) first = static_cast<int>(t);
         EXPECT_EQ(index.Find(x, y), first) << x << " " << y;
     }
+}
+
+// A sliver listed first, steep across its long edge (z = 2 - 1000 y below y = 0), and the triangle beside
+// it (z = 2 + y above): a point inside the triangle 4e-6 past the sliver's edge, where the sliver holds it
+// within the tolerance, takes the triangle's height, not the sliver's plane carried past its edge (1.996
+// there). A point inside the sliver takes the sliver's height; one that neither contains takes the first
+// that holds it. Both lookups answer alike, the index through its list and through its cells.
+TEST_F(SurfaceTriangleTests, ALookupTakesATriangleThatContainsThePointBeforeOneThatHoldsIt)
+{
+    TypVektor<Geometry::Triangle3D> list;
+    list.Append(Geometry::Triangle3D({0, 0, 2}, {10, 0, 2}, {5, -1e-3, 3}));
+    list.Append(Geometry::Triangle3D({0, 0, 2}, {10, 0, 2}, {5, 5, 7}));
+    const SurfaceGeometry::TriangleIndex index(list);
+    struct Case {
+        double x, y, z;
+    };
+    const Case cases[] = {{5, 4e-6, 2.000004}, {5, -5e-4, 2.5}, {5, -1.003e-3, 3.003}};
+    for (int round = 0; round < 8; ++round)  // (past the index's first searches, which go through the list)
+        for (const Case& c : cases) {
+            double z = 0.0;
+            ASSERT_TRUE(Tervalon::GetZPointOnTriangles(list, c.x, c.y, &z)) << c.y;
+            EXPECT_NEAR(z, c.z, 1e-9) << c.y;
+            ASSERT_TRUE(index.Height(c.x, c.y, &z)) << c.y;
+            EXPECT_NEAR(z, c.z, 1e-9) << c.y;
+        }
 }
 
 // The grid of a polygon answers as the host's own tests do, away from the boundary and on it: a hole, a

@@ -97,6 +97,39 @@ TEST_F(SurfaceContours, NothingToDrawLeavesNoRows)
     EXPECT_NE(ReportsSince(mark)[0].find("more than 10000 contour levels; only the lowest 10000 are drawn."), std::string::npos);
 }
 
+// The work is bounded as well as the levels: 250 triangles rising from 0 to 0.9, cut every 0.0001, are
+// crossed by 9,002 levels each, 2,250,500 crossings in all, more than the 2,000,000 drawn at most. Every
+// level crosses all 250 triangles, so the lowest 8,000 levels (0 to 0.7999) are drawn and a report says
+// so, once. (248 of the triangles lie far outside the outline, where their pieces cost no more than the
+// cut: the case runs at once.)
+TEST_F(SurfaceContours, TheCrossingsOfLevelsAndTrianglesAreCapped)
+{
+    SetRows(params, "pArrayEdgePoints", {-0.5, -0.5, 0, 1.5, -0.5, 0, 1.5, 1.5, 0, -0.5, 1.5, 0, -0.5, -0.5, 0}, 3);
+    SetRows(params, "pArrayPolyPoints", {-0.5, -0.5, 1.5, -0.5, 1.5, 1.5, -0.5, 1.5, -0.5, -0.5}, 2);
+    std::vector<double> triangles;
+    for (int i = 0; i < 125; ++i) {
+        const double x = i == 0 ? 0 : 100 + i, y = 0;
+        triangles.insert(triangles.end(), {x, y, 0, x + 1, y, 0.9, x + 1, y + 1, 0.9, x, y, 0, x + 1, y + 1, 0.9, x, y + 1, 0});
+    }
+    SetRows(params, "pArrayTriangles", triangles, 9);
+    const std::size_t mark = HostUI::Reports().size();
+    addOn->UpdateLevelLines(params, 0, 1000000, 0.0001, 0, API_Elem_Head{});
+    const std::vector<std::string> reports = ReportsSince(mark);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("the contour levels cross its triangles more than 2000000 times; only the lowest 8000 levels (up to "
+                              "0.7999) are drawn."),
+              std::string::npos)
+        << reports[0];
+    const API_AddParType* p = SurfaceElements::Array(params, "level_line");
+    const double* rows = reinterpret_cast<const double*>(*p->value.array);
+    double top = -1;
+    for (Int32 r = 0; r < p->dim1; ++r) {
+        EXPECT_LE(rows[4 * r], 1.0);  // inside the outline only
+        top = std::max(top, rows[4 * r + 2]);
+    }
+    EXPECT_NEAR(top, 0.7999 + 0.0001, 1e-9);
+}
+
 // Levels whose numbers lie beyond the whole numbers a double counts (an interval of 1e-20 over heights
 // near 100, a first level of -1e16, the levels of a damaged file at +-1e300) cannot be told apart: nothing
 // is drawn and a report says so, at once.
@@ -190,6 +223,38 @@ TEST_F(SurfaceContours, PiecesStayInsideTheOutline)
     const API_AddParType* outline = SurfaceElements::Array(params, "pArraySectPoints");
     n = outline->dim1;
     EXPECT_EQ(n, 5);
+}
+
+// Spot levels A (0, 0), B (10, 0), C (10, 10), D (0, 10) at 84 and M (5, 1e-11) at 88 on the boundary
+// A-M-B-C-D, in the hull A-B-C-D: the terrain is the triangles A-M-D, M-B-C and M-C-D. A sliver A-M-B
+// listed first lies outside the boundary, within 1e-11 of it (and inside the outline, which the Boolean
+// operation's tolerance straightens to A-B-C-D): it draws nothing, neither the levels 85 to 87 across it
+// nor the level-84 edge A-B (the terrain on the boundary there rises to 88). Each level from 85 to 87 is a
+// U of three pieces; at 84 only the edges A-D, B-C and C-D lie at the level.
+TEST_F(SurfaceContours, ASliverOutsideTheBoundaryDrawsNoPiece)
+{
+    SetRows(params, "pArrayEdgePoints", {0, 0, 84, 10, 0, 84, 10, 10, 84, 0, 10, 84, 0, 0, 84}, 3);
+    SetRows(params, "pArrayPolyPoints", {0, 0, 5, 1e-11, 10, 0, 10, 10, 0, 10, 0, 0}, 2);
+    const std::vector<double> rows = Contours({0, 0, 84, 5, 1e-11, 88, 10, 0, 84,  // the sliver
+                                               0, 0, 84, 5, 1e-11, 88, 0, 10, 84,  //
+                                               5, 1e-11, 88, 10, 0, 84, 10, 10, 84,  //
+                                               5, 1e-11, 88, 10, 10, 84, 0, 10, 84},
+                                              0, 1000000, 1);
+    // The pieces, each as its two ends in order (to the micrometre), with its level.
+    auto round = [](double v) { return std::round(v * 1e6) / 1e6 + 0.0; };
+    std::multiset<std::array<double, 5>> pieces;
+    for (std::size_t r = 4; r < rows.size(); r += 4) {
+        if (rows[r + 3] == 1.0) continue;  // a new polyline starts
+        std::array<double, 2> a{round(rows[r - 4]), round(rows[r - 3])}, b{round(rows[r]), round(rows[r + 1])};
+        if (b < a) std::swap(a, b);
+        pieces.insert({a[0], a[1], b[0], b[1], round(rows[r + 2] - 0.0001)});
+    }
+    const std::multiset<std::array<double, 5>> expected = {
+        {0, 0, 0, 10, 84},        {0, 10, 10, 10, 84},      {10, 0, 10, 10, 84},       //
+        {1.25, 0, 1.25, 7.5, 85}, {8.75, 0, 8.75, 7.5, 85}, {1.25, 7.5, 8.75, 7.5, 85},  //
+        {2.5, 0, 2.5, 5, 86},     {7.5, 0, 7.5, 5, 86},     {2.5, 5, 7.5, 5, 86},       //
+        {3.75, 0, 3.75, 2.5, 87}, {6.25, 0, 6.25, 2.5, 87}, {3.75, 2.5, 6.25, 2.5, 87}};
+    EXPECT_EQ(pieces, expected);
 }
 
 TEST_F(SurfaceContours, OneChainJoinsFromTheFirstPiece)

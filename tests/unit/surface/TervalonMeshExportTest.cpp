@@ -179,6 +179,25 @@ TEST_F(MeshExport, AnOutlineVertexOnNoTriangleTakesTheNearestVertexHeight)
     EXPECT_TRUE(found);
 }
 
+// A sliver listed first, outside the outline, whose long edge runs 4e-6 south of the outline's corners
+// (0, 0) and (20, 0) and which falls steeply away from it: each corner takes its height from the terrain
+// (z = 10 + x / 10 on the two triangles that contain it), not from the sliver's plane carried past its
+// edge (3 mm lower there).
+TEST_F(MeshExport, OutlineHeightsComeFromTheTrianglesThatContainThem)
+{
+    const API_Element e = Element(surface);
+    const double base = e.object.level + RARUrud::GetFloorHeight(e.header.floorInd);
+    std::vector<double> rows;
+    for (const API_Coord3D& v : {API_Coord3D{0, -4e-6, 10}, API_Coord3D{30, -4e-6, 13}, API_Coord3D{15, -0.01, 20},  // the sliver
+                                 API_Coord3D{0, 0, 10}, API_Coord3D{20, 0, 12}, API_Coord3D{20, 20, 12},             //
+                                 API_Coord3D{0, 0, 10}, API_Coord3D{20, 20, 12}, API_Coord3D{0, 20, 10}})
+        rows.insert(rows.end(), {v.x - e.object.pos.x, v.y - e.object.pos.y, v.z - base});
+    ChangeParams(surface, [&](API_AddParType** params) { ASSERT_TRUE(SurfaceElements::WriteRows(*SurfaceElements::Array(params, "pArrayTriangles"), rows, 9)); });
+    const MeshRead m = ReadMesh(Export({surface}).at(0));
+    ASSERT_EQ(m.coords.size(), 5u);
+    for (std::size_t i = 0; i < m.coords.size(); ++i) EXPECT_NEAR(m.heights[i], 10 + m.coords[i].x / 10, 1e-9) << m.coords[i].x << " " << m.coords[i].y;
+}
+
 // A hole of the boundary: a second contour after the outer one. The material is "mat_mesh" cut to a whole
 // number.
 TEST_F(MeshExport, HolesAndMaterial)

@@ -190,16 +190,24 @@ TEST_F(SurfaceTriangulation, EveryOfManyRandomSpotLevelsIsAVertex)
     EXPECT_EQ(vertices.size(), points.size());
 }
 
-// (5, 5e-7) lies half a micrometre inside the edge from (0, 0) to (10, 0): it is no corner of the hull,
-// and the surface is the whole triangle (3 triangles, area 25).
-TEST_F(SurfaceTriangulation, APointJustInsideAnEdgeLeavesTheHull)
+// A point inside the edge from (0, 0) to (10, 0) of the fill (0, 0), (10, 0), (5, 5): half a micrometre
+// inside, it stays a corner of the hull (2 triangles, leaving out the 2.5e-6 m² between it and the edge,
+// and no sliver along the edge); 20 micrometres inside, it leaves the hull (3 triangles covering all 25 m²).
+TEST_F(SurfaceTriangulation, APointInsideAnEdgeLeavesTheHullOnlyBeyondTheTolerance)
 {
-    const std::vector<API_Guid> spots = SpotsAt({{0, 0, 1}, {10, 0, 2}, {5, 5e-7, 3}, {5, 5, 4}});
-    const std::vector<Geometry::Triangle3D> triangles = Triangles(Create(spots, Fill({{{0, 0}, {10, 0}, {5, 5}}})));
-    ASSERT_EQ(triangles.size(), 3u);
-    double area = 0.0;
-    for (const Geometry::Triangle3D& t : triangles) area += std::fabs(PlanArea(t));
-    EXPECT_NEAR(area, 25.0, 1e-9);
+    struct Case {
+        double inside;
+        std::size_t triangles;
+        double area;
+    };
+    for (const Case c : {Case{5e-7, 2, 25 - 2.5e-6}, Case{2e-5, 3, 25}}) {
+        const std::vector<API_Guid> spots = SpotsAt({{0, 0, 1}, {10, 0, 2}, {5, c.inside, 3}, {5, 5, 4}});
+        const std::vector<Geometry::Triangle3D> triangles = Triangles(Create(spots, Fill({{{0, 0}, {10, 0}, {5, 5}}})));
+        ASSERT_EQ(triangles.size(), c.triangles) << c.inside;
+        double area = 0.0;
+        for (const Geometry::Triangle3D& t : triangles) area += std::fabs(PlanArea(t));
+        EXPECT_NEAR(area, c.area, 1e-12) << c.inside;
+    }
 }
 
 // 201 spot levels 0.1 m apart on an arc of radius 200 m that bows into the site (its middle 0.025 mm

@@ -355,3 +355,39 @@ TEST_F(VolumetricsCommands, TheTableNamesTheLastLinkedBases)
     EXPECT_EQ(cells[7], "Tervalon Existing");
     EXPECT_EQ(cells[9], "Tervalon Demolished");
 }
+
+// Spot levels at 84 on the corners A (0, 0), B (10, 0), C (10, 10), D (0, 10) of a square and M at 88
+// 1e-11 north of the middle of its south side, on the boundary A-M-B-C-D, contours every metre: M stays on
+// the surface's hull, so no sliver lies between it and the line A-B. Along the boundary A-M-B the terrain
+// rises from 84 to 88 and falls back: no contour runs along it, except where the terrain is at its level
+// (checked at each piece's middle). The table's analytic surface is the terrain's 117.88 m² (by hand: the
+// triangles A-M-D, M-B-C and M-C-D, sqrt(4100) / 2 twice and sqrt(11600) / 2), not 137.88 m² with the
+// sliver A-M-B standing 4 m high over its 10 m.
+TEST_F(VolumetricsCommands, ABoundaryPointAHairInsideTheHullLeavesNoSliver)
+{
+    const std::vector<API_Guid> spots = {Spot(0, 0, 84), Spot(5, 1e-11, 88), Spot(10, 0, 84), Spot(10, 10, 84), Spot(0, 10, 84)};
+    const API_Guid surface = Create(spots, Fill({{{0, 0}, {5, 1e-11}, {10, 0}, {10, 10}, {0, 10}}}));
+    ASSERT_FALSE(IsNullGuid(surface));
+    const API_Element e = Element(surface);
+    const double base = e.object.level + RARUrud::GetFloorHeight(e.header.floorInd);
+    Int32 count = 0;
+    const std::vector<double> rows = Values(surface, "level_line", &count);
+    ASSERT_GT(count, 0);
+    int alongTheSouth = 0;
+    for (std::size_t r = 4; r + 3 < rows.size(); r += 4) {
+        if (rows[r + 3] == 1.0) continue;  // a new polyline starts
+        const double ax = rows[r - 4] + e.object.pos.x, ay = rows[r - 3] + e.object.pos.y;
+        const double bx = rows[r] + e.object.pos.x, by = rows[r + 1] + e.object.pos.y;
+        if (std::fabs(ay) > 1e-6 || std::fabs(by) > 1e-6) continue;
+        ++alongTheSouth;
+        const double x = (ax + bx) / 2, level = rows[r + 2] - 0.0001 + base;
+        EXPECT_NEAR(84 + 4 * std::min(x, 10 - x) / 5, level, 1e-6) << ax << " " << bx;
+    }
+    EXPECT_EQ(alongTheSouth, 0);
+    HostServices::UserSelect({surface});
+    addOn->RecalculateVolumetrics();
+    const std::vector<std::string> sheet = Sheet(surface);
+    ASSERT_GE(sheet.size(), 6u);
+    EXPECT_EQ(sheet[4], "Analytic Surface");
+    EXPECT_EQ(sheet[5], "117.88 m\xC2\xB2");
+}

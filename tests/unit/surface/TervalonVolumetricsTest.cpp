@@ -217,7 +217,10 @@ TEST_F(VolumetricsSurface, BasesThatAreNotBothSurfacesLeaveTheLastTriangles)
 
 // The small operations: the zero plane through (1, 1, 0), (1, -1, 0), (-1, -1, 0) and the crossings of a
 // triangle's side with it (only on the side, never for a side within 0.00001 of level), the crossing of
-// a segment, the difference of two triangle lists at a point, a triangle's plan moved by an offset.
+// a segment, the difference of two triangle lists at a point, a triangle's plan moved by an offset. The
+// cases at the tolerances cross zero in the middle of the side or segment, so that only the tolerance
+// decides: a side rising 1e-6 rad (within 0.00001 of level) or a segment whose ends differ by 8e-6 has no
+// crossing; a side rising 2e-5 rad or ends 1.2e-5 apart cross at the middle.
 TEST(VolumetricsOperations, CrossingsOfZeroDifferencesAndPlanTriangles)
 {
     const GEOM::Plane zero(GEOM::Vector3D(1, 1, 0), GEOM::Vector3D(1, -1, 0), GEOM::Vector3D(-1, -1, 0));
@@ -232,7 +235,8 @@ TEST(VolumetricsOperations, CrossingsOfZeroDifferencesAndPlanTriangles)
     };
     const Side sides[] = {
         {"across the side AB", {0, 0, 1}, {2, 0, -1}, true, 1.0},
-        {"level within the angle", {0, 0, 1}, {2, 0, 1 + 1e-6}, false, 0},
+        {"level within the angle, across zero", {0, 0, 1e-6}, {2, 0, -1e-6}, false, 0},
+        {"rising just past the angle, across zero", {0, 0, 2e-5}, {2, 0, -2e-5}, true, 1.0},
         {"the line meets zero beyond the triangle", {0, 2, 1}, {0, 0, 2}, false, 0},
         {"at a vertex", {0, 0, 0}, {2, 0, 1}, true, 0.0},
     };
@@ -250,7 +254,10 @@ TEST(VolumetricsOperations, CrossingsOfZeroDifferencesAndPlanTriangles)
         bool crosses;
         double x;
     };
-    const Segment segments[] = {{{0, 0, -1}, {4, 0, 3}, true, 1.0}, {{0, 0, 2}, {1, 0, 2 + 9e-6}, false, 0}, {{0, 0, 1}, {1, 0, 2}, false, 0}};
+    const Segment segments[] = {{{0, 0, -1}, {4, 0, 3}, true, 1.0},
+                                {{0, 0, 4e-6}, {1, 0, -4e-6}, false, 0},
+                                {{0, 0, 6e-6}, {1, 0, -6e-6}, true, 0.5},
+                                {{0, 0, 1}, {1, 0, 2}, false, 0}};
     for (const Segment& s : segments) {
         Geometry::Vector3<double> a = s.a, b = s.b, crossing;
         EXPECT_EQ(Tervalon::LineCrossesZeroPlane(&a, &b, crossing), s.crosses);

@@ -176,3 +176,32 @@ TEST(VolumetricsRegion, PartsCoverWhatTheHostsIntersectionCovers)
         EXPECT_NEAR(area, expected, 1e-9) << r[0].x << " " << r[0].y;
     }
 }
+
+// Spot levels A (0, 0), B (10, 0), C (10, 10), D (0, 10) at 84 and M (5, e) at 88 on the boundary
+// A-M-B-C-D: the terrain A-M-D, M-B-C, M-C-D covers 117.88 m² in space (by hand: |(5, 0, 4) x (0, 10, 0)| / 2
+// twice and |(5, 10, -4) x (-5, 10, -4)| / 2, that is sqrt(4100) + sqrt(11600) / 2), 100 m² in plan, and
+// holds 100 * 256 / 3 m³ above 0 (its mean height 256 / 3 over each half). A sliver A-M-B outside the
+// boundary (standing 4 high over its 10 m) adds nothing: not when its plan area is too small to cut
+// (e = 1e-11), nor when it is cut and lies wholly outside (e = 1e-8), nor when the region is the boundary
+// straightened by a Boolean operation's tolerance (A-B-C-D, the sliver inside it) and the boundary as
+// stored is given beside it.
+TEST(VolumetricsCutFill, ASliverOutsideTheBoundaryAddsNothing)
+{
+    struct Case {
+        double e;
+        bool straightened;
+    };
+    for (const Case c : {Case{1e-11, false}, Case{1e-8, false}, Case{1e-11, true}}) {
+        const API_Coord3D a{0, 0, 84}, m{5, c.e, 88}, b{10, 0, 84}, cc{10, 10, 84}, d{0, 10, 84};
+        const std::vector<Geometry::Triangle3D> triangles = {Geometry::Triangle3D(a, m, b), Geometry::Triangle3D(a, m, d),
+                                                             Geometry::Triangle3D(m, b, cc), Geometry::Triangle3D(m, cc, d)};
+        const PlanRing boundary{{0, 0}, {5, c.e}, {10, 0}, {10, 10}, {0, 10}};
+        const Region stored(Polygon({boundary}), triangles.size());
+        const Region square(Polygon({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}), triangles.size());
+        const CutFill sums = c.straightened ? VolumetricsGeometry::Sum(triangles, &square, &stored) : VolumetricsGeometry::Sum(triangles, &stored);
+        EXPECT_NEAR(sums.surfaceArea, std::sqrt(4100.0) + std::sqrt(11600.0) / 2, 1e-6) << c.e << " " << c.straightened;
+        EXPECT_NEAR(sums.planArea, 100.0, 1e-6) << c.e;
+        EXPECT_NEAR(sums.fill, 100.0 * 256.0 / 3.0, 1e-5) << c.e;
+        EXPECT_EQ(sums.cut, 0.0) << c.e;
+    }
+}
