@@ -6,7 +6,8 @@
 //     with runs of "import" alone, the difference being the plan and the save (targets: within 5 s; the
 //     whole process within 0.5 GiB);
 //   - spot levels placed with the add-on's tool in one input of 5,000, 20,000 and 100,000 clicks (target:
-//     linear, the time per click at 100,000 within 1.5 times that at 5,000).
+//     linear, the time per click at 100,000 within 1.5 times that at 5,000), each run paired with a run of
+//     one click whose time (the program's start-up, the add-on loaded, the palette opened) is subtracted.
 // Each prints min, median and max over its runs and "met" or "missed" for each target. The runs take
 // minutes; --benchmark_filter picks one.
 #include <benchmark/benchmark.h>
@@ -177,22 +178,26 @@ std::string ToolScript(int clicks)
 void ToolInputOfManyClicks(benchmark::State& state)
 {
     const int sizes[] = {5000, 20000, 100000};
-    std::vector<double> perClick[3];
+    std::vector<double> perClick[3], startUp;
+    const std::string one = ToolScript(1);
     for (auto _ : state) {
         for (int r = 0; r < kRuns; ++r) {
             for (int k = 0; k < 3; ++k) {
-                const Run run = Host(ToolScript(sizes[k]));
-                if (!run.ok) state.SkipWithError("the input failed");
-                perClick[k].push_back(run.seconds / sizes[k]);
+                // The run of one click right before: what the run costs besides its clicks.
+                const Run base = Host(one), run = Host(ToolScript(sizes[k]));
+                if (!run.ok || !base.ok) state.SkipWithError("the input failed");
+                perClick[k].push_back((run.seconds - base.seconds) / (sizes[k] - 1));
+                startUp.push_back(base.seconds);
             }
         }
     }
     std::vector<double> growth;
     for (size_t r = 0; r < perClick[0].size(); ++r) growth.push_back(perClick[2][r] / perClick[0][r]);
-    const Spread g = Of(growth), big = Of(perClick[2]);
-    Report("100,000 spot levels placed with the tool in one input: %.1f-%.1f-%.1f s; time per click at 100,000 / at "
-           "5,000: %.2f-%.2f-%.2f (target linear, within 1.5: %s)",
-           big.min * 1e5, big.median * 1e5, big.max * 1e5, g.min, g.median, g.max, Verdict(g.median <= 1.5));
+    const Spread g = Of(growth), big = Of(perClick[2]), s = Of(startUp);
+    Report("100,000 spot levels placed with the tool in one input, start-up subtracted (a run of one click, paired: "
+           "%.2f-%.2f-%.2f s): %.1f-%.1f-%.1f s; time per click at 100,000 / at 5,000: %.2f-%.2f-%.2f (target linear, "
+           "within 1.5: %s)",
+           s.min, s.median, s.max, big.min * 1e5, big.median * 1e5, big.max * 1e5, g.min, g.median, g.max, Verdict(g.median <= 1.5));
 }
 BENCHMARK(ToolInputOfManyClicks)->Iterations(1)->Unit(benchmark::kSecond);
 

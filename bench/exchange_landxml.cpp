@@ -6,8 +6,10 @@
 //   - a delimited file of 100,000 lines: the import's reading and the whole command, per line.
 // Each reports the best time over its iterations; the ratios are printed at the end of the run. The whole
 // LandXML command is also paired with the DOM parse round by round: min, median and max of that ratio,
-// with "met" or "missed" against the target (within 6x). Both sides run with the heap kept warm (freed
-// memory kept, as in a long-running host).
+// with "met" or "missed" against the target (within 6x). Both sides are warmed alike: one round of every
+// side runs before the counted rounds and is not counted (a cold DOM parse takes several times its warm
+// time, and the output says so). Both sides run with the heap kept warm (freed memory kept, as in a
+// long-running host).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -169,6 +171,15 @@ void LandXMLImportAgainstDom(benchmark::State& state)
     double dom = std::numeric_limits<double>::max(), reader = dom, reading = dom, command = dom;
     std::vector<double> paired;  // the command over the parse, round by round
     const IO::Location location(path.c_str());
+    // One round of each side first, not counted: every side then runs warm.
+    {
+        BareDomParse(path);
+        LandXMLLoader loader;
+        loader.LoadFromFile(&location);
+        LandXMLImport::MakePlan(loader, {0, 0}, GS::UniString("survey"));
+        GS::USize made = 0;
+        RunImport(path, [] { addOn->LoadLandXML(); }, &made);
+    }
     for (auto _ : state) {
         const double domRound = Seconds([&] { BareDomParse(path); });
         dom = std::min(dom, domRound);
@@ -202,9 +213,9 @@ void LandXMLImportAgainstDom(benchmark::State& state)
            count, reading <= 2 * dom ? "met" : "MISSED", command <= 2 * dom ? "met" : "MISSED");
     std::sort(paired.begin(), paired.end());
     if (!paired.empty())
-        Report("LandXML, %d points: the whole import command over the bare DOM parse, paired: %.2f-%.2f-%.2f "
-               "(target 6x: %s)",
-               count, paired.front(), paired[paired.size() / 2], paired.back(),
+        Report("LandXML, %d points: the whole import command over the bare DOM parse, paired, both warm (one round of "
+               "each not counted): %.2f-%.2f-%.2f over %zu rounds (target 6x: %s)",
+               count, paired.front(), paired[paired.size() / 2], paired.back(), paired.size(),
                paired[paired.size() / 2] <= kCommandTarget ? "met" : "missed");
     HostServices::UnloadAddOn();
     xercesc::XMLPlatformUtils::Terminate();

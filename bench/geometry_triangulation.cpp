@@ -1,7 +1,9 @@
 // Triangulation speed and memory: the host's constrained Delaunay triangulation against CGAL used the plainest
 // way on the same points, boundary and break lines (target: the host within 1.3x of it in time and in peak
 // heap at 1M points, with and without break lines). Both run in this process, alternating, and the table at
-// the end gives the medians and their ratios.
+// the end gives the medians, the min, median and max of the ratios of the pairs, and "met" or "missed" at
+// 1M. Once per row, before its timing, the two sides' triangles are compared as sets (their corners in
+// plan): a difference fails the program.
 // Also the real survey file (1,311 points with 35 break lines) and the polygon Boolean operations of two
 // 10,000-vertex polygons.
 #include <benchmark/benchmark.h>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <new>
 #include <random>
@@ -32,6 +35,8 @@
 #include "SurveyData.hpp"
 
 namespace {
+
+constexpr double kTarget = 1.3;  // the host within 1.3x of the reference, in time and in peak heap, at 1M points
 
 // ---- input: random points, optional break lines, the add-on's arrays --------------------------------------
 
@@ -180,6 +185,71 @@ size_t RunPlainCgal(const PlainInput& in)
     return cdt.number_of_faces();
 }
 
+// ---- the check: both give the same triangles ----------------------------------------------------------------
+
+// A triangle as its three corners in plan, sorted; a list of them sorted.
+using Corner = std::pair<double, double>;
+using Corners = std::array<Corner, 3>;
+
+Corners Sorted(Corner a, Corner b, Corner c)
+{
+    Corners t{a, b, c};
+    std::sort(t.begin(), t.end());
+    return t;
+}
+
+std::vector<Corners> HostTriangles(const Workload& w)
+{
+    Geometry::DelaunayTriangulation dt(w.hx.data(), w.hy.data(), w.hz.data(), w.hf.data(), static_cast<Int32>(w.hx.size()),
+                                       w.px.data(), w.py.data(), w.pz.data(), static_cast<Int32>(w.px.size()),
+                                       w.ends.data(), static_cast<Int32>(w.ends.size()));
+    GS::Array<Geometry::TDTri> tris;
+    dt.TDTriangulate(tris);
+    std::vector<Corners> out;
+    out.reserve(tris.GetSize());
+    for (const Geometry::TDTri& t : tris) {
+        Corner c[3];
+        for (int k = 0; k < 3; ++k) {
+            const API_Coord3D v = dt.GetVertex(t[k]);
+            c[k] = Corner{v.x, v.y};
+        }
+        out.push_back(Sorted(c[0], c[1], c[2]));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<Corners> PlainTriangles(const PlainInput& in)
+{
+    PlainCdt cdt;
+    cdt.insert(in.points.begin(), in.points.end());
+    cdt.insert_constraint(in.hull.begin(), in.hull.end(), true);
+    for (const auto& line : in.lines) cdt.insert_constraint(line.begin(), line.end());
+    std::vector<Corners> out;
+    out.reserve(cdt.number_of_faces());
+    for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
+        auto corner = [&](int k) { return Corner{f->vertex(k)->point().x(), f->vertex(k)->point().y()}; };
+        out.push_back(Sorted(corner(0), corner(1), corner(2)));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// What differs between the two sets of triangles, empty when nothing (the boundary is the convex hull, so
+// every finite face of the reference lies inside it).
+std::string CompareTriangleSets(const Workload& w, const PlainInput& plain)
+{
+    const std::vector<Corners> host = HostTriangles(w), cgal = PlainTriangles(plain);
+    if (host == cgal) return {};
+    std::vector<Corners> onlyHost, onlyCgal;
+    std::set_difference(host.begin(), host.end(), cgal.begin(), cgal.end(), std::back_inserter(onlyHost));
+    std::set_difference(cgal.begin(), cgal.end(), host.begin(), host.end(), std::back_inserter(onlyCgal));
+    return std::to_string(host.size()) + " triangles against " + std::to_string(cgal.size()) + ": " +
+           std::to_string(onlyHost.size()) + " only the host's, " + std::to_string(onlyCgal.size()) + " only the reference's";
+}
+
+std::vector<std::string> failures;
+
 // ---- heap use: every allocation of the process is counted (see the operators at the end of the file) -------
 
 std::atomic<long long> g_liveBytes{0};
@@ -257,8 +327,15 @@ void BM_HostVsPlainCgal(benchmark::State& state)
     const Workload& w = GetWorkload(static_cast<int>(state.range(0)), state.range(1) != 0);
     const PlainInput& plain = GetPlainInput(w);
     const int runs = static_cast<int>(state.range(2));
-    std::vector<double> hostMs, plainMs, hostWall, plainWall, hostMiB, plainMiB, ratio, wallRatio, hostFaults, plainFaults;
+    std::vector<double> hostMs, plainMs, hostWall, plainWall, hostMiB, plainMiB, ratio, wallRatio, hostFaults, plainFaults, memoryRatio;
     size_t hostTris = 0, plainFaces = 0;
+    // Once per run, before the timing: the same triangles on both sides.
+    const std::string fault = CompareTriangleSets(w, plain);
+    if (!fault.empty()) {
+        failures.push_back(std::to_string(w.x.size()) + " points" + (w.lines.empty() ? "" : " with break lines") + ": " + fault);
+        state.SkipWithError(failures.back().c_str());
+        return;
+    }
     for (auto _ : state) {
         Measure([&] { return RunHost(w); }, hostTris);
         Measure([&] { return RunPlainCgal(plain); }, plainFaces);
@@ -282,6 +359,7 @@ void BM_HostVsPlainCgal(benchmark::State& state)
             plainFaults.push_back(c.faults);
             ratio.push_back(h.ms / c.ms);
             wallRatio.push_back(h.wallMs / c.wallMs);
+            memoryRatio.push_back(h.peakMiB / c.peakMiB);
         }
         state.SetIterationTime(Median(hostMs) / 1000.0);
     }
@@ -289,6 +367,10 @@ void BM_HostVsPlainCgal(benchmark::State& state)
     state.counters["host_ms"] = hMs;
     state.counters["cgal_ms"] = cMs;
     state.counters["time_ratio"] = Median(ratio);
+    state.counters["time_ratio_min"] = *std::min_element(ratio.begin(), ratio.end());
+    state.counters["time_ratio_max"] = *std::max_element(ratio.begin(), ratio.end());
+    state.counters["memory_ratio_min"] = *std::min_element(memoryRatio.begin(), memoryRatio.end());
+    state.counters["memory_ratio_max"] = *std::max_element(memoryRatio.begin(), memoryRatio.end());
     state.counters["wall_ratio"] = Median(wallRatio);
     state.counters["host_MiB"] = hMiB;
     state.counters["cgal_MiB"] = cMiB;
@@ -384,17 +466,24 @@ public:
     void PrintRatios() const
     {
         if (rows_.empty()) return;
-        std::printf("\nHost triangulation against plain CGAL (medians of alternating runs)\n");
-        std::printf("%-22s %11s %11s %8s %8s %11s %11s %8s %14s\n", "points/break lines", "host [ms]", "CGAL [ms]", "time",
+        std::printf("\nHost triangulation against plain CGAL (medians of alternating runs; ratios min-median-max of the "
+                    "pairs; the same triangles on both sides, checked once per row)\n");
+        std::printf("%-22s %11s %11s %20s %8s %11s %11s %20s %14s\n", "points/break lines", "host [ms]", "CGAL [ms]", "time",
                     "(wall)", "host [MiB]", "CGAL [MiB]", "memory", "fresh pages");
         for (const Run& r : rows_) {
             auto c = [&](const char* name) {
                 auto it = r.counters.find(name);
                 return it == r.counters.end() ? 0.0 : static_cast<double>(it->second);
             };
-            std::printf("%-22s %11.1f %11.1f %8.3f %8.3f %11.1f %11.1f %8.3f %7.0f/%-6.0f\n", r.run_name.args.c_str(),
-                        c("host_ms"), c("cgal_ms"), c("time_ratio"), c("wall_ratio"), c("host_MiB"), c("cgal_MiB"),
-                        c("memory_ratio"), c("host_faults"), c("cgal_faults"));
+            std::printf("%-22s %11.1f %11.1f %6.3f-%6.3f-%6.3f %8.3f %11.1f %11.1f %6.3f-%6.3f-%6.3f %7.0f/%-6.0f", r.run_name.args.c_str(),
+                        c("host_ms"), c("cgal_ms"), c("time_ratio_min"), c("time_ratio"), c("time_ratio_max"), c("wall_ratio"),
+                        c("host_MiB"), c("cgal_MiB"), c("memory_ratio_min"), c("memory_ratio"), c("memory_ratio_max"),
+                        c("host_faults"), c("cgal_faults"));
+            // The targets hold at 1,000,000 points.
+            if (r.run_name.args.rfind("1000000/", 0) == 0)
+                std::printf("  time %s, memory %s (target %.1f)", c("time_ratio") <= kTarget ? "met" : "missed",
+                            c("memory_ratio") <= kTarget ? "met" : "missed", kTarget);
+            std::printf("\n");
         }
     }
 
@@ -416,7 +505,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();
-    return 0;
+    for (const std::string& f : failures) std::printf("FAILED at %s\n", f.c_str());
+    return failures.empty() ? 0 : 1;
 }
 
 // Every allocation through new and delete is counted, CGAL's containers and the standard library's included.

@@ -1,5 +1,7 @@
-// The 3D vertices of a ridge line recomputed from its polyline and the spot levels on it
-// (`Tervalon::UpdateRidgeLineCoordinates`), for polylines of 10,000 and 100,000 vertices, in two layouts:
+// The 3D vertices of a ridge line recomputed from its polyline and the spot levels on it and written back
+// to the ridge line, as the change engine does when a spot level on the line moves (its element and memo
+// read, `Tervalon::UpdateRidgeLineCoordinates`, the parameters written), for polylines of 10,000 and
+// 100,000 vertices, in two layouts:
 // - ends: spot levels on the first and the last vertex only, every other vertex free between them;
 // - dense: a spot level on every tenth vertex and on the last.
 // Every fiftieth segment is an arc. The recomputation is linear when the time per vertex at 100,000
@@ -8,11 +10,17 @@
 // Both ridge lines stand in one project. In each round the two sizes take turns (one unmeasured warm-up
 // update, then the measured ones; ten updates of the small line to one of the large, so that each turn
 // computes about as many vertices); each pair of turns gives one ratio of the time per vertex (of the
-// medians of their updates), and after the rounds the median of these ratios is printed per layout.
+// medians of their updates), and after the rounds the min, median and max of these ratios are printed
+// per layout with "met" or "missed". Each update runs in an undo step that is dropped afterwards, outside
+// the timing. Times are the processor time of this thread (the kernel's share included), which the load
+// of a shared machine disturbs far less than the wall clock. The heap is kept warm (freed memory stays with the process), as in the other benchmarks of
+// the add-on. A ridge line whose rows are not one per vertex and two per arc, or whose heights do not
+// fall from the first spot level's to the last one's, fails the program.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +37,7 @@
 #include "core/LinkFlag.hpp"
 #include "core/Tervalon.hpp"
 #include "foundation/CDataStorage.hpp"
+#include "foundation/RARUrud.hpp"
 #include "../tests/support/LinkedAddOn.hpp"
 
 namespace {
@@ -44,6 +53,7 @@ constexpr int kTurnsPerRound = 3;  // turns of each size in a round
 // Seconds per vertex of every measured update, by layout and size; the ratio of each pair of turns.
 std::map<std::pair<int, int>, std::vector<double>> perVertex;
 std::map<int, std::vector<double>> turnRatios;
+std::vector<std::string> failures;
 
 double Median(std::vector<double> values)
 {
@@ -142,27 +152,70 @@ Site BuildSite(Layout layout, int count, double y0)
     return site;
 }
 
-// One recomputation of the ridge line's vertices into its memo (not written back); the rows it gives.
-Int32 Update(const Site& site, double* seconds)
+// The heights of the ridge line's rows ("pCoordinates", relative to the ridge line), as stored.
+std::vector<double> StoredHeights(const Site& site)
 {
-    API_Element ridge;
-    ridge.header.guid = site.ridge;
-    ACAPI_Element_Get(&ridge);
+    std::vector<double> z;
     API_ElementMemo memo;
     std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-    ACAPI_Element_GetMemo(site.ridge, &memo, APIMemoMask_AddPars);
-    const auto start = std::chrono::steady_clock::now();
-    // Inside a step of its own, dropped afterwards: the update may repair the line's settings.
-    ACAPI_CallUndoableCommand("Update", [&]() -> GSErrCode {
-        addOn->UpdateRidgeLineCoordinates(ridge, memo, site.line, false);
-        return APIERR_CANCEL;
-    });
-    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Int32 rows = 0;
-    for (Int32 i = 0; memo.params != nullptr && i < static_cast<Int32>(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params)) / sizeof(API_AddParType)); ++i)
-        if (std::strcmp((*memo.params)[i].name, "pCoordinates") == 0) rows = (*memo.params)[i].dim1;
+    if (ACAPI_Element_GetMemo(site.ridge, &memo, APIMemoMask_AddPars) != NoError) return z;
+    const Int32 count = memo.params == nullptr ? 0 : static_cast<Int32>(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params)) / sizeof(API_AddParType));
+    for (Int32 i = 0; i < count; ++i) {
+        const API_AddParType& p = (*memo.params)[i];
+        if (std::strcmp(p.name, "pCoordinates") != 0 || p.value.array == nullptr) continue;
+        const double* cells = reinterpret_cast<const double*>(*p.value.array);
+        for (Int32 r = 0; r < p.dim1; ++r) z.push_back(cells[3 * r + 2]);
+    }
     ACAPI_DisposeElemMemoHdls(&memo);
-    return rows;
+    return z;
+}
+
+double ThreadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// One update of the ridge line as the change engine makes it: the ridge line and its memo read, its
+// vertices recomputed, its parameters written back. Inside an undo step of its own, dropped afterwards
+// outside the timing; with `keep` the step stays and the rows written are in *heights.
+void Update(const Site& site, double* seconds, bool keep = false, std::vector<double>* heights = nullptr)
+{
+    ACAPI_CallUndoableCommand("Update", [&]() -> GSErrCode {
+        const double start = ThreadSeconds();
+        API_Element ridge;
+        ridge.header.guid = site.ridge;
+        ACAPI_Element_Get(&ridge);
+        API_ElementMemo memo;
+        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+        ACAPI_Element_GetMemo(site.ridge, &memo, APIMemoMask_All);
+        addOn->UpdateRidgeLineCoordinates(ridge, memo, site.line, false);
+        const bool written = RARUrud::ForceChangeParameters(site.ridge, &memo, APIMemoMask_AddPars, false);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        *seconds = ThreadSeconds() - start;
+        if (keep && heights != nullptr && written) *heights = StoredHeights(site);
+        return keep ? NoError : APIERR_CANCEL;
+    });
+}
+
+// What is wrong with the ridge line's rows after an update, empty when nothing: one row per vertex and
+// two per arc (radius 0.57 m at 0.01 m sagitta), heights falling along the rows from the first spot
+// level's to the last one's, 1 m per spot level between them.
+std::string CheckRows(const Site& site, Layout layout)
+{
+    double unused = 0.0;
+    std::vector<double> z;
+    Update(site, &unused, true, &z);
+    HostServices::UserUndo();
+    const std::size_t expected = static_cast<std::size_t>(site.count + 2 * ((site.count - 2) / kArcSpacing + 1));
+    if (z.size() != expected)
+        return std::to_string(z.size()) + " rows for " + std::to_string(site.count) + " vertices (" + std::to_string(expected) + " expected)";
+    const int spots = layout == Dense ? (site.count - 1) / kDenseSpacing + 2 : 2;
+    if (std::fabs(z.front() - z.back() - (spots - 1)) > 1e-9) return "the ends are not at the heights of their spot levels";
+    for (std::size_t r = 1; r < z.size(); ++r)
+        if (z[r] > z[r - 1] + 1e-9) return "the heights rise at row " + std::to_string(r);
+    return {};
 }
 
 // Seconds per vertex of the measured updates of one turn (after one unmeasured).
@@ -186,11 +239,11 @@ void Round(benchmark::State& state, Layout layout)
     }
     const Site small = BuildSite(layout, kSmall, 0.0);
     const Site large = BuildSite(layout, kLarge, 10.0);
-    // Every vertex gives a row, and every arc (radius 0.57 m at 0.01 m sagitta) two more.
-    double unused = 0.0;
-    const Int32 expectedSmall = kSmall + 2 * ((kSmall - 2) / kArcSpacing + 1);
-    if (Update(small, &unused) != expectedSmall) {
-        state.SkipWithError("the small ridge line has not one row per vertex and two per arc");
+    for (const Site* site : {&small, &large}) {
+        const std::string fault = CheckRows(*site, layout);
+        if (fault.empty()) continue;
+        failures.push_back(std::to_string(site->count) + " vertices: " + fault);
+        state.SkipWithError(failures.back().c_str());
         return;
     }
     std::vector<double> smallAll, largeAll, ratios;
@@ -228,6 +281,9 @@ void Round(benchmark::State& state, Layout layout)
 
 int main(int argc, char** argv)
 {
+    // The heap kept warm: freed memory stays with the process, as in a long-running host.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     for (int round = 1; round <= kRounds; ++round)
         for (const auto& [layout, name] : {std::pair<Layout, const char*>{Ends, "Ends"}, {Dense, "Dense"}})
             benchmark::RegisterBenchmark((std::string("RidgeVertices/") + name + "/round:" + std::to_string(round)).c_str(),
@@ -239,13 +295,17 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const std::string& f : failures) std::printf("FAILED at %s\n", f.c_str());
     for (const auto& [layout, name] : {std::pair<int, const char*>{Ends, "ends"}, {Dense, "dense"}}) {
         const auto ratios = turnRatios.find(layout);
         if (ratios == turnRatios.end() || ratios->second.empty()) continue;
-        std::printf("%s: time per vertex at 100,000 / at 10,000 = %.3f (linear within 1.5; median of %zu pairs of "
-                    "turns); %.1f / %.1f ns per vertex\n",
-                    name, Median(ratios->second), ratios->second.size(), Median(perVertex[{layout, kLarge}]) * 1e9,
-                    Median(perVertex[{layout, kSmall}]) * 1e9);
+        std::vector<double> r = ratios->second;
+        std::sort(r.begin(), r.end());
+        const double median = Median(r);
+        std::printf("%s: time per vertex at 100,000 / at 10,000, paired: %.3f-%.3f-%.3f (target 1.5: %s; %zu pairs of turns); "
+                    "medians %.1f / %.1f ns per vertex\n",
+                    name, r.front(), median, r.back(), median <= 1.5 ? "met" : "missed", r.size(),
+                    Median(perVertex[{layout, kLarge}]) * 1e9, Median(perVertex[{layout, kSmall}]) * 1e9);
     }
-    return 0;
+    return failures.empty() ? 0 : 1;
 }

@@ -1,9 +1,16 @@
 // A terrain surface of 100,000 spot levels: its rebuild (the whole update: candidates, preview, members,
-// triangles, points and edges, boundary, contour lines, unused members) and its contour lines at 100
-// levels, each against a bare CGAL constrained Delaunay triangulation of the same points, with the ratios
-// of the medians printed at the end (targets: the rebuild within 4x, the contour lines within 1x).
-// Unless the command line says otherwise, each benchmark runs 7 repetitions and the repetitions of the
-// three are interleaved in random order, so a machine whose load changes slows all three alike.
+// triangles, points and edges, boundary, contour lines, unused members) against a bare CGAL constrained
+// Delaunay triangulation of the same points, with the ratio of the medians printed at the end (target:
+// within 4x). Unless the command line says otherwise, each benchmark runs 7 repetitions and the
+// repetitions are interleaved in random order, so a machine whose load changes slows them alike.
+//
+// The contour interval changed as a user changes it: the surface's settings, "pLevelDist" set to another
+// value (about 100 levels over the site), which runs the full update of the surface with its contour
+// lines, in runs paired with a bare CGAL triangulation right before each (each change undone outside the
+// timing). Both are timed in processor time of this thread (the kernel's share included), which the load
+// of a shared machine disturbs far less than the wall clock. Printed: min, median and max of the change,
+// of CGAL and of their ratio (target: within 4x, the rebuild's, since the change is a full update). A
+// change whose contour lines are not at the levels of the new interval fails the program.
 //
 // The growth of the rebuild: surfaces of 10,000 and 100,000 spot levels (and of 1,000,000 with
 // --with_million, which takes minutes and a few GB), each rebuilt in runs paired with a bare CGAL
@@ -23,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -155,24 +163,6 @@ void BM_SurfaceRebuild(benchmark::State& state)
         HostServices::UserUndo();  // the history keeps no copies of the surface's arrays
         state.ResumeTiming();
     }
-}
-
-void BM_SurfaceContours(benchmark::State& state)
-{
-    Site& s = TheSite(static_cast<int>(state.range(0)));
-    std::string error;
-    if (!Prepare(s, &error)) return state.SkipWithError(error.c_str());
-    API_ElementMemo memo{};
-    ACAPI_Element_GetMemo(s.surface, &memo, APIMemoMask_AddPars);
-    const double interval = (s.high - s.low) / 100.0;
-    Int32 rows = 0;
-    for (auto _ : state) {
-        addOn->UpdateLevelLines(memo.params, s.low, s.high, interval, 0.0, API_Elem_Head{});
-        const Int32 i = RARUrud::GetParamIndex("int_level_line", memo.params);
-        rows = static_cast<Int32>((*memo.params)[i].value.real);
-    }
-    state.counters["rows"] = rows;
-    ACAPI_DisposeElemMemoHdls(&memo);
 }
 
 void BM_BareCgal(benchmark::State& state)
@@ -352,7 +342,109 @@ bool PrintGrowth(bool million)
 BENCHMARK(BM_BareCgal)->Arg(100000)->Unit(benchmark::kMillisecond)->DisplayAggregatesOnly();
 // (one rebuild a repetition: each is undone outside the timing)
 BENCHMARK(BM_SurfaceRebuild)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->DisplayAggregatesOnly();
-BENCHMARK(BM_SurfaceContours)->Arg(100000)->Unit(benchmark::kMillisecond)->DisplayAggregatesOnly();
+
+// ---- the contour interval changed in the surface's settings ----------------------------------------------
+
+std::vector<Pair> intervalRuns;
+std::string intervalFault;
+
+double Number(API_AddParType** params, const char* name)
+{
+    const Int32 i = RARUrud::GetParamIndex(name, params);
+    return i < 0 ? std::nan("") : (*params)[i].value.real;
+}
+
+// What is wrong with the contour lines of the surface after its interval became `interval`, empty when
+// nothing: the interval stored, rows written, every row (x, y, z + 0.0001, flag) at a level start + k
+// interval of the stored start.
+std::string CheckContours(const Site& s, double interval)
+{
+    API_ElementMemo memo{};
+    if (ACAPI_Element_GetMemo(s.surface, &memo, APIMemoMask_AddPars) != NoError) return "the surface cannot be read";
+    std::string fault;
+    const double stored = Number(memo.params, "pLevelDist"), start = Number(memo.params, "pLevelStart");
+    const Int32 i = RARUrud::GetParamIndex("level_line", memo.params);
+    const Int32 rows = static_cast<Int32>(Number(memo.params, "int_level_line"));
+    if (!(stored == interval)) {
+        fault = "the interval stored is " + std::to_string(stored);
+    } else if (i < 0 || rows < 2 || (*memo.params)[i].dim1 < rows || (*memo.params)[i].value.array == nullptr) {
+        fault = "no contour lines were written";
+    } else {
+        const double* cells = reinterpret_cast<const double*>(*(*memo.params)[i].value.array);
+        Int32 off = 0;
+        for (Int32 r = 0; r < rows; ++r) {
+            const double k = (cells[4 * r + 2] - 0.0001 - start) / interval;
+            if (std::fabs(k - std::round(k)) > 1e-6) ++off;
+        }
+        if (off > 0) fault = std::to_string(off) + " of " + std::to_string(rows) + " contour rows are at no level of the interval";
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return fault;
+}
+
+double ThreadMilliseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
+double CgalThreadMilliseconds(const std::vector<Cdt::Point>& points)
+{
+    const double start = ThreadMilliseconds();
+    Cdt cdt;
+    cdt.insert(points.begin(), points.end());
+    benchmark::DoNotOptimize(cdt.number_of_faces());
+    return ThreadMilliseconds() - start;
+}
+
+// The user's change of the interval, undone afterwards outside the timing; its milliseconds.
+double IntervalChangeMilliseconds(const Site& s, double interval, std::string* fault = nullptr)
+{
+    const double start = ThreadMilliseconds();
+    HostServices::UserSetParameter(s.surface, "pLevelDist", interval);
+    const double ms = ThreadMilliseconds() - start;
+    if (fault != nullptr) *fault = CheckContours(s, interval);
+    HostServices::UserUndo();
+    return ms;
+}
+
+void BM_IntervalChange(benchmark::State& state)
+{
+    Site& s = TheSite(static_cast<int>(state.range(0)));
+    std::string error;
+    if (!Prepare(s, &error)) return state.SkipWithError(error.c_str());
+    std::vector<Cdt::Point> points;
+    points.reserve(s.x.size());
+    for (std::size_t i = 0; i < s.x.size(); ++i) points.emplace_back(s.x[i], s.y[i]);
+    // About 100 levels over the site, two such intervals taking turns; a first pair warms up and checks.
+    const double intervals[2] = {(s.high - s.low) / 100.0, (s.high - s.low) / 90.0};
+    CgalThreadMilliseconds(points);
+    IntervalChangeMilliseconds(s, intervals[0], &intervalFault);
+    if (!intervalFault.empty()) return state.SkipWithError(intervalFault.c_str());
+    int turn = 0;
+    for (auto _ : state) {
+        Pair pair;
+        pair.cgal = CgalThreadMilliseconds(points);
+        pair.rebuild = IntervalChangeMilliseconds(s, intervals[++turn % 2]);
+        state.SetIterationTime(pair.rebuild / 1000.0);
+        intervalRuns.push_back(pair);
+    }
+}
+
+bool PrintIntervalChange()
+{
+    if (!intervalFault.empty()) std::printf("\nFAILED the contour interval changed in the settings: %s\n", intervalFault.c_str());
+    if (intervalRuns.empty()) return intervalFault.empty();
+    std::vector<double> ms, cgal, ratio;
+    for (const Pair& p : intervalRuns) ms.push_back(p.rebuild), cgal.push_back(p.cgal), ratio.push_back(p.rebuild / p.cgal);
+    const Spread t = SpreadOf(ms), c = SpreadOf(cgal), r = SpreadOf(ratio);
+    std::printf("\nContour interval changed in the surface's settings at 100,000 (the full update; paired with bare CGAL, "
+                "processor time, min-median-max of %zu pairs)\n", intervalRuns.size());
+    std::printf("change %.1f-%.1f-%.1f ms, CGAL %.1f-%.1f-%.1f ms, ratio %.2f-%.2f-%.2f (target %.1f) %s\n", t.min, t.median, t.max,
+                c.min, c.median, c.max, r.min, r.median, r.max, RebuildRatioTarget, r.median <= RebuildRatioTarget ? "met" : "missed");
+    return intervalFault.empty();
+}
 
 // The console table, then the medians of the repetitions (a single run's time without repetitions) and
 // their ratios to CGAL's.
@@ -375,7 +467,7 @@ public:
         if (cgal == times_.end()) return;
         std::printf("\n%-24s %14s %12s %8s %8s %12s\n", "100,000 spot levels", "median [ms]", "CGAL [ms]", "ratio", "target",
                     "repetitions");
-        for (const auto& [name, target] : {std::pair<const char*, double>{"BM_SurfaceRebuild", RebuildRatioTarget}, {"BM_SurfaceContours", 1.0}}) {
+        for (const auto& [name, target] : {std::pair<const char*, double>{"BM_SurfaceRebuild", RebuildRatioTarget}}) {
             auto t = times_.find(name);
             if (t == times_.end()) continue;
             const double ratio = t->second.ms / cgal->second.ms;
@@ -433,6 +525,12 @@ int main(int argc, char** argv)
             ->Iterations(n >= 1000000 ? 3 : 7)
             ->Repetitions(1);
     }
+    benchmark::RegisterBenchmark("BM_IntervalChange", BM_IntervalChange)
+        ->Arg(RatioSize)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(7)
+        ->Repetitions(1);
     argc = static_cast<int>(args.size()) - 1;
     argv = args.data();
     benchmark::Initialize(&argc, argv);
@@ -440,7 +538,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
-    const bool sound = PrintGrowth(million);
+    const bool sound = PrintIntervalChange() & PrintGrowth(million);
     HostServices::UnloadAddOn();
     benchmark::Shutdown();
     return sound ? 0 : 1;

@@ -1,25 +1,47 @@
-// Cut and fill of two terrain surfaces of 100,000 points each against a bare CGAL Delaunay triangulation of
-// 100,000 points (target: within 5x). The cut and fill is what the volumetrics surface and its table cost:
-// the difference surface of the two triangulations over their common area (an octagon inside the first
-// surface's square), split where the difference is 0, and the table's sums over it. The two triangulations
-// are made beforehand by the host, as the two surfaces store them.
+// Cut and fill as a user runs it: two terrain surfaces of 100,000 spot levels each (the existing ground and
+// a design in a category of its own) selected, "Volumetrics" pressed in the surface palette, the boundary
+// drawn (an octagon well inside both), the table's place clicked. Timed: the whole command, from the press
+// until the host has delivered what followed it (the volumetrics surface made over the difference of the
+// two triangulations, its cut/fill table written), against a bare CGAL Delaunay triangulation of 100,000
+// points (target: within 5x). Also shown, without a target: the computation alone (the difference surface
+// and its sums on triangle lists made beforehand) against the same CGAL run.
 //
-// Both sides alternate in one run, a warm-up each first; the medians of the thread's processor time and
-// the median of the ratios of the runs taken side by side are printed at the end with the target.
+// Both terrains are planes (their triangulations are then exact), so the volumes have analytic values: the
+// integral of the positive and of the negative part of the difference of the two planes over the octagon.
+// The table's fill and cut volumes and its projected area must equal them to 1e-6 relative, or the
+// program fails.
+//
+// The runs alternate, a warm-up each first; each run of the command is undone outside its timing. Times are
+// the processor time of this thread (the kernel's share included), which the load of a shared machine
+// disturbs far less than the wall clock. Printed:
+// min, median and max of each side and of the ratios of the runs taken side by side, with "met" or
+// "missed". The heap is kept warm (freed memory stays with the process), as in the other benchmarks of the
+// add-on.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "../tests/support/LinkedAddOn.hpp"
 #include "Geometry/Polygons.hpp"
 #include "Geometry/Triangulation.hpp"
+#include "HostEmu.hpp"
+#include "HostServices.hpp"
+#include "HostUI.hpp"
+#include "HostWorld.hpp"
+#include "core/Tervalon.hpp"
+#include "foundation/RARUrud.hpp"
 #include "surface/VolumetricsGeometry.hpp"
 
 namespace {
@@ -27,166 +49,427 @@ namespace {
 constexpr int Points = 100000;
 constexpr double Side = 1000.0;
 constexpr double Target = 5.0;
+constexpr double Tolerance = 1e-6;  // relative, of the volumes and the area
+constexpr int Runs = 5;             // measured pairs of each kind
+constexpr short SurfacePalette = 32470, VolumetricsItem = 8;
+constexpr short DesignCategory = 2;
 
-struct Terrain {
-    std::vector<double> x, y, z;
-    std::vector<Geometry::Triangle3D> triangles;
-};
+// The existing ground and the design: planes, the design's difference to the ground 0 along a line
+// through the octagon (the design above the ground east of it: fill there, cut west of it).
+double Ground(double x, double y) { return 100.0 + 0.002 * x + 0.001 * y; }
+double Difference(double x, double y) { return 0.004 * (x - 500.0) + 0.001 * (y - 500.0) + 0.3; }
+double Design(double x, double y) { return Ground(x, y) + Difference(x, y); }
 
-// Random points over the square with its corners, heights of a smooth landform (the design's a shifted
-// one, so that it lies above the existing ground in some places and below it in others), triangulated by
-// the host.
-Terrain MakeTerrain(unsigned seed, double shift)
+// The boundary the user draws: an octagon around the middle of the square.
+std::vector<API_Coord> Octagon()
 {
-    Terrain t;
-    std::mt19937_64 random(seed);
-    std::uniform_real_distribution<double> where(0.0, Side);
-    auto add = [&](double x, double y) {
-        t.x.push_back(x), t.y.push_back(y);
-        t.z.push_back(100.0 + 10.0 * std::sin((x + shift) / 80.0) + 6.0 * std::cos((y - shift) / 55.0) + 0.002 * x);
-    };
-    for (const double cx : {0.0, Side})
-        for (const double cy : {0.0, Side}) add(cx, cy);
-    while (static_cast<int>(t.x.size()) < Points) add(where(random), where(random));
-    Geometry::DelaunayTriangulation dt(nullptr, nullptr, nullptr, nullptr, 0, t.x.data(), t.y.data(), t.z.data(),
-                                       static_cast<Int32>(t.x.size()), nullptr, 0);
-    GS::Array<Geometry::TDTri> tris;
-    dt.TDTriangulate(tris);
-    for (const Geometry::TDTri& tri : tris) {
-        API_Coord3D v[3];
-        for (int k = 0; k < 3; ++k) v[k] = dt.GetVertex(tri[k]);
-        t.triangles.emplace_back(v[0], v[1], v[2]);
+    std::vector<API_Coord> points;
+    for (int k = 0; k < 8; ++k) {
+        const double a = (k + 0.5) * 3.14159265358979323846 / 4;
+        points.push_back(API_Coord{Side / 2 + 430.0 * std::cos(a), Side / 2 + 430.0 * std::sin(a)});
     }
-    return t;
+    return points;
 }
 
-const Terrain& Existing()
-{
-    static const Terrain t = MakeTerrain(21, 0.0);
-    return t;
-}
-const Terrain& Design()
-{
-    static const Terrain t = MakeTerrain(22, 30.0);
-    return t;
-}
+// ---- the analytic volumes --------------------------------------------------------------------------------
 
-// The design's boundary: an octagon well inside the square.
-const Geometry::CustomIrregularPolygon2D& CommonArea()
+// The part of the convex polygon where sign * Difference >= 0.
+std::vector<API_Coord> Clip(const std::vector<API_Coord>& polygon, double sign)
 {
-    static const Geometry::CustomIrregularPolygon2D octagon = [] {
-        GS::Array<Geometry::Coord> points;
-        for (int k = 0; k < 8; ++k) {
-            const double a = (k + 0.5) * 3.14159265358979323846 / 4;
-            points.Push(Geometry::Coord(Side / 2 + 430.0 * std::cos(a), Side / 2 + 430.0 * std::sin(a)));
+    std::vector<API_Coord> out;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const API_Coord& a = polygon[i];
+        const API_Coord& b = polygon[(i + 1) % polygon.size()];
+        const double da = sign * Difference(a.x, a.y), db = sign * Difference(b.x, b.y);
+        if (da >= 0.0) out.push_back(a);
+        if ((da >= 0.0) != (db >= 0.0)) {
+            const double t = da / (da - db);
+            out.push_back(API_Coord{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
         }
-        return Geometry::CustomIrregularPolygon2D(points);
-    }();
-    return octagon;
+    }
+    return out;
 }
 
-struct Result {
-    std::size_t triangles = 0;
-    VolumetricsGeometry::CutFill sums;
+// Area and centroid of a simple polygon.
+void AreaAndCentroid(const std::vector<API_Coord>& p, double* area, API_Coord* centroid)
+{
+    double a = 0.0, cx = 0.0, cy = 0.0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const API_Coord& u = p[i];
+        const API_Coord& v = p[(i + 1) % p.size()];
+        const double cross = u.x * v.y - v.x * u.y;
+        a += cross;
+        cx += (u.x + v.x) * cross;
+        cy += (u.y + v.y) * cross;
+    }
+    *area = a / 2.0;
+    *centroid = a == 0.0 ? API_Coord{0.0, 0.0} : API_Coord{cx / (3.0 * a), cy / (3.0 * a)};
+}
+
+struct Volumes {
+    double fill = 0.0, cut = 0.0, area = 0.0;
 };
 
-Result CutAndFill()
+// The integral of a linear function over a polygon is its area times the function at the centroid.
+Volumes AnalyticVolumes()
 {
-    const VolumetricsGeometry::Region region(CommonArea(), Existing().triangles.size());
-    const std::vector<Geometry::Triangle3D> difference =
-        VolumetricsGeometry::Difference(Existing().triangles, Design().triangles, region);
-    return Result{difference.size(), VolumetricsGeometry::Sum(difference, &region)};
+    Volumes v;
+    API_Coord c{};
+    AreaAndCentroid(Octagon(), &v.area, &c);
+    double a = 0.0;
+    AreaAndCentroid(Clip(Octagon(), 1.0), &a, &c);
+    v.fill = a * Difference(c.x, c.y);
+    AreaAndCentroid(Clip(Octagon(), -1.0), &a, &c);
+    v.cut = -a * Difference(c.x, c.y);
+    return v;
 }
 
-using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Delaunay = CGAL::Delaunay_triangulation_2<K>;
-
-std::size_t BareCgal()
-{
-    static const std::vector<K::Point_2> points = [] {
-        std::vector<K::Point_2> p;
-        for (std::size_t i = 0; i < Existing().x.size(); ++i) p.emplace_back(Existing().x[i], Existing().y[i]);
-        return p;
-    }();
-    Delaunay dt;
-    dt.insert(points.begin(), points.end());
-    return dt.number_of_faces();
-}
-
-double ThreadCpuMs()
+double ThreadMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
-template <class F>
-double Time(F run)
-{
-    const double start = ThreadCpuMs();
-    run();
-    return ThreadCpuMs() - start;
-}
+// ---- the project -------------------------------------------------------------------------------------------
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-struct Summary {
-    double ms = 0, cgalMs = 0, ratio = 0;
-    Result result;
-    std::size_t faces = 0;
-    int runs = 0;
+struct Terrain {
+    std::vector<double> x, y;
+    API_Guid surface{};
 };
-Summary summary;
+Terrain existing, design;
 
-void BM_CutAndFillAgainstBareCgal(benchmark::State& state)
+// Random points over the square with its corners (the design's square a little inside the ground's).
+void MakePoints(Terrain& t, unsigned seed, double margin)
 {
-    const int runs = static_cast<int>(state.range(0));
-    Existing(), Design();  // made before any timing
-    std::vector<double> ours, cgal, ratios;
-    for (auto _ : state) {
-        summary.result = CutAndFill();
-        summary.faces = BareCgal();
-        for (int r = 0; r < runs; ++r) {
-            double a = 0, b = 0;
-            if (r % 2 == 0) {
-                a = Time([] { summary.result = CutAndFill(); });
-                b = Time([] { summary.faces = BareCgal(); });
-            } else {
-                b = Time([] { summary.faces = BareCgal(); });
-                a = Time([] { summary.result = CutAndFill(); });
-            }
-            ours.push_back(a), cgal.push_back(b), ratios.push_back(a / b);
-        }
-        state.SetIterationTime(Median(ours) / 1000.0);
-    }
-    summary.ms = Median(ours), summary.cgalMs = Median(cgal), summary.ratio = Median(ratios), summary.runs = runs;
-    state.counters["cut_fill_ms"] = summary.ms;
-    state.counters["cgal_ms"] = summary.cgalMs;
-    state.counters["ratio"] = summary.ratio;
-    state.counters["triangles"] = static_cast<double>(summary.result.triangles);
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> where(margin, Side - margin);
+    for (const double cx : {margin, Side - margin})
+        for (const double cy : {margin, Side - margin}) t.x.push_back(cx), t.y.push_back(cy);
+    while (static_cast<int>(t.x.size()) < Points) t.x.push_back(where(random)), t.y.push_back(where(random));
 }
-BENCHMARK(BM_CutAndFillAgainstBareCgal)->Arg(9)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The spot levels of a terrain (in the category given), a fill around them and the surface on it.
+GSErrCode MakeSurface(Terrain& t, double (*height)(double, double), double margin, short category)
+{
+    const Int32 spotLib = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeSpotLevel]);
+    API_Element e;
+    e.header.typeID = API_ObjectID;
+    ACAPI_Element_GetDefaults(&e, nullptr);
+    e.header.layer = 1;
+    e.object.libInd = spotLib;
+    // The part's own parameters, with the category.
+    API_ElementMemo defaults;
+    std::memset(static_cast<void*>(&defaults), 0, sizeof defaults);
+    double a = 1.0, b = 1.0;
+    Int32 count = 0;
+    if (GSErrCode err = ACAPI_LibPart_GetParams(spotLib, &a, &b, &count, &defaults.params)) return err;
+    const Int32 i = RARUrud::GetParamIndex("iCategory", defaults.params);
+    if (i >= 0) (*defaults.params)[i].value.real = category;
+    TypVektor<API_Guid> members, none;
+    for (std::size_t k = 0; k < t.x.size(); ++k) {
+        e.object.pos = {t.x[k], t.y[k]};
+        e.object.level = height(t.x[k], t.y[k]);
+        if (GSErrCode err = ACAPI_Element_Create(&e, &defaults)) return err;
+        members.Append(e.header.guid);
+    }
+    ACAPI_DisposeElemMemoHdls(&defaults);
+    API_Element f;
+    f.header.typeID = API_HatchID;
+    ACAPI_Element_GetDefaults(&f, nullptr);
+    f.header.layer = 1;
+    f.hatch.poly.nCoords = 5;
+    f.hatch.poly.nSubPolys = 1;
+    API_ElementMemo memo{};
+    memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(6 * sizeof(API_Coord)));
+    const double lo = margin - 1.0, hi = Side - margin + 1.0;
+    const API_Coord c[6] = {{0, 0}, {lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}, {lo, lo}};
+    for (int k = 0; k < 6; ++k) (*memo.coords)[k] = c[k];
+    memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
+    (*memo.pends)[0] = 0;
+    (*memo.pends)[1] = 5;
+    GSErrCode err = ACAPI_Element_Create(&f, &memo);
+    API_Guid fill = f.header.guid;
+    if (err == NoError) {
+        addOn->CreateTervaSurface(members, &fill, memo.coords, memo.parcs, memo.pends, none, &t.surface);
+        if (IsNullGuid(t.surface)) err = APIERR_GENERAL;
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    if (err == NoError) addOn->SetCategoryForElement(t.surface, category, true);
+    return err;
+}
+
+bool MakeProject(std::string* error)
+{
+    HostEmu::SetStrict(false);
+    HostEmu::Seed(7);
+    HostServices::SetPreferencesFile("/tmp/tervalon_bench_volumetrics_prefs.json");
+    if (!HostWorld::LoadBuiltInLibrary(error)) return false;
+    if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, error)) return false;
+    if (!HostServices::IsGdxStandInLoaded()) {
+        *error = "the add-on's extension is not beside it";
+        return false;
+    }
+    HostServices::NewProject();
+    HostServices::DrainEventLoop();
+    MakePoints(existing, 21, 0.0);
+    MakePoints(design, 22, 5.0);
+    const GSErrCode err = ACAPI_CallUndoableCommand("Site", [&]() -> GSErrCode {
+        addOn->UpdateDefaultElem(Tervalon::SubTypeSurface);
+        if (GSErrCode e = MakeSurface(existing, Ground, 0.0, 1)) return e;
+        return MakeSurface(design, Design, 5.0, DesignCategory);
+    });
+    HostServices::DrainEventLoop();
+    if (err != NoError) {
+        *error = "the two terrains could not be made";
+        return false;
+    }
+    HostServices::InvokeMenu(32503, 4);
+    HostServices::DrainEventLoop();
+    if (HostUI::FindWindow(SurfacePalette) == 0) {
+        *error = "the surface palette does not open";
+        return false;
+    }
+    return true;
+}
+
+// ---- the command ------------------------------------------------------------------------------------------
+
+// The volumetrics surfaces of the project (those that show a stamp).
+std::vector<API_Guid> VolumetricsSurfaces()
+{
+    std::vector<API_Guid> found;
+    GS::Array<API_Guid> objects;
+    ACAPI_Element_GetElemList(API_ObjectID, &objects);
+    for (const API_Guid& g : objects) {
+        if (g == existing.surface || g == design.surface || !addOn->IsSameLib(g, Tervalon::SubTypeSurface, true)) continue;
+        found.push_back(g);
+    }
+    return found;
+}
+
+// The user's command; its milliseconds.
+double RunCommand()
+{
+    HostServices::UserSelect({existing.surface, design.surface});
+    const std::vector<API_Coord> octagon = Octagon();
+    HostUI::InputAction start;
+    start.kind = HostUI::InputAction::Click;
+    start.pos = API_Coord3D{octagon[0].x, octagon[0].y, 0.0};
+    HostUI::QueueInput(start);
+    HostUI::InputAction boundary;
+    boundary.kind = HostUI::InputAction::Poly;
+    boundary.closePoly = true;
+    for (std::size_t k = 1; k < octagon.size(); ++k) boundary.points.push_back(API_Coord3D{octagon[k].x, octagon[k].y, 0.0});
+    HostUI::QueueInput(boundary);
+    HostUI::InputAction stamp;
+    stamp.kind = HostUI::InputAction::Click;
+    stamp.pos = API_Coord3D{Side + 100.0, Side / 2, 0.0};
+    HostUI::QueueInput(stamp);
+    const double t0 = ThreadMs();
+    HostUI::Click(SurfacePalette, VolumetricsItem);
+    HostServices::DrainEventLoop();
+    return ThreadMs() - t0;
+}
+
+// The number a cell of the table shows ("123.45 m³"); NaN when the row is missing.
+double TableValue(const API_Guid& surface, const char* row)
+{
+    double value = std::nan("");
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    if (ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars) != NoError) return value;
+    const Int32 i = RARUrud::GetParamIndex("tSheet", memo.params);
+    if (i >= 0) {
+        GS::PagedArray<GS::UniString, 8u> cells;
+        RARUrud::GetParamArray((*memo.params)[i], cells);
+        for (GS::UIndex k = 0; k + 1 < cells.GetSize(); k += 2)
+            if (cells[k] == GS::UniString(row)) value = std::strtod(cells[k + 1].ToUtf8().c_str(), nullptr);
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return value;
+}
+
+// What is wrong with the volumetrics surface the command made, empty when nothing.
+std::string CheckTable()
+{
+    const std::vector<API_Guid> made = VolumetricsSurfaces();
+    if (made.size() != 1) return std::to_string(made.size()) + " volumetrics surfaces were made instead of one";
+    const Volumes truth = AnalyticVolumes();
+    std::string wrong;
+    for (const auto& [row, expected] : {std::pair<const char*, double>{"Fill Volume", truth.fill}, {"Cut Volume", truth.cut},
+                                        {"Horizontal Projected Area", truth.area}}) {
+        const double got = TableValue(made[0], row);
+        if (!(std::fabs(got - expected) <= Tolerance * expected)) {
+            char line[200];
+            std::snprintf(line, sizeof line, "%s%s %.6f, analytic %.6f", wrong.empty() ? "" : "; ", row, got, expected);
+            wrong += line;
+        }
+    }
+    return wrong;
+}
+
+// ---- the computation alone and CGAL ------------------------------------------------------------------
+
+std::vector<Geometry::Triangle3D> Triangles(const Terrain& t, double (*height)(double, double))
+{
+    std::vector<double> z;
+    for (std::size_t k = 0; k < t.x.size(); ++k) z.push_back(height(t.x[k], t.y[k]));
+    Geometry::DelaunayTriangulation dt(nullptr, nullptr, nullptr, nullptr, 0, t.x.data(), t.y.data(), z.data(),
+                                       static_cast<Int32>(t.x.size()), nullptr, 0);
+    GS::Array<Geometry::TDTri> tris;
+    dt.TDTriangulate(tris);
+    std::vector<Geometry::Triangle3D> out;
+    for (const Geometry::TDTri& tri : tris) {
+        API_Coord3D v[3];
+        for (int k = 0; k < 3; ++k) v[k] = dt.GetVertex(tri[k]);
+        out.emplace_back(v[0], v[1], v[2]);
+    }
+    return out;
+}
+
+double ComputationAlone()
+{
+    static const std::vector<Geometry::Triangle3D> first = Triangles(existing, Ground), second = Triangles(design, Design);
+    static const Geometry::CustomIrregularPolygon2D octagon = [] {
+        GS::Array<Geometry::Coord> points;
+        for (const API_Coord& c : Octagon()) points.Push(Geometry::Coord(c.x, c.y));
+        return Geometry::CustomIrregularPolygon2D(points);
+    }();
+    const double t0 = ThreadMs();
+    const VolumetricsGeometry::Region region(octagon, first.size());
+    const std::vector<Geometry::Triangle3D> difference = VolumetricsGeometry::Difference(first, second, region);
+    benchmark::DoNotOptimize(VolumetricsGeometry::Sum(difference, &region));
+    return ThreadMs() - t0;
+}
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Delaunay = CGAL::Delaunay_triangulation_2<K>;
+
+double BareCgal()
+{
+    static const std::vector<K::Point_2> points = [] {
+        std::vector<K::Point_2> p;
+        for (std::size_t i = 0; i < existing.x.size(); ++i) p.emplace_back(existing.x[i], existing.y[i]);
+        return p;
+    }();
+    const double t0 = ThreadMs();
+    Delaunay dt;
+    dt.insert(points.begin(), points.end());
+    benchmark::DoNotOptimize(dt.number_of_faces());
+    return ThreadMs() - t0;
+}
+
+// ---- the paired runs ---------------------------------------------------------------------------------------
+
+struct Spread {
+    double min = 0.0, median = 0.0, max = 0.0;
+};
+
+Spread SpreadOf(std::vector<double> v)
+{
+    if (v.empty()) return {};
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size();
+    return Spread{v.front(), m % 2 == 1 ? v[m / 2] : (v[m / 2 - 1] + v[m / 2]) / 2.0, v.back()};
+}
+
+struct Pairs {
+    std::vector<double> ours, cgal, ratio;
+};
+Pairs command, computation;
+std::string failure;
+
+void BM_VolumetricsCommand(benchmark::State& state)
+{
+    for (auto _ : state) {
+        // A warm-up pair, the command's result checked.
+        BareCgal();
+        RunCommand();
+        failure = CheckTable();
+        HostServices::UserUndo();
+        if (!failure.empty()) return state.SkipWithError(failure.c_str());
+        double total = 0.0;
+        for (int r = 0; r < Runs; ++r) {
+            double a = 0.0, b = 0.0;
+            if (r % 2 == 0) {
+                b = BareCgal();
+                a = RunCommand();
+            } else {
+                a = RunCommand();
+                b = BareCgal();
+            }
+            HostServices::UserUndo();
+            command.ours.push_back(a), command.cgal.push_back(b), command.ratio.push_back(a / b);
+            total += a;
+        }
+        state.SetIterationTime(total / 1000.0);
+    }
+}
+
+void BM_ComputationAlone(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ComputationAlone();
+        BareCgal();
+        double total = 0.0;
+        for (int r = 0; r < Runs; ++r) {
+            double a = 0.0, b = 0.0;
+            if (r % 2 == 0) {
+                b = BareCgal();
+                a = ComputationAlone();
+            } else {
+                a = ComputationAlone();
+                b = BareCgal();
+            }
+            computation.ours.push_back(a), computation.cgal.push_back(b), computation.ratio.push_back(a / b);
+            total += a;
+        }
+        state.SetIterationTime(total / 1000.0);
+    }
+}
+
+BENCHMARK(BM_VolumetricsCommand)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputationAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void PrintRow(const char* name, const Pairs& p, bool withTarget)
+{
+    if (p.ratio.empty()) return;
+    const Spread a = SpreadOf(p.ours), b = SpreadOf(p.cgal), r = SpreadOf(p.ratio);
+    std::printf("%-26s %8.1f %8.1f %8.1f %7.1f %7.1f %7.1f %6.2f %6.2f %6.2f", name, a.min, a.median, a.max, b.min, b.median, b.max,
+                r.min, r.median, r.max);
+    if (withTarget)
+        std::printf("  (target %.1f) %s\n", Target, r.median <= Target ? "met" : "missed");
+    else
+        std::printf("  (no target)\n");
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    if (summary.runs > 0) {
-        const VolumetricsGeometry::CutFill& s = summary.result.sums;
-        std::printf("\nCut and fill of two surfaces of %d points (%zu triangles of difference; fill %.2f m3, cut %.2f m3, "
-                    "plan area %.2f m2)\n",
-                    Points, summary.result.triangles, s.fill, s.cut, s.planArea);
-        std::printf("%-28s %12s %12s %8s %8s %s\n", "medians of alternating runs", "cut/fill [ms]", "CGAL [ms]", "ratio", "target", "met");
-        std::printf("%-28s %12.1f %12.1f %8.2f %8.1f %s\n", "", summary.ms, summary.cgalMs, summary.ratio, Target,
-                    summary.ratio <= Target ? "yes" : "no");
+    std::string error;
+    if (!MakeProject(&error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
     }
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    HostServices::UnloadAddOn();
+    if (!failure.empty()) {
+        std::printf("FAILED: %s\n", failure.c_str());
+        return 1;
+    }
+    const Volumes truth = AnalyticVolumes();
+    std::printf("\nCut and fill of two surfaces of %d spot levels over an octagon of %.2f m2 (fill %.2f m3, cut %.2f m3, as the "
+                "analytic values within %.0e)\n",
+                Points, truth.area, truth.fill, truth.cut, Tolerance);
+    std::printf("%-26s %26s %23s %20s\n", "min-median-max, paired", "ours [ms]", "bare CGAL [ms]", "ratio");
+    PrintRow("the whole command", command, true);
+    PrintRow("the computation alone", computation, false);
     return 0;
 }

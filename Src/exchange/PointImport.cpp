@@ -60,6 +60,18 @@ void ForEachField(std::u16string_view line, const CSVImportSettings& settings, A
     }
 }
 
+// The 8-bit line as the host's text of it (GS::UniString(bytes, CC_Default)) in `text`: a line of ASCII
+// bytes, as survey files are, unit by unit into the text's own memory; any other through the host.
+void AsText(const char* bytes, std::size_t n, GS::UniString& text)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
+            text = GS::UniString(bytes, CC_Default);
+            return;
+        }
+    text.Std().assign(bytes, bytes + n);
+}
+
 }  // namespace
 
 GS::Array<GS::UniString> SplitLine(const GS::UniString& line, const CSVImportSettings& settings)
@@ -122,6 +134,8 @@ bool ReadFile(const IO::Location& file, const CSVImportSettings& settings, FileC
     if (stream.FileOpen() != 0) return refuse("The file " + shown + " cannot be opened.");
 
     std::unique_ptr<char[]> buffer(new char[LineBufferSize]);
+    // One text for every line, its memory kept from line to line.
+    GS::UniString line;
     bool refused = false;
     GS::UniString reason;
     for (;;) {
@@ -140,8 +154,9 @@ bool ReadFile(const IO::Location& file, const CSVImportSettings& settings, FileC
                 refused = true;
             } else {
                 ++read.lines;
+                AsText(buffer.get(), n, line);
                 Point point;
-                switch (ReadLine(GS::UniString(buffer.get(), CC_Default), settings, &point)) {
+                switch (ReadLine(line, settings, &point)) {
                     case LineOutcome::Usable:
                         if (read.points.size() >= MaxPoints) {
                             reason = ImportFiles::TooManyPointsText(file);

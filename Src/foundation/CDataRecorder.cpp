@@ -579,8 +579,10 @@ int CDataRecorder::ReadLine(char* buffer, Int32 maxLength, UInt64* lineLength)
         default:
             return LineMore;
     }
-    UInt32 start = GetPosition();
+    // The position is asked only to go back after the first line's probe for a byte-order mark: for a
+    // file that is a query of the file system, too dear for every line.
     if (detectedEncoding == 0) {
+        UInt32 start = GetPosition();
         unsigned char probe[3] = {0, 0, 0};
         UInt32 got = 0;
         while (got < 3 && LoadData(&probe[got], 1))

@@ -71,8 +71,17 @@ int SpotAt(const GS::Array<API_Coord3D>& spots, int count, const API_Coord& p)
 // in one of the eight around it; positions too far out to be numbered are searched one by one.
 class SpotIndex {
 public:
-    explicit SpotIndex(const GS::Array<API_Coord3D>& spots) : spots_(spots)
+    struct Entry;
+    // The index's tables, kept by the caller from one index to the next so that their memory is reused.
+    struct Tables {
+        std::vector<Entry> cells;
+        std::vector<int> outside;
+    };
+
+    SpotIndex(const GS::Array<API_Coord3D>& spots, Tables& tables) : spots_(spots), cells_(tables.cells), outside_(tables.outside)
     {
+        cells_.clear();
+        outside_.clear();
         for (GS::UIndex k = 0; k < spots.GetSize(); ++k) {
             std::int64_t cx = 0, cy = 0;
             if (Cell(spots[k].x, cx) && Cell(spots[k].y, cy))
@@ -109,10 +118,6 @@ public:
         return found;
     }
 
-private:
-    static constexpr double CellSize = 2.0 * Coincidence;
-    static constexpr double Numbered = 1.0e12;  // metres from the origin within which cells are numbered
-
     struct Entry {
         std::int64_t cx, cy;
         int index;
@@ -124,6 +129,10 @@ private:
         }
     };
 
+private:
+    static constexpr double CellSize = 2.0 * Coincidence;
+    static constexpr double Numbered = 1.0e12;  // metres from the origin within which cells are numbered
+
     static bool Cell(double v, std::int64_t& cell)
     {
         if (!(std::fabs(v) <= Numbered)) return false;
@@ -132,8 +141,8 @@ private:
     }
 
     const GS::Array<API_Coord3D>& spots_;
-    std::vector<Entry> cells_;
-    std::vector<int> outside_;
+    std::vector<Entry>& cells_;
+    std::vector<int>& outside_;
 };
 
 // The arc of the first arc record beginning at the vertex; false when there is none or it is too
@@ -161,10 +170,6 @@ double PieceLength(const API_ElementMemo& memo, int arcCount, Int32 i)
     const API_Coord a = Vertex(memo, i), b = Vertex(memo, i + 1);
     return std::hypot(b.x - a.x, b.y - a.y);
 }
-
-struct PathPoint {
-    double x, y, z;
-};
 
 // The spot levels the line links to, as (x, y, absolute height), in link order.
 GS::Array<API_Coord3D> SpotLevelsOn(Tervalon& addon, const API_Guid& line)
@@ -196,32 +201,107 @@ double SegmentationDistance(const API_Guid& line)
     return data.arcSegmentationDistance;
 }
 
+// The spot level nearest along the path before or after a vertex: whether there is one, its height,
+// and the path length to it (to the line's first or last vertex when there is none).
+struct Nearest {
+    bool found = false;
+    double z = 0.0;
+    double length = 0.0;
+};
+
+// An arc piece of a polyline: the arc and its end vertex.
+struct ArcPiece {
+    Geometry::GenArc arc;
+    Int32 end = 0;
+};
+
+// The tables of a polyline's path, kept from one update to the next: a line of many vertices is
+// updated again and again while the user works on it, and its tables then reuse their memory.
+struct PathTables {
+    std::vector<Int32> arcOf;  // by vertex: the arc piece beginning there, -1 for a straight piece
+    std::vector<ArcPiece> arcs;
+    std::vector<int> spotAt;
+    std::vector<Nearest> before, after;
+    SpotIndex::Tables spots;
+};
+
+PathTables& KeptPathTables()
+{
+    static PathTables tables;
+    return tables;
+}
+
+struct PathPoint {
+    double x, y, z;
+};
+
+// The points of an update and the values written from them, kept from one update to the next.
+struct KeptPoints {
+    GS::Array<PathPoint> points;
+    std::vector<double> values;
+};
+
+KeptPoints& KeptUpdatePoints()
+{
+    static KeptPoints kept;
+    return kept;
+}
+
+// As RARUrud::SetParamArray(param, values, 3, 0): rows of three values (one row of zeros for none), the
+// array's old block given up; the parameter unchanged when the block cannot be had.
+void SetRowsOfThree(API_AddParType& param, const std::vector<double>& values)
+{
+    const std::size_t count = values.size();
+    const std::size_t cells = count == 0 ? 3 : count;
+    GSSize bytes = 0;
+    if (!RARUrud::HandleBytes(cells, sizeof(double), &bytes)) return;
+    GSHandle block = BMAllocateHandle(bytes);
+    if (block == nullptr) return;
+    if (count > 0)
+        std::memcpy(*block, values.data(), count * sizeof(double));
+    else
+        std::memset(*block, 0, cells * sizeof(double));
+    if (param.value.array != nullptr) BMKillHandle(&param.value.array);
+    param.value.array = block;
+    param.dim2 = 3;
+    param.dim1 = static_cast<Int32>(count / 3);
+}
+
 // A polyline's pieces and the spot levels on its vertices, with the nearest spot level before and after
 // each vertex along the path. Vertex j is coordinate entry j (0 is the memo's empty entry, 1 to n the
 // vertices); piece j runs from vertex j to vertex j + 1, along the arc of the first arc record beginning
-// at j when that arc can be built.
+// at j when that arc can be built. Only the arcs of the line are built, one in a piece of its own.
 class PolylinePath {
 public:
-    PolylinePath(const API_ElementMemo& memo, int nCoords, int nArcs, const GS::Array<API_Coord3D>& spots)
-        : memo_(memo), n_(std::max(nCoords, 0)), spots_(spots), index_(spots), arc_(static_cast<std::size_t>(n_) + 1),
-          hasArc_(static_cast<std::size_t>(n_) + 1, false), arcEnd_(static_cast<std::size_t>(n_) + 1, 0),
-          spotAt_(static_cast<std::size_t>(n_) + 1, -1), before_(static_cast<std::size_t>(n_) + 1),
-          after_(static_cast<std::size_t>(n_) + 1)
+    PolylinePath(const API_ElementMemo& memo, int nCoords, int nArcs, const GS::Array<API_Coord3D>& spots, PathTables& tables)
+        : memo_(memo), n_(std::max(nCoords, 0)), spots_(spots), index_(spots, tables.spots), arcOf_(tables.arcOf),
+          arcs_(tables.arcs), spotAt_(tables.spotAt), before_(tables.before), after_(tables.after)
     {
+        const std::size_t size = static_cast<std::size_t>(n_) + 1;
+        arcOf_.assign(size, -1);
+        arcs_.clear();
+        spotAt_.assign(size, -1);
+        before_.assign(size, Nearest{});
+        after_.assign(size, Nearest{});
         // The first arc record of each begin vertex: the records read from the last to the first.
-        std::vector<Int32> firstArc(static_cast<std::size_t>(n_) + 1, -1);
         for (Int32 i = std::min(nArcs, HandleCount(memo.parcs)) - 1; i >= 0; --i) {
             const Int32 begin = (*memo.parcs)[i].begIndex;
-            if (begin >= 0 && begin <= n_) firstArc[static_cast<std::size_t>(begin)] = i;
+            if (begin >= 0 && begin <= n_) arcOf_[static_cast<std::size_t>(begin)] = i;
         }
         for (Int32 j = 0; j <= n_; ++j) {
             const std::size_t u = static_cast<std::size_t>(j);
-            if (firstArc[u] >= 0) {
-                const API_PolyArc& record = (*memo.parcs)[firstArc[u]];
-                arcEnd_[u] = record.endIndex;
-                arc_[u] = Geometry::GenArc::CreateCircleArc(Vertex(memo, record.begIndex), Vertex(memo, record.endIndex),
-                                                            record.arcAngle);
-                hasArc_[u] = !arc_[u].IsDegenerate();
+            if (arcOf_[u] >= 0) {
+                const API_PolyArc& record = (*memo.parcs)[arcOf_[u]];
+                ArcPiece piece;
+                piece.end = record.endIndex;
+                piece.arc = Geometry::GenArc::CreateCircleArc(Vertex(memo, record.begIndex), Vertex(memo, record.endIndex),
+                                                              record.arcAngle);
+                if (piece.arc.IsDegenerate()) {
+                    arcOf_[u] = -1;
+                } else {
+                    arcOf_[u] = static_cast<Int32>(arcs_.size());
+                    arcs_.push_back(piece);
+                }
             }
             if (j >= 1) spotAt_[u] = index_.At(Vertex(memo, j));
         }
@@ -246,14 +326,6 @@ public:
         }
     }
 
-    // The spot level nearest along the path before or after a vertex: whether there is one, its height,
-    // and the path length to it (to the line's first or last vertex when there is none).
-    struct Nearest {
-        bool found = false;
-        double z = 0.0;
-        double length = 0.0;
-    };
-
     int Count() const { return n_; }
     API_Coord VertexAt(Int32 j) const { return Vertex(memo_, j); }
     // The spot level on vertex j (1 to n); -1 when none.
@@ -264,10 +336,10 @@ public:
     // The arc of the piece beginning at vertex j (1 to n), with its end vertex.
     bool ArcAt(Int32 j, Geometry::GenArc* arc, Int32* end) const
     {
-        const std::size_t u = static_cast<std::size_t>(j);
-        if (!hasArc_[u]) return false;
-        *arc = arc_[u];
-        *end = arcEnd_[u];
+        const Int32 k = arcOf_[static_cast<std::size_t>(j)];
+        if (k < 0) return false;
+        *arc = arcs_[static_cast<std::size_t>(k)].arc;
+        *end = arcs_[static_cast<std::size_t>(k)].end;
         return true;
     }
     // Before vertex j (1 to n), as `Tervalon::DistanceFromPreviousSpotLevel` walks it.
@@ -283,8 +355,8 @@ public:
 private:
     double PieceLengthAt(Int32 j) const
     {
-        const std::size_t u = static_cast<std::size_t>(j);
-        if (hasArc_[u]) return arc_[u].GetArcLength();
+        const Int32 k = arcOf_[static_cast<std::size_t>(j)];
+        if (k >= 0) return arcs_[static_cast<std::size_t>(k)].arc.GetArcLength();
         const API_Coord a = Vertex(memo_, j), b = Vertex(memo_, j + 1);
         return std::hypot(b.x - a.x, b.y - a.y);
     }
@@ -293,16 +365,16 @@ private:
     const Int32 n_;
     const GS::Array<API_Coord3D>& spots_;
     const SpotIndex index_;
-    std::vector<Geometry::GenArc> arc_;
-    std::vector<bool> hasArc_;
-    std::vector<Int32> arcEnd_;
-    std::vector<int> spotAt_;
-    std::vector<Nearest> before_, after_;
+    std::vector<Int32>& arcOf_;
+    std::vector<ArcPiece>& arcs_;
+    std::vector<int>& spotAt_;
+    std::vector<Nearest>& before_;
+    std::vector<Nearest>& after_;
 };
 
 // The heights of the spot levels before and after a point; a side without one takes the other side's
 // height (both 100.00 when neither has one).
-void SideHeights(const PolylinePath::Nearest& before, const PolylinePath::Nearest& after, double* zPrev, double* zNext)
+void SideHeights(const Nearest& before, const Nearest& after, double* zPrev, double* zNext)
 {
     *zPrev = before.found ? before.z : MissingBefore;
     *zNext = after.found ? after.z : MissingAfter;
@@ -315,8 +387,8 @@ double VertexHeight(const PolylinePath& path, Int32 j)
 {
     const int at = path.SpotOn(j);
     if (at >= 0) return path.Height(at);
-    const PolylinePath::Nearest& before = path.Before(j);
-    const PolylinePath::Nearest after = path.After(j);
+    const Nearest& before = path.Before(j);
+    const Nearest after = path.After(j);
     double zPrev = 0.0, zNext = 0.0;
     SideHeights(before, after, &zPrev, &zNext);
     const double sum = before.length + after.length;
@@ -331,12 +403,12 @@ void AppendArc(const PolylinePath& path, Int32 b, Int32 e, const Geometry::GenAr
     const double A = std::fabs(arc.GetArcAngle());
     const double r = arc.GetMainAxisLength();
 
-    PolylinePath::Nearest before = path.Before(b);
+    Nearest before = path.Before(b);
     const int atBeg = path.SpotOn(b);
-    if (atBeg >= 0) before = PolylinePath::Nearest{true, path.Height(atBeg), 0.0};
-    PolylinePath::Nearest after = path.After(e);
+    if (atBeg >= 0) before = Nearest{true, path.Height(atBeg), 0.0};
+    Nearest after = path.After(e);
     const int atEnd = path.SpotAtPoint(path.VertexAt(e));
-    if (atEnd >= 0) after = PolylinePath::Nearest{true, path.Height(atEnd), 0.0};
+    if (atEnd >= 0) after = Nearest{true, path.Height(atEnd), 0.0};
     double zBeg = 0.0, zEnd = 0.0;
     SideHeights(before, after, &zBeg, &zEnd);
     const double dBeg = before.length;
@@ -368,7 +440,7 @@ void PolylinePoints(API_Element& line, API_ElementMemo& memo, GS::Array<API_Coor
 {
     const int nCoords = std::min(line.polyLine.poly.nCoords, HandleCount(memo.coords) - 1);
     if (nCoords < 1) return;
-    const PolylinePath path(memo, nCoords, line.polyLine.poly.nArcs, spots);
+    const PolylinePath path(memo, nCoords, line.polyLine.poly.nArcs, spots, KeptPathTables());
     for (Int32 j = 1; j <= nCoords; ++j) {
         Geometry::GenArc arc;
         Int32 e = 0;
@@ -413,7 +485,7 @@ void SplinePoints(API_Element& line, API_ElementMemo& memo, GS::Array<API_Coord3
 
     // Marked points take the height of the spot level on them.
     GS::Array<GS::UIndex> marked;
-    const SpotIndex index(spots);
+    const SpotIndex index(spots, KeptPathTables().spots);
     for (GS::UIndex k = 0; k < points.GetSize(); ++k) {
         const int at = index.At(API_Coord{points[k].x, points[k].y});
         if (at < 0) continue;
@@ -539,7 +611,9 @@ bool RepairCutAngles(const API_Guid& ridge, API_AddParType** params)
 void Tervalon::UpdateRidgeLineCoordinates(API_Element& ridge, API_ElementMemo& memo, const API_Guid& line, bool levelSplines)
 {
     FloorPlanScope floorPlan;
-    GS::Array<PathPoint> points;
+    KeptPoints& kept = KeptUpdatePoints();
+    GS::Array<PathPoint>& points = kept.points;
+    points.Clear();
     bool capped = false;
 
     API_Element lineElement;
@@ -565,13 +639,11 @@ void Tervalon::UpdateRidgeLineCoordinates(API_Element& ridge, API_ElementMemo& m
     if (i < 0 || (*memo.params)[i].typeMod != API_ParArray) return;
     const double baseX = ridge.object.pos.x, baseY = ridge.object.pos.y;
     const double baseZ = ridge.object.level + RARUrud::GetFloorHeight(ridge.header.floorInd);
-    GS::PagedArray<double, 8u> values;
-    for (const PathPoint& p : points) {
-        values.Push(p.x - baseX);
-        values.Push(p.y - baseY);
-        values.Push(p.z - baseZ);
-    }
-    RARUrud::SetParamArray((*memo.params)[i], values, 3, 0);
+    std::vector<double>& values = kept.values;
+    values.clear();
+    values.reserve(3 * static_cast<std::size_t>(points.GetSize()));
+    for (const PathPoint& p : points) values.insert(values.end(), {p.x - baseX, p.y - baseY, p.z - baseZ});
+    SetRowsOfThree((*memo.params)[i], values);
 }
 
 double Tervalon::DistanceFromPreviousSpotLevel(API_ElementMemo& memo, GS::Array<API_Coord3D>& spots, int spotCount,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "foundation/CDataStorage.hpp"
 #include "foundation/RARUrud.hpp"
@@ -377,15 +378,20 @@ void SelectProposed(Tervalon& addon, const TypVektor<API_Guid>& proposed)
 TypVektor<API_Guid> SelectedMembers(Tervalon& addon)
 {
     TypVektor<API_Guid> selected;
+    // Each once, in the order first met: the set answers "met before" in constant time.
+    std::unordered_set<API_Guid> met;
+    auto take = [&](const API_Guid& guid) {
+        if (met.insert(guid).second) selected.Append(guid);
+    };
     for (const API_Neig& neig : Tervalon::SelectedNeigs()) {
         const API_ElemTypeID type = RARUrud::Neig_To_ElemID(neig.neigID);
         if (type == API_PolyLineID || type == API_SplineID) {
             GS::Array<API_Guid> targets;
             ACAPI_Element_GetLinks(neig.guid, &targets);
             for (const API_Guid& t : targets)
-                if (addon.IsSameLib(t, Tervalon::SubTypeRidgeLine, true)) selected.AppendOnce(t);
+                if (addon.IsSameLib(t, Tervalon::SubTypeRidgeLine, true)) take(t);
         } else if (type == API_ObjectID && addon.IsSameLib(neig.guid, Tervalon::SubTypeSpotLevel, true)) {
-            selected.AppendOnce(neig.guid);
+            take(neig.guid);
         }
     }
     return selected;

@@ -198,6 +198,11 @@ void Tervalon::CreateTervaSurface()
     int fillCount = 0;
     bool surfaceTaken = false;
     {
+        // Each candidate once, in the order first met.
+        std::unordered_set<API_Guid> met;
+        auto take = [&](const API_Guid& guid) {
+            if (met.insert(guid).second) candidates.Append(guid);
+        };
         FloorPlanScope floorPlan;
         for (const API_Neig& neig : SelectedNeigs()) {
             const SurfaceElements::Record e = SurfaceElements::Read(neig.guid);
@@ -205,7 +210,7 @@ void Tervalon::CreateTervaSurface()
             switch (e.type) {
                 case API_ObjectID:
                     if (kind == SubTypeSpotLevel || kind == SubTypeRidgeLine) {
-                        candidates.AppendOnce(neig.guid);
+                        take(neig.guid);
                     } else if (kind == SubTypeSurface) {
                         surface = surfaceTaken ? APINULLGuid : neig.guid;
                         surfaceTaken = true;
@@ -214,7 +219,7 @@ void Tervalon::CreateTervaSurface()
                 case API_PolyLineID:
                 case API_SplineID:
                     for (const auto& [t, flag] : SurfaceElements::LinksOf(neig.guid))
-                        if (IsSameLib(t, SubTypeRidgeLine, false)) candidates.AppendOnce(t);
+                        if (IsSameLib(t, SubTypeRidgeLine, false)) take(t);
                     break;
                 case API_HatchID:
                     boundary = neig.guid;

@@ -125,9 +125,14 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
     };
     std::vector<int> firstLink;
     std::vector<EdgeLink> links;
+    // A triangulation of n triangles has about n / 2 points and 3n / 2 edges: the lists are sized once
+    // instead of growing (and copying) step by step.
     links.reserve(n * 3 / 2 + 3);
     points.reserve(n / 2 + 3);
+    pointFlags.reserve(n / 2 + 3);
     firstLink.reserve(n / 2 + 3);
+    edgeEnds.reserve(n * 3 + 6);
+    edgeFlags.reserve(n * 3 / 2 + 3);
     polyEdges.reserve(n * 3);
 
     auto onBreakLine = [&](int a, int b) {

@@ -183,6 +183,66 @@ API_Guid LastTarget(const API_Guid& from, LinkFlag flag)
     return found;
 }
 
+// The stamp's parameters: shown, at (x, y) relative to the surface's position, with its title.
+void SetStamp(API_AddParType** params, double x, double y)
+{
+    SurfaceElements::SetNumber(params, "bShowStamp", 1.0);
+    SurfaceElements::SetNumber(params, "stampX", x);
+    SurfaceElements::SetNumber(params, "stampY", y);
+    SetText(params, "tTitle", GS::UniString(StampTitle));
+}
+
+// The cut/fill table "tSheet" of the surface from the stored triangles of its list (read with the element).
+void SetTable(Tervalon& addon, const API_Guid& surface, const API_Element& element, API_AddParType** params)
+{
+    const API_Guid first = LastTarget(surface, LinkVolumeFirstBase), second = LastTarget(surface, LinkVolumeSecondBase);
+
+    const VolumetricsGeometry::CutFill sums = Volumetrics::SurfaceSums(element, params);
+    const double gross = sums.fill + sums.cut, net = sums.fill - sums.cut;
+    // Equal volumes differ by rounding only: no net either way.
+    const bool balanced = std::fabs(net) <= 1e-9 * gross;
+
+    API_AddParType* sheet = TextArray(params, "tSheet");
+    if (sheet == nullptr) return;
+    GS::UniString id;
+    ACAPI_Database(APIDb_GetElementInfoStringID, const_cast<API_Guid*>(&surface), &id);
+    const GS::UniString area = UnitText(APIUnit_Area, sums.planArea), analytic = UnitText(APIUnit_Area, sums.surfaceArea);
+    auto volume = [](double v) { return UnitText(APIUnit_Volume, v); };
+    const GS::UniString add = balanced ? GS::UniString() : net > 0.0 ? volume(net) : GS::UniString(NoNet);
+    const GS::UniString remove = balanced ? GS::UniString() : net < 0.0 ? volume(-net) : GS::UniString(NoNet);
+    const GS::UniString cells[SheetRows][SheetColumns] = {
+        {"Area ID", id},
+        {"Horizontal Projected Area", area},
+        {"Analytic Surface", analytic},
+        {"First Surface Category", IsNullGuid(first) ? GS::UniString() : addon.GetCategoryNameForElement(first, false)},
+        {"Second Surface Category", IsNullGuid(second) ? GS::UniString() : addon.GetCategoryNameForElement(second, false)},
+        {"Gross Volume", volume(gross)},
+        {"Fill Volume", volume(sums.fill)},
+        {"Cut Volume", volume(sums.cut)},
+        {"Add to site:", add},
+        {"Remove from site:", remove},
+    };
+    GS::PagedArray<GS::UniString, 8u> texts;
+    for (const auto& row : cells)
+        for (const GS::UniString& cell : row) texts.Push(cell);
+    RARUrud::SetParamArray(*sheet, texts, SheetColumns, 0);
+}
+
+// The stamp at the plan point and the table of a new volumetrics surface, with one read and one write of its
+// list (which holds every triangle of the difference); true when written.
+bool WriteStampAndTable(Tervalon& addon, const API_Guid& surface, const API_Coord& stamp)
+{
+    FloorPlanScope floorPlan;
+    API_Element element;
+    API_ElementMemo memo;
+    if (!SurfaceElements::ReadWithParams(surface, element, memo)) return false;
+    SetStamp(memo.params, stamp.x - element.object.pos.x, stamp.y - element.object.pos.y);
+    SetTable(addon, surface, element, memo.params);
+    const bool written = RARUrud::ForceChangeParameters(surface, &memo, APIMemoMask_AddPars, false);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return written;
+}
+
 }  // namespace
 
 void Tervalon::CreateVolumetricsSurface()
@@ -276,11 +336,7 @@ void Tervalon::CreateVolumetricsSurface()
                 return err;
             }
         SurfaceElements::ForgetLinks();
-        API_Element element;
-        element.header.guid = surface;
-        if (ACAPI_Element_Get(&element) != NoError ||
-            !InitializeVolumetricsStamp(surface, stamp.pos.x - element.object.pos.x, stamp.pos.y - element.object.pos.y) ||
-            !CalculateVolumetrics(surface)) {
+        if (!WriteStampAndTable(*this, surface, API_Coord{stamp.pos.x, stamp.pos.y})) {
             Failure(SurfaceRefusedText);
             return APIERR_GENERAL;
         }
@@ -335,10 +391,7 @@ bool Tervalon::InitializeVolumetricsStamp(const API_Guid& surface, double x, dou
         ACAPI_DisposeElemMemoHdls(&memo);
         return false;
     }
-    SurfaceElements::SetNumber(memo.params, "bShowStamp", 1.0);
-    SurfaceElements::SetNumber(memo.params, "stampX", x);
-    SurfaceElements::SetNumber(memo.params, "stampY", y);
-    SetText(memo.params, "tTitle", GS::UniString(StampTitle));
+    SetStamp(memo.params, x, y);
     const bool written = RARUrud::ForceChangeParameters(surface, &memo, APIMemoMask_AddPars, false);
     ACAPI_DisposeElemMemoHdls(&memo);
     return written;
@@ -350,37 +403,7 @@ bool Tervalon::CalculateVolumetrics(const API_Guid& surface)
     API_Element element;
     API_ElementMemo memo;
     if (!SurfaceElements::ReadWithParams(surface, element, memo)) return false;
-    const API_Guid first = LastTarget(surface, LinkVolumeFirstBase), second = LastTarget(surface, LinkVolumeSecondBase);
-
-    const VolumetricsGeometry::CutFill sums = Volumetrics::SurfaceSums(element, memo.params);
-    const double gross = sums.fill + sums.cut, net = sums.fill - sums.cut;
-    // Equal volumes differ by rounding only: no net either way.
-    const bool balanced = std::fabs(net) <= 1e-9 * gross;
-
-    if (API_AddParType* sheet = TextArray(memo.params, "tSheet")) {
-        GS::UniString id;
-        ACAPI_Database(APIDb_GetElementInfoStringID, const_cast<API_Guid*>(&surface), &id);
-        const GS::UniString area = UnitText(APIUnit_Area, sums.planArea), analytic = UnitText(APIUnit_Area, sums.surfaceArea);
-        auto volume = [](double v) { return UnitText(APIUnit_Volume, v); };
-        const GS::UniString add = balanced ? GS::UniString() : net > 0.0 ? volume(net) : GS::UniString(NoNet);
-        const GS::UniString remove = balanced ? GS::UniString() : net < 0.0 ? volume(-net) : GS::UniString(NoNet);
-        const GS::UniString cells[SheetRows][SheetColumns] = {
-            {"Area ID", id},
-            {"Horizontal Projected Area", area},
-            {"Analytic Surface", analytic},
-            {"First Surface Category", IsNullGuid(first) ? GS::UniString() : GetCategoryNameForElement(first, false)},
-            {"Second Surface Category", IsNullGuid(second) ? GS::UniString() : GetCategoryNameForElement(second, false)},
-            {"Gross Volume", volume(gross)},
-            {"Fill Volume", volume(sums.fill)},
-            {"Cut Volume", volume(sums.cut)},
-            {"Add to site:", add},
-            {"Remove from site:", remove},
-        };
-        GS::PagedArray<GS::UniString, 8u> texts;
-        for (const auto& row : cells)
-            for (const GS::UniString& cell : row) texts.Push(cell);
-        RARUrud::SetParamArray(*sheet, texts, SheetColumns, 0);
-    }
+    SetTable(*this, surface, element, memo.params);
     const bool written = RARUrud::ForceChangeParameters(surface, &memo, APIMemoMask_AddPars, false);
     ACAPI_DisposeElemMemoHdls(&memo);
     return written;

@@ -1,5 +1,9 @@
 // The selection: ordered, with the neig kind of each element; editable flags; the selection-change
 // notification, queued until the current callback or command has returned.
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
 #include "HostWorld.hpp"
 #include "Services.hpp"
 #include "world/World.hpp"
@@ -10,6 +14,11 @@ namespace {
 
 struct SelectionState {
     std::vector<API_Neig> items;  // selection order
+    std::unordered_set<API_Guid> members;  // the guids of items, for the test "selected?"
+    // Selected elements that stopped being there since the selection was last pruned (they may have come
+    // back since), and whether every element went at once.
+    std::vector<API_Guid> gone;
+    bool allGone = false;
     GSErrCode failError = NoError;
     int failCount = 0;
 };
@@ -20,13 +29,43 @@ SelectionState& Sel()
     return s;
 }
 
-std::size_t IndexOf(const API_Guid& guid)
+bool IsSelected(const API_Guid& guid) { return Sel().members.count(guid) != 0; }
+
+void Add(const API_Neig& neig)
 {
-    auto& items = Sel().items;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i].guid == guid) return i;
-    return items.size();
+    if (Sel().members.insert(neig.guid).second) Sel().items.push_back(neig);
 }
+
+// Takes the elements of `guids` out of the selection, keeping the order of the rest.
+void RemoveAll(const std::unordered_set<API_Guid>& guids)
+{
+    if (guids.empty()) return;
+    auto& items = Sel().items;
+    items.erase(std::remove_if(items.begin(), items.end(), [&](const API_Neig& n) { return guids.count(n.guid) != 0; }),
+                items.end());
+    for (const API_Guid& g : guids) Sel().members.erase(g);
+}
+
+void Clear()
+{
+    Sel().items.clear();
+    Sel().members.clear();
+    Sel().gone.clear();
+    Sel().allGone = false;
+}
+
+// Follows the world's removals: a selected element that goes is noted for the next pruning.
+void NoteGone(const API_Guid* guid)
+{
+    if (guid == nullptr)
+        Sel().allGone = true;
+    else if (IsSelected(*guid))
+        Sel().gone.push_back(*guid);
+}
+
+struct RemovalFollower {
+    RemovalFollower() { World::SetRemovalHook(NoteGone); }
+} removalFollower;
 
 bool IsEditable(const World::ElementRecord& r)
 {
@@ -54,18 +93,28 @@ void QueueSelectionNotification()
 }
 
 // Used after user operations: deleted elements leave the selection (one notification when it changed).
+// Only the selected elements that went since the last pruning are looked at, so an operation costs what
+// it removed, not the size of the selection.
 void PruneSelection()
 {
-    auto& items = Sel().items;
-    std::size_t before = items.size();
-    items.erase(std::remove_if(items.begin(), items.end(), [](const API_Neig& n) { return !World::Exists(n.guid); }),
-                items.end());
-    if (items.size() != before) QueueSelectionNotification();
+    SelectionState& sel = Sel();
+    std::unordered_set<API_Guid> dropped;
+    if (sel.allGone) {
+        for (const API_Neig& n : sel.items)
+            if (!World::Exists(n.guid)) dropped.insert(n.guid);
+    } else {
+        for (const API_Guid& g : sel.gone)
+            if (IsSelected(g) && !World::Exists(g)) dropped.insert(g);
+    }
+    sel.gone.clear();
+    sel.allGone = false;
+    RemoveAll(dropped);
+    if (!dropped.empty()) QueueSelectionNotification();
 }
 
 void ResetSelectionState()
 {
-    Sel().items.clear();
+    Clear();
     Sel().failCount = 0;
 }
 
@@ -117,14 +166,13 @@ GSErrCode ACAPI_Element_Select(const GS::Array<API_Neig>& selNeigs, bool add)
             return APIERR_BADPARS;
         }
     }
-    auto& items = Sel().items;
-    for (const API_Neig& n : selNeigs) {
-        std::size_t i = IndexOf(n.guid);
-        if (add) {
-            if (i == items.size()) items.push_back(n);
-        } else if (i < items.size()) {
-            items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+    if (add) {
+        for (const API_Neig& n : selNeigs) Add(n);
+    } else {
+        std::unordered_set<API_Guid> removed;
+        for (const API_Neig& n : selNeigs)
+            if (IsSelected(n.guid)) removed.insert(n.guid);
+        RemoveAll(removed);
     }
     QueueSelectionNotification();
     return NoError;
@@ -133,7 +181,7 @@ GSErrCode ACAPI_Element_Select(const GS::Array<API_Neig>& selNeigs, bool add)
 GSErrCode ACAPI_Element_DeselectAll()
 {
     Trace("ACAPI_Element_DeselectAll");
-    Sel().items.clear();
+    Clear();
     QueueSelectionNotification();
     return NoError;
 }
@@ -155,9 +203,8 @@ GSErrCode UserSelect(const std::vector<API_Guid>& guids, bool add)
         n.guid = g;
         neigs.push_back(n);
     }
-    if (!add) Sel().items.clear();
-    for (const API_Neig& n : neigs)
-        if (IndexOf(n.guid) == Sel().items.size()) Sel().items.push_back(n);
+    if (!add) Clear();
+    for (const API_Neig& n : neigs) Add(n);
     QueueSelectionNotification();
     DrainEventLoop();
     return NoError;
@@ -165,7 +212,7 @@ GSErrCode UserSelect(const std::vector<API_Guid>& guids, bool add)
 
 void UserDeselectAll()
 {
-    Sel().items.clear();
+    Clear();
     QueueSelectionNotification();
     DrainEventLoop();
 }

@@ -404,6 +404,7 @@ void ResetWorld()
 {
     State& s = S();
     s.slots.clear();
+    NoteRemoved(nullptr);
     s.journaledIn.clear();
     s.guids.Clear();
     s.linkLists.clear();

@@ -252,10 +252,9 @@ GSErrCode ChangeRecord(const API_Guid& guid, const API_Element* element, const A
 
 GSErrCode DeleteRecords(const std::vector<API_Guid>& guids, bool dropLinksNow)
 {
-    std::vector<API_Guid> done;
+    std::unordered_set<API_Guid> done;
     for (const API_Guid& g : guids) {
-        if (std::find(done.begin(), done.end(), g) != done.end()) continue;
-        done.push_back(g);
+        if (!done.insert(g).second) continue;
         Int32 slot = SlotOf(g);
         if (slot < 0 || !S().slots[slot]) continue;
         FireBefore(ChangeKind::Delete, g);

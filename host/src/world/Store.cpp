@@ -123,10 +123,25 @@ API_Guid Insert(std::unique_ptr<ElementRecord> record)
     return guid;
 }
 
+RemovalHook& Removal()
+{
+    static RemovalHook hook;
+    return hook;
+}
+
+void NoteRemoved(const API_Guid* guid)
+{
+    if (Removal()) Removal()(guid);
+}
+
 void Remove(UInt32 slot)
 {
     Touch(slot);
-    S().slots[slot].reset();
+    std::unique_ptr<ElementRecord>& record = S().slots[slot];
+    if (!record) return;
+    const API_Guid guid = record->elem.header.guid;
+    record.reset();
+    NoteRemoved(&guid);
 }
 
 // ---- links ---------------------------------------------------------------------------------------
@@ -357,6 +372,7 @@ static void SwapSlot(JournalEntry& e)
     std::unique_ptr<ElementRecord> cur = std::move(s.slots[e.slot]);
     s.slots[e.slot] = std::move(e.saved);
     e.saved = std::move(cur);
+    if (e.saved && !s.slots[e.slot]) NoteRemoved(&e.saved->elem.header.guid);
 }
 
 static void SwapAttr(AttrChange& e)
@@ -608,6 +624,7 @@ void SetChangeHooks(ChangeHook before, ChangeHook after)
 }
 void SetCommandEndHook(std::function<void(const StepSummary&)> hook) { S().commandEnd = std::move(hook); }
 void SetEditPermissionHook(EditPermissionHook hook) { S().permission = std::move(hook); }
+void SetRemovalHook(RemovalHook hook) { Removal() = std::move(hook); }
 
 std::size_t OpenStepJournalLength() { return S().open ? S().open->journal.size() : 0; }
 

@@ -255,6 +255,13 @@ void SetUndoRedoBatch(bool delivering);
 using EditPermissionHook = std::function<GSErrCode(const API_Guid&)>;
 void SetEditPermissionHook(EditPermissionHook hook);
 
+// The removal hook is called whenever an element stops being there (deleted, its creation undone or
+// rolled back, its deletion redone) with its guid, and once with null when the whole world is emptied.
+// Lists of guids that must not keep elements that are gone (the selection) follow it instead of testing
+// every guid they hold.
+using RemovalHook = std::function<void(const API_Guid* guid)>;
+void SetRemovalHook(RemovalHook hook);
+
 // ---- four-character dispatchers ----------------------------------------------------------------
 enum class Dispatcher { Goodies, Database, Environment, Automate };
 using FourCCHandler = std::function<GSErrCode(void* par1, void* par2, void* par3, void* par4)>;

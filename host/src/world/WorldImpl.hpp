@@ -227,6 +227,8 @@ void SetSlot(const API_Guid& guid, UInt32 slot);
 void Touch(UInt32 slot);                    // journal the slot's state once per step
 API_Guid Insert(std::unique_ptr<ElementRecord> record);  // new slot; assigns a guid when null
 void Remove(UInt32 slot);
+// Tells the removal hook that the element of `guid` is gone (null: every element).
+void NoteRemoved(const API_Guid* guid);
 void TouchDefault(API_ElemTypeID type);
 void TouchAttr(Int32 type, Int32 index);
 // links

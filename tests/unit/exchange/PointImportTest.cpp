@@ -183,6 +183,22 @@ TEST_F(PointImportFile, MarksAndLineEndsReadAlike)
     }
 }
 
+// Each line is read as a text of its own: a long line, then shorter ones, plain and UTF-8 identifiers
+// mixed.
+TEST_F(PointImportFile, EachLineIsReadAsItsOwnText)
+{
+    PointImport::FileContent content;
+    ASSERT_TRUE(Read(Write("points.txt", "H\xC3\xB6henpunkt-Nord;100.5;200.25;3.125\nP2;4;5;6\n\xC3\x84" "3;7;8;9\n"),
+                     Settings(S::Semicolon, S::IdXYZ), &content));
+    ASSERT_EQ(content.points.size(), 3u);
+    EXPECT_EQ(content.points[0].identifier.ToUtf8(), "H\xC3\xB6henpunkt-Nord");
+    EXPECT_EQ(content.points[1].identifier, "P2");
+    EXPECT_EQ(content.points[2].identifier.ToUtf8(), "\xC3\x84" "3");
+    EXPECT_DOUBLE_EQ(content.points[0].y, 200.25);
+    EXPECT_DOUBLE_EQ(content.points[1].x, 4.0);
+    EXPECT_DOUBLE_EQ(content.points[2].z, 9.0);
+}
+
 TEST_F(PointImportFile, BadLinesAreSkippedAndCounted)
 {
     // Ragged lines, letters, an overlong line (never read in pieces) and a Latin-1 identifier in a file

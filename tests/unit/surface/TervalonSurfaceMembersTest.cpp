@@ -363,6 +363,25 @@ TEST_F(SurfaceMembers, TheChangeOfMembersLinksAndExcludesWhatTheUserChose)
     EXPECT_TRUE(Corner(surface, 0, 0));
 }
 
+// The members the user adds are linked in the order of the selection, each once: a ridge line where the
+// first of its 2D lines stands in it.
+TEST_F(SurfaceMembers, AddedMembersAreLinkedInTheOrderOfTheSelection)
+{
+    API_Guid line{};
+    const API_Guid ridge = Ridge({{4, 15, 2}, {15, 16, 3}}, 1, &line);
+    const API_Guid other = CreatePolyline({{4, 15}, {15, 16}}, 1);
+    Link(other, ridge, LinkChild);
+    const API_Guid a = Spot(8, 9, 5), b = Spot(2, 8, 4);
+    Run({surface}, &Tervalon::ChangeLinksForTervaSurface);
+    ASSERT_TRUE(PaletteOpen());
+    HostServices::UserSelect({corners[0], corners[1], corners[2], corners[3], b, line, a, other});
+    Confirm();
+    std::vector<API_Guid> added;
+    for (const auto& [target, flag] : SurfaceElements::LinksOf(surface))
+        if (target == a || target == b || target == ridge) added.push_back(target);
+    EXPECT_EQ(added, (std::vector<API_Guid>{b, ridge, a}));
+}
+
 // An excluded spot level is not proposed; an excluded ridge line and a point slope are, and confirmed as
 // they are they stay out of the triangles with their links unchanged, at this and at the next rebuild.
 TEST_F(SurfaceMembers, ExcludedElementsConfirmedUnchangedStayOut)

@@ -433,6 +433,72 @@ TEST_F(ServicesTest, SelectionNotificationWaitsForTheEventLoop)
     EXPECT_EQ(Stub(), std::vector<std::string>{"selection 0 " + Guid(APINULLGuid)});
 }
 
+// After each user operation the selection loses the selected elements that are no longer there, however
+// they went (deleted by the user or by the add-on, their deletion redone, their creation undone), and
+// keeps its order; an element that went and came back before the operation ended stays. One selection
+// notification for an operation that changed the selection, none for the others.
+TEST_F(ServicesTest, UserOperationsTakeWhatWentOutOfTheSelection)
+{
+    LoadStub();
+    std::vector<API_Guid> h;
+    for (int i = 0; i < 6; ++i) h.push_back(CreateHotspot(i, 0, false));
+    auto notifications = [] {
+        int n = 0;
+        for (const std::string& line : Stub()) n += line.rfind("selection ", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    auto deleted = [](const API_Guid& g, GSErrCode answer) {
+        return ACAPI_CallUndoableCommand("Delete", [&]() -> GSErrCode {
+            GS::Array<API_Guid> list;
+            list.Push(g);
+            const GSErrCode err = ACAPI_Element_Delete(list);
+            return err != NoError ? err : answer;
+        });
+    };
+    ASSERT_EQ(HostServices::UserSelect({h[3], h[0], h[4], h[1], h[5]}), NoError);
+
+    // Deleted by the user; undone, it comes back unselected.
+    HostEmu::ClearLog();
+    ASSERT_EQ(HostServices::UserDelete({h[0]}), NoError);
+    EXPECT_EQ(notifications(), 1);
+    HostEmu::ClearLog();
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    EXPECT_EQ(notifications(), 0);
+    EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{h[3], h[4], h[1], h[5]}));
+
+    // Deleted by the add-on: out at the next user operation.
+    ASSERT_EQ(deleted(h[4], NoError), NoError);
+    HostEmu::ClearLog();
+    ASSERT_EQ(HostServices::UserMove({h[2]}, 1.0, 0.0), NoError);
+    EXPECT_EQ(notifications(), 1);
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{h[3], h[1], h[5]}));
+    // Selected again, its deletion redone.
+    ASSERT_EQ(HostServices::UserSelect({h[4]}, true), NoError);
+    HostEmu::ClearLog();
+    ASSERT_EQ(HostServices::UserRedo(), NoError);
+    EXPECT_EQ(notifications(), 1);
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{h[3], h[1], h[5]}));
+
+    // Its creation undone.
+    const API_Guid made = CreateHotspot(9, 0, false);
+    ASSERT_EQ(HostServices::UserSelect({made}, true), NoError);
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    ASSERT_EQ(HostServices::UserRedo(), NoError);
+    EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{h[3], h[1], h[5]}));
+
+    // Deleted in a command whose body failed: rolled back, it stays.
+    HostEmu::SetStrict(false);
+    EXPECT_NE(deleted(h[1], APIERR_GENERAL), NoError);
+    HostEmu::SetStrict(std::getenv("TERVALON_STRICT") != nullptr);
+    HostEmu::ClearLog();
+    ASSERT_EQ(HostServices::UserMove({h[2]}, 1.0, 0.0), NoError);
+    EXPECT_EQ(notifications(), 0);
+    EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{h[3], h[1], h[5]}));
+}
+
 TEST_F(ServicesTest, NeigKindTable)
 {
     struct Row {
