@@ -21,6 +21,9 @@
 namespace {
 
 constexpr int SpotType = 1;
+// The prompts of the clicks on the path: they say which way a positive fall runs.
+constexpr short FirstPointPrompt = 102;
+constexpr short NextPointPrompt = 103;
 // The most spot levels one automatic placement makes, as the contour levels of a surface are bounded: a
 // spacing that is tiny against the path would otherwise make millions of them and run out of memory.
 constexpr int MaxAutomaticSpots = 10000;
@@ -69,11 +72,11 @@ struct Run {
 // A click on the path (or on the path element fixed for the ridge line) with its distance along the path;
 // false when the user ends the input. A click off the path, or one the path gives no distance to, is asked
 // for again.
-bool ClickOnPath(const Run& run, API_Coord& at, double& distance)
+bool ClickOnPath(const Run& run, API_Coord& at, double& distance, short promptText = NextPointPrompt)
 {
     for (;;) {
         API_GetPointType click;
-        if (!LevelInputs::PointInput(GS::UniString(), click, Tervalon::SpotLevelInput)) return false;
+        if (!LevelInputs::PointInput(LevelInputs::AlertString(promptText), click, Tervalon::SpotLevelInput)) return false;
         const bool onPathElement = !IsNullGuid(run.pathElement) && click.neig.guid == run.pathElement;
         if (!run.OnPath(click) && !onPathElement) continue;
         at = API_Coord{click.pos.x, click.pos.y};
@@ -299,7 +302,7 @@ void Tervalon::CreatePolylineSlope()
     API_Coord first{}, second{};
     double d1 = 0.0, d2 = 0.0;
     while (!palette.firstSpotPlaced) {
-        if (!ClickOnPath(run, first, d1)) {
+        if (!ClickOnPath(run, first, d1, FirstPointPrompt)) {
             palette.Close();
             return;
         }
