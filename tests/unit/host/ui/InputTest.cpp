@@ -497,7 +497,7 @@ TEST(Resources, EveryDialogAndStringListOfTheAddOnLoads)
     struct Need {
         short list, count;
     };
-    for (Need n : {Need{32542, 2}, Need{32550, 101}, Need{32551, 9}, Need{32555, 3}, Need{32560, 9}, Need{32570, 20},
+    for (Need n : {Need{32542, 2}, Need{32550, 103}, Need{32551, 9}, Need{32555, 3}, Need{32560, 9}, Need{32570, 20},
                    Need{32571, 9}, Need{32572, 1}, Need{32580, 4}, Need{32513, 9}}) {
         EXPECT_TRUE(HostUI::ResourceString(n.list, n.count).has_value()) << n.list;
         EXPECT_FALSE(HostUI::ResourceString(n.list, static_cast<short>(n.count + 1)).has_value()) << n.list;
@@ -506,7 +506,7 @@ TEST(Resources, EveryDialogAndStringListOfTheAddOnLoads)
     std::vector<short> used{1};
     for (short i = 3; i <= 15; ++i) used.push_back(i);
     for (short i : {24, 25, 26, 27, 28, 30, 33, 36, 37, 38}) used.push_back(i);
-    for (short i = 41; i <= 101; ++i)
+    for (short i = 41; i <= 103; ++i)
         if (i != 94) used.push_back(i);
     for (short i : used) {
         auto text = HostUI::ResourceString(32550, i);
@@ -529,7 +529,7 @@ TEST(Resources, EveryDialogAndStringListOfTheAddOnLoads)
     EXPECT_FALSE(s.IsEmpty());
     EXPECT_FALSE(ACAPI_Resource_GetLocStr(&s, 32550, 0, ACAPI_GetOwnResModule()));
     EXPECT_TRUE(s.IsEmpty());
-    EXPECT_TRUE(RSGetIndString(32550, 102, ACAPI_GetOwnResModule()).IsEmpty());
+    EXPECT_TRUE(RSGetIndString(32550, 104, ACAPI_GetOwnResModule()).IsEmpty());
     char buf[8];
     EXPECT_TRUE(RSGetIndString(buf, sizeof buf, 32550, 14, ACAPI_GetOwnResModule()));
     EXPECT_EQ(std::string(buf).size(), 7u) << "cut to the buffer";
