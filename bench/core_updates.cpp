@@ -110,13 +110,9 @@ API_Guid BuildSite(Shape shape, int count)
     return root;
 }
 
-// Back to where it was, so that the next drag changes every dependant again; the undone drag leaves
-// the redo list here too, not in the next drag.
-void Undo()
-{
-    HostServices::UserUndo();
-    ACAPI_CallUndoableCommand("Forget the redo", [] { return NoError; });
-}
+// Back to where it was, so that the next drag changes every dependant again. The undone drag waits in
+// the redo list until the next drag drops it, as it does for a user who undoes and drags again.
+void Undo() { HostServices::UserUndo(); }
 
 // ---- one site in a process of its own -----------------------------------------------------------
 
