@@ -149,6 +149,15 @@ bool Prepare(Site& s, std::string* error)
     return true;
 }
 
+// Undoes the rebuild just run, so that the history keeps no copies of the surface's arrays. A rebuild that
+// wrote back what the surface already held changed nothing and left no step: undoing then would undo the
+// site itself.
+void UndoRebuild()
+{
+    const std::vector<std::string> steps = HostWorld::UndoStepNames();
+    if (!steps.empty() && steps.back() == "Rebuild") HostServices::UserUndo();
+}
+
 void BM_SurfaceRebuild(benchmark::State& state)
 {
     Site& s = TheSite(static_cast<int>(state.range(0)));
@@ -160,7 +169,7 @@ void BM_SurfaceRebuild(benchmark::State& state)
             return NoError;
         });
         state.PauseTiming();
-        HostServices::UserUndo();  // the history keeps no copies of the surface's arrays
+        UndoRebuild();
         state.ResumeTiming();
     }
 }
@@ -276,7 +285,7 @@ void BM_RebuildGrowth(benchmark::State& state)
     CgalMilliseconds(points);
     RebuildMilliseconds(s.surface);
     const std::string fault = CheckEveryMemberIsAVertex(s);
-    HostServices::UserUndo();
+    UndoRebuild();
     if (!fault.empty()) {
         growthFaults[n] = fault;
         return state.SkipWithError(fault.c_str());
@@ -287,8 +296,13 @@ void BM_RebuildGrowth(benchmark::State& state)
         pair.cgal = CgalMilliseconds(points);
         pair.rebuild = RebuildMilliseconds(s.surface);
         state.SetIterationTime(pair.rebuild / 1000.0);
-        HostServices::UserUndo();
+        UndoRebuild();
         runs.push_back(pair);
+    }
+    // Each rebuild must have found the surface: one that lost it timed nothing.
+    if (const std::string lost = CheckEveryMemberIsAVertex(s); !lost.empty()) {
+        growthFaults[n] = "after the timed rebuilds: " + lost;
+        return state.SkipWithError(lost.c_str());
     }
     state.counters["us_per_point"] = benchmark::Counter(1000.0 * runs.back().rebuild / n);
 }
