@@ -419,6 +419,7 @@ void ResetWorld()
     s.undoPos = 0;
     s.lastUndoRedo = StepSummary{};
     s.editing = Editing{};
+    ReleaseKeptParamBlocks();  // after the lists of the project went (they keep their blocks first)
     ResetAttributes();
     s.firstStory = 0;
     s.stories.assign(1, StoryRec{0.0, u"Ground Floor"});

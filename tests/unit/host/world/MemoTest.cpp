@@ -131,3 +131,31 @@ TEST(ParamHeads, HeadsNoListHoldsLeaveThePoolAndEqualHeadsAreStillShared)
     c.heads.Share(TwoNumbers(7.0, 8.0));  // found again after being taken by b
     EXPECT_EQ(&std::as_const(c.heads)[0], &std::as_const(a.heads)[0]);
 }
+
+// The value block of a large list that went serves the next large list of about its size, empty; a list
+// much smaller than a kept block gets a block of its own, and a small list keeps nothing.
+TEST(ParamLists, ALargeListThatWentLendsItsValueBlockToTheNextOfItsSize)
+{
+    World::ReleaseKeptParamBlocks();
+    constexpr size_t mib = size_t(1) << 20;
+    const char* block = nullptr;
+    {
+        std::shared_ptr<World::ParamList> gone = World::NewParamList(3 * mib);
+        gone->blob.assign(3 * mib, 'x');
+        block = gone->blob.data();
+    }
+    std::shared_ptr<World::ParamList> next = World::NewParamList(3 * mib - 100);
+    EXPECT_EQ(next->blob.data(), block);
+    EXPECT_TRUE(next->blob.empty());
+    EXPECT_GE(next->blob.capacity(), 3 * mib - 100);
+
+    const char* large = nullptr;
+    {
+        std::shared_ptr<World::ParamList> gone = World::NewParamList(8 * mib);
+        large = gone->blob.data();
+    }
+    std::shared_ptr<World::ParamList> small = World::NewParamList(2 * mib);
+    EXPECT_NE(small->blob.data(), large);
+    EXPECT_EQ(World::NewParamList(8 * mib)->blob.data(), large);
+    World::ReleaseKeptParamBlocks();
+}
