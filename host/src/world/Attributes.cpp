@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "WorldImpl.hpp"
+#include "gs/MemoryInternal.hpp"
 
 using namespace World;
 using namespace World::Impl;
@@ -420,6 +421,7 @@ void ResetWorld()
     s.lastUndoRedo = StepSummary{};
     s.editing = Editing{};
     ReleaseKeptParamBlocks();  // after the lists of the project went (they keep their blocks first)
+    HostMemory::ReleaseKeptBlocks();
     ResetAttributes();
     s.firstStory = 0;
     s.stories.assign(1, StoryRec{0.0, u"Ground Floor"});
