@@ -198,6 +198,11 @@ struct ElementRecord {
     // The library part the project file named for the element when no loaded library has it: the
     // element stands without a part (index 0) and is saved with the reference it came with.
     std::string missingLibPart;
+
+    // A project holds a record per element and the history more: records made with new come from large
+    // blocks of memory, in huge pages where the system gives them (RecordPool.cpp).
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* record, std::size_t bytes) noexcept;
 };
 
 // ---- reading ------------------------------------------------------------------------------------
