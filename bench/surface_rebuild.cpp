@@ -14,10 +14,10 @@
 //
 // The growth of the rebuild: surfaces of 10,000 and 100,000 spot levels (and of 1,000,000 with
 // --with_million, which takes minutes and a few GB), each rebuilt in runs paired with a bare CGAL
-// triangulation of its points right before it, both on the warm heap. Printed: per size the min, median
-// and max of the rebuild, of its time per point and of its ratio to the CGAL run of its pair; the spread
-// of the median times per point across the sizes (target: within 1.5x) and the ratio at 100,000 (target:
-// within 4x), each "met" or "missed". A rebuild that leaves a spot level of the site off the surface's
+// triangulation of its points right before it, both on the warm heap and timed in processor time of this
+// thread, as the interval change is. Printed: per size the min, median and max of the rebuild, of its time
+// per point and of its ratio to the CGAL run of its pair; the spread of the median times per point across
+// the sizes (target: within 1.5x) and the ratio at 100,000 (target: within 4x), each "met" or "missed". A rebuild that leaves a spot level of the site off the surface's
 // vertices, or a member unlinked, fails the program.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -26,7 +26,6 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -149,6 +148,15 @@ bool Prepare(Site& s, std::string* error)
     return true;
 }
 
+// Undoes the rebuild just run, so that the history keeps no copies of the surface's arrays. A rebuild that
+// wrote back what the surface already held changed nothing and left no step: undoing then would undo the
+// site itself.
+void UndoRebuild()
+{
+    const std::vector<std::string> steps = HostWorld::UndoStepNames();
+    if (!steps.empty() && steps.back() == "Rebuild") HostServices::UserUndo();
+}
+
 void BM_SurfaceRebuild(benchmark::State& state)
 {
     Site& s = TheSite(static_cast<int>(state.range(0)));
@@ -160,7 +168,7 @@ void BM_SurfaceRebuild(benchmark::State& state)
             return NoError;
         });
         state.PauseTiming();
-        HostServices::UserUndo();  // the history keeps no copies of the surface's arrays
+        UndoRebuild();
         state.ResumeTiming();
     }
 }
@@ -187,7 +195,14 @@ constexpr double GrowthTarget = 1.5;      // the largest median time per point o
 constexpr double RebuildRatioTarget = 4.0;  // the rebuild over bare CGAL at 100,000 spot levels
 constexpr int RatioSize = 100000;
 
-double Milliseconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+// Processor time of this thread (the kernel's share included, its page faults among them), which the load
+// of a shared machine disturbs far less than the wall clock.
+double ThreadMilliseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
 
 // The paired runs of each size: the rebuild's milliseconds and those of the CGAL run before it.
 struct Pair {
@@ -201,21 +216,21 @@ using Cdt = CGAL::Constrained_Delaunay_triangulation_2<CGAL::Exact_predicates_in
 
 double CgalMilliseconds(const std::vector<Cdt::Point>& points)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadMilliseconds();
     Cdt cdt;
     cdt.insert(points.begin(), points.end());
     benchmark::DoNotOptimize(cdt.number_of_faces());
-    return Milliseconds(std::chrono::steady_clock::now() - start);
+    return ThreadMilliseconds() - start;
 }
 
 double RebuildMilliseconds(const API_Guid& surface)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadMilliseconds();
     ACAPI_CallUndoableCommand("Rebuild", [&]() -> GSErrCode {
         addOn->UpdateTervaSurface(surface);
         return NoError;
     });
-    return Milliseconds(std::chrono::steady_clock::now() - start);
+    return ThreadMilliseconds() - start;
 }
 
 // What is wrong with the rebuilt surface of the site, empty when nothing: every spot level of the site
@@ -276,7 +291,7 @@ void BM_RebuildGrowth(benchmark::State& state)
     CgalMilliseconds(points);
     RebuildMilliseconds(s.surface);
     const std::string fault = CheckEveryMemberIsAVertex(s);
-    HostServices::UserUndo();
+    UndoRebuild();
     if (!fault.empty()) {
         growthFaults[n] = fault;
         return state.SkipWithError(fault.c_str());
@@ -287,8 +302,13 @@ void BM_RebuildGrowth(benchmark::State& state)
         pair.cgal = CgalMilliseconds(points);
         pair.rebuild = RebuildMilliseconds(s.surface);
         state.SetIterationTime(pair.rebuild / 1000.0);
-        HostServices::UserUndo();
+        UndoRebuild();
         runs.push_back(pair);
+    }
+    // Each rebuild must have found the surface: one that lost it timed nothing.
+    if (const std::string lost = CheckEveryMemberIsAVertex(s); !lost.empty()) {
+        growthFaults[n] = "after the timed rebuilds: " + lost;
+        return state.SkipWithError(lost.c_str());
     }
     state.counters["us_per_point"] = benchmark::Counter(1000.0 * runs.back().rebuild / n);
 }
@@ -309,7 +329,7 @@ Spread SpreadOf(std::vector<double> values)
 bool PrintGrowth(bool million)
 {
     if (growthRuns.empty() && growthFaults.empty()) return true;
-    std::printf("\nRebuild growth (paired with bare CGAL, warm heap; min-median-max)\n");
+    std::printf("\nRebuild growth (paired with bare CGAL, warm heap, processor time; min-median-max)\n");
     std::printf("%10s %6s %28s %28s %22s\n", "points", "runs", "rebuild [ms]", "per point [us]", "ratio to CGAL");
     double lowest = 0.0, highest = 0.0, ratioAtTarget = -1.0;
     for (const auto& [n, runs] : growthRuns) {
@@ -382,22 +402,6 @@ std::string CheckContours(const Site& s, double interval)
     return fault;
 }
 
-double ThreadMilliseconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
-}
-
-double CgalThreadMilliseconds(const std::vector<Cdt::Point>& points)
-{
-    const double start = ThreadMilliseconds();
-    Cdt cdt;
-    cdt.insert(points.begin(), points.end());
-    benchmark::DoNotOptimize(cdt.number_of_faces());
-    return ThreadMilliseconds() - start;
-}
-
 // The user's change of the interval, undone afterwards outside the timing; its milliseconds.
 double IntervalChangeMilliseconds(const Site& s, double interval, std::string* fault = nullptr)
 {
@@ -419,13 +423,13 @@ void BM_IntervalChange(benchmark::State& state)
     for (std::size_t i = 0; i < s.x.size(); ++i) points.emplace_back(s.x[i], s.y[i]);
     // About 100 levels over the site, two such intervals taking turns; a first pair warms up and checks.
     const double intervals[2] = {(s.high - s.low) / 100.0, (s.high - s.low) / 90.0};
-    CgalThreadMilliseconds(points);
+    CgalMilliseconds(points);
     IntervalChangeMilliseconds(s, intervals[0], &intervalFault);
     if (!intervalFault.empty()) return state.SkipWithError(intervalFault.c_str());
     int turn = 0;
     for (auto _ : state) {
         Pair pair;
-        pair.cgal = CgalThreadMilliseconds(points);
+        pair.cgal = CgalMilliseconds(points);
         pair.rebuild = IntervalChangeMilliseconds(s, intervals[++turn % 2]);
         state.SetIterationTime(pair.rebuild / 1000.0);
         intervalRuns.push_back(pair);

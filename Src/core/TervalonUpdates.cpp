@@ -264,7 +264,7 @@ void RidgeLineUpdate(Tervalon& addon, const API_Guid& guid, const GS::Array<API_
 // Contour siblings are parents of an element that did not change itself.
 GS::Array<API_Element> SortedParents(const Links& links, bool changed, const Tervalon::DependencyList& list)
 {
-    GS::Array<Parent> sorted;
+    std::vector<Parent> sorted;
     for (GS::UIndex k = 0; k < links.targets.GetSize(); ++k) {
         const GSFlags flag = links.flags[k];
         if (flag != LinkParent && !(flag == LinkContourSibling && !changed)) continue;
@@ -276,15 +276,11 @@ GS::Array<API_Element> SortedParents(const Links& links, bool changed, const Ter
         if (ACAPI_Element_Get(&parent.element, APIElemMask_FromFloorplan) != NoError) continue;
         const auto at = list.positions.find(links.targets[k]);
         if (at != list.positions.end()) parent.depth = list.depths[at->second];
-        GS::UIndex slot = sorted.GetSize();
-        for (GS::UIndex s = 0; s < sorted.GetSize(); ++s)
-            if (sorted[s].depth > parent.depth) {
-                slot = s;
-                break;
-            }
-        sorted.Insert(slot, parent);
+        sorted.push_back(parent);
     }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Parent& a, const Parent& b) { return a.depth < b.depth; });
     GS::Array<API_Element> parents;
+    parents.EnsureCapacity(static_cast<GS::USize>(sorted.size()));
     for (const Parent& p : sorted) parents.Push(p.element);
     return parents;
 }

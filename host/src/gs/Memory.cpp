@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sstream>
 #include <unordered_map>
+#include <vector>
 
 #include "GS/Memory.hpp"
 #include "HostEmu.hpp"
@@ -22,7 +23,7 @@ struct Block {
     GSSize size = 0;
 };
 
-// Large blocks released lately, kept for the next request of the same size: a caller that reads a
+// Blocks of 1 KiB to 1 MiB released lately, kept for the next request of the same size: a caller that reads a
 // parameter list or another large record once per element gets the block it just gave back, still in
 // the cache, instead of splitting and merging the general heap for every element.
 struct SpareBlock {
@@ -31,6 +32,29 @@ struct SpareBlock {
 };
 constexpr GSSize kSpareMin = 1024, kSpareMax = 1 << 20;
 constexpr int kSpareCount = 4;
+
+// Blocks above the spares' sizes released lately, kept (up to a bound) for the next request they hold
+// with little to spare: a large array read, copied and released once per rebuild of a surface then comes
+// back in memory the process already touched. Given back to the heap, such a block is split by the small
+// allocations that follow, and the next large request takes fresh pages, each first touched at a price.
+// A block is handed out for a request at most a quarter smaller than it holds. Under the address
+// sanitizer nothing is kept, so that it still sees every use of a released block.
+struct KeptBlock {
+    char* block = nullptr;
+    size_t capacity = 0;  // the bytes allocated, guard included
+};
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kKeptBytes = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t kKeptBytes = 0;
+#else
+constexpr size_t kKeptBytes = size_t(256) << 20;
+#endif
+#else
+constexpr size_t kKeptBytes = size_t(256) << 20;
+#endif
+constexpr size_t kKeptCount = 32;
 
 // The live handles by master pointer: one array, no node per handle, as the add-on allocates and
 // releases a handle for nearly every read.
@@ -43,6 +67,10 @@ struct MemoryState {
     GSErrCode lastError = NoError;
     SpareBlock spares[kSpareCount];
     int spareCount = 0;
+    // Blocks above the spares' sizes: the live ones by address with the bytes they hold, the kept ones.
+    std::unordered_map<char*, size_t> largeCapacity;
+    std::vector<KeptBlock> kept;
+    size_t keptBytes = 0;
 };
 
 MemoryState& State()
@@ -62,18 +90,67 @@ bool ShouldFail()
     return false;
 }
 
+// A large block of at least `bytes` (guard included): a kept one that holds them with little to spare,
+// else a new one.
+char* LargeAlloc(size_t bytes)
+{
+    MemoryState& s = State();
+    size_t best = s.kept.size();
+    for (size_t i = 0; i < s.kept.size(); ++i) {
+        const size_t capacity = s.kept[i].capacity;
+        if (capacity >= bytes && capacity - bytes <= bytes / 4 && (best == s.kept.size() || capacity < s.kept[best].capacity)) best = i;
+    }
+    char* p = nullptr;
+    size_t capacity = bytes;
+    if (best < s.kept.size()) {
+        p = s.kept[best].block;
+        capacity = s.kept[best].capacity;
+        s.keptBytes -= capacity;
+        s.kept.erase(s.kept.begin() + static_cast<std::ptrdiff_t>(best));
+    } else {
+        p = static_cast<char*>(std::malloc(bytes));
+        if (p == nullptr) return nullptr;
+    }
+    s.largeCapacity[p] = capacity;
+    return p;
+}
+
+// Gives a large block back: kept while the kept ones stay within their bounds (the oldest go first).
+void LargeFree(char* p)
+{
+    MemoryState& s = State();
+    const auto at = s.largeCapacity.find(p);
+    const size_t capacity = at != s.largeCapacity.end() ? at->second : 0;
+    if (at != s.largeCapacity.end()) s.largeCapacity.erase(at);
+    if (capacity == 0 || capacity > kKeptBytes) {
+        std::free(p);
+        return;
+    }
+    while (!s.kept.empty() && (s.kept.size() >= kKeptCount || s.keptBytes + capacity > kKeptBytes)) {
+        std::free(s.kept.front().block);
+        s.keptBytes -= s.kept.front().capacity;
+        s.kept.erase(s.kept.begin());
+    }
+    s.kept.push_back(KeptBlock{p, capacity});
+    s.keptBytes += capacity;
+}
+
 // A block of `size` bytes and its guard; zero-filled unless the caller writes every byte itself.
 char* RawAlloc(GSSize size, bool clear = true)
 {
     MemoryState& s = State();
     char* p = nullptr;
-    for (int i = s.spareCount; i-- > 0;)
-        if (s.spares[i].size == size) {
-            p = s.spares[i].block;
-            s.spares[i] = s.spares[--s.spareCount];
-            break;
-        }
-    if (p == nullptr) p = static_cast<char*>(std::malloc(static_cast<size_t>(size) + kGuard));
+    if (size > kSpareMax) {
+        p = LargeAlloc(static_cast<size_t>(size) + kGuard);
+    } else {
+        for (int i = s.spareCount; i-- > 0;)
+            if (s.spares[i].size == size) {
+                p = s.spares[i].block;
+                s.spares[i] = s.spares[--s.spareCount];
+                break;
+            }
+        if (p == nullptr) p = static_cast<char*>(std::malloc(static_cast<size_t>(size) + kGuard));
+    }
     if (p == nullptr) return nullptr;
     if (clear) std::memset(p, 0, static_cast<size_t>(size));
     std::memcpy(p + size, kGuardBytes, kGuard);
@@ -86,7 +163,11 @@ bool GuardIntact(const char* p, GSSize size) { return std::memcmp(p + size, kGua
 void RawFree(char* p, GSSize size)
 {
     MemoryState& s = State();
-    if (size < kSpareMin || size > kSpareMax) {
+    if (size > kSpareMax) {
+        LargeFree(p);
+        return;
+    }
+    if (size < kSpareMin) {
         std::free(p);
         return;
     }
@@ -129,6 +210,14 @@ GSHandle AllocateHandle(GSSize size, bool clear)
 GSHandle BMAllocateHandle(GSSize size, Int32, Int32) { return AllocateHandle(size, true); }
 
 GSHandle HostMemory::AllocateUncleared(GSSize size) { return AllocateHandle(size, false); }
+
+void HostMemory::ReleaseKeptBlocks()
+{
+    MemoryState& s = State();
+    for (const KeptBlock& k : s.kept) std::free(k.block);
+    s.kept.clear();
+    s.keptBytes = 0;
+}
 
 GSHandle HostMemory::AllocateCopy(const void* bytes, GSSize size)
 {

@@ -10,5 +10,7 @@ namespace HostMemory {
 GSHandle AllocateUncleared(GSSize size);
 // A tracked handle holding a copy of `size` bytes at `bytes`.
 GSHandle AllocateCopy(const void* bytes, GSSize size);
+// Gives the large blocks kept for reuse back to the heap (a project closed).
+void ReleaseKeptBlocks();
 
 }  // namespace HostMemory

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "WorldImpl.hpp"
+#include "gs/MemoryInternal.hpp"
 
 using namespace World;
 using namespace World::Impl;
@@ -419,6 +420,8 @@ void ResetWorld()
     s.undoPos = 0;
     s.lastUndoRedo = StepSummary{};
     s.editing = Editing{};
+    ReleaseKeptParamBlocks();  // after the lists of the project went (they keep their blocks first)
+    HostMemory::ReleaseKeptBlocks();
     ResetAttributes();
     s.firstStory = 0;
     s.stories.assign(1, StoryRec{0.0, u"Ground Floor"});

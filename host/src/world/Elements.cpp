@@ -520,13 +520,12 @@ GSErrCode ACAPI_Element_GetLinkFlags(const API_Guid& from, const API_Guid& to, G
     AddOnCallScope scope;
     TraceCall("ACAPI_Element_GetLinkFlags");
     if (flags == nullptr) return APIERR_BADPARS;
-    // A link found starts at an element that has links: the look-up of the link answers alone.
-    if (const LinkInfo* link = FindLink(from, to)) {
-        *flags = link->flag;
-        return NoError;
+    switch (FindLinkFlag(from, to, flags)) {
+        case LinkLookup::Found: return NoError;
+        case LinkLookup::NoLink: return APIERR_LINKNOTEXIST;
+        case LinkLookup::NoElement: break;
     }
-    if (!Live(from) && !HasLinks(from)) return APIERR_DELETED;
-    return APIERR_LINKNOTEXIST;
+    return APIERR_DELETED;
 }
 
 // ---- user data ----------------------------------------------------------------------------------

@@ -52,9 +52,8 @@ bool IsTextType(API_AddParID t) { return t == APIParT_CString || t == APIParT_Ti
 // copied once, its heads only when they change.
 std::shared_ptr<ParamList> CopyForWrite(const ParamList& from, size_t extra)
 {
-    auto list = std::make_shared<ParamList>();
+    std::shared_ptr<ParamList> list = NewParamList(from.blob.size() + extra);
     list->heads = from.heads;
-    list->blob.reserve(from.blob.size() + extra);
     list->blob.append(from.blob);
     return list;
 }
@@ -504,8 +503,7 @@ ParamListPtr RunScript(const LibPart& part, const ParamListPtr& params, bool kee
     // come out with heads that lists already share, which the new list then takes without a copy.
     static std::vector<ParamHead>& heads = *new std::vector<ParamHead>();
     heads.assign(params->heads.begin(), params->heads.end());
-    auto list = std::make_shared<ParamList>();
-    list->blob.reserve(params->blob.size() + appended);
+    std::shared_ptr<ParamList> list = NewParamList(params->blob.size() + appended);
     list->blob.append(params->blob);
     for (int k = 0; k < count; ++k) {
         ParamHead& p = heads[static_cast<size_t>(writes[k].first)];

@@ -179,6 +179,54 @@ void ParamHeads::Share(const std::vector<ParamHead>& heads)
     pool.last = shared_;
 }
 
+namespace {
+
+// Value blocks of lists that went, kept for the next large list. A few only, the largest a surface's
+// triangles fill: they are memory the process holds without using it.
+constexpr size_t kKeptMinBytes = size_t(1) << 20;
+constexpr size_t kKeptBlocks = 2;
+
+std::vector<std::string>& KeptBlocks()
+{
+    static std::vector<std::string>* kept = new std::vector<std::string>();  // lists may outlive statics
+    return *kept;
+}
+
+}  // namespace
+
+ParamList::~ParamList()
+{
+    if (blob.capacity() < kKeptMinBytes) return;
+    std::vector<std::string>& kept = KeptBlocks();
+    if (kept.size() == kKeptBlocks) kept.erase(kept.begin());  // the oldest goes
+    blob.clear();
+    kept.push_back(std::move(blob));
+}
+
+std::shared_ptr<ParamList> NewParamList(size_t bytes)
+{
+    auto list = std::make_shared<ParamList>();
+    if (bytes >= kKeptMinBytes) {
+        // The smallest kept block that holds the values and is at most a quarter larger: a list lives on
+        // in the history, and a block much larger than its values would hold memory for nothing.
+        std::vector<std::string>& kept = KeptBlocks();
+        size_t best = kept.size();
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const size_t capacity = kept[i].capacity();
+            if (capacity >= bytes && capacity - bytes <= bytes / 4 && (best == kept.size() || capacity < kept[best].capacity()))
+                best = i;
+        }
+        if (best < kept.size()) {
+            list->blob = std::move(kept[best]);
+            kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(best));
+        }
+    }
+    list->blob.reserve(bytes);
+    return list;
+}
+
+void ReleaseKeptParamBlocks() { KeptBlocks().clear(); }
+
 const std::string& InternedName(Int32 id) { return Pool().names.at(static_cast<size_t>(id)); }
 const std::u16string& InternedText(Int32 id) { return Pool().texts.at(static_cast<size_t>(id)); }
 
@@ -276,9 +324,8 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
         if (r.typeMod == API_ParArray) total += live(r.value.array);
         else if (r.typeID == APIParT_CString || r.typeID == APIParT_Title) total += 2 * TextUnits(r.value.uStr);
     }
-    auto list = std::make_shared<ParamList>();
+    std::shared_ptr<ParamList> list = NewParamList(total);
     std::string& blob = list->blob;
-    blob.reserve(total);
     // Heads and texts are built in buffers kept from one list to the next.
     static std::vector<ParamHead>& heads = *new std::vector<ParamHead>();
     static std::u16string& texts = *new std::u16string();

@@ -313,6 +313,32 @@ const std::vector<LinkOut>* LinksFrom(const API_Guid& guid)
 
 const LinkInfo* FindLink(const API_Guid& from, const API_Guid& to) { return S().pairs.Find(GuidPair{from, to}); }
 
+LinkLookup FindLinkFlag(const API_Guid& from, const API_Guid& to, GSFlags* flag)
+{
+    // An element that starts a few links answers from its own list, found with the element: a caller
+    // that lists an element's links and then asks for the flag of each (the walk over dependants) finds
+    // them where it has just read, without the look-up of each pair in the table of all links.
+    constexpr size_t kScanned = 8;
+    State& s = S();
+    const GuidEntry* entry = s.guids.Find(from);
+    // (A list is there while it holds a link: the last link removed gives it up.)
+    const LinkList* list = ListOf(entry);
+    if (list == nullptr || list->out.size() <= kScanned) {
+        if (list != nullptr)
+            for (const LinkOut& l : list->out)
+                if (l.live && l.to == to) {
+                    *flag = l.flag;
+                    return LinkLookup::Found;
+                }
+        const bool live = entry != nullptr && entry->slot >= 0 && s.slots[static_cast<size_t>(entry->slot)] != nullptr;
+        return live || list != nullptr || s.in.Contains(from) ? LinkLookup::NoLink : LinkLookup::NoElement;
+    }
+    const LinkInfo* link = s.pairs.Find(GuidPair{from, to});
+    if (link == nullptr) return LinkLookup::NoLink;  // (it starts links: it has links)
+    *flag = link->flag;
+    return LinkLookup::Found;
+}
+
 bool HasLinks(const API_Guid& guid)
 {
     const LinkList* entry = ListOf(S().guids.Find(guid));

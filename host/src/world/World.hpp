@@ -134,6 +134,13 @@ private:
 struct ParamList {
     ParamHeads heads;
     std::string blob;
+
+    ParamList() = default;
+    ParamList(const ParamList&) = default;
+    ParamList(ParamList&&) = default;
+    ParamList& operator=(const ParamList&) = default;
+    ParamList& operator=(ParamList&&) = default;
+    ~ParamList();  // a large value block is kept for the next large list (NewParamList)
 };
 using ParamListPtr = std::shared_ptr<const ParamList>;
 
@@ -141,6 +148,15 @@ const std::string& InternedName(Int32 id);
 Int32 InternParamName(const std::string& name);
 Int32 InternParamText(const std::u16string& text);
 const std::u16string& InternedText(Int32 id);
+
+// A new list whose value block has room for `bytes` without growing. A large block of a list that goes is
+// kept for the next large list instead of going back to the heap: a surface rewritten again and again (its
+// old list dropped from the history as the new one is written) then writes into memory the process
+// already touched, where the heap, whose small allocations split any large free block, would hand out
+// fresh pages for every rewrite.
+std::shared_ptr<ParamList> NewParamList(size_t bytes);
+// Forgets the kept blocks (a project closed).
+void ReleaseKeptParamBlocks();
 
 // Handle <-> compact conversions. FromHandle checks every record (sizes of array handles against
 // their dimensions are not required to match; a handle that is not a whole number of records fails).
@@ -182,6 +198,11 @@ struct ElementRecord {
     // The library part the project file named for the element when no loaded library has it: the
     // element stands without a part (index 0) and is saved with the reference it came with.
     std::string missingLibPart;
+
+    // A project holds a record per element and the history more: records made with new come from large
+    // blocks of memory, in huge pages where the system gives them (RecordPool.cpp).
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* record, std::size_t bytes) noexcept;
 };
 
 // ---- reading ------------------------------------------------------------------------------------

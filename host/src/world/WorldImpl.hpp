@@ -239,6 +239,10 @@ bool HasLinks(const API_Guid& guid);
 // The links that start at the element, in their order, without gaps; null when none start there.
 const std::vector<LinkOut>* LinksFrom(const API_Guid& guid);
 const LinkInfo* FindLink(const API_Guid& from, const API_Guid& to);  // null when there is no such link
+// The flag of the link from `from` to `to`: Found (the flag in *flag), NoLink, or NoElement when `from`
+// is neither a live element nor an element with links.
+enum class LinkLookup { Found, NoLink, NoElement };
+LinkLookup FindLinkFlag(const API_Guid& from, const API_Guid& to, GSFlags* flag);
 // hooks
 void FireBefore(ChangeKind kind, const API_Guid& guid, const API_EditPars* edit = nullptr);
 void FireAfter(ChangeKind kind, const API_Guid& guid, const API_EditPars* edit = nullptr);

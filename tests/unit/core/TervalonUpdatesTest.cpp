@@ -272,6 +272,27 @@ TEST_F(Updates, ADeletedParentDecouplesItsChild)
     EXPECT_NEAR(Level(x), 15.0, kTol);
 }
 
+// A contour spot takes the level of its first parent, the parents ordered by their depth in the update
+// and, at one depth, by link order. X's links run B, A with B below A: X takes A's 20, not B's 19. Forty
+// parents outside the update (one depth, levels 1 to 40 in link order): Y takes the first one's.
+TEST_F(Updates, ParentsComeByDepthThenInLinkOrder)
+{
+    const API_Guid a = Spot(0, 0, 10), b = Spot(10, 0, 9), x = Spot(5, 5, 0);
+    Depend(b, ConnectionData::ConnRadialGradient, {a}, 10.0);
+    Depend(x, ConnectionData::ConnContourSpot, {b, a});
+    SetLevel(a, 20);
+    Update({a});
+    EXPECT_NEAR(Level(b), 19.0, kTol);
+    EXPECT_NEAR(Level(x), 20.0, kTol);
+
+    std::vector<API_Guid> parents;
+    for (int i = 0; i < 40; ++i) parents.push_back(Spot(100.0 + i, 0, 1.0 + i));
+    const API_Guid y = Spot(90, 5, 0);
+    Depend(y, ConnectionData::ConnContourSpot, parents);
+    Update({y});
+    EXPECT_NEAR(Level(y), 1.0, kTol);
+}
+
 // Dependants are reached through the child, surface-member and contour-sibling links only: a spot level
 // falling 10 % from A, 10 m away, follows A from 10.00 to 12.00 when A reaches it through one of those.
 TEST_F(Updates, DependantsComeThroughTheirOwnLinksOnly)

@@ -67,6 +67,32 @@ TEST(Memory, ALargeReleasedBlockServesTheNextRequestZeroFilledAndGuarded)
     BMKillHandle(&b);
 }
 
+// Above a mebibyte a released block serves a later request of up to a quarter less, zero-filled and
+// guarded at the request's end; a request much smaller gets a block of its own. (The address sanitizer
+// sees every release: there nothing is kept.)
+TEST(Memory, AVeryLargeReleasedBlockServesARequestOfAboutItsSize)
+{
+    StrictOn strict;
+    const GSSize size = 3 << 20, smaller = size - 1000;
+    GSHandle a = BMAllocateHandle(size);
+    std::memset(*a, 0x5C, static_cast<size_t>(size));
+    const char* block = *a;
+    BMKillHandle(&a);
+    GSHandle small = BMAllocateHandle(size / 2);
+    GSHandle b = BMAllocateHandle(smaller);
+    EXPECT_NE(*small, block);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(*b, block);
+#endif
+    EXPECT_EQ(BMGetHandleSize(b), smaller);
+    for (GSSize i = 0; i < smaller; ++i) ASSERT_EQ((*b)[i], 0) << i;
+    (*b)[smaller] = 1;
+    EXPECT_THROW(BMGetHandleSize(b), HostEmu::StrictViolation);
+    (*b)[smaller] = static_cast<char>(0xA5);
+    BMKillHandle(&b);
+    BMKillHandle(&small);
+}
+
 TEST(Memory, AllocationCanBeMadeToFail)
 {
     HostEmu::FailAllocationAfter(2);

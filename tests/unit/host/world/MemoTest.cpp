@@ -1,10 +1,16 @@
 // Parameter heads shared between lists: equal heads are one copy, and writing to a list's heads
-// never shows in another list. Lists handed out hold their records byte for byte as written.
+// never shows in another list. Lists handed out hold their records byte for byte as written. Large value
+// blocks and element records are kept for reuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../../../../host/src/world/World.hpp"
 
@@ -130,4 +136,57 @@ TEST(ParamHeads, HeadsNoListHoldsLeaveThePoolAndEqualHeadsAreStillShared)
     World::ParamList c;
     c.heads.Share(TwoNumbers(7.0, 8.0));  // found again after being taken by b
     EXPECT_EQ(&std::as_const(c.heads)[0], &std::as_const(a.heads)[0]);
+}
+
+// The value block of a large list that went serves the next large list of about its size, empty; a list
+// much smaller than a kept block gets a block of its own, and a small list keeps nothing.
+TEST(ParamLists, ALargeListThatWentLendsItsValueBlockToTheNextOfItsSize)
+{
+    World::ReleaseKeptParamBlocks();
+    constexpr size_t mib = size_t(1) << 20;
+    const char* block = nullptr;
+    {
+        std::shared_ptr<World::ParamList> gone = World::NewParamList(3 * mib);
+        gone->blob.assign(3 * mib, 'x');
+        block = gone->blob.data();
+    }
+    std::shared_ptr<World::ParamList> next = World::NewParamList(3 * mib - 100);
+    EXPECT_EQ(next->blob.data(), block);
+    EXPECT_TRUE(next->blob.empty());
+    EXPECT_GE(next->blob.capacity(), 3 * mib - 100);
+
+    const char* large = nullptr;
+    {
+        std::shared_ptr<World::ParamList> gone = World::NewParamList(8 * mib);
+        large = gone->blob.data();
+    }
+    std::shared_ptr<World::ParamList> small = World::NewParamList(2 * mib);
+    EXPECT_NE(small->blob.data(), large);
+    EXPECT_EQ(World::NewParamList(8 * mib)->blob.data(), large);
+    World::ReleaseKeptParamBlocks();
+}
+
+// Element records come from blocks of the host's own: a record that goes leaves its place to the next
+// one, and places are distinct and aligned for any field. (Under the address sanitizer each record is a
+// heap allocation of its own.)
+TEST(ElementRecords, ARecordThatWentLeavesItsPlaceToTheNext)
+{
+    std::vector<std::unique_ptr<World::ElementRecord>> records;
+    for (int i = 0; i < 1000; ++i) {
+        records.push_back(std::make_unique<World::ElementRecord>());
+        records.back()->elem.header.floorInd = static_cast<Int16>(i);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(records.back().get()) % alignof(std::max_align_t), 0u);
+    }
+    std::vector<const void*> places;
+    for (const auto& r : records) places.push_back(r.get());
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end());
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(records[static_cast<std::size_t>(i)]->elem.header.floorInd, i);
+    const void* gone = records[500].get();
+    records[500].reset();
+    auto next = std::make_unique<World::ElementRecord>();
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(next.get(), gone);
+#endif
+    EXPECT_EQ(next->elem.header.floorInd, 0);  // a new record, whatever the place held
 }

@@ -190,6 +190,55 @@ TEST_F(ElementWorld, LinksOfAUserDeletionStayReadableUntilTheStepEnds)
     EXPECT_EQ(Links(spot), (std::vector<API_Guid>{line}));
 }
 
+// The flag of each link whatever the length of its start's list (a few links, many): after links in the
+// middle were removed, one of them relinked with another flag, and while a user deletion's links are still
+// readable. A pair without a link answers "no such link"; an element gone with its links, "deleted".
+TEST_F(ElementWorld, EachLinkAnswersItsFlagInShortAndLongLists)
+{
+    for (const int count : {5, 40}) {
+        SCOPED_TRACE(count);
+        API_Guid hub, loose;
+        std::vector<API_Guid> spots;
+        Command("make", [&] {
+            hub = CreateObject(kRidgeLine, 0, 0);
+            loose = CreateObject(kSpotLevel, -1, 0);
+            for (int i = 0; i < count; ++i) spots.push_back(CreateObject(kSpotLevel, i + 1.0, 0));
+            return NoError;
+        });
+        std::vector<GSFlags> flags(spots.size(), -1);
+        Command("link", [&] {
+            for (std::size_t i = 0; i < spots.size(); ++i) EXPECT_EQ(ACAPI_Element_Link(hub, spots[i], flags[i] = 100 + static_cast<GSFlags>(i)), NoError);
+            // Two links out of the middle; the second back with another flag, at the end of the list.
+            EXPECT_EQ(ACAPI_Element_Unlink(hub, spots[1]), NoError);
+            EXPECT_EQ(ACAPI_Element_Unlink(hub, spots[2]), NoError);
+            flags[1] = -1;
+            return ACAPI_Element_Link(hub, spots[2], flags[2] = 7);
+        });
+        auto expectFlags = [&] {
+            for (std::size_t i = 0; i < spots.size(); ++i) {
+                GSFlags f = -1;
+                EXPECT_EQ(ACAPI_Element_GetLinkFlags(hub, spots[i], &f), flags[i] < 0 ? APIERR_LINKNOTEXIST : NoError) << i;
+                if (flags[i] >= 0) {
+                    EXPECT_EQ(f, flags[i]) << i;
+                }
+            }
+            GSFlags f = -1;
+            EXPECT_EQ(ACAPI_Element_GetLinkFlags(hub, loose, &f), APIERR_LINKNOTEXIST);
+            EXPECT_EQ(ACAPI_Element_GetLinkFlags(loose, hub, &f), APIERR_LINKNOTEXIST);  // live, without links
+            EXPECT_EQ(ACAPI_Element_GetLinkFlags(spots[0], hub, &f), APIERR_LINKNOTEXIST);  // linked to only
+            EXPECT_EQ(ACAPI_Element_GetLinkFlags(APINewGuid(), hub, &f), APIERR_DELETED);
+        };
+        expectFlags();
+        ASSERT_TRUE(::World::BeginHostStep("Delete"));
+        ASSERT_EQ(HostWorld::UserDelete({hub}), NoError);
+        expectFlags();  // the batch still reads the links of the deleted hub
+        ::World::EndHostStep(true);
+        GSFlags f = -1;
+        EXPECT_EQ(ACAPI_Element_GetLinkFlags(hub, spots[0], &f), APIERR_DELETED);
+        EXPECT_EQ(ACAPI_Element_GetLinkFlags(hub, spots[1], &f), APIERR_DELETED);
+    }
+}
+
 TEST_F(ElementWorld, UserDataBelongsToTheElement)
 {
     API_Guid g;
