@@ -163,7 +163,8 @@ VolumetricsGeometry::CutFill Volumetrics::SurfaceSums(const API_Element& surface
     Tervalon::GetTervaSurfacePolygon(params, outline, surface.object.pos);
     const VolumetricsGeometry::Region region(outline, triangles.size());
     const VolumetricsGeometry::Region boundary(SurfaceElements::StoredBoundary(params, surface.object.pos), triangles.size());
-    return VolumetricsGeometry::Sum(triangles, &region, &boundary);
+    auto r = VolumetricsGeometry::Sum(triangles, &region, &boundary);
+    return r;
 }
 
 void Tervalon::GetTrianglesFromTervaSurfaces(const API_Guid& first, const API_Guid& second, TypVektor<Geometry::Triangle3D>& triangles,

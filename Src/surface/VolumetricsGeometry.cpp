@@ -581,8 +581,10 @@ std::vector<Geometry::Triangle3D> Difference(const std::vector<Geometry::Triangl
     const std::vector<Facet> lower = Facets(first), upper = Facets(second);
     if (lower.empty() || upper.empty()) return result;
     FacetGrid grid(upper);
-    // About two and a half triangles of the overlay for each triangle of the two lists.
-    result.reserve(3 * (lower.size() + upper.size()));
+    // Two triangulations of points of their own give about five triangles of the overlay for each triangle
+    // of the two lists (fewer where they share points): room for that is kept at once, so that the list
+    // is not copied while it grows (room left over is never touched).
+    result.reserve(5 * (lower.size() + upper.size()));
     std::vector<Convex> pieces;
     Convex cell, above, below;
     for (const Facet& a : lower) {
