@@ -149,6 +149,22 @@ struct BitsHash {
     }
 };
 
+// Triangles stored as rows of values (x, y, z of three corners, then any further columns), read in
+// place: triangle k is row k with the offset added to each corner.
+struct TriangleRows {
+    const double* values = nullptr;
+    std::size_t count = 0, columns = 9;
+    API_Coord3D offset{};
+    std::size_t size() const { return count; }
+    Geometry::Triangle3D operator[](std::size_t k) const
+    {
+        const double* v = values + k * columns;
+        return Geometry::Triangle3D(API_Coord3D{v[0] + offset.x, v[1] + offset.y, v[2] + offset.z},
+                                    API_Coord3D{v[3] + offset.x, v[4] + offset.y, v[5] + offset.z},
+                                    API_Coord3D{v[6] + offset.x, v[7] + offset.y, v[8] + offset.z});
+    }
+};
+
 constexpr double Coincidence = 0.00001;
 // Points closer than this in x and in y are one point of the triangulation.
 constexpr double MergeWindow = 0.0001;

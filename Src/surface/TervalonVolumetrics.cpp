@@ -158,7 +158,7 @@ void Volumetrics::TriangulateDifference(const API_Guid& first, const API_Guid& s
 
 VolumetricsGeometry::CutFill Volumetrics::SurfaceSums(const API_Element& surface, API_AddParType** params)
 {
-    const std::vector<Geometry::Triangle3D> triangles = SurfaceElements::StoredTriangles(params, SurfaceElements::StoredOffset(surface));
+    const SurfaceGeometry::TriangleRows triangles = SurfaceElements::StoredTriangleRows(params, SurfaceElements::StoredOffset(surface));
     Geometry::CustomIrregularPolygon2D outline;
     Tervalon::GetTervaSurfacePolygon(params, outline, surface.object.pos);
     const VolumetricsGeometry::Region region(outline, triangles.size());

@@ -672,11 +672,15 @@ void Add(CutFill& sums, const Geometry::Triangle3D& t)
     sums.cut += Prism(below);
 }
 
-CutFill Sum(const std::vector<Geometry::Triangle3D>& triangles, const Region* region, const Region* boundary)
+namespace {
+
+template <class Triangles>
+CutFill SumOf(const Triangles& triangles, const Region* region, const Region* boundary)
 {
     CutFill sums;
     std::vector<Convex> parts;
-    for (const Geometry::Triangle3D& t : triangles) {
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const Geometry::Triangle3D t = triangles[i];
         if (region == nullptr || region->IsEmpty()) {
             Add(sums, t);
             continue;
@@ -712,6 +716,18 @@ CutFill Sum(const std::vector<Geometry::Triangle3D>& triangles, const Region* re
             }
     }
     return sums;
+}
+
+}  // namespace
+
+CutFill Sum(const std::vector<Geometry::Triangle3D>& triangles, const Region* region, const Region* boundary)
+{
+    return SumOf(triangles, region, boundary);
+}
+
+CutFill Sum(const SurfaceGeometry::TriangleRows& triangles, const Region* region, const Region* boundary)
+{
+    return SumOf(triangles, region, boundary);
 }
 
 }  // namespace VolumetricsGeometry
