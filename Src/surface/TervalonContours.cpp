@@ -217,7 +217,9 @@ bool CutTriangle(const Geometry::Triangle3D& t, double h, Geometry::Coord& p1, G
 void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double end, double interval, double baseHeight,
                                 const API_Elem_Head& fillHeader)
 {
-    std::vector<Geometry::Triangle3D> triangles = SurfaceElements::StoredTriangles(params, API_Coord3D{0.0, 0.0, 0.0});
+    // The triangles at their absolute heights (the base height added as it is read; + 0.0: minus zero is
+    // zero, as a stored height plus a zero offset is).
+    std::vector<Geometry::Triangle3D> triangles = SurfaceElements::StoredTriangles(params, API_Coord3D{0.0, 0.0, baseHeight + 0.0});
     API_AddParType* levelLine = SurfaceElements::Array(params, "level_line");
     // "int_level_line" counts the rows of "level_line"; a part without "level_line" gets two rows per
     // segment, a polyline of its own for each.
@@ -243,8 +245,6 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
         }
     }
 
-    for (Geometry::Triangle3D& t : triangles)
-        for (int k = 0; k < 3; ++k) t[k].z += baseHeight;
 
     std::vector<ContourInfo> segments;
     // The uphill flag decides only which way the chain runs: it is found for the piece that decides it,
@@ -276,17 +276,72 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
             last = static_cast<int64_t>(std::clamp(g + n, double(range.first) - 1.0, double(range.last)));
             return first <= last;
         };
-        std::size_t expected = 0;
-        for (const Geometry::Triangle3D& t : triangles) {
-            int64_t first = 0, last = 0;
-            if (levels(t, first, last)) expected += static_cast<std::size_t>(last - first + 1);
-        }
-        if (expected > static_cast<std::size_t>(MaxPieces)) {
+        index = std::make_unique<SurfaceGeometry::TriangleIndex>(std::move(triangles));
+        const SurfaceGeometry::PolygonCells cells(outline, index->Triangles().size());
+        const bool clip = !outline.IsEmpty();
+        // Whether a triangle near the outline reaches into the boundary as stored (asked once per such
+        // triangle): one wholly outside, a sliver along the boundary, draws nothing, though its pieces lie
+        // within the tolerance of the outline, where the cut keeps them. (The outline comes of a Boolean
+        // operation, which may straighten the boundary where the sliver lies against it.)
+        std::unique_ptr<VolumetricsGeometry::Region> region;
+        // A piece along an edge of two triangles whose ends both lie at the level is the same for both: the
+        // first of them writes it.
+        std::unique_ptr<LevelEdges> levelEdges;
+        // The pieces of the levels of the range, triangle by triangle; false (and stopped) when the levels
+        // the triangles span come to more than `bound`.
+        auto cut = [&](std::size_t bound) {
+            segments.clear(), heights.clear(), wholes.clear();
+            region.reset();
+            levelEdges = std::make_unique<LevelEdges>();
+            std::size_t spanned = 0;
+            for (const Geometry::Triangle3D& t : index->Triangles()) {
+                int64_t first = 0, last = 0;
+                if (!levels(t, first, last)) continue;
+                spanned += static_cast<std::size_t>(last - first + 1);
+                if (spanned > bound) return false;
+                int reaches = -1;  // not asked yet
+                for (int64_t k = first; k <= last; ++k) {
+                    const double h = range.Level(k);
+                    if (h > range.top) continue;
+                    Geometry::Coord p1, p2;
+                    if (!CutTriangle(t, h, p1, p2)) continue;
+                    const Geometry::Sector whole(p1, p2);
+                    const SurfaceGeometry::PolygonCells::Lying lies = clip ? cells.Lies(whole) : SurfaceGeometry::PolygonCells::Inside;
+                    if (lies == SurfaceGeometry::PolygonCells::Outside) continue;
+                    if (lies == SurfaceGeometry::PolygonCells::Across) {
+                        if (reaches < 0) {
+                            if (region == nullptr) {
+                                const Geometry::CustomIrregularPolygon2D boundary = SurfaceElements::StoredBoundary(params, API_Coord{0.0, 0.0});
+                                region = std::make_unique<VolumetricsGeometry::Region>(boundary.IsEmpty() ? outline : boundary,
+                                                                                       index->Triangles().size());
+                            }
+                            reaches = region->Meets(t) ? 1 : 0;
+                        }
+                        // (before the level edge is claimed: the triangle inside beside it writes that piece)
+                        if (reaches == 0) break;
+                    }
+                    if (!levelEdges->FirstTime(t, h, k)) continue;
+                    const double z = h - baseHeight;
+                    if (lies == SurfaceGeometry::PolygonCells::Inside) {
+                        segments.push_back(ContourInfo{p1.x, p1.y, z, p2.x, p2.y, z, false});
+                        heights.push_back(h);
+                        continue;
+                    }
+                    for (const Geometry::Sector& piece : outline.CutElem(whole, Geometry::BoundaryInside)) {
+                        wholes.emplace_back(segments.size(), whole);
+                        segments.push_back(ContourInfo{piece.c1.x, piece.c1.y, z, piece.c2.x, piece.c2.y, z, false});
+                        heights.push_back(h);
+                    }
+                }
+            }
+            return true;
+        };
+        if (!cut(static_cast<std::size_t>(MaxPieces))) {
             // The work is bounded too: the levels from the lowest up, while the triangles they cross stay
             // within the cap. (Level k crosses the triangles whose span begins at or below it and ends at or
             // above it.)
             std::vector<int64_t> change(static_cast<std::size_t>(range.last - range.first + 2), 0);
-            for (const Geometry::Triangle3D& t : triangles) {
+            for (const Geometry::Triangle3D& t : index->Triangles()) {
                 int64_t first = 0, last = 0;
                 if (!levels(t, first, last)) continue;
                 ++change[static_cast<std::size_t>(first - range.first)];
@@ -303,59 +358,7 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
             problem = "the contour levels cross its triangles more than " + std::to_string(MaxPieces) + " times; " +
                       (drawn > 0 ? "only the lowest " + std::to_string(drawn) + " levels (up to " + Number(range.Level(k - 1)) + ") are drawn."
                                  : "no contour lines are drawn.");
-            expected = static_cast<std::size_t>(total);
-        }
-        segments.reserve(std::min<std::size_t>(expected, 100000000));
-        heights.reserve(segments.capacity());
-
-        index = std::make_unique<SurfaceGeometry::TriangleIndex>(std::move(triangles));
-        const SurfaceGeometry::PolygonCells cells(outline, index->Triangles().size());
-        const bool clip = !outline.IsEmpty();
-        // Whether a triangle near the outline reaches into the boundary as stored (asked once per such
-        // triangle): one wholly outside, a sliver along the boundary, draws nothing, though its pieces lie
-        // within the tolerance of the outline, where the cut keeps them. (The outline comes of a Boolean
-        // operation, which may straighten the boundary where the sliver lies against it.)
-        std::unique_ptr<VolumetricsGeometry::Region> region;
-        // A piece along an edge of two triangles whose ends both lie at the level is the same for both: the
-        // first of them writes it.
-        LevelEdges levelEdges;
-        for (const Geometry::Triangle3D& t : index->Triangles()) {
-            int64_t first = 0, last = 0;
-            if (!levels(t, first, last)) continue;
-            int reaches = -1;  // not asked yet
-            for (int64_t k = first; k <= last; ++k) {
-                const double h = range.Level(k);
-                if (h > range.top) continue;
-                Geometry::Coord p1, p2;
-                if (!CutTriangle(t, h, p1, p2)) continue;
-                const Geometry::Sector whole(p1, p2);
-                const SurfaceGeometry::PolygonCells::Lying lies = clip ? cells.Lies(whole) : SurfaceGeometry::PolygonCells::Inside;
-                if (lies == SurfaceGeometry::PolygonCells::Outside) continue;
-                if (lies == SurfaceGeometry::PolygonCells::Across) {
-                    if (reaches < 0) {
-                        if (region == nullptr) {
-                            const Geometry::CustomIrregularPolygon2D boundary = SurfaceElements::StoredBoundary(params, API_Coord{0.0, 0.0});
-                            region = std::make_unique<VolumetricsGeometry::Region>(boundary.IsEmpty() ? outline : boundary,
-                                                                                   index->Triangles().size());
-                        }
-                        reaches = region->Meets(t) ? 1 : 0;
-                    }
-                    // (before the level edge is claimed: the triangle inside beside it writes that piece)
-                    if (reaches == 0) break;
-                }
-                if (!levelEdges.FirstTime(t, h, k)) continue;
-                const double z = h - baseHeight;
-                if (lies == SurfaceGeometry::PolygonCells::Inside) {
-                    segments.push_back(ContourInfo{p1.x, p1.y, z, p2.x, p2.y, z, false});
-                    heights.push_back(h);
-                    continue;
-                }
-                for (const Geometry::Sector& piece : outline.CutElem(whole, Geometry::BoundaryInside)) {
-                    wholes.emplace_back(segments.size(), whole);
-                    segments.push_back(ContourInfo{piece.c1.x, piece.c1.y, z, piece.c2.x, piece.c2.y, z, false});
-                    heights.push_back(h);
-                }
-            }
+            cut(std::numeric_limits<std::size_t>::max());
         }
     }
     // One report of settings that draw less than asked for.
