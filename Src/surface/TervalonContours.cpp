@@ -274,6 +274,15 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
             // (clamped while a double: g and n may lie far outside any whole number type)
             first = static_cast<int64_t>(std::clamp(g, double(range.first), double(range.last) + 1.0));
             last = static_cast<int64_t>(std::clamp(g + n, double(range.first) - 1.0, double(range.last)));
+            // Less the levels that lie beyond the triangle's heights by more than a cut reaches (an edge is
+            // cut up to 0.00001 of its rise beyond its ends; the margin is twice that, and more than any
+            // rounding): only levels that can cut it count towards the cap, and only they are tried.
+            if (std::isfinite(t[0].z) && std::isfinite(t[1].z) && std::isfinite(t[2].z)) {
+                const double lo = std::min({t[0].z, t[1].z, t[2].z}), hi = std::max({t[0].z, t[1].z, t[2].z});
+                const double reach = 2 * Coincidence * (hi - lo) + 1e-9 * (1.0 + std::max(std::fabs(lo), std::fabs(hi)));
+                while (first <= last && range.Level(first) < lo - reach) ++first;
+                while (last >= first && range.Level(last) > hi + reach) --last;
+            }
             return first <= last;
         };
         index = std::make_unique<SurfaceGeometry::TriangleIndex>(std::move(triangles));

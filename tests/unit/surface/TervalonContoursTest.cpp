@@ -130,6 +130,28 @@ TEST_F(SurfaceContours, TheCrossingsOfLevelsAndTrianglesAreCapped)
     EXPECT_NEAR(top, 0.7999 + 0.0001, 1e-9);
 }
 
+// Only levels that can cut a triangle count towards the cap: 1,000,001 small triangles outside the outline
+// whose heights lie between two levels (0.1 to 0.2, cut every 1 m) cross no level; with them, a triangle
+// inside rising from 0 to 3 is cut at 1 and 2 (its corners at 0 and 3 give no piece), with no report.
+TEST_F(SurfaceContours, TrianglesBetweenTwoLevelsDoNotCountTowardsTheCap)
+{
+    SetRows(params, "pArrayEdgePoints", {-0.5, -0.5, 0, 1.5, -0.5, 0, 1.5, 1.5, 0, -0.5, 1.5, 0, -0.5, -0.5, 0}, 3);
+    SetRows(params, "pArrayPolyPoints", {-0.5, -0.5, 1.5, -0.5, 1.5, 1.5, -0.5, 1.5, -0.5, -0.5}, 2);
+    std::vector<double> triangles = {0, 0, 0, 1, 0, 3, 0, 1, 1.5};
+    const int bulk = 1000001;
+    triangles.reserve(9 * static_cast<std::size_t>(bulk + 1));
+    for (int i = 0; i < bulk; ++i) {
+        const double x = 100 + (i % 1000), y = 100 + (i / 1000);
+        triangles.insert(triangles.end(), {x, y, 0.1, x + 1, y, 0.2, x, y + 1, 0.15});
+    }
+    const std::size_t mark = HostUI::Reports().size();
+    const std::vector<double> rows = Contours(triangles, 0, 1000000, 1.0);
+    EXPECT_TRUE(ReportsSince(mark).empty());
+    std::set<double> levels;  // (the rows lie 0.0001 above their level)
+    for (std::size_t r = 2; r < rows.size(); r += 4) levels.insert(std::round(rows[r] - 0.0001));
+    EXPECT_EQ(levels, (std::set<double>{1.0, 2.0}));
+}
+
 // Levels whose numbers lie beyond the whole numbers a double counts (an interval of 1e-20 over heights
 // near 100, a first level of -1e16, the levels of a damaged file at +-1e300) cannot be told apart: nothing
 // is drawn and a report says so, at once.
