@@ -218,8 +218,16 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
                                 const API_Elem_Head& fillHeader)
 {
     // The triangles at their absolute heights (the base height added as it is read; + 0.0: minus zero is
-    // zero, as a stored height plus a zero offset is).
-    std::vector<Geometry::Triangle3D> triangles = SurfaceElements::StoredTriangles(params, API_Coord3D{0.0, 0.0, baseHeight + 0.0});
+    // zero, as a stored height plus a zero offset is), and the lowest and highest of them.
+    const SurfaceGeometry::TriangleRows stored = SurfaceElements::StoredTriangleRows(params, API_Coord3D{0.0, 0.0, baseHeight + 0.0});
+    std::vector<Geometry::Triangle3D> triangles;
+    triangles.reserve(stored.size());
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const Geometry::Triangle3D& t = triangles.emplace_back(stored[i]);
+        for (int k = 0; k < 3; ++k)
+            if (std::isfinite(t[k].z)) low = std::min(low, t[k].z), high = std::max(high, t[k].z);
+    }
     API_AddParType* levelLine = SurfaceElements::Array(params, "level_line");
     // "int_level_line" counts the rows of "level_line"; a part without "level_line" gets two rows per
     // segment, a polyline of its own for each.
@@ -252,10 +260,6 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
     std::vector<double> heights;
     std::vector<std::pair<std::size_t, Geometry::Sector>> wholes;  // (piece, its segment), in piece order
     std::unique_ptr<SurfaceGeometry::TriangleIndex> index;
-    double low = std::numeric_limits<double>::infinity(), high = -low;
-    for (const Geometry::Triangle3D& t : triangles)
-        for (int k = 0; k < 3; ++k)
-            if (std::isfinite(t[k].z)) low = std::min(low, t[k].z), high = std::max(high, t[k].z);
     std::string problem;
     LevelRange range = LevelsOf(start, end, interval, low, high, problem);
     if (!range.Empty()) {

@@ -57,18 +57,23 @@ bool SameCorner(const API_Coord3D& a, const API_Coord3D& b) { return a.x == b.x 
 // are looked for in a grid of plan cells, about one corner to a cell: a search touches a few rows of the
 // grid, near each other in memory, instead of a whole table. A fan of one cell shares its first vertex
 // and a side with the triangle before; a corner met in the triangle before is known without a search.
-std::vector<int> CornerNumbers(const std::vector<Geometry::Triangle3D>& triangles)
+std::vector<int> CornerNumbers(const std::vector<Geometry::Triangle3D>& triangles, const std::vector<API_Coord3D>& outline)
 {
     std::vector<int> numbers(3 * triangles.size());
     if (triangles.empty()) return numbers;
+    // The grid covers the outline the triangles were cut to (a corner a hair outside it falls into a cell
+    // at the border), or the triangles' own box without one.
     double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
     bool any = false;
-    for (const Geometry::Triangle3D& t : triangles)
-        for (int k = 0; k < 3; ++k) {
-            if (!std::isfinite(t[k].x) || !std::isfinite(t[k].y)) continue;
-            if (!any) x0 = x1 = t[k].x, y0 = y1 = t[k].y, any = true;
-            x0 = std::min(x0, t[k].x), x1 = std::max(x1, t[k].x), y0 = std::min(y0, t[k].y), y1 = std::max(y1, t[k].y);
-        }
+    auto take = [&](const API_Coord3D& c) {
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
+        if (!any) x0 = x1 = c.x, y0 = y1 = c.y, any = true;
+        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+    };
+    for (const API_Coord3D& c : outline) take(c);
+    if (!any)
+        for (const Geometry::Triangle3D& t : triangles)
+            for (int k = 0; k < 3; ++k) take(t[k]);
     const double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
     const double cell = std::max(std::sqrt(w * h / static_cast<double>(triangles.size())), 1e-9);
     const std::size_t nx = static_cast<std::size_t>(std::clamp(w / cell, 1.0, 8192.0)) + 1;
@@ -152,7 +157,7 @@ void Volumetrics::TriangulateDifference(const API_Guid& first, const API_Guid& s
 {
     std::vector<API_Coord3D> outline;
     DifferenceSurface(first, second, result.triangles, &outline);
-    result.corners = CornerNumbers(result.triangles);
+    result.corners = CornerNumbers(result.triangles, outline);
     for (const API_Coord3D& c : outline) result.hull.Append(c);
 }
 
