@@ -264,8 +264,18 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
     LevelRange range = LevelsOf(start, end, interval, low, high, problem);
     if (!range.Empty()) {
         // The levels a triangle spans (within the range): a piece per level at most (a cut by the outline may
-        // split one).
+        // split one). Levels that lie beyond the triangle's heights by more than a cut reaches (an edge is cut
+        // up to 0.00001 of its rise beyond its ends; the margin is twice that, and more than any rounding)
+        // are left out: only levels that can cut it count towards the cap, and only they are tried.
+        // Neighbouring triangles mostly lie between the same two levels: the last two consecutive levels
+        // found to hold a triangle's heights between them, with no level in between, answer at once for the
+        // next triangle whose heights they hold.
+        double gapBelow = std::numeric_limits<double>::infinity(), gapAbove = -gapBelow;
         auto levels = [&](const Geometry::Triangle3D& t, int64_t& first, int64_t& last) {
+            const bool finite = std::isfinite(t[0].z) && std::isfinite(t[1].z) && std::isfinite(t[2].z);
+            const double lo = std::min({t[0].z, t[1].z, t[2].z}), hi = std::max({t[0].z, t[1].z, t[2].z});
+            const double reach = 2 * Coincidence * (hi - lo) + 1e-9 * (1.0 + std::max(std::fabs(lo), std::fabs(hi)));
+            if (finite && lo - reach > gapBelow && hi + reach < gapAbove) return false;
             double zmin = t[0].z, zmax = t[0].z;
             for (int k = 1; k < 3; ++k) {
                 if (t[k].z < zmin - Coincidence) zmin = t[k].z;
@@ -278,16 +288,19 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
             // (clamped while a double: g and n may lie far outside any whole number type)
             first = static_cast<int64_t>(std::clamp(g, double(range.first), double(range.last) + 1.0));
             last = static_cast<int64_t>(std::clamp(g + n, double(range.first) - 1.0, double(range.last)));
-            // Less the levels that lie beyond the triangle's heights by more than a cut reaches (an edge is
-            // cut up to 0.00001 of its rise beyond its ends; the margin is twice that, and more than any
-            // rounding): only levels that can cut it count towards the cap, and only they are tried.
-            if (std::isfinite(t[0].z) && std::isfinite(t[1].z) && std::isfinite(t[2].z)) {
-                const double lo = std::min({t[0].z, t[1].z, t[2].z}), hi = std::max({t[0].z, t[1].z, t[2].z});
-                const double reach = 2 * Coincidence * (hi - lo) + 1e-9 * (1.0 + std::max(std::fabs(lo), std::fabs(hi)));
-                while (first <= last && range.Level(first) < lo - reach) ++first;
-                while (last >= first && range.Level(last) > hi + reach) --last;
+            if (!finite) return first <= last;
+            while (first <= last && range.Level(first) < lo - reach) ++first;
+            while (last >= first && range.Level(last) > hi + reach) --last;
+            if (first <= last) return true;
+            // No level cuts it: the two levels around its heights, when they are found at once.
+            const double below = std::floor((lo - reach - start) / interval);
+            if (std::fabs(below) < LargestLevelNumber) {
+                int64_t k = static_cast<int64_t>(below);
+                for (int step = 0; step < 4 && range.Level(k) >= lo - reach; ++step) --k;
+                for (int step = 0; step < 4 && range.Level(k + 1) < lo - reach; ++step) ++k;
+                if (range.Level(k) < lo - reach && range.Level(k + 1) > hi + reach) gapBelow = range.Level(k), gapAbove = range.Level(k + 1);
             }
-            return first <= last;
+            return false;
         };
         index = std::make_unique<SurfaceGeometry::TriangleIndex>(std::move(triangles));
         const SurfaceGeometry::PolygonCells cells(outline, index->Triangles().size());
