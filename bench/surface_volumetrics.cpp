@@ -8,8 +8,8 @@
 //
 // Both terrains are planes (their triangulations are then exact), so the volumes have analytic values: the
 // integral of the positive and of the negative part of the difference of the two planes over the octagon.
-// The table's fill and cut volumes and its projected area must equal them to 1e-6 relative, or the
-// program fails.
+// The table's fill and cut volumes and its projected area must equal them to 1e-6 relative, and the command
+// must report nothing, or the program fails.
 //
 // The runs alternate, a warm-up each first; each run of the command is undone outside its timing. Times are
 // the processor time of this thread (the kernel's share included), which the load of a shared machine
@@ -290,9 +290,12 @@ double TableValue(const API_Guid& surface, const char* row)
     return value;
 }
 
-// What is wrong with the volumetrics surface the command made, empty when nothing.
-std::string CheckTable()
+// What is wrong with the volumetrics surface the command made, empty when nothing: the command must
+// report nothing (the two planes leave nothing out, and every contour level is drawn), and the table must
+// hold the analytic volumes.
+std::string CheckTable(std::size_t reportsBefore)
 {
+    if (HostUI::Reports().size() > reportsBefore) return "the command reported: " + HostUI::Reports().back();
     const std::vector<API_Guid> made = VolumetricsSurfaces();
     if (made.size() != 1) return std::to_string(made.size()) + " volumetrics surfaces were made instead of one";
     const Volumes truth = AnalyticVolumes();
@@ -385,8 +388,9 @@ void BM_VolumetricsCommand(benchmark::State& state)
     for (auto _ : state) {
         // A warm-up pair, the command's result checked.
         BareCgal();
+        const std::size_t reports = HostUI::Reports().size();
         RunCommand();
-        failure = CheckTable();
+        failure = CheckTable(reports);
         HostServices::UserUndo();
         if (!failure.empty()) return state.SkipWithError(failure.c_str());
         double total = 0.0;

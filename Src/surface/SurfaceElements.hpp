@@ -115,6 +115,8 @@ API_Coord3D StoredOffset(const API_Element& surface);
 // The stored triangles ("pArrayTriangles", rows of nine values) moved by the offset; rows the value block
 // does not hold are left out.
 std::vector<Geometry::Triangle3D> StoredTriangles(API_AddParType** params, const API_Coord3D& offset);
+// The same rows read in place (valid while the list is not changed).
+SurfaceGeometry::TriangleRows StoredTriangleRows(API_AddParType** params, const API_Coord3D& offset);
 
 // The triangulation of a surface's members: the triangles with, for each corner, the number of the input
 // point it is (one number per point handed to the host: the sorted points and ridge-line vertices, then

@@ -602,6 +602,21 @@ void PolygonCells::Fill()
             if (c + static_cast<std::size_t>(nx_) < state_.size()) visit(c + static_cast<std::size_t>(nx_));
         }
     }
+    // The counts of inside and of outside cells below and left of each cell corner: the cells of a box are
+    // counted from its four corners.
+    const std::size_t row = static_cast<std::size_t>(nx_) + 1;
+    inside_.assign(row * (static_cast<std::size_t>(ny_) + 1), 0);
+    outside_.assign(inside_.size(), 0);
+    for (std::size_t j = 0; j < static_cast<std::size_t>(ny_); ++j) {
+        int in = 0, out = 0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(nx_); ++i) {
+            const int st = state_[j * static_cast<std::size_t>(nx_) + i];
+            in += st == Inside ? 1 : 0;
+            out += st == Outside ? 1 : 0;
+            inside_[(j + 1) * row + i + 1] = inside_[j * row + i + 1] + in;
+            outside_[(j + 1) * row + i + 1] = outside_[j * row + i + 1] + out;
+        }
+    }
 }
 
 bool PolygonCells::Holds(double x, double y) const
@@ -628,12 +643,17 @@ PolygonCells::Lying PolygonCells::Lies(const Geometry::Sector& s) const
     const int j0 = Cell(ly - Coincidence, y0_), j1 = Cell(hy + Coincidence, y0_);
     if (i1 < 0 || j1 < 0 || i0 >= nx_ || j0 >= ny_) return Outside;  // away from the polygon
     if (i0 < 0 || j0 < 0 || i1 >= nx_ || j1 >= ny_) return Across;
-    const int seen = state_[static_cast<std::size_t>(j0) * nx_ + i0];
-    if (seen == Edge) return Across;
-    for (int j = j0; j <= j1; ++j)
-        for (int i = i0; i <= i1; ++i)
-            if (state_[static_cast<std::size_t>(j) * nx_ + i] != seen) return Across;
-    return seen == Inside ? Inside : Outside;
+    const int cells = (i1 - i0 + 1) * (j1 - j0 + 1);
+    if (Count(inside_, i0, j0, i1, j1) == cells) return Inside;
+    return Count(outside_, i0, j0, i1, j1) == cells ? Outside : Across;
+}
+
+int PolygonCells::Count(const std::vector<int>& sums, int i0, int j0, int i1, int j1) const
+{
+    const std::size_t row = static_cast<std::size_t>(nx_) + 1;
+    const std::size_t lo = static_cast<std::size_t>(j0) * row, hi = static_cast<std::size_t>(j1 + 1) * row;
+    const std::size_t l = static_cast<std::size_t>(i0), h = static_cast<std::size_t>(i1) + 1;
+    return sums[hi + h] - sums[hi + l] - sums[lo + h] + sums[lo + l];
 }
 
 }  // namespace SurfaceGeometry

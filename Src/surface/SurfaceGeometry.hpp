@@ -149,6 +149,22 @@ struct BitsHash {
     }
 };
 
+// Triangles stored as rows of values (x, y, z of three corners, then any further columns), read in
+// place: triangle k is row k with the offset added to each corner.
+struct TriangleRows {
+    const double* values = nullptr;
+    std::size_t count = 0, columns = 9;
+    API_Coord3D offset{};
+    std::size_t size() const { return count; }
+    Geometry::Triangle3D operator[](std::size_t k) const
+    {
+        const double* v = values + k * columns;
+        return Geometry::Triangle3D(API_Coord3D{v[0] + offset.x, v[1] + offset.y, v[2] + offset.z},
+                                    API_Coord3D{v[3] + offset.x, v[4] + offset.y, v[5] + offset.z},
+                                    API_Coord3D{v[6] + offset.x, v[7] + offset.y, v[8] + offset.z});
+    }
+};
+
 constexpr double Coincidence = 0.00001;
 // Points closer than this in x and in y are one point of the triangulation.
 constexpr double MergeWindow = 0.0001;
@@ -250,13 +266,18 @@ private:
     enum { Unknown = 0, Edge = 1 };
     int Cell(double v, double origin) const;
     void MarkEdge(const Geometry::Coord& a, const Geometry::Coord& b);
-    // Gives every cell away from the edges the side of the polygon it lies on.
+    // Gives every cell away from the edges the side of the polygon it lies on, and counts them.
     void Fill();
+    // The number of cells of columns i0..i1 and rows j0..j1 that the table counts.
+    int Count(const std::vector<int>& sums, int i0, int j0, int i1, int j1) const;
 
     const Geometry::CustomIrregularPolygon2D& polygon_;
     double x0_ = 0, y0_ = 0, cell_ = 1;
     int nx_ = 0, ny_ = 0;
     std::vector<int> state_;
+    // Inside and outside cells counted over the rectangle from the grid's corner to each cell corner
+    // ((nx_ + 1) x (ny_ + 1)): whether a box of cells lies on one side takes four reads, however large.
+    std::vector<int> inside_, outside_;
 };
 
 // The triangles of a list around plan points: the first triangle in list order that contains a point

@@ -217,7 +217,17 @@ bool CutTriangle(const Geometry::Triangle3D& t, double h, Geometry::Coord& p1, G
 void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double end, double interval, double baseHeight,
                                 const API_Elem_Head& fillHeader)
 {
-    std::vector<Geometry::Triangle3D> triangles = SurfaceElements::StoredTriangles(params, API_Coord3D{0.0, 0.0, 0.0});
+    // The triangles at their absolute heights (the base height added as it is read; + 0.0: minus zero is
+    // zero, as a stored height plus a zero offset is), and the lowest and highest of them.
+    const SurfaceGeometry::TriangleRows stored = SurfaceElements::StoredTriangleRows(params, API_Coord3D{0.0, 0.0, baseHeight + 0.0});
+    std::vector<Geometry::Triangle3D> triangles;
+    triangles.reserve(stored.size());
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const Geometry::Triangle3D& t = triangles.emplace_back(stored[i]);
+        for (int k = 0; k < 3; ++k)
+            if (std::isfinite(t[k].z)) low = std::min(low, t[k].z), high = std::max(high, t[k].z);
+    }
     API_AddParType* levelLine = SurfaceElements::Array(params, "level_line");
     // "int_level_line" counts the rows of "level_line"; a part without "level_line" gets two rows per
     // segment, a polyline of its own for each.
@@ -243,8 +253,6 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
         }
     }
 
-    for (Geometry::Triangle3D& t : triangles)
-        for (int k = 0; k < 3; ++k) t[k].z += baseHeight;
 
     std::vector<ContourInfo> segments;
     // The uphill flag decides only which way the chain runs: it is found for the piece that decides it,
@@ -252,16 +260,22 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
     std::vector<double> heights;
     std::vector<std::pair<std::size_t, Geometry::Sector>> wholes;  // (piece, its segment), in piece order
     std::unique_ptr<SurfaceGeometry::TriangleIndex> index;
-    double low = std::numeric_limits<double>::infinity(), high = -low;
-    for (const Geometry::Triangle3D& t : triangles)
-        for (int k = 0; k < 3; ++k)
-            if (std::isfinite(t[k].z)) low = std::min(low, t[k].z), high = std::max(high, t[k].z);
     std::string problem;
     LevelRange range = LevelsOf(start, end, interval, low, high, problem);
     if (!range.Empty()) {
         // The levels a triangle spans (within the range): a piece per level at most (a cut by the outline may
-        // split one).
+        // split one). Levels that lie beyond the triangle's heights by more than a cut reaches (an edge is cut
+        // up to 0.00001 of its rise beyond its ends; the margin is twice that, and more than any rounding)
+        // are left out: only levels that can cut it count towards the cap, and only they are tried.
+        // Neighbouring triangles mostly lie between the same two levels: the last two consecutive levels
+        // found to hold a triangle's heights between them, with no level in between, answer at once for the
+        // next triangle whose heights they hold.
+        double gapBelow = std::numeric_limits<double>::infinity(), gapAbove = -gapBelow;
         auto levels = [&](const Geometry::Triangle3D& t, int64_t& first, int64_t& last) {
+            const bool finite = std::isfinite(t[0].z) && std::isfinite(t[1].z) && std::isfinite(t[2].z);
+            const double lo = std::min({t[0].z, t[1].z, t[2].z}), hi = std::max({t[0].z, t[1].z, t[2].z});
+            const double reach = 2 * Coincidence * (hi - lo) + 1e-9 * (1.0 + std::max(std::fabs(lo), std::fabs(hi)));
+            if (finite && lo - reach > gapBelow && hi + reach < gapAbove) return false;
             double zmin = t[0].z, zmax = t[0].z;
             for (int k = 1; k < 3; ++k) {
                 if (t[k].z < zmin - Coincidence) zmin = t[k].z;
@@ -274,19 +288,86 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
             // (clamped while a double: g and n may lie far outside any whole number type)
             first = static_cast<int64_t>(std::clamp(g, double(range.first), double(range.last) + 1.0));
             last = static_cast<int64_t>(std::clamp(g + n, double(range.first) - 1.0, double(range.last)));
-            return first <= last;
+            if (!finite) return first <= last;
+            while (first <= last && range.Level(first) < lo - reach) ++first;
+            while (last >= first && range.Level(last) > hi + reach) --last;
+            if (first <= last) return true;
+            // No level cuts it: the two levels around its heights, when they are found at once.
+            const double below = std::floor((lo - reach - start) / interval);
+            if (std::fabs(below) < LargestLevelNumber) {
+                int64_t k = static_cast<int64_t>(below);
+                for (int step = 0; step < 4 && range.Level(k) >= lo - reach; ++step) --k;
+                for (int step = 0; step < 4 && range.Level(k + 1) < lo - reach; ++step) ++k;
+                if (range.Level(k) < lo - reach && range.Level(k + 1) > hi + reach) gapBelow = range.Level(k), gapAbove = range.Level(k + 1);
+            }
+            return false;
         };
-        std::size_t expected = 0;
-        for (const Geometry::Triangle3D& t : triangles) {
-            int64_t first = 0, last = 0;
-            if (levels(t, first, last)) expected += static_cast<std::size_t>(last - first + 1);
-        }
-        if (expected > static_cast<std::size_t>(MaxPieces)) {
+        index = std::make_unique<SurfaceGeometry::TriangleIndex>(std::move(triangles));
+        const SurfaceGeometry::PolygonCells cells(outline, index->Triangles().size());
+        const bool clip = !outline.IsEmpty();
+        // Whether a triangle near the outline reaches into the boundary as stored (asked once per such
+        // triangle): one wholly outside, a sliver along the boundary, draws nothing, though its pieces lie
+        // within the tolerance of the outline, where the cut keeps them. (The outline comes of a Boolean
+        // operation, which may straighten the boundary where the sliver lies against it.)
+        std::unique_ptr<VolumetricsGeometry::Region> region;
+        // A piece along an edge of two triangles whose ends both lie at the level is the same for both: the
+        // first of them writes it.
+        std::unique_ptr<LevelEdges> levelEdges;
+        // The pieces of the levels of the range, triangle by triangle; false (and stopped) when the levels
+        // the triangles span come to more than `bound`.
+        auto cut = [&](std::size_t bound) {
+            segments.clear(), heights.clear(), wholes.clear();
+            region.reset();
+            levelEdges = std::make_unique<LevelEdges>();
+            std::size_t spanned = 0;
+            for (const Geometry::Triangle3D& t : index->Triangles()) {
+                int64_t first = 0, last = 0;
+                if (!levels(t, first, last)) continue;
+                spanned += static_cast<std::size_t>(last - first + 1);
+                if (spanned > bound) return false;
+                int reaches = -1;  // not asked yet
+                for (int64_t k = first; k <= last; ++k) {
+                    const double h = range.Level(k);
+                    if (h > range.top) continue;
+                    Geometry::Coord p1, p2;
+                    if (!CutTriangle(t, h, p1, p2)) continue;
+                    const Geometry::Sector whole(p1, p2);
+                    const SurfaceGeometry::PolygonCells::Lying lies = clip ? cells.Lies(whole) : SurfaceGeometry::PolygonCells::Inside;
+                    if (lies == SurfaceGeometry::PolygonCells::Outside) continue;
+                    if (lies == SurfaceGeometry::PolygonCells::Across) {
+                        if (reaches < 0) {
+                            if (region == nullptr) {
+                                const Geometry::CustomIrregularPolygon2D boundary = SurfaceElements::StoredBoundary(params, API_Coord{0.0, 0.0});
+                                region = std::make_unique<VolumetricsGeometry::Region>(boundary.IsEmpty() ? outline : boundary,
+                                                                                       index->Triangles().size());
+                            }
+                            reaches = region->Meets(t) ? 1 : 0;
+                        }
+                        // (before the level edge is claimed: the triangle inside beside it writes that piece)
+                        if (reaches == 0) break;
+                    }
+                    if (!levelEdges->FirstTime(t, h, k)) continue;
+                    const double z = h - baseHeight;
+                    if (lies == SurfaceGeometry::PolygonCells::Inside) {
+                        segments.push_back(ContourInfo{p1.x, p1.y, z, p2.x, p2.y, z, false});
+                        heights.push_back(h);
+                        continue;
+                    }
+                    for (const Geometry::Sector& piece : outline.CutElem(whole, Geometry::BoundaryInside)) {
+                        wholes.emplace_back(segments.size(), whole);
+                        segments.push_back(ContourInfo{piece.c1.x, piece.c1.y, z, piece.c2.x, piece.c2.y, z, false});
+                        heights.push_back(h);
+                    }
+                }
+            }
+            return true;
+        };
+        if (!cut(static_cast<std::size_t>(MaxPieces))) {
             // The work is bounded too: the levels from the lowest up, while the triangles they cross stay
             // within the cap. (Level k crosses the triangles whose span begins at or below it and ends at or
             // above it.)
             std::vector<int64_t> change(static_cast<std::size_t>(range.last - range.first + 2), 0);
-            for (const Geometry::Triangle3D& t : triangles) {
+            for (const Geometry::Triangle3D& t : index->Triangles()) {
                 int64_t first = 0, last = 0;
                 if (!levels(t, first, last)) continue;
                 ++change[static_cast<std::size_t>(first - range.first)];
@@ -303,59 +384,7 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
             problem = "the contour levels cross its triangles more than " + std::to_string(MaxPieces) + " times; " +
                       (drawn > 0 ? "only the lowest " + std::to_string(drawn) + " levels (up to " + Number(range.Level(k - 1)) + ") are drawn."
                                  : "no contour lines are drawn.");
-            expected = static_cast<std::size_t>(total);
-        }
-        segments.reserve(std::min<std::size_t>(expected, 100000000));
-        heights.reserve(segments.capacity());
-
-        index = std::make_unique<SurfaceGeometry::TriangleIndex>(std::move(triangles));
-        const SurfaceGeometry::PolygonCells cells(outline, index->Triangles().size());
-        const bool clip = !outline.IsEmpty();
-        // Whether a triangle near the outline reaches into the boundary as stored (asked once per such
-        // triangle): one wholly outside, a sliver along the boundary, draws nothing, though its pieces lie
-        // within the tolerance of the outline, where the cut keeps them. (The outline comes of a Boolean
-        // operation, which may straighten the boundary where the sliver lies against it.)
-        std::unique_ptr<VolumetricsGeometry::Region> region;
-        // A piece along an edge of two triangles whose ends both lie at the level is the same for both: the
-        // first of them writes it.
-        LevelEdges levelEdges;
-        for (const Geometry::Triangle3D& t : index->Triangles()) {
-            int64_t first = 0, last = 0;
-            if (!levels(t, first, last)) continue;
-            int reaches = -1;  // not asked yet
-            for (int64_t k = first; k <= last; ++k) {
-                const double h = range.Level(k);
-                if (h > range.top) continue;
-                Geometry::Coord p1, p2;
-                if (!CutTriangle(t, h, p1, p2)) continue;
-                const Geometry::Sector whole(p1, p2);
-                const SurfaceGeometry::PolygonCells::Lying lies = clip ? cells.Lies(whole) : SurfaceGeometry::PolygonCells::Inside;
-                if (lies == SurfaceGeometry::PolygonCells::Outside) continue;
-                if (lies == SurfaceGeometry::PolygonCells::Across) {
-                    if (reaches < 0) {
-                        if (region == nullptr) {
-                            const Geometry::CustomIrregularPolygon2D boundary = SurfaceElements::StoredBoundary(params, API_Coord{0.0, 0.0});
-                            region = std::make_unique<VolumetricsGeometry::Region>(boundary.IsEmpty() ? outline : boundary,
-                                                                                   index->Triangles().size());
-                        }
-                        reaches = region->Meets(t) ? 1 : 0;
-                    }
-                    // (before the level edge is claimed: the triangle inside beside it writes that piece)
-                    if (reaches == 0) break;
-                }
-                if (!levelEdges.FirstTime(t, h, k)) continue;
-                const double z = h - baseHeight;
-                if (lies == SurfaceGeometry::PolygonCells::Inside) {
-                    segments.push_back(ContourInfo{p1.x, p1.y, z, p2.x, p2.y, z, false});
-                    heights.push_back(h);
-                    continue;
-                }
-                for (const Geometry::Sector& piece : outline.CutElem(whole, Geometry::BoundaryInside)) {
-                    wholes.emplace_back(segments.size(), whole);
-                    segments.push_back(ContourInfo{piece.c1.x, piece.c1.y, z, piece.c2.x, piece.c2.y, z, false});
-                    heights.push_back(h);
-                }
-            }
+            cut(std::numeric_limits<std::size_t>::max());
         }
     }
     // One report of settings that draw less than asked for.

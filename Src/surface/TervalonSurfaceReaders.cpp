@@ -61,23 +61,30 @@ API_Coord3D SurfaceElements::StoredOffset(const API_Element& surface)
                        surface.object.level + RARUrud::GetFloorHeight(surface.header.floorInd)};
 }
 
-std::vector<Geometry::Triangle3D> SurfaceElements::StoredTriangles(API_AddParType** params, const API_Coord3D& offset)
+SurfaceGeometry::TriangleRows SurfaceElements::StoredTriangleRows(API_AddParType** params, const API_Coord3D& offset)
 {
-    std::vector<Geometry::Triangle3D> triangles;
-    auto vertex = [&offset](double x, double y, double z) { return API_Coord3D{x + offset.x, y + offset.y, z + offset.z}; };
+    SurfaceGeometry::TriangleRows rows;
+    rows.offset = offset;
     // A row holds x, y, z of three corners; a part that declares fewer columns holds no triangles.
-    if (const API_AddParType* rows = SurfaceElements::Array(params, "pArrayTriangles"); rows != nullptr && Columns(*rows) >= TriangleValues) {
+    if (const API_AddParType* p = SurfaceElements::Array(params, "pArrayTriangles"); p != nullptr && Columns(*p) >= TriangleValues) {
         // Rows the value block does not hold are not read.
-        const Int64 columns = Columns(*rows);
-        const Int64 held = SurfaceElements::ValueCount(*rows) / columns;
-        const double* cells = held > 0 ? reinterpret_cast<const double*>(*rows->value.array) : nullptr;
-        triangles.reserve(static_cast<std::size_t>(std::max<Int64>(0, std::min<Int64>(rows->dim1, held))));
-        for (Int64 r = 0; r < rows->dim1 && r < held; ++r) {
-            double v[TriangleValues];
-            std::memcpy(v, cells + r * columns, sizeof v);
-            triangles.emplace_back(vertex(v[0], v[1], v[2]), vertex(v[3], v[4], v[5]), vertex(v[6], v[7], v[8]));
+        const Int64 columns = Columns(*p);
+        const Int64 held = SurfaceElements::ValueCount(*p) / columns;
+        if (held > 0 && p->dim1 > 0) {
+            rows.values = reinterpret_cast<const double*>(*p->value.array);
+            rows.count = static_cast<std::size_t>(std::min<Int64>(p->dim1, held));
+            rows.columns = static_cast<std::size_t>(columns);
         }
     }
+    return rows;
+}
+
+std::vector<Geometry::Triangle3D> SurfaceElements::StoredTriangles(API_AddParType** params, const API_Coord3D& offset)
+{
+    const SurfaceGeometry::TriangleRows rows = StoredTriangleRows(params, offset);
+    std::vector<Geometry::Triangle3D> triangles;
+    triangles.reserve(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) triangles.push_back(rows[k]);
     return triangles;
 }
 

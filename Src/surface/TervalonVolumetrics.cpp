@@ -2,7 +2,10 @@
 // surfaces, its first and second base (second minus first), over the plan area both cover. Heights compare
 // as absolute heights, each base's level and story elevation added to what it stores; the surface writer
 // stores the difference relative to the volumetrics surface's own base height, like any surface.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -47,10 +50,77 @@ bool ReadBase(const API_Guid& guid, Base& base)
     return true;
 }
 
-// Exact repeats of a corner are one point.
-struct SameCorner {
-    bool operator()(const API_Coord3D& a, const API_Coord3D& b) const { return a.x == b.x && a.y == b.y && a.z == b.z; }
-};
+bool SameCorner(const API_Coord3D& a, const API_Coord3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// The corners of the triangles numbered so that exact repeats (equal x, y and z) share a number. The
+// triangles come in the order of their places (the difference visits its cells row by row), so the corners
+// are looked for in a grid of plan cells, about one corner to a cell: a search touches a few rows of the
+// grid, near each other in memory, instead of a whole table. A fan of one cell shares its first vertex
+// and a side with the triangle before; a corner met in the triangle before is known without a search.
+std::vector<int> CornerNumbers(const std::vector<Geometry::Triangle3D>& triangles, const std::vector<API_Coord3D>& outline)
+{
+    std::vector<int> numbers(3 * triangles.size());
+    if (triangles.empty()) return numbers;
+    // The grid covers the outline the triangles were cut to (a corner a hair outside it falls into a cell
+    // at the border), or the triangles' own box without one.
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    bool any = false;
+    auto take = [&](const API_Coord3D& c) {
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) return;
+        if (!any) x0 = x1 = c.x, y0 = y1 = c.y, any = true;
+        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+    };
+    for (const API_Coord3D& c : outline) take(c);
+    if (!any)
+        for (const Geometry::Triangle3D& t : triangles)
+            for (int k = 0; k < 3; ++k) take(t[k]);
+    const double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
+    const double cell = std::max(std::sqrt(w * h / static_cast<double>(triangles.size())), 1e-9);
+    const std::size_t nx = static_cast<std::size_t>(std::clamp(w / cell, 1.0, 8192.0)) + 1;
+    const std::size_t ny = static_cast<std::size_t>(std::clamp(h / cell, 1.0, 8192.0)) + 1;
+    const double sx = static_cast<double>(nx) / w, sy = static_cast<double>(ny) / h;
+    auto place = [](double v, std::size_t count) {
+        // (A coordinate that is not finite lands in an outer cell: it is still compared exactly.)
+        if (!(v >= 0.0)) return std::size_t{0};
+        return v < static_cast<double>(count - 1) ? static_cast<std::size_t>(v) : count - 1;
+    };
+    // The chain of a cell runs through the numbers of its corners, newest first.
+    std::vector<int> head(nx * ny, -1), next;
+    std::vector<API_Coord3D> corners;
+    next.reserve(triangles.size());
+    corners.reserve(triangles.size());
+    auto numberOf = [&](const API_Coord3D& c) {
+        int& chain = head[place((c.y - y0) * sy, ny) * nx + place((c.x - x0) * sx, nx)];
+        for (int e = chain; e >= 0; e = next[static_cast<std::size_t>(e)])
+            if (SameCorner(corners[static_cast<std::size_t>(e)], c)) return e;
+        const int added = static_cast<int>(corners.size());
+        corners.push_back(c);
+        next.push_back(chain);
+        chain = added;
+        return added;
+    };
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const Geometry::Triangle3D& t = triangles[i];
+        int* out = &numbers[3 * i];
+        if (i == 0) {
+            for (int k = 0; k < 3; ++k) out[k] = numberOf(t[k]);
+            continue;
+        }
+        const Geometry::Triangle3D& before = triangles[i - 1];
+        const int* known = out - 3;
+        if (SameCorner(t[0], before[0]) && SameCorner(t[1], before[2])) {
+            out[0] = known[0], out[1] = known[2], out[2] = numberOf(t[2]);
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            out[k] = -1;
+            for (int l = 0; l < 3 && out[k] < 0; ++l)
+                if (SameCorner(before[l], t[k])) out[k] = known[l];
+            if (out[k] < 0) out[k] = numberOf(t[k]);
+        }
+    }
+    return numbers;
+}
 
 }  // namespace
 
@@ -87,21 +157,19 @@ void Volumetrics::TriangulateDifference(const API_Guid& first, const API_Guid& s
 {
     std::vector<API_Coord3D> outline;
     DifferenceSurface(first, second, result.triangles, &outline);
-    SurfaceGeometry::FlatIndex<API_Coord3D, SurfaceGeometry::BitsHash, SameCorner> corners(result.triangles.size() / 2 + 3);
-    result.corners.reserve(3 * result.triangles.size());
-    for (const Geometry::Triangle3D& t : result.triangles)
-        for (int k = 0; k < 3; ++k) result.corners.push_back(corners.Insert(t[k]).first);
+    result.corners = CornerNumbers(result.triangles, outline);
     for (const API_Coord3D& c : outline) result.hull.Append(c);
 }
 
 VolumetricsGeometry::CutFill Volumetrics::SurfaceSums(const API_Element& surface, API_AddParType** params)
 {
-    const std::vector<Geometry::Triangle3D> triangles = SurfaceElements::StoredTriangles(params, SurfaceElements::StoredOffset(surface));
+    const SurfaceGeometry::TriangleRows triangles = SurfaceElements::StoredTriangleRows(params, SurfaceElements::StoredOffset(surface));
     Geometry::CustomIrregularPolygon2D outline;
     Tervalon::GetTervaSurfacePolygon(params, outline, surface.object.pos);
     const VolumetricsGeometry::Region region(outline, triangles.size());
     const VolumetricsGeometry::Region boundary(SurfaceElements::StoredBoundary(params, surface.object.pos), triangles.size());
-    return VolumetricsGeometry::Sum(triangles, &region, &boundary);
+    auto r = VolumetricsGeometry::Sum(triangles, &region, &boundary);
+    return r;
 }
 
 void Tervalon::GetTrianglesFromTervaSurfaces(const API_Guid& first, const API_Guid& second, TypVektor<Geometry::Triangle3D>& triangles,

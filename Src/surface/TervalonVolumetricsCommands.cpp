@@ -75,13 +75,14 @@ API_Guid SurfaceOf(Tervalon& addon, const API_Guid& guid)
 std::vector<API_Guid> SelectedSurfaces(Tervalon& addon, bool* tooMany = nullptr, bool held = false)
 {
     std::vector<API_Guid> surfaces;
+    SurfaceElements::GuidIndex listed;  // the surfaces in the list, each once
     FloorPlanScope floorPlan;
     for (const API_Neig& neig : Tervalon::SelectedNeigs()) {
         if (!held && !Owned(addon, neig.guid)) continue;
         const API_Guid surface = SurfaceOf(addon, neig.guid);
         if (IsNullGuid(surface)) continue;
         const bool fill = surface != neig.guid;
-        if (!fill || std::find(surfaces.begin(), surfaces.end(), surface) == surfaces.end()) surfaces.push_back(surface);
+        if (listed.Add(surface) || !fill) surfaces.push_back(surface);
         if (tooMany != nullptr && surfaces.size() > 2) {
             *tooMany = true;
             break;

@@ -581,8 +581,10 @@ std::vector<Geometry::Triangle3D> Difference(const std::vector<Geometry::Triangl
     const std::vector<Facet> lower = Facets(first), upper = Facets(second);
     if (lower.empty() || upper.empty()) return result;
     FacetGrid grid(upper);
-    // About two and a half triangles of the overlay for each triangle of the two lists.
-    result.reserve(3 * (lower.size() + upper.size()));
+    // Two triangulations of points of their own give about five triangles of the overlay for each triangle
+    // of the two lists (fewer where they share points): room for that is kept at once, so that the list
+    // is not copied while it grows (room left over is never touched).
+    result.reserve(5 * (lower.size() + upper.size()));
     std::vector<Convex> pieces;
     Convex cell, above, below;
     for (const Facet& a : lower) {
@@ -670,11 +672,15 @@ void Add(CutFill& sums, const Geometry::Triangle3D& t)
     sums.cut += Prism(below);
 }
 
-CutFill Sum(const std::vector<Geometry::Triangle3D>& triangles, const Region* region, const Region* boundary)
+namespace {
+
+template <class Triangles>
+CutFill SumOf(const Triangles& triangles, const Region* region, const Region* boundary)
 {
     CutFill sums;
     std::vector<Convex> parts;
-    for (const Geometry::Triangle3D& t : triangles) {
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        const Geometry::Triangle3D t = triangles[i];
         if (region == nullptr || region->IsEmpty()) {
             Add(sums, t);
             continue;
@@ -710,6 +716,18 @@ CutFill Sum(const std::vector<Geometry::Triangle3D>& triangles, const Region* re
             }
     }
     return sums;
+}
+
+}  // namespace
+
+CutFill Sum(const std::vector<Geometry::Triangle3D>& triangles, const Region* region, const Region* boundary)
+{
+    return SumOf(triangles, region, boundary);
+}
+
+CutFill Sum(const SurfaceGeometry::TriangleRows& triangles, const Region* region, const Region* boundary)
+{
+    return SumOf(triangles, region, boundary);
 }
 
 }  // namespace VolumetricsGeometry

@@ -120,5 +120,6 @@ void Add(CutFill& sums, const Geometry::Triangle3D& triangle);
 // (Region::Meets): the region may come of a Boolean operation whose tolerance straightened the boundary
 // where a sliver lies against it.
 CutFill Sum(const std::vector<Geometry::Triangle3D>& triangles, const Region* region, const Region* boundary = nullptr);
+CutFill Sum(const SurfaceGeometry::TriangleRows& triangles, const Region* region, const Region* boundary = nullptr);
 
 }  // namespace VolumetricsGeometry

@@ -130,6 +130,65 @@ TEST_F(SurfaceContours, TheCrossingsOfLevelsAndTrianglesAreCapped)
     EXPECT_NEAR(top, 0.7999 + 0.0001, 1e-9);
 }
 
+// A slope z = 0.3 x cut every 1 m, its strips listed from x = 0 up, and one every 0.4 m listed downhill
+// (neighbours in the list then lie between the same levels, or cross the next one): every level the
+// slope reaches is drawn (those at 0 and 3 along its ends), each as a straight line across it.
+TEST_F(SurfaceContours, EveryLevelOfAStripOfTrianglesIsDrawn)
+{
+    struct Case {
+        double interval;
+        bool downhill;
+        std::set<double> levels;
+    };
+    for (const Case& c : {Case{1.0, false, {0, 1, 2, 3}}, Case{0.4, true, {0, 0.4, 0.8, 1.2, 1.6, 2.0, 2.4, 2.8}}}) {
+        std::vector<double> triangles;
+        for (int i = 0; i < 40; ++i) {
+            const int s = c.downhill ? 39 - i : i;
+            const double x0 = 0.25 * s, x1 = x0 + 0.25;
+            triangles.insert(triangles.end(), {x0, 0, 0.3 * x0, x1, 0, 0.3 * x1, x1, 1, 0.3 * x1, x0, 0, 0.3 * x0, x1, 1, 0.3 * x1, x0, 1, 0.3 * x0});
+        }
+        const std::vector<double> rows = Contours(triangles, 0, 1000000, c.interval);
+        std::map<double, std::vector<double>> xs;  // the x of each level's rows
+        for (std::size_t r = 0; r + 3 < rows.size(); r += 4) xs[std::round((rows[r + 2] - 0.0001) * 10) / 10].push_back(rows[r]);
+        std::set<double> levels;
+        for (const auto& [level, x] : xs) {
+            levels.insert(level);
+            for (const double v : x) EXPECT_NEAR(v, level / 0.3, 1e-9) << level;
+        }
+        EXPECT_EQ(levels, c.levels) << c.interval;
+    }
+    // A triangle whose edge lies within the tolerance below a level gives its piece along that edge, after
+    // a neighbour between the same two levels (0.2 to 0.3 and 0.1 to 0.99999999, cut every 1 m).
+    const std::vector<double> rows = Contours({5, 5, 0.2, 6, 5, 0.3, 6, 6, 0.25, 0, 0, 0.1, 1, 0, 0.99999999, 1, 1, 0.99999999}, 0, 1000000, 1);
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_NEAR(rows[0], 1, 1e-6);
+    EXPECT_NEAR(rows[2], 1.0001, 1e-9);
+    EXPECT_NEAR(rows[4], 1, 1e-6);
+    EXPECT_NEAR(std::fabs(rows[5] - rows[1]), 1, 1e-6);
+}
+
+// Only levels that can cut a triangle count towards the cap: 1,000,001 small triangles outside the outline
+// whose heights lie between two levels (0.1 to 0.2, cut every 1 m) cross no level; with them, a triangle
+// inside rising from 0 to 3 is cut at 1 and 2 (its corners at 0 and 3 give no piece), with no report.
+TEST_F(SurfaceContours, TrianglesBetweenTwoLevelsDoNotCountTowardsTheCap)
+{
+    SetRows(params, "pArrayEdgePoints", {-0.5, -0.5, 0, 1.5, -0.5, 0, 1.5, 1.5, 0, -0.5, 1.5, 0, -0.5, -0.5, 0}, 3);
+    SetRows(params, "pArrayPolyPoints", {-0.5, -0.5, 1.5, -0.5, 1.5, 1.5, -0.5, 1.5, -0.5, -0.5}, 2);
+    std::vector<double> triangles = {0, 0, 0, 1, 0, 3, 0, 1, 1.5};
+    const int bulk = 1000001;
+    triangles.reserve(9 * static_cast<std::size_t>(bulk + 1));
+    for (int i = 0; i < bulk; ++i) {
+        const double x = 100 + (i % 1000), y = 100 + (i / 1000);
+        triangles.insert(triangles.end(), {x, y, 0.1, x + 1, y, 0.2, x, y + 1, 0.15});
+    }
+    const std::size_t mark = HostUI::Reports().size();
+    const std::vector<double> rows = Contours(triangles, 0, 1000000, 1.0);
+    EXPECT_TRUE(ReportsSince(mark).empty());
+    std::set<double> levels;  // (the rows lie 0.0001 above their level)
+    for (std::size_t r = 2; r < rows.size(); r += 4) levels.insert(std::round(rows[r] - 0.0001));
+    EXPECT_EQ(levels, (std::set<double>{1.0, 2.0}));
+}
+
 // Levels whose numbers lie beyond the whole numbers a double counts (an interval of 1e-20 over heights
 // near 100, a first level of -1e16, the levels of a damaged file at +-1e300) cannot be told apart: nothing
 // is drawn and a report says so, at once.

@@ -1,6 +1,9 @@
 // The volumetrics surface: the difference of two terrain surfaces in absolute heights, over the area both
 // cover inside its boundary, cut where it is 0; its rebuild when a base changes; the small operations it
 // is built of.
+#include <array>
+#include <random>
+
 #include "VolumetricsFixture.hpp"
 #include "foundation/GEOM.hpp"
 
@@ -190,6 +193,70 @@ TEST_F(VolumetricsSurface, RebuildsStoreTheSameDifference)
                   NoError);
     EXPECT_EQ(Values(volumetrics, "pArrayTriangles"), first);
     EXPECT_EQ(Values(volumetrics, "pArrayPolyPoints").size(), 2u * 6u);  // the boundary, closed
+}
+
+// Bumpy bases whose difference crosses 0 again and again: the point and edge tables of the volumetrics
+// surface name each triangle's corners, edge by edge in its own direction (a table point lies within the
+// merge tolerance of the corner it stands for), and no two table points lie within it of each other.
+TEST_F(VolumetricsSurface, ThePointAndEdgeTablesNameEveryCornerOfTheDifference)
+{
+    auto bumpy = [](double c, double x0, int n, double step, unsigned seed, short category) {
+        EXPECT_TRUE(addOn->categories.SetActIndex(category));
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> jitter(-0.3 * step, 0.3 * step), bump(-0.4, 0.4);
+        std::vector<API_Guid> spots;
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) {
+                const bool edge = i == 0 || j == 0 || i == n || j == n;
+                const double x = x0 + i * step + (edge ? 0.0 : jitter(random)), y = x0 + j * step + (edge ? 0.0 : jitter(random));
+                spots.push_back(Spot(x, y, c + 0.3 * std::sin(x) * std::cos(y) + bump(random)));
+            }
+        const double far = x0 + n * step;
+        const API_Guid surface = Create(spots, Fill({{{x0, x0}, {far, x0}, {far, far}, {x0, far}}}));
+        HostServices::DrainEventLoop();
+        return surface;
+    };
+    const API_Guid existing = bumpy(10.0, 0.0, 12, 2.0, 3, CategoryExisting);
+    const API_Guid design = bumpy(10.1, 1.0, 11, 2.0, 4, CategoryNew);
+    const API_Guid volumetrics = RunVolumetrics({existing, design}, {{2, 2}, {22, 3}, {21, 21}, {3, 20}}, {30, 5});
+    ASSERT_FALSE(IsNullGuid(volumetrics));
+    const std::vector<double> stored = Values(volumetrics, "pArrayTriangles"), points = Values(volumetrics, "pRealPoints");
+    const std::vector<double> edges = Values(volumetrics, "pRealEdges"), polyEdges = Values(volumetrics, "pPolyEdge");
+    const std::size_t n = stored.size() / 9;
+    ASSERT_GT(n, 500u);
+    ASSERT_EQ(polyEdges.size(), 3 * n);
+    std::size_t split = 0;
+    for (std::size_t t = 0; t < n; ++t) {
+        bool zero = false;
+        for (int k = 0; k < 3; ++k) {
+            zero = zero || stored[9 * t + 3 * static_cast<std::size_t>(k) + 2] == 0.0;
+            const int signedEdge = static_cast<int>(polyEdges[3 * t + static_cast<std::size_t>(k)]);
+            ASSERT_GE(std::abs(signedEdge), 1);
+            const std::size_t edge = static_cast<std::size_t>(std::abs(signedEdge) - 1);
+            ASSERT_LT(2 * edge + 1, edges.size());
+            const int from = static_cast<int>(edges[2 * edge + (signedEdge > 0 ? 0 : 1)]) - 1;
+            const int to = static_cast<int>(edges[2 * edge + (signedEdge > 0 ? 1 : 0)]) - 1;
+            const std::size_t next = 9 * t + 3 * static_cast<std::size_t>((k + 1) % 3);
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_NEAR(points[3 * static_cast<std::size_t>(from) + static_cast<std::size_t>(c)],
+                            stored[9 * t + 3 * static_cast<std::size_t>(k) + static_cast<std::size_t>(c)], 0.00001)
+                    << "triangle " << t << " corner " << k;
+                ASSERT_NEAR(points[3 * static_cast<std::size_t>(to) + static_cast<std::size_t>(c)], stored[next + static_cast<std::size_t>(c)],
+                            0.00001)
+                    << "triangle " << t << " corner " << (k + 1) % 3;
+            }
+        }
+        split += zero ? 1 : 0;
+    }
+    EXPECT_GT(split, 50u);  // the difference is cut at 0 many times
+    // Distinct table points, checked on a sorted copy (neighbours in x within the tolerance).
+    std::vector<std::array<double, 3>> sorted;
+    for (std::size_t i = 0; i + 2 < points.size(); i += 3) sorted.push_back({points[i], points[i + 1], points[i + 2]});
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        for (std::size_t j = i + 1; j < sorted.size() && sorted[j][0] - sorted[i][0] < 0.00001; ++j)
+            EXPECT_FALSE(std::fabs(sorted[j][1] - sorted[i][1]) < 0.00001 && std::fabs(sorted[j][2] - sorted[i][2]) < 0.00001)
+                << sorted[i][0] << " " << sorted[i][1];
 }
 
 // A surface linked to two "bases" of which one is no surface keeps its last triangles and says why.
