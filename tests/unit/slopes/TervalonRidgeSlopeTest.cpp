@@ -448,7 +448,9 @@ TEST_F(RidgeSlope, ASlopeFollowsARebuiltSurface)
     const short palette = HostUI::FindWindow(TervaSurfacePetPalette::ResourceId);
     ASSERT_NE(palette, 0);
     GSFlags flag = -1;
-    EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{GetLinkedElements(ridge, LinkLineGeometry)[0]}));
+    const GS::Array<API_Guid> line = GetLinkedElements(ridge, LinkLineGeometry);
+    ASSERT_EQ(line.GetSize(), 1u);
+    EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{line[0]}));
     HostUI::Click(palette, TervaSurfacePetPalette::RejectAllItem);
     ASSERT_EQ(ACAPI_Element_GetLinkFlags(surface, slope, &flag), NoError);
     EXPECT_EQ(flag, LinkRidgeSlope);
