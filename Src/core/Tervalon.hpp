@@ -19,6 +19,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory_resource>
 #include <set>
 #include <unordered_map>
@@ -213,6 +215,9 @@ public:
     // The element's "iCategory" (-1 without one), read from the floor plan (switchToFloorPlan false: the
     // caller has made the floor plan current).
     int GetCategoryIndexForElement(const API_Guid& guid, bool switchToFloorPlan = true);
+    // The "iCategory" of a parameter list as GetCategoryIndexForElement reads it (-1 without one), for a
+    // caller that holds the element's list already.
+    static int CategoryIndexOfParams(API_AddParType** params);
     GS::UniString GetCategoryNameForElement(const API_Guid& guid, bool previous);
     void SetCategoryForElement(const API_Guid& guid, int index, bool parametersOnly);
     void UpdateTeamWorkData();
@@ -319,10 +324,78 @@ public:
     struct DependencyList {
         TypVektor<API_Guid> elements;
         TypVektor<int> depths;
-        // Position of each element in `elements`; its entries lie in one growing buffer, in the order
-        // the walk adds them, and go with the list at once.
-        std::pmr::monotonic_buffer_resource arena;
-        std::pmr::unordered_map<API_Guid, GS::UIndex> positions{&arena};
+        // Position of each element in `elements`: one array of slots (open addressing), no node per
+        // element, as a walk over the members of a large surface adds one element per member.
+        class Positions {
+        public:
+            // The position of the element; nullptr when the list does not hold it.
+            const GS::UIndex* Find(const API_Guid& guid) const
+            {
+                if (size_ == 0) return nullptr;
+                const Slot& s = slots_[SlotOf(guid)];
+                return s.position == Empty ? nullptr : &s.position;
+            }
+            bool Contains(const API_Guid& guid) const { return Find(guid) != nullptr; }
+            // Records the position unless the element has one; whether it was recorded.
+            bool Insert(const API_Guid& guid, GS::UIndex position) { return Place(guid, position, false); }
+            // Records the position, replacing the one the element had.
+            void Set(const API_Guid& guid, GS::UIndex position) { Place(guid, position, true); }
+            // Room for `count` elements without growing.
+            void Reserve(std::size_t count)
+            {
+                if (2 * count > slots_.size()) Rehash(count);
+            }
+            std::size_t Size() const { return size_; }
+
+        private:
+            static constexpr GS::UIndex Empty = ~GS::UIndex(0);
+            struct Slot {
+                API_Guid guid{};
+                GS::UIndex position = Empty;
+            };
+            static std::uint64_t Mix(std::uint64_t k)
+            {
+                k ^= k >> 30;
+                k *= 0xbf58476d1ce4e5b9ull;
+                k ^= k >> 27;
+                k *= 0x94d049bb133111ebull;
+                return k ^ (k >> 31);
+            }
+            std::size_t SlotOf(const API_Guid& guid) const
+            {
+                std::uint64_t words[2];
+                static_assert(sizeof(API_Guid) == sizeof words, "a guid is two words");
+                std::memcpy(words, &guid, sizeof words);
+                const std::size_t mask = slots_.size() - 1;
+                std::size_t at = static_cast<std::size_t>(Mix(Mix(words[0]) ^ words[1])) & mask;
+                while (slots_[at].position != Empty && !(slots_[at].guid == guid)) at = (at + 1) & mask;
+                return at;
+            }
+            bool Place(const API_Guid& guid, GS::UIndex position, bool replace)
+            {
+                if (2 * (size_ + 1) > slots_.size()) Rehash(size_ + 1);
+                Slot& s = slots_[SlotOf(guid)];
+                if (s.position != Empty) {
+                    if (replace) s.position = position;
+                    return false;
+                }
+                s = Slot{guid, position};
+                ++size_;
+                return true;
+            }
+            void Rehash(std::size_t count)
+            {
+                std::size_t n = 16;
+                while (n < 2 * count) n *= 2;
+                std::vector<Slot> old = std::move(slots_);
+                slots_.assign(n, Slot{});
+                for (const Slot& s : old)
+                    if (s.position != Empty) slots_[SlotOf(s.guid)] = s;
+            }
+            std::vector<Slot> slots_;
+            std::size_t size_ = 0;
+        };
+        Positions positions;
         // The links of the collected elements whose links were walked, in walking order (each element
         // once, its links in the host's order), and which elements had their links walked.
         struct Link {
@@ -339,7 +412,7 @@ public:
         bool withKinds = false;
         std::vector<int> kinds;
 
-        bool Contains(const API_Guid& guid) const { return positions.count(guid) != 0; }
+        bool Contains(const API_Guid& guid) const { return positions.Contains(guid); }
         void Append(const API_Guid& guid, int depth);
         // Appends the element unless the list holds it; whether it was appended.
         bool AppendOnce(const API_Guid& guid, int depth);

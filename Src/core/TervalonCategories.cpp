@@ -93,6 +93,8 @@ int Tervalon::GetCategoryIndexForElement(const API_Guid& guid, bool switchToFloo
     return index;
 }
 
+int Tervalon::CategoryIndexOfParams(API_AddParType** params) { return params == nullptr ? -1 : CategoryIndexIn(params); }
+
 GS::UniString Tervalon::GetCategoryNameForElement(const API_Guid& guid, bool previous)
 {
     FloorPlanScope floorPlan;

@@ -74,8 +74,7 @@ void RaiseDependants(Tervalon::DependencyList& list)
     std::vector<std::pair<GS::UIndex, GS::UIndex>> edges;
     for (const Tervalon::DependencyList::Link& link : list.links) {
         if (!FollowsChild(link.flag)) continue;
-        const auto at = list.positions.find(link.to);
-        if (at != list.positions.end()) edges.emplace_back(link.from, at->second);
+        if (const GS::UIndex* at = list.positions.Find(link.to)) edges.emplace_back(link.from, *at);
     }
     std::vector<int> incoming(n, 0);
     for (const auto& [u, t] : edges) {
@@ -274,8 +273,7 @@ GS::Array<API_Element> SortedParents(const Links& links, bool changed, const Ter
         Parent parent{API_Element(), -1};
         parent.element.header.guid = links.targets[k];
         if (ACAPI_Element_Get(&parent.element, APIElemMask_FromFloorplan) != NoError) continue;
-        const auto at = list.positions.find(links.targets[k]);
-        if (at != list.positions.end()) parent.depth = list.depths[at->second];
+        if (const GS::UIndex* at = list.positions.Find(links.targets[k])) parent.depth = list.depths[*at];
         sorted.push_back(parent);
     }
     std::stable_sort(sorted.begin(), sorted.end(), [](const Parent& a, const Parent& b) { return a.depth < b.depth; });
@@ -334,7 +332,7 @@ void Recompute(Tervalon& addon, const API_Guid& guid, const ConnectionData& reco
 
 void Tervalon::DependencyList::Append(const API_Guid& guid, int depth)
 {
-    positions[guid] = elements.GetSize();
+    positions.Set(guid, elements.GetSize());
     elements.Append(guid);
     depths.Append(depth);
     walked.push_back(false);
@@ -343,7 +341,7 @@ void Tervalon::DependencyList::Append(const API_Guid& guid, int depth)
 
 bool Tervalon::DependencyList::AppendOnce(const API_Guid& guid, int depth)
 {
-    if (!positions.try_emplace(guid, elements.GetSize()).second) return false;
+    if (!positions.Insert(guid, elements.GetSize())) return false;
     elements.Append(guid);
     depths.Append(depth);
     walked.push_back(false);
@@ -375,13 +373,13 @@ public:
             ++frame.next;
             if (!FollowsChild(flag) && flag != LinkContourSibling) continue;
             if (OnHiddenLayer(target)) continue;
-            const auto at = list.positions.find(target);
-            if (at == list.positions.end()) {
+            const GS::UIndex* at = list.positions.Find(target);
+            if (at == nullptr) {
                 list.Append(target, childDepth);
                 if (list.withKinds) list.kinds.back() = addon.GetSubType(target, true);
                 Open(target, childDepth + 1, list);  // invalidates `frame`
             } else if (flag != LinkContourSibling) {
-                int& recorded = list.depths[at->second];
+                int& recorded = list.depths[*at];
                 recorded = std::max(recorded, childDepth);
             }
         }
@@ -404,11 +402,12 @@ private:
             targets_.push_back(to);
             flags_.push_back(flag);
         }
-        const auto at = list.positions.find(element);
-        if (at != list.positions.end() && !list.walked[at->second]) {
-            list.walked[at->second] = true;
+        const GS::UIndex* at = list.positions.Find(element);
+        if (at != nullptr && !list.walked[*at]) {
+            const GS::UIndex from = *at;
+            list.walked[from] = true;
             for (std::size_t i = begin; i < targets_.size(); ++i)
-                list.links.push_back(Tervalon::DependencyList::Link{at->second, targets_[i], flags_[i]});
+                list.links.push_back(Tervalon::DependencyList::Link{from, targets_[i], flags_[i]});
         }
         stack_.push_back(Frame{childDepth, begin, begin, targets_.size()});
     }

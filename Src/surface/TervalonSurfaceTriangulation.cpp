@@ -479,7 +479,7 @@ SurfaceElements::MembersTriangulated SurfaceElements::TriangulateMembers(Tervalo
     }
     if (!again) {
         Tervalon::DependencyList& list = *k.walk;
-        list.positions.reserve(list.elements.GetSize() + in.size() - k.candidates.size());
+        list.positions.Reserve(list.elements.GetSize() + in.size() - k.candidates.size());
         addon.AddWithChildsOnce(in.data() + k.candidates.size(), in.size() - k.candidates.size(), list);
         SurfaceElements::GuidIndex left(out.size());
         for (const API_Guid& g : out) left.Add(g);

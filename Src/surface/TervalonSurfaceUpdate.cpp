@@ -176,7 +176,8 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
         if (flag == LinkPointSlope || flag == LinkRidgeSlope || flag == LinkExcludedSpotLevel || flag == LinkExcludedRidgeLine)
             k.marks |= Out;
     }
-    const int category = GetCategoryIndexForElement(surface);
+    // The surface's own category from the list the caller read of it (its stored list, unchanged so far).
+    const int category = CategoryIndexOfParams(params);
     TypVektor<API_Guid> candidates;
     auto consider = [&](const API_Guid& guid, Known& k) {
         k.marks |= Listed;

@@ -393,3 +393,31 @@ TEST_F(Updates, SelectedSpotLevelsAreDecoupledInOneNamedStep)
     EXPECT_EQ(Type(x), ConnectionData::ConnTwoPoints);
     EXPECT_EQ(Type(y), ConnectionData::ConnTwoPoints);
 }
+
+// The list's positions: an element is found at the position it was added at, AppendOnce keeps the first,
+// Append of an element the list holds moves it to its new place, and thousands of elements (the map grows
+// many times) are each found where they were put, others not at all.
+TEST(DependencyListPositions, FindKeepOrReplaceAndGrow)
+{
+    auto guid = [](UInt32 i) {
+        API_Guid g;
+        g.Data1 = i;
+        g.Data2 = static_cast<UInt16>(i >> 3);
+        g.Data4[7] = static_cast<UInt8>(i);
+        return g;
+    };
+    Tervalon::DependencyList list;
+    constexpr UInt32 n = 5000;
+    for (UInt32 i = 0; i < n; ++i) EXPECT_TRUE(list.AppendOnce(guid(i), 0));
+    EXPECT_FALSE(list.AppendOnce(guid(17), 3));
+    list.Append(guid(42), 1);  // a second entry: the element now stands at the end
+    ASSERT_EQ(list.elements.GetSize(), n + 1);
+    for (UInt32 i = 0; i < n; ++i) {
+        const GS::UIndex* at = list.positions.Find(guid(i));
+        ASSERT_NE(at, nullptr) << i;
+        EXPECT_EQ(*at, i == 42 ? n : i) << i;
+    }
+    EXPECT_EQ(list.positions.Size(), n);
+    EXPECT_EQ(list.depths[17], 0);
+    for (UInt32 i = n; i < 2 * n; ++i) EXPECT_FALSE(list.Contains(guid(i))) << i;
+}
