@@ -238,6 +238,10 @@ void WriteFlat(API_AddParType& p, const std::vector<double>& values)
     p.dim1 = static_cast<Int32>(values.size() / static_cast<std::size_t>(columns));
 }
 
+GSHandle ArrayBlock(const API_AddParType& p, std::size_t cells) { return Block(p, cells); }
+
+void KeepBlock(API_AddParType& p, GSHandle block) { Keep(p, block); }
+
 bool RidgeVertices(API_AddParType** params, const API_Coord3D& offset, std::vector<API_Coord3D>& vertices)
 {
     vertices.clear();

@@ -96,27 +96,32 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
     const TypVektor<API_Coord3D>& breakLines = members.breakLines;
 
     const std::size_t n = triangles.size();
+    // The triangles go straight into the array's block, row by row.
+    bool written = false;
+    if (API_AddParType* p = SurfaceElements::Array(params, "pArrayTriangles"))
+        written = SurfaceElements::WriteRowsBy(*p, n, 9, [&](std::size_t i, double* row) {
+            const Geometry::Triangle3D& t = triangles[i];
+            for (int k = 0; k < 3; ++k) {
+                row[3 * k] = t[k].x - px;
+                row[3 * k + 1] = t[k].y - py;
+                row[3 * k + 2] = t[k].z - base;
+            }
+        });
     std::vector<double> rows;
-    rows.reserve(n * 9);
-    for (const Geometry::Triangle3D& t : triangles)
-        for (int k = 0; k < 3; ++k) {
-            rows.push_back(t[k].x - px);
-            rows.push_back(t[k].y - py);
-            rows.push_back(t[k].z - base);
-        }
-    const bool written = WriteNamed(params, "pArrayTriangles", rows, 9);
-    rows.clear();
     for (GS::UIndex i = 0; i < hull.GetSize(); ++i) rows.insert(rows.end(), {hull[i].x - px, hull[i].y - py, hull[i].z - base});
     WriteNamed(params, "pArrayEdgePoints", rows, 3);
 
     // Distinct points and edges in order of first use; a point or edge on a break line is flagged.
     SurfaceGeometry::PointIndex breakPoints(true);
     for (GS::UIndex i = 0; i < breakLines.GetSize(); ++i) breakPoints.Add(breakLines[i].x, breakLines[i].y, breakLines[i].z);
-    SurfaceGeometry::PointIndex recorded(true, n / 2 + 3);
     // The corners of one input point have its values: the point is looked for within the tolerance the
     // first time only (recorded points lie farther apart than it, so the first match stays the match).
     std::vector<int> numberOfInput;
     for (const int c : members.corners) numberOfInput.resize(std::max(numberOfInput.size(), static_cast<std::size_t>(c) + 1), -1);
+    // No more points than input points, and (the triangles joined as a plane graph) points + triangles - 1
+    // edges at most: the lists are sized once instead of growing (and copying) step by step.
+    const std::size_t pointRoom = numberOfInput.size() + 3, edgeRoom = numberOfInput.size() + n + 3;
+    SurfaceGeometry::PointIndex recorded(true, pointRoom);
     std::vector<API_Coord3D> points;
     std::vector<double> pointFlags, edgeEnds, edgeFlags, polyEdges;
     // The edges from each point to points numbered higher: (other end, edge number), listed per point.
@@ -125,14 +130,12 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
     };
     std::vector<int> firstLink;
     std::vector<EdgeLink> links;
-    // A triangulation of n triangles has about n / 2 points and 3n / 2 edges: the lists are sized once
-    // instead of growing (and copying) step by step.
-    links.reserve(n * 3 / 2 + 3);
-    points.reserve(n / 2 + 3);
-    pointFlags.reserve(n / 2 + 3);
-    firstLink.reserve(n / 2 + 3);
-    edgeEnds.reserve(n * 3 + 6);
-    edgeFlags.reserve(n * 3 / 2 + 3);
+    links.reserve(edgeRoom);
+    points.reserve(pointRoom);
+    pointFlags.reserve(pointRoom);
+    firstLink.reserve(pointRoom);
+    edgeEnds.reserve(2 * edgeRoom);
+    edgeFlags.reserve(edgeRoom);
     polyEdges.reserve(n * 3);
 
     auto onBreakLine = [&](int a, int b) {
