@@ -180,20 +180,22 @@ Int64 ValueCount(const API_AddParType& p)
 
 namespace {
 
-// A block for `cells` values of the array: its own when that has the size already, else a new one.
+// A block for `cells` values of the array: its own when that has the size already (and no backup holds
+// its values), else a new one.
 GSHandle Block(const API_AddParType& p, std::size_t cells)
 {
     GSSize bytes = 0;
     if (!RARUrud::HandleBytes(cells, sizeof(double), &bytes)) return nullptr;  // more than a handle holds
-    if (p.value.array != nullptr && BMGetHandleSize(p.value.array) == bytes) return p.value.array;
+    if (p.value.array != nullptr && BMGetHandleSize(p.value.array) == bytes && !ParamsBackup::Holds(p, p.value.array))
+        return p.value.array;
     return BMAllocateHandle(bytes);
 }
 
-// The array takes the block (giving up the one it had).
+// The array takes the block (giving up the one it had, to a backup that holds its values or released).
 void Keep(API_AddParType& p, GSHandle block)
 {
     if (block == p.value.array) return;
-    if (p.value.array != nullptr) BMKillHandle(&p.value.array);
+    if (p.value.array != nullptr && !ParamsBackup::TakeGivenUp(p, p.value.array)) BMKillHandle(&p.value.array);
     p.value.array = block;
 }
 
@@ -322,25 +324,76 @@ bool IsFill(const API_Guid& element)
     return ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) == NoError && header.typeID == API_HatchID;
 }
 
-ParamsBackup::ParamsBackup(API_AddParType** params) : params_(params)
+namespace {
+ParamsBackup* newestBackup = nullptr;
+}
+
+ParamsBackup::ParamsBackup(API_AddParType** params) : params_(params), outer_(newestBackup)
 {
-    // Without a copy (no memory) a rebuild goes on as it would without one.
-    if (RARUrud::BMAddParHandleToAddParHandle(params, &copy_) != NoError) copy_ = nullptr;
+    if (params == nullptr) return;
+    const std::size_t entries = static_cast<std::size_t>(BMGetHandleSize(reinterpret_cast<GSHandle>(params))) / sizeof(API_AddParType);
+    records_.assign(*params, *params + entries);
+    newestBackup = this;
 }
 
 ParamsBackup::~ParamsBackup()
 {
-    if (copy_ != nullptr) ACAPI_DisposeAddParHdl(&copy_);
+    if (newestBackup == this) newestBackup = outer_;
+    // A block an outer backup holds the values of goes to it; the others are released.
+    for (auto& [entry, block] : givenUp_)
+        if (!(outer_ != nullptr && newestBackup == outer_ && TakeGivenUp((*params_)[entry], block))) BMKillHandle(&block);
+}
+
+std::ptrdiff_t ParamsBackup::EntryOf(const API_AddParType& p) const
+{
+    if (params_ == nullptr || records_.empty()) return -1;
+    const std::ptrdiff_t entry = &p - *params_;
+    return entry >= 0 && static_cast<std::size_t>(entry) < records_.size() ? entry : -1;
+}
+
+bool ParamsBackup::Holds(const API_AddParType& p, GSHandle block)
+{
+    if (block == nullptr) return false;
+    for (const ParamsBackup* b = newestBackup; b != nullptr; b = b->outer_) {
+        const std::ptrdiff_t entry = b->EntryOf(p);
+        if (entry >= 0 && b->records_[static_cast<std::size_t>(entry)].value.array == block) return true;
+    }
+    return false;
+}
+
+bool ParamsBackup::TakeGivenUp(const API_AddParType& p, GSHandle block)
+{
+    // The newest backup that holds the block's values keeps it (an outer one gets it back from there
+    // when that one restores).
+    for (ParamsBackup* b = newestBackup; b != nullptr; b = b->outer_) {
+        const std::ptrdiff_t entry = b->EntryOf(p);
+        if (entry >= 0 && b->records_[static_cast<std::size_t>(entry)].value.array == block) {
+            b->givenUp_.emplace_back(static_cast<std::size_t>(entry), block);
+            return true;
+        }
+    }
+    return false;
 }
 
 void ParamsBackup::Restore()
 {
-    if (copy_ == nullptr || params_ == nullptr) return;
-    // The writers change values, never the list itself: entry by entry, the copy's values (with their
-    // handles) go back, and the changed ones leave with the copy.
-    const GSSize entries = std::min(BMGetHandleSize(reinterpret_cast<GSHandle>(params_)), BMGetHandleSize(reinterpret_cast<GSHandle>(copy_))) /
-                           static_cast<GSSize>(sizeof(API_AddParType));
-    for (GSSize i = 0; i < entries; ++i) std::swap((*params_)[i], (*copy_)[i]);
+    if (params_ == nullptr || records_.empty()) return;
+    // The writers change values, never the list itself: entry by entry the records go back, an array
+    // that was given a new block with the block it had (the new one goes).
+    const std::size_t entries = std::min(records_.size(), static_cast<std::size_t>(BMGetHandleSize(reinterpret_cast<GSHandle>(params_))) /
+                                                              sizeof(API_AddParType));
+    std::vector<std::pair<std::size_t, GSHandle>> kept;
+    for (auto& [entry, block] : givenUp_) {
+        if (entry >= entries) {
+            kept.emplace_back(entry, block);
+            continue;
+        }
+        API_AddParType& p = (*params_)[entry];
+        if (p.value.array != nullptr && p.value.array != block && !Holds(p, p.value.array)) BMKillHandle(&p.value.array);
+        p.value.array = block;
+    }
+    givenUp_ = std::move(kept);
+    for (std::size_t i = 0; i < entries; ++i) (*params_)[i] = records_[i];
 }
 
 GS::UniString SurfaceName(const API_Guid& surface) { return GS::UniString("The terrain surface ") + APIGuidToString(surface); }

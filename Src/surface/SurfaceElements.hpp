@@ -234,8 +234,11 @@ GSErrCode Outline(API_AddParType** params, Geometry::CustomIrregularPolygon2D& o
 // line of its neighbours. Empty when the surface stores none.
 Geometry::CustomIrregularPolygon2D StoredBoundary(API_AddParType** params, const API_Coord& offset);
 
-// A copy of a parameter list taken before a rebuild writes into it: Restore gives the list its values
-// back, so that a rebuild that cannot finish leaves the surface as it was.
+// What a parameter list held before a rebuild writes into it: Restore gives the list its values back, so
+// that a rebuild that cannot finish leaves the surface as it was. The records are copied, not the blocks
+// of their arrays: while the backup lives, an array written through WriteRows, WriteRowsBy or WriteFlat
+// gets a new block and the backup keeps the one it gave up (released with the backup unless restored).
+// Backups live in the order they are taken (the newest goes first).
 class ParamsBackup {
 public:
     explicit ParamsBackup(API_AddParType** params);
@@ -244,9 +247,20 @@ public:
     ParamsBackup& operator=(const ParamsBackup&) = delete;
     void Restore();
 
+    // For the array writers: whether the block is one the live backups hold the values of (the writer
+    // must not write into it), and a block of such an array given up (the backup keeps it; false: not
+    // held, the writer releases it).
+    static bool Holds(const API_AddParType& p, GSHandle block);
+    static bool TakeGivenUp(const API_AddParType& p, GSHandle block);
+
 private:
+    // The entry of the backed-up list `p` is; -1 when it is none of it.
+    std::ptrdiff_t EntryOf(const API_AddParType& p) const;
+
     API_AddParType** params_;
-    API_AddParType** copy_ = nullptr;
+    std::vector<API_AddParType> records_;
+    std::vector<std::pair<std::size_t, GSHandle>> givenUp_;  // by entry, the list's own block before
+    ParamsBackup* outer_ = nullptr;
 };
 
 // "The terrain surface {guid}", the way reports name a surface.
