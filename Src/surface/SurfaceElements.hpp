@@ -100,6 +100,13 @@ bool WriteRows(API_AddParType& p, const std::vector<double>& values, Int32 perRo
 // Replaces an array by a flat list (RARUrud::SetParamArray with the declared columns); changes nothing
 // when the block would be larger than a handle holds.
 void WriteFlat(API_AddParType& p, const std::vector<double>& values);
+// The block of values WriteRows would write for `rows` rows (at least one) that fill the declared columns
+// each, for the caller to fill whole and then hand to KeepRows: the values go into the block without a
+// list of their own first. nullptr when the array's columns are not `perRow` or the block would be larger
+// than a handle holds (WriteRows then does what it does).
+double* RowsBlock(const API_AddParType& p, std::size_t rows, Int32 perRow, GSHandle* block);
+// The array takes the filled block of `rows` rows (giving up the one it had).
+void KeepRows(API_AddParType& p, GSHandle block, std::size_t rows);
 
 // The vertices of a ridge line's "pCoordinates" (x, y relative to the object, z relative to its base
 // height), each moved by the offset; rows whose x, y or z is not a finite number, or whose x lies beyond 7e25,
