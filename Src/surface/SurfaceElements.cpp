@@ -237,6 +237,18 @@ void KeepRows(API_AddParType& p, GSHandle block, std::size_t rows)
     p.dim1 = static_cast<Int32>(rows);
 }
 
+double* FlatBlock(const API_AddParType& p, std::size_t count, GSHandle* block)
+{
+    *block = count > 0 ? Block(p, count) : nullptr;
+    return *block != nullptr ? reinterpret_cast<double*>(**block) : nullptr;
+}
+
+void KeepFlat(API_AddParType& p, GSHandle block, std::size_t count)
+{
+    Keep(p, block);
+    p.dim1 = static_cast<Int32>(count / static_cast<std::size_t>(p.dim2 > 0 ? p.dim2 : 1));
+}
+
 void WriteFlat(API_AddParType& p, const std::vector<double>& values)
 {
     // As RARUrud::SetParamArray with the declared columns: the values in order (one row's worth of

@@ -107,6 +107,10 @@ void WriteFlat(API_AddParType& p, const std::vector<double>& values);
 double* RowsBlock(const API_AddParType& p, std::size_t rows, Int32 perRow, GSHandle* block);
 // The array takes the filled block of `rows` rows (giving up the one it had).
 void KeepRows(API_AddParType& p, GSHandle block, std::size_t rows);
+// The same for WriteFlat of `count` values (at least one): the block to fill whole, then KeepFlat; nullptr
+// when the block would be larger than a handle holds.
+double* FlatBlock(const API_AddParType& p, std::size_t count, GSHandle* block);
+void KeepFlat(API_AddParType& p, GSHandle block, std::size_t count);
 
 // The vertices of a ridge line's "pCoordinates" (x, y relative to the object, z relative to its base
 // height), each moved by the offset; rows whose x, y or z is not a finite number, or whose x lies beyond 7e25,

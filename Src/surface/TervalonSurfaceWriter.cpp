@@ -213,6 +213,17 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
         numberOfInput.assign(static_cast<std::size_t>(highest + 1), -1);
     }
     std::vector<double> pointFlags, edgeEnds, edgeFlags, polyEdges;
+    // The edges of the triangles (three each) go straight into their array's block.
+    API_AddParType* polyArray = SurfaceElements::Array(params, "pPolyEdge");
+    GSHandle polyBlock = nullptr;
+    double* const polyOut = polyArray != nullptr ? SurfaceElements::FlatBlock(*polyArray, 3 * n, &polyBlock) : nullptr;
+    std::size_t polyCount = 0;
+    auto polyEdge = [&](int e) {
+        if (polyOut != nullptr)
+            polyOut[polyCount++] = e;
+        else
+            polyEdges.push_back(e);
+    };
     // The edges from each point to points numbered higher: (other end, edge number), listed per point.
     struct EdgeLink {
         int other, edge, next;
@@ -226,7 +237,7 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
     firstLink.reserve(n / 2 + 3);
     edgeEnds.reserve(n * 3 + 6);
     edgeFlags.reserve(n * 3 / 2 + 3);
-    polyEdges.reserve(n * 3);
+    if (polyOut == nullptr) polyEdges.reserve(n * 3);
 
     auto onBreakLine = [&](int a, int b) {
         if (breakPoints.Size() == 0) return false;
@@ -264,7 +275,7 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
                     break;
                 }
             if (e > 0) {
-                polyEdges.push_back(edgeEnds[static_cast<std::size_t>(2 * (e - 1))] == a ? e : -e);
+                polyEdge(edgeEnds[static_cast<std::size_t>(2 * (e - 1))] == a ? e : -e);
                 continue;
             }
             edgeEnds.push_back(a);
@@ -273,17 +284,32 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
             e = static_cast<int>(edgeFlags.size());
             links.push_back(EdgeLink{high, e, firstLink[static_cast<std::size_t>(low - 1)]});
             firstLink[static_cast<std::size_t>(low - 1)] = static_cast<int>(links.size()) - 1;
-            polyEdges.push_back(e);
+            polyEdge(e);
         }
     }
-    std::vector<double> realPoints;
-    realPoints.reserve(points.size() * 3);
-    for (const API_Coord3D& p : points) realPoints.insert(realPoints.end(), {p.x - px, p.y - py, p.z - base});
-    WriteFlatNamed(params, "pRealPoints", realPoints);
+    // The points go straight into their array's block too.
+    API_AddParType* pointArray = SurfaceElements::Array(params, "pRealPoints");
+    GSHandle pointBlock = nullptr;
+    if (double* out = pointArray != nullptr ? SurfaceElements::FlatBlock(*pointArray, 3 * points.size(), &pointBlock) : nullptr) {
+        for (const API_Coord3D& p : points) {
+            *out++ = p.x - px;
+            *out++ = p.y - py;
+            *out++ = p.z - base;
+        }
+        SurfaceElements::KeepFlat(*pointArray, pointBlock, 3 * points.size());
+    } else if (pointArray != nullptr) {
+        std::vector<double> realPoints;
+        realPoints.reserve(points.size() * 3);
+        for (const API_Coord3D& p : points) realPoints.insert(realPoints.end(), {p.x - px, p.y - py, p.z - base});
+        SurfaceElements::WriteFlat(*pointArray, realPoints);
+    }
     WriteFlatNamed(params, "pRealEdges", edgeEnds);
     WriteFlatNamed(params, "pRidgeEdges", edgeFlags);
     WriteFlatNamed(params, "pRidgePoints", pointFlags);
-    WriteFlatNamed(params, "pPolyEdge", polyEdges);
+    if (polyOut != nullptr)
+        SurfaceElements::KeepFlat(*polyArray, polyBlock, polyCount);
+    else if (polyArray != nullptr)
+        SurfaceElements::WriteFlat(*polyArray, polyEdges);
     return written;
 }
 
