@@ -81,7 +81,8 @@ std::vector<API_Coord> ContourPoints(const API_ElementMemo& memo, Int32 from, In
 // in memory instead of places spread over a table.
 class RecordedPoints {
 public:
-    RecordedPoints(const std::vector<Geometry::Triangle3D>& triangles, std::size_t expected)
+    // About `expected` points, room for `most` of them.
+    RecordedPoints(const std::vector<Geometry::Triangle3D>& triangles, std::size_t expected, std::size_t most)
     {
         double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
         bool any = false;
@@ -101,8 +102,8 @@ public:
         x0_ = x0, y0_ = y0;
         sx_ = static_cast<double>(nx_) / w, sy_ = static_cast<double>(ny_) / h;
         head_.assign(nx_ * ny_, -1);
-        points_.reserve(expected);
-        next_.reserve(expected);
+        points_.reserve(most);
+        next_.reserve(most);
     }
 
     // The lowest number of a point equal to (x, y, z) within the tolerance; -1 when none.
@@ -202,8 +203,6 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
     // Distinct points and edges in order of first use; a point or edge on a break line is flagged.
     SurfaceGeometry::PointIndex breakPoints(true);
     for (GS::UIndex i = 0; i < breakLines.GetSize(); ++i) breakPoints.Add(breakLines[i].x, breakLines[i].y, breakLines[i].z);
-    RecordedPoints recorded(triangles, n / 2 + 3);
-    const std::vector<API_Coord3D>& points = recorded.Points();
     // The corners of one input point have its values: the point is looked for within the tolerance the
     // first time only (recorded points lie farther apart than it, so the first match stays the match).
     std::vector<int> numberOfInput;
@@ -212,6 +211,12 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
         for (const int c : members.corners) highest = std::max(highest, c);
         numberOfInput.assign(static_cast<std::size_t>(highest + 1), -1);
     }
+    // A triangulation of n triangles has about n / 2 points and 3n / 2 edges, at most n + 2 points and 2n + 1
+    // edges (and no more points than input points): the lists are given room for the most once instead of
+    // growing (and copying) step by step; room they do not fill costs no memory touched.
+    const std::size_t mostPoints = std::min(numberOfInput.size(), n + 2), mostEdges = 2 * n + 1;
+    RecordedPoints recorded(triangles, n / 2 + 3, mostPoints);
+    const std::vector<API_Coord3D>& points = recorded.Points();
     std::vector<double> pointFlags, edgeEnds, edgeFlags, polyEdges;
     // The edges of the triangles (three each) go straight into their array's block.
     API_AddParType* polyArray = SurfaceElements::Array(params, "pPolyEdge");
@@ -230,13 +235,11 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
     };
     std::vector<int> firstLink;
     std::vector<EdgeLink> links;
-    // A triangulation of n triangles has about n / 2 points and 3n / 2 edges: the lists are sized once
-    // instead of growing (and copying) step by step.
-    links.reserve(n * 3 / 2 + 3);
-    pointFlags.reserve(n / 2 + 3);
-    firstLink.reserve(n / 2 + 3);
-    edgeEnds.reserve(n * 3 + 6);
-    edgeFlags.reserve(n * 3 / 2 + 3);
+    links.reserve(mostEdges);
+    pointFlags.reserve(mostPoints);
+    firstLink.reserve(mostPoints);
+    edgeEnds.reserve(2 * mostEdges);
+    edgeFlags.reserve(mostEdges);
     if (polyOut == nullptr) polyEdges.reserve(n * 3);
 
     auto onBreakLine = [&](int a, int b) {
