@@ -224,6 +224,33 @@ bool WriteRows(API_AddParType& p, const std::vector<double>& values, Int32 perRo
     return true;
 }
 
+double* RowsBlock(const API_AddParType& p, std::size_t rows, Int32 perRow, GSHandle* block)
+{
+    *block = nullptr;
+    const Int32 columns = p.dim2 > 0 ? p.dim2 : 1;
+    if (rows < 1 || perRow != columns) return nullptr;
+    *block = Block(p, rows * static_cast<std::size_t>(columns));
+    return *block != nullptr ? reinterpret_cast<double*>(**block) : nullptr;
+}
+
+void KeepRows(API_AddParType& p, GSHandle block, std::size_t rows)
+{
+    Keep(p, block);
+    p.dim1 = static_cast<Int32>(rows);
+}
+
+double* FlatBlock(const API_AddParType& p, std::size_t count, GSHandle* block)
+{
+    *block = count > 0 ? Block(p, count) : nullptr;
+    return *block != nullptr ? reinterpret_cast<double*>(**block) : nullptr;
+}
+
+void KeepFlat(API_AddParType& p, GSHandle block, std::size_t count)
+{
+    Keep(p, block);
+    p.dim1 = static_cast<Int32>(count / static_cast<std::size_t>(p.dim2 > 0 ? p.dim2 : 1));
+}
+
 void WriteFlat(API_AddParType& p, const std::vector<double>& values)
 {
     // As RARUrud::SetParamArray with the declared columns: the values in order (one row's worth of
@@ -239,10 +266,6 @@ void WriteFlat(API_AddParType& p, const std::vector<double>& values)
     Keep(p, block);
     p.dim1 = static_cast<Int32>(values.size() / static_cast<std::size_t>(columns));
 }
-
-GSHandle ArrayBlock(const API_AddParType& p, std::size_t cells) { return Block(p, cells); }
-
-void KeepBlock(API_AddParType& p, GSHandle block) { Keep(p, block); }
 
 bool RidgeVertices(API_AddParType** params, const API_Coord3D& offset, std::vector<API_Coord3D>& vertices)
 {

@@ -1,6 +1,7 @@
 // The geometry a terrain surface stores: its triangles and convex hull, its distinct points and edges with
 // their break-line flags and the edges of each triangle, and the boundary and holes of its fill with arcs
 // replaced by chords. Stored x and y are relative to the object's position, z to its base height.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -73,6 +74,85 @@ std::vector<API_Coord> ContourPoints(const API_ElementMemo& memo, Int32 from, In
     return points;
 }
 
+// The recorded points of a triangulation, numbered in the order added, found again within the tolerance
+// (as SurfaceGeometry::PointIndex with levels finds them: the lowest number closer than Coincidence in x, y
+// and z). The points lie in a grid over the box of the corners, about one point to a cell: the triangles
+// come in the order of their places, so the searches of neighbouring corners touch cells near each other
+// in memory instead of places spread over a table.
+class RecordedPoints {
+public:
+    // About `expected` points, room for `most` of them.
+    RecordedPoints(const std::vector<Geometry::Triangle3D>& triangles, std::size_t expected, std::size_t most)
+    {
+        double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+        bool any = false;
+        for (const Geometry::Triangle3D& t : triangles)
+            for (int k = 0; k < 3; ++k) {
+                const API_Coord3D& c = t[k];
+                if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
+                if (!any) x0 = x1 = c.x, y0 = y1 = c.y, any = true;
+                x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+            }
+        const double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
+        // Cells far wider than the tolerance: a search looks into a neighbour only near a border.
+        const double cell = std::max(std::sqrt(w * h / static_cast<double>(std::max<std::size_t>(expected, 1))), 100.0 * Coincidence);
+        auto count = [](double cells) { return (cells >= 1.0 ? cells < 4096.0 ? static_cast<std::size_t>(cells) : 4096 : 1) + 1; };
+        nx_ = count(w / cell);
+        ny_ = count(h / cell);
+        x0_ = x0, y0_ = y0;
+        sx_ = static_cast<double>(nx_) / w, sy_ = static_cast<double>(ny_) / h;
+        head_.assign(nx_ * ny_, -1);
+        points_.reserve(most);
+        next_.reserve(most);
+    }
+
+    // The lowest number of a point equal to (x, y, z) within the tolerance; -1 when none.
+    int Find(double x, double y, double z) const
+    {
+        // (The cells of twice the tolerance around the point: a point within it is met whatever the rounding.)
+        const std::size_t i0 = Place((x - 2 * Coincidence - x0_) * sx_, nx_), i1 = Place((x + 2 * Coincidence - x0_) * sx_, nx_);
+        const std::size_t j0 = Place((y - 2 * Coincidence - y0_) * sy_, ny_), j1 = Place((y + 2 * Coincidence - y0_) * sy_, ny_);
+        int best = -1;
+        for (std::size_t j = j0; j <= j1; ++j)
+            for (std::size_t i = i0; i <= i1; ++i)
+                for (int k = head_[j * nx_ + i]; k >= 0; k = next_[static_cast<std::size_t>(k)]) {
+                    const API_Coord3D& p = points_[static_cast<std::size_t>(k)];
+                    if (std::fabs(p.x - x) < Coincidence && std::fabs(p.y - y) < Coincidence && std::fabs(p.z - z) < Coincidence &&
+                        (best < 0 || k < best))
+                        best = k;
+                }
+        return best;
+    }
+
+    // Adds a point; its number.
+    int Add(const API_Coord3D& v)
+    {
+        const int number = static_cast<int>(points_.size());
+        int& chain = head_[Place((v.y - y0_) * sy_, ny_) * nx_ + Place((v.x - x0_) * sx_, nx_)];
+        points_.push_back(v);
+        next_.push_back(chain);
+        chain = number;
+        return number;
+    }
+
+    const std::vector<API_Coord3D>& Points() const { return points_; }
+
+private:
+    // The cell of a grid coordinate; one that is not finite or lies outside lands in an outer cell (the
+    // cells are in the order of the coordinates, so a search still meets every point within the
+    // tolerance).
+    static std::size_t Place(double v, std::size_t count)
+    {
+        if (!(v >= 0.0)) return 0;
+        return v < static_cast<double>(count - 1) ? static_cast<std::size_t>(v) : count - 1;
+    }
+
+    std::size_t nx_ = 1, ny_ = 1;
+    double x0_ = 0.0, y0_ = 0.0, sx_ = 1.0, sy_ = 1.0;
+    std::vector<int> head_, next_;  // the newest point of each cell; the next point of the same cell
+    std::vector<API_Coord3D> points_;
+};
+
 }  // namespace
 
 void Tervalon::UpdateTrianglesPolyInTervaSurface(const API_Element& surface, const TypVektor<API_Guid>& candidates,
@@ -96,17 +176,26 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
     const TypVektor<API_Coord3D>& breakLines = members.breakLines;
 
     const std::size_t n = triangles.size();
-    // The triangles go straight into the array's block, row by row.
+    // The triangles go straight into the array's block where they fill its rows.
     bool written = false;
-    if (API_AddParType* p = SurfaceElements::Array(params, "pArrayTriangles"))
-        written = SurfaceElements::WriteRowsBy(*p, n, 9, [&](std::size_t i, double* row) {
-            const Geometry::Triangle3D& t = triangles[i];
+    API_AddParType* triangleArray = SurfaceElements::Array(params, "pArrayTriangles");
+    GSHandle triangleBlock = nullptr;
+    if (double* out = triangleArray != nullptr ? SurfaceElements::RowsBlock(*triangleArray, n, 9, &triangleBlock) : nullptr) {
+        for (const Geometry::Triangle3D& t : triangles)
             for (int k = 0; k < 3; ++k) {
-                row[3 * k] = t[k].x - px;
-                row[3 * k + 1] = t[k].y - py;
-                row[3 * k + 2] = t[k].z - base;
+                *out++ = t[k].x - px;
+                *out++ = t[k].y - py;
+                *out++ = t[k].z - base;
             }
-        });
+        SurfaceElements::KeepRows(*triangleArray, triangleBlock, n);
+        written = true;
+    } else if (triangleArray != nullptr) {
+        std::vector<double> rows;
+        rows.reserve(n * 9);
+        for (const Geometry::Triangle3D& t : triangles)
+            for (int k = 0; k < 3; ++k) rows.insert(rows.end(), {t[k].x - px, t[k].y - py, t[k].z - base});
+        written = SurfaceElements::WriteRows(*triangleArray, rows, 9);
+    }
     std::vector<double> rows;
     for (GS::UIndex i = 0; i < hull.GetSize(); ++i) rows.insert(rows.end(), {hull[i].x - px, hull[i].y - py, hull[i].z - base});
     WriteNamed(params, "pArrayEdgePoints", rows, 3);
@@ -117,26 +206,41 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
     // The corners of one input point have its values: the point is looked for within the tolerance the
     // first time only (recorded points lie farther apart than it, so the first match stays the match).
     std::vector<int> numberOfInput;
-    for (const int c : members.corners) numberOfInput.resize(std::max(numberOfInput.size(), static_cast<std::size_t>(c) + 1), -1);
-    // No more points than input points, and (the triangles joined as a plane graph) points + triangles - 1
-    // edges at most: the lists are sized once instead of growing (and copying) step by step.
-    const std::size_t pointRoom = numberOfInput.size() + 3, edgeRoom = numberOfInput.size() + n + 3;
-    SurfaceGeometry::PointIndex recorded(true, pointRoom);
-    std::vector<API_Coord3D> points;
+    {
+        int highest = -1;
+        for (const int c : members.corners) highest = std::max(highest, c);
+        numberOfInput.assign(static_cast<std::size_t>(highest + 1), -1);
+    }
+    // A triangulation of n triangles has about n / 2 points and 3n / 2 edges, at most n + 2 points and 2n + 1
+    // edges (and no more points than input points): the lists are given room for the most once instead of
+    // growing (and copying) step by step; room they do not fill costs no memory touched.
+    const std::size_t mostPoints = std::min(numberOfInput.size(), n + 2), mostEdges = 2 * n + 1;
+    RecordedPoints recorded(triangles, n / 2 + 3, mostPoints);
+    const std::vector<API_Coord3D>& points = recorded.Points();
     std::vector<double> pointFlags, edgeEnds, edgeFlags, polyEdges;
+    // The edges of the triangles (three each) go straight into their array's block.
+    API_AddParType* polyArray = SurfaceElements::Array(params, "pPolyEdge");
+    GSHandle polyBlock = nullptr;
+    double* const polyOut = polyArray != nullptr ? SurfaceElements::FlatBlock(*polyArray, 3 * n, &polyBlock) : nullptr;
+    std::size_t polyCount = 0;
+    auto polyEdge = [&](int e) {
+        if (polyOut != nullptr)
+            polyOut[polyCount++] = e;
+        else
+            polyEdges.push_back(e);
+    };
     // The edges from each point to points numbered higher: (other end, edge number), listed per point.
     struct EdgeLink {
         int other, edge, next;
     };
     std::vector<int> firstLink;
     std::vector<EdgeLink> links;
-    links.reserve(edgeRoom);
-    points.reserve(pointRoom);
-    pointFlags.reserve(pointRoom);
-    firstLink.reserve(pointRoom);
-    edgeEnds.reserve(2 * edgeRoom);
-    edgeFlags.reserve(edgeRoom);
-    polyEdges.reserve(n * 3);
+    links.reserve(mostEdges);
+    pointFlags.reserve(mostPoints);
+    firstLink.reserve(mostPoints);
+    edgeEnds.reserve(2 * mostEdges);
+    edgeFlags.reserve(mostEdges);
+    if (polyOut == nullptr) polyEdges.reserve(n * 3);
 
     auto onBreakLine = [&](int a, int b) {
         if (breakPoints.Size() == 0) return false;
@@ -157,8 +261,7 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
             if (known < 0) {
                 known = recorded.Find(v.x, v.y, v.z);
                 if (known < 0) {
-                    known = recorded.Add(v.x, v.y, v.z);
-                    points.push_back(v);
+                    known = recorded.Add(v);
                     pointFlags.push_back(breakPoints.Size() > 0 && breakPoints.Find(v.x, v.y, v.z) >= 0 ? 1.0 : 0.0);
                     firstLink.push_back(-1);
                 }
@@ -175,7 +278,7 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
                     break;
                 }
             if (e > 0) {
-                polyEdges.push_back(edgeEnds[static_cast<std::size_t>(2 * (e - 1))] == a ? e : -e);
+                polyEdge(edgeEnds[static_cast<std::size_t>(2 * (e - 1))] == a ? e : -e);
                 continue;
             }
             edgeEnds.push_back(a);
@@ -184,17 +287,32 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
             e = static_cast<int>(edgeFlags.size());
             links.push_back(EdgeLink{high, e, firstLink[static_cast<std::size_t>(low - 1)]});
             firstLink[static_cast<std::size_t>(low - 1)] = static_cast<int>(links.size()) - 1;
-            polyEdges.push_back(e);
+            polyEdge(e);
         }
     }
-    std::vector<double> realPoints;
-    realPoints.reserve(points.size() * 3);
-    for (const API_Coord3D& p : points) realPoints.insert(realPoints.end(), {p.x - px, p.y - py, p.z - base});
-    WriteFlatNamed(params, "pRealPoints", realPoints);
+    // The points go straight into their array's block too.
+    API_AddParType* pointArray = SurfaceElements::Array(params, "pRealPoints");
+    GSHandle pointBlock = nullptr;
+    if (double* out = pointArray != nullptr ? SurfaceElements::FlatBlock(*pointArray, 3 * points.size(), &pointBlock) : nullptr) {
+        for (const API_Coord3D& p : points) {
+            *out++ = p.x - px;
+            *out++ = p.y - py;
+            *out++ = p.z - base;
+        }
+        SurfaceElements::KeepFlat(*pointArray, pointBlock, 3 * points.size());
+    } else if (pointArray != nullptr) {
+        std::vector<double> realPoints;
+        realPoints.reserve(points.size() * 3);
+        for (const API_Coord3D& p : points) realPoints.insert(realPoints.end(), {p.x - px, p.y - py, p.z - base});
+        SurfaceElements::WriteFlat(*pointArray, realPoints);
+    }
     WriteFlatNamed(params, "pRealEdges", edgeEnds);
     WriteFlatNamed(params, "pRidgeEdges", edgeFlags);
     WriteFlatNamed(params, "pRidgePoints", pointFlags);
-    WriteFlatNamed(params, "pPolyEdge", polyEdges);
+    if (polyOut != nullptr)
+        SurfaceElements::KeepFlat(*polyArray, polyBlock, polyCount);
+    else if (polyArray != nullptr)
+        SurfaceElements::WriteFlat(*polyArray, polyEdges);
     return written;
 }
 
