@@ -15,7 +15,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,9 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.hpp"
+
 extern char** environ;
 
 namespace {
+
+using namespace BenchSupport;
 
 constexpr int kRuns = 3;
 constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
@@ -97,31 +100,6 @@ Run Host(const std::string& script)
     return run;
 }
 
-struct Spread {
-    double min = 0.0, median = 0.0, max = 0.0;
-};
-Spread Of(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? Spread{} : Spread{v.front(), v[v.size() / 2], v.back()};
-}
-
-std::vector<std::string>& Summary()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-template <class... A>
-void Report(const char* format, A... args)
-{
-    char line[500];
-    std::snprintf(line, sizeof line, format, args...);
-    Summary().push_back(line);
-}
-
-const char* Verdict(bool met) { return met ? "met" : "missed"; }
-
 void PointImportOfAMillionLines(benchmark::State& state)
 {
     const std::string script = Script("import_1m.tvs", ImportLines(1000000));
@@ -134,7 +112,7 @@ void PointImportOfAMillionLines(benchmark::State& state)
             peaks.push_back(run.peakBytes / kGiB);
         }
     }
-    const Spread t = Of(seconds), m = Of(peaks);
+    const Spread t = SpreadOf(seconds), m = SpreadOf(peaks);
     Report("point import, 1,000,000 lines: %.2f-%.2f-%.2f s (target 8 s: %s), peak %.2f-%.2f-%.2f GiB (target 1 GiB: %s)",
            t.min, t.median, t.max, Verdict(t.median <= 8.0), m.min, m.median, m.max, Verdict(m.median <= 1.0));
 }
@@ -155,7 +133,7 @@ void PlanAndSaveAfterAHundredThousand(benchmark::State& state)
             peaks.push_back(whole.peakBytes / kGiB);
         }
     }
-    const Spread t = Of(seconds), m = Of(peaks);
+    const Spread t = SpreadOf(seconds), m = SpreadOf(peaks);
     Report("plan and project save after 100,000 spot levels: %.2f-%.2f-%.2f s (target 5 s: %s), peak of the whole "
            "process %.3f-%.3f-%.3f GiB (target 0.5 GiB: %s)",
            t.min, t.median, t.max, Verdict(t.median <= 5.0), m.min, m.median, m.max, Verdict(m.median <= 0.5));
@@ -193,7 +171,7 @@ void ToolInputOfManyClicks(benchmark::State& state)
     }
     std::vector<double> growth;
     for (size_t r = 0; r < perClick[0].size(); ++r) growth.push_back(perClick[2][r] / perClick[0][r]);
-    const Spread g = Of(growth), big = Of(perClick[2]), s = Of(startUp);
+    const Spread g = SpreadOf(growth), big = SpreadOf(perClick[2]), s = SpreadOf(startUp);
     Report("100,000 spot levels placed with the tool in one input, start-up subtracted (a run of one click, paired: "
            "%.2f-%.2f-%.2f s): %.1f-%.1f-%.1f s; time per click at 100,000 / at 5,000: %.2f-%.2f-%.2f (target linear, "
            "within 1.5: %s)",
@@ -205,11 +183,8 @@ BENCHMARK(ToolInputOfManyClicks)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (const std::string& line : Summary()) std::printf("%s\n", line.c_str());
+    if (!RunBenchmarks(argc, argv)) return 1;
+    PrintSummary();
     std::error_code ec;
     std::filesystem::remove_all(Folder(), ec);
     return 0;

@@ -16,27 +16,23 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "BenchSupport.hpp"
 #include "HostApi.hpp"
 #include "HostEmu.hpp"
 #include "HostServices.hpp"
-#include "HostUI.hpp"
 #include "HostWorld.hpp"
 #include "core/Tervalon.hpp"
 #include "foundation/CDataStorage.hpp"
-#include "../tests/support/LinkedAddOn.hpp"
-
 
 namespace {
+
+using namespace BenchSupport;
 
 enum Shape { Chain = 0, Fan = 1 };
 
@@ -52,41 +48,13 @@ std::map<std::pair<int, int>, std::vector<double>> perElement;
 std::map<std::pair<int, int>, double> callsPerElement;
 std::map<int, std::vector<double>> turnRatios;
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-bool LoadSite(std::string* error)
-{
-    HostServices::UnloadAddOn();
-    HostUI::Reset();
-    HostEmu::ResetProject();
-    HostWorld::ResetProject();
-    HostServices::ClearNotifications();
-    HostEmu::ClearLog();
-    HostEmu::SetStrict(true);
-    HostEmu::Seed(7);
-    if (!HostWorld::LoadBuiltInLibrary(error)) return false;
-    if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, error)) return false;
-    HostServices::NewProject();
-    HostServices::DrainEventLoop();
-    return true;
-}
-
 // The dragged spot level and `count` dependants, each falling 1 % radially from its parent.
 API_Guid BuildSite(Shape shape, int count)
 {
     API_Guid root{};
     const Int32 libInd = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeSpotLevel]);
     ACAPI_CallUndoableCommand("Site", [&]() -> GSErrCode {
-        API_Element e;
-        e.header.typeID = API_ObjectID;
-        ACAPI_Element_GetDefaults(&e, nullptr);
-        e.header.layer = 1;
-        e.object.libInd = libInd;
+        API_Element e = NewObject(libInd);
         e.object.level = 100.0;
         if (GSErrCode err = ACAPI_Element_Create(&e, nullptr)) return err;
         root = e.header.guid;
@@ -116,36 +84,22 @@ void Undo() { HostServices::UserUndo(); }
 
 // ---- one site in a process of its own -----------------------------------------------------------
 
-// What a site process reports once its site stands.
-struct Ready {
-    char error[120] = {};
+// What a site process reports once its site stands: also the host calls per updated spot level of its
+// logged drag.
+struct Ready : SiteReady {
     double callsPerElement = 0.0;
 };
 
-// Moves all `size` bytes through `io` (read or write), which may move fewer at a time.
-template <class Io, class Byte>
-bool Whole(Io io, int fd, Byte* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = io(fd, bytes, size);
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-bool WriteAll(int fd, const void* data, std::size_t size) { return Whole(write, fd, static_cast<const char*>(data), size); }
-bool ReadAll(int fd, void* data, std::size_t size) { return Whole(read, fd, static_cast<char*>(data), size); }
+using Site = SiteProcess<kMeasuredPerTurn, Ready>;
 
-// The site process: builds the site, checks one logged drag, reports Ready, then for each byte it
-// reads does one turn and answers the seconds of its measured operations (negative for a refused
-// drag), until its command pipe closes.
-[[noreturn]] void SiteProcess(Shape shape, int count, int commands, int answers)
+// The site process: builds the site, checks one logged drag, reports Ready, then takes its turns (an
+// operation's seconds negative for a refused drag) until its command pipe closes.
+[[noreturn]] void SiteMain(Shape shape, int count, int commands, int answers)
 {
     Ready ready;
     std::string error;
     API_Guid root{};
-    if (LoadSite(&error)) {
+    if (LoadAddOnStrict(&error)) {
         root = BuildSite(shape, count);
         HostEmu::ClearCallLog();
         HostEmu::SetCallLogging(true);
@@ -158,109 +112,34 @@ bool ReadAll(int fd, void* data, std::size_t size) { return Whole(read, fd, stat
         Undo();
         if (logged != NoError || elevations != count) error = "the drag did not update every dependant";
     }
-    std::snprintf(ready.error, sizeof ready.error, "%s", error.c_str());
-    if (!WriteAll(answers, &ready, sizeof ready) || !error.empty()) _exit(1);
-    char command = 0;
-    while (ReadAll(commands, &command, 1)) {
-        double turn[kMeasuredPerTurn + 1] = {};
-        for (double& seconds : turn)
-            for (int d = 0; d < kUpdatedPerOperation / count; ++d) {
-                const auto start = std::chrono::steady_clock::now();
-                const GSErrCode err = HostServices::UserMove({root}, 1.0, 0.0);
-                seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                Undo();
-                if (err != NoError) seconds = -1.0e9;
-            }
-        if (!WriteAll(answers, turn + 1, sizeof turn - sizeof turn[0])) _exit(1);
-    }
-    _exit(0);
+    ready.SetError(error);
+    ServeTurns<kMeasuredPerTurn>(ready, commands, answers, [&] {
+        double seconds = 0.0;
+        for (int d = 0; d < kUpdatedPerOperation / count; ++d) {
+            GSErrCode err = NoError;
+            seconds += WallSeconds([&] { err = HostServices::UserMove({root}, 1.0, 0.0); });
+            Undo();
+            if (err != NoError) seconds = -1.0e9;
+        }
+        return seconds;
+    });
 }
-
-struct Site {
-    pid_t pid = -1;
-    int commands = -1, answers = -1;
-    Ready ready;
-
-    bool Start(Shape shape, int count)
-    {
-        int toChild[2], fromChild[2];
-        if (pipe(toChild) != 0) return false;
-        if (pipe(fromChild) != 0) {
-            close(toChild[0]);
-            close(toChild[1]);
-            return false;
-        }
-        pid = fork();
-        if (pid == 0) {
-            close(toChild[1]);
-            close(fromChild[0]);
-            SiteProcess(shape, count, toChild[0], fromChild[1]);
-        }
-        close(toChild[0]);
-        close(fromChild[1]);
-        commands = toChild[1];
-        answers = fromChild[0];
-        return pid > 0 && ReadAll(answers, &ready, sizeof ready) && ready.error[0] == 0;
-    }
-    // Seconds of the measured operations of one turn; false when one failed.
-    bool Turn(std::vector<double>* perElement, double* total)
-    {
-        const char command = 'g';
-        double seconds[kMeasuredPerTurn];
-        if (!WriteAll(commands, &command, 1) || !ReadAll(answers, seconds, sizeof seconds)) return false;
-        for (const double s : seconds) {
-            if (s < 0.0) return false;
-            perElement->push_back(s / kUpdatedPerOperation);
-            *total += s;
-        }
-        return true;
-    }
-    ~Site()
-    {
-        if (commands >= 0) close(commands);
-        if (answers >= 0) close(answers);
-        if (pid > 0) waitpid(pid, nullptr, 0);
-    }
-};
 
 // One round of a shape: both sites, taking turns (which size goes first alternates).
 void Round(benchmark::State& state, Shape shape)
 {
     Site small, large;
-    if (!small.Start(shape, kSmall) || !large.Start(shape, kLarge)) {
-        state.SkipWithError(small.ready.error[0] != 0 ? small.ready.error
-                            : large.ready.error[0] != 0 ? large.ready.error
-                                                        : "a site process did not start");
+    if (!small.Start([&](int commands, int answers) { SiteMain(shape, kSmall, commands, answers); }) ||
+        !large.Start([&](int commands, int answers) { SiteMain(shape, kLarge, commands, answers); })) {
+        state.SkipWithError(StartError(small, large));
         return;
     }
-    std::vector<double> smallOps, largeOps;
-    std::vector<double> ratios;
-    bool smallFirst = true;
-    for (auto _ : state) {
-        double seconds = 0.0;
-        std::vector<double> smallTurn, largeTurn;
-        const bool done = smallFirst ? small.Turn(&smallTurn, &seconds) && large.Turn(&largeTurn, &seconds)
-                                     : large.Turn(&largeTurn, &seconds) && small.Turn(&smallTurn, &seconds);
-        if (!done) {
-            state.SkipWithError("a drag was refused");
-            return;
-        }
-        state.SetIterationTime(seconds);
-        smallFirst = !smallFirst;
-        ratios.push_back(Median(largeTurn) / Median(smallTurn));
-        smallOps.insert(smallOps.end(), smallTurn.begin(), smallTurn.end());
-        largeOps.insert(largeOps.end(), largeTurn.begin(), largeTurn.end());
-    }
-    auto& smallAll = perElement[{shape, kSmall}];
-    auto& largeAll = perElement[{shape, kLarge}];
-    smallAll.insert(smallAll.end(), smallOps.begin(), smallOps.end());
-    largeAll.insert(largeAll.end(), largeOps.begin(), largeOps.end());
-    turnRatios[shape].insert(turnRatios[shape].end(), ratios.begin(), ratios.end());
+    PairedTurns turns;
+    if (!TakeTurns(state, small, large, kUpdatedPerOperation, "a drag was refused", &turns)) return;
+    turns.KeepIn(&perElement[{shape, kSmall}], &perElement[{shape, kLarge}], &turnRatios[shape]);
     callsPerElement[{shape, kSmall}] = small.ready.callsPerElement;
     callsPerElement[{shape, kLarge}] = large.ready.callsPerElement;
-    state.counters["us_per_element_1000"] = Median(smallOps) * 1e6;
-    state.counters["us_per_element_10000"] = Median(largeOps) * 1e6;
-    state.counters["ratio"] = Median(ratios);
+    turns.Count(state, "us_per_element_1000", "us_per_element_10000", 1e6);
 }
 
 }  // namespace
@@ -270,15 +149,9 @@ int main(int argc, char** argv)
     // Round after round, each shape in turn.
     for (int round = 1; round <= kRounds; ++round)
         for (const auto& [shape, name] : {std::pair<Shape, const char*>{Chain, "ChainDrag"}, {Fan, "FanDrag"}})
-            benchmark::RegisterBenchmark((std::string(name) + "/round:" + std::to_string(round)).c_str(),
-                                         [shape = shape](benchmark::State& state) { Round(state, shape); })
-                ->Iterations(kTurnsPerRound)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+            RegisterManuallyTimed(std::string(name) + "/round:" + std::to_string(round),
+                                  [shape = shape](benchmark::State& state) { Round(state, shape); }, kTurnsPerRound);
+    if (!RunBenchmarks(argc, argv)) return 1;
     for (const auto& [shape, name] : {std::pair<int, const char*>{Chain, "chain"}, {Fan, "fan"}}) {
         const auto ratios = turnRatios.find(shape);
         if (ratios == turnRatios.end() || ratios->second.empty()) continue;

@@ -11,14 +11,12 @@
 // time, and the output says so). Both sides run with the heap kept warm (freed memory kept, as in a
 // long-running host).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,12 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.hpp"
 #include "GSXML/GSXML.hpp"
 #include "HostEmu.hpp"
 #include "HostServices.hpp"
 #include "HostUI.hpp"
 #include "HostWorld.hpp"
-#include "../tests/support/LinkedAddOn.hpp"
 #include "IO/Location.hpp"
 #include "core/Tervalon.hpp"
 #include "exchange/LandXMLImport.hpp"
@@ -40,30 +38,9 @@
 
 namespace {
 
+using namespace BenchSupport;
+
 constexpr double kCommandTarget = 6.0;  // the whole LandXML command within 6 times the bare parse
-
-template <class F>
-double Seconds(F f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// The lines printed at the end of the run.
-std::vector<std::string>& Summary()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-template <class... A>
-void Report(const char* format, A... args)
-{
-    char line[400];
-    std::snprintf(line, sizeof line, format, args...);
-    Summary().push_back(line);
-}
 
 // Points laid out as in surveys written by civil software: northing, easting and elevation with many
 // decimals, one "CgPoint" per line.
@@ -148,7 +125,7 @@ double RunImport(const std::string& path, Command command, GS::USize* made)
     answer.path = path;
     HostUI::QueueFileAnswer(answer);
     HostUI::QueueAlertAnswer({1, std::nullopt, std::nullopt});
-    const double seconds = Seconds([&] {
+    const double seconds = WallSeconds([&] {
         command();
         HostServices::DrainEventLoop();
     });
@@ -181,15 +158,15 @@ void LandXMLImportAgainstDom(benchmark::State& state)
         RunImport(path, [] { addOn->LoadLandXML(); }, &made);
     }
     for (auto _ : state) {
-        const double domRound = Seconds([&] { BareDomParse(path); });
+        const double domRound = WallSeconds([&] { BareDomParse(path); });
         dom = std::min(dom, domRound);
         std::size_t planned = 0;
-        reader = std::min(reader, Seconds([&] {
+        reader = std::min(reader, WallSeconds([&] {
                               LandXMLLoader loader;
                               loader.LoadFromFile(&location);
                               planned = loader.cgPoints.points.GetSize();
                           }));
-        reading = std::min(reading, Seconds([&] {
+        reading = std::min(reading, WallSeconds([&] {
                                LandXMLLoader loader;
                                loader.LoadFromFile(&location);
                                planned = LandXMLImport::MakePlan(loader, {0, 0}, GS::UniString("survey")).points.size();
@@ -216,7 +193,7 @@ void LandXMLImportAgainstDom(benchmark::State& state)
         Report("LandXML, %d points: the whole import command over the bare DOM parse, paired, both warm (one round of "
                "each not counted): %.2f-%.2f-%.2f over %zu rounds (target 6x: %s)",
                count, paired.front(), paired[paired.size() / 2], paired.back(), paired.size(),
-               paired[paired.size() / 2] <= kCommandTarget ? "met" : "missed");
+               Verdict(paired[paired.size() / 2] <= kCommandTarget));
     HostServices::UnloadAddOn();
     xercesc::XMLPlatformUtils::Terminate();
     std::remove(path.c_str());
@@ -236,7 +213,7 @@ void PointImportPerLine(benchmark::State& state)
     double reading = std::numeric_limits<double>::max(), command = reading;
     for (auto _ : state) {
         PointImport::FileContent content;
-        reading = std::min(reading, Seconds([&] { PointImport::ReadFile(IO::Location(path.c_str()), settings, &content, nullptr); }));
+        reading = std::min(reading, WallSeconds([&] { PointImport::ReadFile(IO::Location(path.c_str()), settings, &content, nullptr); }));
         GS::USize made = 0;
         command = std::min(command, RunImport(
                                         path,
@@ -264,14 +241,9 @@ BENCHMARK(PointImportPerLine)->Arg(100000)->Iterations(3)->Unit(benchmark::kMill
 
 int main(int argc, char** argv)
 {
-    // The heap kept warm for both sides: freed blocks stay with the process instead of going back to
-    // the system, so neither side pays for fresh pages the other left.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (const std::string& line : Summary()) std::printf("%s\n", line.c_str());
+    // The heap kept warm for both sides, so neither pays for fresh pages the other left.
+    KeepHeapWarm();
+    if (!RunBenchmarks(argc, argv)) return 1;
+    PrintSummary();
     return 0;
 }

@@ -3,7 +3,6 @@
 // with 35 break lines, 2,603 triangles). Prints the time per triangle at 100,000 points over that at 1,000
 // (target: within 2) from the medians; run with --benchmark_repetitions=5 on a busy machine.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.hpp"
 #include "Geometry/Polygons.hpp"
 #include "Geometry/Triangulation.hpp"
 #include "SurveyData.hpp"
@@ -150,10 +150,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    // Keep freed memory in the process, as a long-running host does: otherwise the large runs pay for fresh
-    // pages on every iteration while the small ones reuse the heap.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    BenchSupport::KeepHeapWarm();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

@@ -8,7 +8,6 @@
 // operation with "met" or "missed" against the target (within 1.1), the heap kept warm for both sides.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.hpp"
 #include "Geometry/Polygons.hpp"
 
 namespace {
@@ -155,13 +155,9 @@ void PrintRatios()
 
 int main(int argc, char** argv)
 {
-    // Keep freed memory in the process, as a long-running host does, for both sides of the ratios.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    // The heap kept warm for both sides of the ratios.
+    BenchSupport::KeepHeapWarm();
+    if (!BenchSupport::RunBenchmarks(argc, argv)) return 1;
     PrintRatios();
     return 0;
 }

@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -30,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.hpp"
 #include "Geometry/Polygons.hpp"
 #include "Geometry/Triangulation.hpp"
 #include "SurveyData.hpp"
@@ -283,13 +283,6 @@ double MinorFaults()
     return static_cast<double>(u.ru_minflt);
 }
 
-double ThreadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
-}
-
 template <class F>
 Sample Measure(F run, size_t& result)
 {
@@ -299,12 +292,12 @@ Sample Measure(F run, size_t& result)
     const long long base = g_liveBytes.load();
     g_peakBytes.store(base);
     const double f0 = MinorFaults();
-    const double c0 = ThreadCpuMs();
+    const double c0 = BenchSupport::ThreadMilliseconds();
     auto t0 = std::chrono::steady_clock::now();
     result = run();
     auto t1 = std::chrono::steady_clock::now();
     Sample s;
-    s.ms = ThreadCpuMs() - c0;
+    s.ms = BenchSupport::ThreadMilliseconds() - c0;
     s.wallMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     s.faults = MinorFaults() - f0;
     s.peakMiB = static_cast<double>(g_peakBytes.load() - base) / (1024.0 * 1024.0);

@@ -17,10 +17,7 @@
 // the add-on. A ridge line whose rows are not one per vertex and two per arc, or whose heights do not
 // fall from the first spot level's to the last one's, fails the program.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <algorithm>
-#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,18 +26,18 @@
 #include <utility>
 #include <vector>
 
+#include "BenchSupport.hpp"
 #include "HostApi.hpp"
-#include "HostEmu.hpp"
 #include "HostServices.hpp"
-#include "HostUI.hpp"
 #include "HostWorld.hpp"
 #include "core/LinkFlag.hpp"
 #include "core/Tervalon.hpp"
 #include "foundation/CDataStorage.hpp"
 #include "foundation/RARUrud.hpp"
-#include "../tests/support/LinkedAddOn.hpp"
 
 namespace {
+
+using namespace BenchSupport;
 
 enum Layout { Ends = 0, Dense = 1 };
 
@@ -54,30 +51,6 @@ constexpr int kTurnsPerRound = 3;  // turns of each size in a round
 std::map<std::pair<int, int>, std::vector<double>> perVertex;
 std::map<int, std::vector<double>> turnRatios;
 std::vector<std::string> failures;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-bool LoadProject(std::string* error)
-{
-    HostServices::UnloadAddOn();
-    HostUI::Reset();
-    HostEmu::ResetProject();
-    HostWorld::ResetProject();
-    HostServices::ClearNotifications();
-    HostEmu::ClearLog();
-    HostEmu::SetStrict(true);
-    HostEmu::Seed(7);
-    if (!HostWorld::LoadBuiltInLibrary(error)) return false;
-    if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, error)) return false;
-    HostServices::NewProject();
-    HostServices::DrainEventLoop();
-    return true;
-}
 
 // A ridge line on a zigzag polyline of `count` vertices, 0.5 m apart in x, with its spot levels (falling
 // 1 m per spot level) in the layout; nothing else is computed.
@@ -120,11 +93,7 @@ Site BuildSite(Layout layout, int count, double y0)
         if (err != NoError) return err;
         site.line = line.header.guid;
 
-        API_Element object;
-        object.header.typeID = API_ObjectID;
-        ACAPI_Element_GetDefaults(&object, nullptr);
-        object.header.layer = 1;
-        object.object.libInd = ridgeLib;
+        API_Element object = NewObject(ridgeLib);
         object.object.pos = points.front();
         if ((err = ACAPI_Element_Create(&object, nullptr)) != NoError) return err;
         site.ridge = object.header.guid;
@@ -168,13 +137,6 @@ std::vector<double> StoredHeights(const Site& site)
     }
     ACAPI_DisposeElemMemoHdls(&memo);
     return z;
-}
-
-double ThreadSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 // One update of the ridge line as the change engine makes it: the ridge line and its memo read, its
@@ -233,7 +195,7 @@ std::vector<double> Turn(const Site& site, int updates)
 void Round(benchmark::State& state, Layout layout)
 {
     std::string error;
-    if (!LoadProject(&error)) {
+    if (!LoadAddOnStrict(&error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -246,7 +208,7 @@ void Round(benchmark::State& state, Layout layout)
         state.SkipWithError(failures.back().c_str());
         return;
     }
-    std::vector<double> smallAll, largeAll, ratios;
+    PairedTurns turns;
     bool smallFirst = true;
     for (auto _ : state) {
         std::vector<double> smallTurn, largeTurn;
@@ -262,18 +224,10 @@ void Round(benchmark::State& state, Layout layout)
         for (double s : smallTurn) seconds += s * kSmall;
         for (double s : largeTurn) seconds += s * kLarge;
         state.SetIterationTime(seconds);
-        ratios.push_back(Median(largeTurn) / Median(smallTurn));
-        smallAll.insert(smallAll.end(), smallTurn.begin(), smallTurn.end());
-        largeAll.insert(largeAll.end(), largeTurn.begin(), largeTurn.end());
+        turns.Add(smallTurn, largeTurn);
     }
-    auto& smallKept = perVertex[{layout, kSmall}];
-    auto& largeKept = perVertex[{layout, kLarge}];
-    smallKept.insert(smallKept.end(), smallAll.begin(), smallAll.end());
-    largeKept.insert(largeKept.end(), largeAll.begin(), largeAll.end());
-    turnRatios[layout].insert(turnRatios[layout].end(), ratios.begin(), ratios.end());
-    state.counters["ns_per_vertex_10000"] = Median(smallAll) * 1e9;
-    state.counters["ns_per_vertex_100000"] = Median(largeAll) * 1e9;
-    state.counters["ratio"] = Median(ratios);
+    turns.KeepIn(&perVertex[{layout, kSmall}], &perVertex[{layout, kLarge}], &turnRatios[layout]);
+    turns.Count(state, "ns_per_vertex_10000", "ns_per_vertex_100000", 1e9);
     HostServices::UnloadAddOn();
 }
 
@@ -281,30 +235,20 @@ void Round(benchmark::State& state, Layout layout)
 
 int main(int argc, char** argv)
 {
-    // The heap kept warm: freed memory stays with the process, as in a long-running host.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    KeepHeapWarm();
     for (int round = 1; round <= kRounds; ++round)
         for (const auto& [layout, name] : {std::pair<Layout, const char*>{Ends, "Ends"}, {Dense, "Dense"}})
-            benchmark::RegisterBenchmark((std::string("RidgeVertices/") + name + "/round:" + std::to_string(round)).c_str(),
-                                         [layout = layout](benchmark::State& state) { Round(state, layout); })
-                ->Iterations(kTurnsPerRound)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+            RegisterManuallyTimed(std::string("RidgeVertices/") + name + "/round:" + std::to_string(round),
+                                  [layout = layout](benchmark::State& state) { Round(state, layout); }, kTurnsPerRound);
+    if (!RunBenchmarks(argc, argv)) return 1;
     for (const std::string& f : failures) std::printf("FAILED at %s\n", f.c_str());
     for (const auto& [layout, name] : {std::pair<int, const char*>{Ends, "ends"}, {Dense, "dense"}}) {
         const auto ratios = turnRatios.find(layout);
         if (ratios == turnRatios.end() || ratios->second.empty()) continue;
-        std::vector<double> r = ratios->second;
-        std::sort(r.begin(), r.end());
-        const double median = Median(r);
+        const Spread r = SpreadOf(ratios->second);
         std::printf("%s: time per vertex at 100,000 / at 10,000, paired: %.3f-%.3f-%.3f (target 1.5: %s; %zu pairs of turns); "
                     "medians %.1f / %.1f ns per vertex\n",
-                    name, r.front(), median, r.back(), median <= 1.5 ? "met" : "missed", r.size(),
+                    name, r.min, r.median, r.max, Verdict(r.median <= 1.5), ratios->second.size(),
                     Median(perVertex[{layout, kLarge}]) * 1e9, Median(perVertex[{layout, kSmall}]) * 1e9);
     }
     return failures.empty() ? 0 : 1;

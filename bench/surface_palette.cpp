@@ -12,20 +12,16 @@
 // disturbs far less than the wall clock. A surface that leaves a spot level out fails the program. The
 // heap is kept warm (freed memory stays with the process), as in the other benchmarks of the add-on.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <string>
-#include <ctime>
 #include <unordered_set>
 #include <vector>
 
-#include "../tests/support/LinkedAddOn.hpp"
-#include "HostEmu.hpp"
+#include "BenchSupport.hpp"
 #include "HostServices.hpp"
 #include "HostUI.hpp"
 #include "HostWorld.hpp"
@@ -33,6 +29,8 @@
 #include "core/Tervalon.hpp"
 
 namespace {
+
+using namespace BenchSupport;
 
 constexpr int kSmall = 10000, kLarge = 100000;
 constexpr int kRounds = 5;
@@ -47,21 +45,6 @@ struct Site {
     std::vector<API_Guid> spots;
 };
 
-bool LoadAddOn(std::string* error)
-{
-    HostEmu::SetStrict(false);
-    HostEmu::Seed(7);
-    HostServices::SetPreferencesFile("/tmp/tervalon_bench_palette_prefs.json");
-    if (!HostWorld::LoadBuiltInLibrary(error)) return false;
-    // Where the build puts the add-on, with its extension beside it as an installation has it.
-    if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, error)) return false;
-    if (!HostServices::IsGdxStandInLoaded()) {
-        *error = "the add-on's extension is not beside it";
-        return false;
-    }
-    return true;
-}
-
 // A new project with `n` survey-like spot levels (uniform over a square about 1.5 m apart, heights of a
 // smooth landform) and a fill around them, and the surface palette open.
 bool MakeSite(int n, Site* site, std::string* error)
@@ -74,11 +57,7 @@ bool MakeSite(int n, Site* site, std::string* error)
     const double side = std::sqrt(static_cast<double>(n)) * 1.5;
     std::uniform_real_distribution<double> where(0.0, side);
     const GSErrCode err = ACAPI_CallUndoableCommand("Site", [&]() -> GSErrCode {
-        API_Element e;
-        e.header.typeID = API_ObjectID;
-        ACAPI_Element_GetDefaults(&e, nullptr);
-        e.header.layer = 1;
-        e.object.libInd = spotLib;
+        API_Element e = NewObject(spotLib);
         for (int i = 0; i < n; ++i) {
             const double x = where(random), y = where(random);
             e.object.pos = {x, y};
@@ -86,22 +65,9 @@ bool MakeSite(int n, Site* site, std::string* error)
             if (GSErrCode err = ACAPI_Element_Create(&e, nullptr)) return err;
             site->spots.push_back(e.header.guid);
         }
-        API_Element f;
-        f.header.typeID = API_HatchID;
-        ACAPI_Element_GetDefaults(&f, nullptr);
-        f.header.layer = 1;
-        f.hatch.poly.nCoords = 5;
-        f.hatch.poly.nSubPolys = 1;
         API_ElementMemo memo{};
-        memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(6 * sizeof(API_Coord)));
-        const API_Coord c[6] = {{0, 0}, {-1, -1}, {side + 1, -1}, {side + 1, side + 1}, {-1, side + 1}, {-1, -1}};
-        for (int i = 0; i < 6; ++i) (*memo.coords)[i] = c[i];
-        memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
-        (*memo.pends)[0] = 0;
-        (*memo.pends)[1] = 5;
-        const GSErrCode made = ACAPI_Element_Create(&f, &memo);
+        const GSErrCode made = CreateSquareFill(-1.0, side + 1.0, &site->fill, &memo);
         ACAPI_DisposeElemMemoHdls(&memo);
-        site->fill = f.header.guid;
         return made;
     });
     HostServices::DrainEventLoop();
@@ -116,13 +82,6 @@ bool MakeSite(int n, Site* site, std::string* error)
         return false;
     }
     return true;
-}
-
-double ThreadSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 // The user's path: the fill selected, "Create TervaSurface", the proposal confirmed. Its seconds.
@@ -182,18 +141,6 @@ std::vector<double> Turn(int n, std::string* fault)
     return perPoint;
 }
 
-struct Spread {
-    double min = 0.0, median = 0.0, max = 0.0;
-};
-
-Spread SpreadOf(std::vector<double> v)
-{
-    if (v.empty()) return {};
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size();
-    return Spread{v.front(), m % 2 == 1 ? v[m / 2] : (v[m / 2 - 1] + v[m / 2]) / 2.0, v.back()};
-}
-
 std::map<int, std::vector<double>> perPoint;  // by size, every measured surface
 std::vector<double> ratios;                   // one per round
 std::string failure;
@@ -216,11 +163,11 @@ void Round(benchmark::State& state)
         for (double s : turns[0]) seconds += s * kSmall;
         for (double s : turns[1]) seconds += s * kLarge;
         state.SetIterationTime(seconds);
-        ratios.push_back(SpreadOf(turns[1]).median / SpreadOf(turns[0]).median);
+        ratios.push_back(Median(turns[1]) / Median(turns[0]));
         perPoint[kSmall].insert(perPoint[kSmall].end(), turns[0].begin(), turns[0].end());
         perPoint[kLarge].insert(perPoint[kLarge].end(), turns[1].begin(), turns[1].end());
-        state.counters["us_per_point_10000"] = SpreadOf(turns[0]).median * 1e6;
-        state.counters["us_per_point_100000"] = SpreadOf(turns[1]).median * 1e6;
+        state.counters["us_per_point_10000"] = Median(turns[0]) * 1e6;
+        state.counters["us_per_point_100000"] = Median(turns[1]) * 1e6;
         state.counters["ratio"] = ratios.back();
     }
 }
@@ -229,23 +176,15 @@ void Round(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    KeepHeapWarm();
     std::string error;
-    if (!LoadAddOn(&error)) {
+    if (!LoadAddOnWithExtension("/tmp/tervalon_bench_palette_prefs.json", &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     for (int round = 1; round <= kRounds; ++round)
-        benchmark::RegisterBenchmark(("PalettePath/round:" + std::to_string(round)).c_str(), Round)
-            ->Arg(round)
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+        RegisterManuallyTimed("PalettePath/round:" + std::to_string(round), Round, 1)->Arg(round);
+    if (!RunBenchmarks(argc, argv)) return 1;
     HostServices::UnloadAddOn();
     if (!failure.empty()) {
         std::printf("FAILED %s\n", failure.c_str());
@@ -262,6 +201,6 @@ int main(int argc, char** argv)
     }
     const Spread r = SpreadOf(ratios);
     std::printf("time per point at 100,000 over 10,000, paired: %.2f-%.2f-%.2f (target %.1f) %s\n", r.min, r.median, r.max, kTarget,
-                r.median <= kTarget ? "met" : "missed");
+                Verdict(r.median <= kTarget));
     return 0;
 }

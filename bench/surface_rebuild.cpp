@@ -20,7 +20,6 @@
 // the sizes (target: within 1.5x) and the ratio at 100,000 (target: within 4x), each "met" or "missed". A rebuild that leaves a spot level of the site off the surface's
 // vertices, or a member unlinked, fails the program.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -29,21 +28,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "../tests/support/LinkedAddOn.hpp"
-#include "HostEmu.hpp"
+#include "BenchSupport.hpp"
 #include "HostServices.hpp"
-#include "HostUI.hpp"
 #include "HostWorld.hpp"
 #include "core/Tervalon.hpp"
 #include "foundation/RARUrud.hpp"
 
 namespace {
+
+using namespace BenchSupport;
 
 struct Site {
     std::vector<double> x, y, z;
@@ -78,17 +76,7 @@ bool Prepare(Site& s, std::string* error)
     if (open == &s && !IsNullGuid(s.surface)) return true;
     static bool loaded = false;
     if (!loaded) {
-        HostEmu::SetStrict(false);
-        HostEmu::Seed(7);
-        HostServices::SetPreferencesFile("/tmp/tervalon_bench_surface_prefs.json");
-        if (!HostWorld::LoadBuiltInLibrary(error)) return false;
-        // Where the build puts the add-on, with its extension beside it as an installation has it: the
-        // extension names the categories the new spot levels are filed in.
-        if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, error)) return false;
-        if (!HostServices::IsGdxStandInLoaded()) {
-            *error = "the add-on's extension is not beside it";
-            return false;
-        }
+        if (!LoadAddOnWithExtension("/tmp/tervalon_bench_surface_prefs.json", error)) return false;
         loaded = true;
     }
     if (open != nullptr) open->surface = APINULLGuid;  // its project goes
@@ -100,34 +88,17 @@ bool Prepare(Site& s, std::string* error)
     TypVektor<API_Guid> members, none;
     API_Guid fill{};
     GSErrCode err = ACAPI_CallUndoableCommand("Site", [&]() -> GSErrCode {
-        API_Element e;
-        e.header.typeID = API_ObjectID;
-        ACAPI_Element_GetDefaults(&e, nullptr);
-        e.header.layer = 1;
-        e.object.libInd = spotLib;
+        API_Element e = NewObject(spotLib);
         for (std::size_t i = 0; i < s.x.size(); ++i) {
             e.object.pos = {s.x[i], s.y[i]};
             e.object.level = s.z[i];
             if (GSErrCode err = ACAPI_Element_Create(&e, nullptr)) return err;
             members.Append(e.header.guid);
         }
-        const double side = std::sqrt(static_cast<double>(s.x.size())) * 1.5;
-        API_Element f;
-        f.header.typeID = API_HatchID;
-        ACAPI_Element_GetDefaults(&f, nullptr);
-        f.header.layer = 1;
-        f.hatch.poly.nCoords = 5;
-        f.hatch.poly.nSubPolys = 1;
-        API_ElementMemo memo{};
-        memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(6 * sizeof(API_Coord)));
         // The site's boundary around every surveyed point.
-        const API_Coord c[6] = {{0, 0}, {-1, -1}, {side + 1, -1}, {side + 1, side + 1}, {-1, side + 1}, {-1, -1}};
-        for (int i = 0; i < 6; ++i) (*memo.coords)[i] = c[i];
-        memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
-        (*memo.pends)[0] = 0;
-        (*memo.pends)[1] = 5;
-        err = ACAPI_Element_Create(&f, &memo);
-        fill = f.header.guid;
+        const double side = std::sqrt(static_cast<double>(s.x.size())) * 1.5;
+        API_ElementMemo memo{};
+        err = CreateSquareFill(-1.0, side + 1.0, &fill, &memo);
         if (err == NoError) {
             addOn->UpdateDefaultElem(Tervalon::SubTypeSurface);
             addOn->CreateTervaSurface(members, &fill, memo.coords, memo.parcs, memo.pends, none, &s.surface);
@@ -194,15 +165,6 @@ void BM_BareCgal(benchmark::State& state)
 constexpr double GrowthTarget = 1.5;      // the largest median time per point over the smallest
 constexpr double RebuildRatioTarget = 4.0;  // the rebuild over bare CGAL at 100,000 spot levels
 constexpr int RatioSize = 100000;
-
-// Processor time of this thread (the kernel's share included, its page faults among them), which the load
-// of a shared machine disturbs far less than the wall clock.
-double ThreadMilliseconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
-}
 
 // The paired runs of each size: the rebuild's milliseconds and those of the CGAL run before it.
 struct Pair {
@@ -313,18 +275,6 @@ void BM_RebuildGrowth(benchmark::State& state)
     state.counters["us_per_point"] = benchmark::Counter(1000.0 * runs.back().rebuild / n);
 }
 
-struct Spread {
-    double min = 0.0, median = 0.0, max = 0.0;
-};
-
-Spread SpreadOf(std::vector<double> values)
-{
-    if (values.empty()) return {};
-    std::sort(values.begin(), values.end());
-    const std::size_t m = values.size();
-    return Spread{values.front(), m % 2 == 1 ? values[m / 2] : (values[m / 2 - 1] + values[m / 2]) / 2.0, values.back()};
-}
-
 // The growth table; false when a surface failed its check.
 bool PrintGrowth(bool million)
 {
@@ -351,11 +301,11 @@ bool PrintGrowth(bool million)
     if (growthRuns.size() >= 2) {
         const double growth = highest / lowest;
         std::printf("time per point, largest median over smallest: %.2f (target %.1f) %s%s\n", growth, GrowthTarget,
-                    growth <= GrowthTarget ? "met" : "missed", million ? "" : " (without 1,000,000: run with --with_million)");
+                    Verdict(growth <= GrowthTarget), million ? "" : " (without 1,000,000: run with --with_million)");
     }
     if (ratioAtTarget >= 0.0)
         std::printf("rebuild over bare CGAL at 100,000, median of the pairs: %.2f (target %.1f) %s\n", ratioAtTarget, RebuildRatioTarget,
-                    ratioAtTarget <= RebuildRatioTarget ? "met" : "missed");
+                    Verdict(ratioAtTarget <= RebuildRatioTarget));
     return growthFaults.empty();
 }
 
@@ -446,7 +396,7 @@ bool PrintIntervalChange()
     std::printf("\nContour interval changed in the surface's settings at 100,000 (the full update; paired with bare CGAL, "
                 "processor time, min-median-max of %zu pairs)\n", intervalRuns.size());
     std::printf("change %.1f-%.1f-%.1f ms, CGAL %.1f-%.1f-%.1f ms, ratio %.2f-%.2f-%.2f (target %.1f) %s\n", t.min, t.median, t.max,
-                c.min, c.median, c.max, r.min, r.median, r.max, RebuildRatioTarget, r.median <= RebuildRatioTarget ? "met" : "missed");
+                c.min, c.median, c.max, r.min, r.median, r.max, RebuildRatioTarget, Verdict(r.median <= RebuildRatioTarget));
     return intervalFault.empty();
 }
 
@@ -476,7 +426,7 @@ public:
             if (t == times_.end()) continue;
             const double ratio = t->second.ms / cgal->second.ms;
             std::printf("%-24s %14.1f %12.1f %8.2f %8.1f %12lld %s\n", name + 3, t->second.ms, cgal->second.ms, ratio, target,
-                        static_cast<long long>(t->second.repetitions), ratio <= target ? "met" : "missed");
+                        static_cast<long long>(t->second.repetitions), Verdict(ratio <= target));
         }
     }
 
@@ -515,8 +465,7 @@ std::vector<char*> WithDefaults(int argc, char** argv, bool* million)
 
 int main(int argc, char** argv)
 {
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    KeepHeapWarm();
     bool million = false;
     std::vector<char*> args = WithDefaults(argc, argv, &million);
     // The sizes of the growth, each with its own paired runs (a size's project is made when its turn comes).

@@ -18,13 +18,10 @@
 // "missed". The heap is kept warm (freed memory stays with the process), as in the other benchmarks of the
 // add-on.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
-#include <algorithm>
-#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,10 +30,9 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/LinkedAddOn.hpp"
+#include "BenchSupport.hpp"
 #include "Geometry/Polygons.hpp"
 #include "Geometry/Triangulation.hpp"
-#include "HostEmu.hpp"
 #include "HostServices.hpp"
 #include "HostUI.hpp"
 #include "HostWorld.hpp"
@@ -45,6 +41,8 @@
 #include "surface/VolumetricsGeometry.hpp"
 
 namespace {
+
+using namespace BenchSupport;
 
 constexpr int Points = 100000;
 constexpr double Side = 1000.0;
@@ -124,13 +122,6 @@ Volumes AnalyticVolumes()
     return v;
 }
 
-double ThreadMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
-}
-
 // ---- the project -------------------------------------------------------------------------------------------
 
 struct Terrain {
@@ -153,11 +144,7 @@ void MakePoints(Terrain& t, unsigned seed, double margin)
 GSErrCode MakeSurface(Terrain& t, double (*height)(double, double), double margin, short category)
 {
     const Int32 spotLib = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeSpotLevel]);
-    API_Element e;
-    e.header.typeID = API_ObjectID;
-    ACAPI_Element_GetDefaults(&e, nullptr);
-    e.header.layer = 1;
-    e.object.libInd = spotLib;
+    API_Element e = NewObject(spotLib);
     // The part's own parameters, with the category.
     API_ElementMemo defaults;
     std::memset(static_cast<void*>(&defaults), 0, sizeof defaults);
@@ -174,22 +161,9 @@ GSErrCode MakeSurface(Terrain& t, double (*height)(double, double), double margi
         members.Append(e.header.guid);
     }
     ACAPI_DisposeElemMemoHdls(&defaults);
-    API_Element f;
-    f.header.typeID = API_HatchID;
-    ACAPI_Element_GetDefaults(&f, nullptr);
-    f.header.layer = 1;
-    f.hatch.poly.nCoords = 5;
-    f.hatch.poly.nSubPolys = 1;
     API_ElementMemo memo{};
-    memo.coords = reinterpret_cast<API_Coord**>(BMAllocateHandle(6 * sizeof(API_Coord)));
-    const double lo = margin - 1.0, hi = Side - margin + 1.0;
-    const API_Coord c[6] = {{0, 0}, {lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}, {lo, lo}};
-    for (int k = 0; k < 6; ++k) (*memo.coords)[k] = c[k];
-    memo.pends = reinterpret_cast<Int32**>(BMAllocateHandle(2 * sizeof(Int32)));
-    (*memo.pends)[0] = 0;
-    (*memo.pends)[1] = 5;
-    GSErrCode err = ACAPI_Element_Create(&f, &memo);
-    API_Guid fill = f.header.guid;
+    API_Guid fill{};
+    GSErrCode err = CreateSquareFill(margin - 1.0, Side - margin + 1.0, &fill, &memo);
     if (err == NoError) {
         addOn->CreateTervaSurface(members, &fill, memo.coords, memo.parcs, memo.pends, none, &t.surface);
         if (IsNullGuid(t.surface)) err = APIERR_GENERAL;
@@ -201,15 +175,7 @@ GSErrCode MakeSurface(Terrain& t, double (*height)(double, double), double margi
 
 bool MakeProject(std::string* error)
 {
-    HostEmu::SetStrict(false);
-    HostEmu::Seed(7);
-    HostServices::SetPreferencesFile("/tmp/tervalon_bench_volumetrics_prefs.json");
-    if (!HostWorld::LoadBuiltInLibrary(error)) return false;
-    if (!HostServices::LoadAddOnEntryPoints(TestSupport::LinkedEntryPoints(), TERVALON_ADDON_PATH, error)) return false;
-    if (!HostServices::IsGdxStandInLoaded()) {
-        *error = "the add-on's extension is not beside it";
-        return false;
-    }
+    if (!LoadAddOnWithExtension("/tmp/tervalon_bench_volumetrics_prefs.json", error)) return false;
     HostServices::NewProject();
     HostServices::DrainEventLoop();
     MakePoints(existing, 21, 0.0);
@@ -266,10 +232,10 @@ double RunCommand()
     stamp.kind = HostUI::InputAction::Click;
     stamp.pos = API_Coord3D{Side + 100.0, Side / 2, 0.0};
     HostUI::QueueInput(stamp);
-    const double t0 = ThreadMs();
+    const double t0 = ThreadMilliseconds();
     HostUI::Click(SurfacePalette, VolumetricsItem);
     HostServices::DrainEventLoop();
-    return ThreadMs() - t0;
+    return ThreadMilliseconds() - t0;
 }
 
 // The number a cell of the table shows ("123.45 m³"); NaN when the row is missing.
@@ -339,11 +305,11 @@ double ComputationAlone()
         for (const API_Coord& c : Octagon()) points.Push(Geometry::Coord(c.x, c.y));
         return Geometry::CustomIrregularPolygon2D(points);
     }();
-    const double t0 = ThreadMs();
+    const double t0 = ThreadMilliseconds();
     const VolumetricsGeometry::Region region(octagon, first.size());
     const std::vector<Geometry::Triangle3D> difference = VolumetricsGeometry::Difference(first, second, region);
     benchmark::DoNotOptimize(VolumetricsGeometry::Sum(difference, &region));
-    return ThreadMs() - t0;
+    return ThreadMilliseconds() - t0;
 }
 
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
@@ -356,29 +322,39 @@ double BareCgal()
         for (std::size_t i = 0; i < existing.x.size(); ++i) p.emplace_back(existing.x[i], existing.y[i]);
         return p;
     }();
-    const double t0 = ThreadMs();
+    const double t0 = ThreadMilliseconds();
     Delaunay dt;
     dt.insert(points.begin(), points.end());
     benchmark::DoNotOptimize(dt.number_of_faces());
-    return ThreadMs() - t0;
+    return ThreadMilliseconds() - t0;
 }
 
 // ---- the paired runs ---------------------------------------------------------------------------------------
 
-struct Spread {
-    double min = 0.0, median = 0.0, max = 0.0;
-};
-
-Spread SpreadOf(std::vector<double> v)
-{
-    if (v.empty()) return {};
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size();
-    return Spread{v.front(), m % 2 == 1 ? v[m / 2] : (v[m / 2 - 1] + v[m / 2]) / 2.0, v.back()};
-}
-
 struct Pairs {
     std::vector<double> ours, cgal, ratio;
+
+    // `Runs` runs of `run` (its milliseconds) paired with bare CGAL, which goes first alternating, each
+    // pair followed by `after`; the milliseconds of the runs.
+    template <class Run, class After>
+    double Add(Run run, After after)
+    {
+        double total = 0.0;
+        for (int r = 0; r < Runs; ++r) {
+            double a = 0.0, b = 0.0;
+            if (r % 2 == 0) {
+                b = BareCgal();
+                a = run();
+            } else {
+                a = run();
+                b = BareCgal();
+            }
+            after();
+            ours.push_back(a), cgal.push_back(b), ratio.push_back(a / b);
+            total += a;
+        }
+        return total;
+    }
 };
 Pairs command, computation;
 std::string failure;
@@ -393,21 +369,7 @@ void BM_VolumetricsCommand(benchmark::State& state)
         failure = CheckTable(reports);
         HostServices::UserUndo();
         if (!failure.empty()) return state.SkipWithError(failure.c_str());
-        double total = 0.0;
-        for (int r = 0; r < Runs; ++r) {
-            double a = 0.0, b = 0.0;
-            if (r % 2 == 0) {
-                b = BareCgal();
-                a = RunCommand();
-            } else {
-                a = RunCommand();
-                b = BareCgal();
-            }
-            HostServices::UserUndo();
-            command.ours.push_back(a), command.cgal.push_back(b), command.ratio.push_back(a / b);
-            total += a;
-        }
-        state.SetIterationTime(total / 1000.0);
+        state.SetIterationTime(command.Add(RunCommand, [] { HostServices::UserUndo(); }) / 1000.0);
     }
 }
 
@@ -416,20 +378,7 @@ void BM_ComputationAlone(benchmark::State& state)
     for (auto _ : state) {
         ComputationAlone();
         BareCgal();
-        double total = 0.0;
-        for (int r = 0; r < Runs; ++r) {
-            double a = 0.0, b = 0.0;
-            if (r % 2 == 0) {
-                b = BareCgal();
-                a = ComputationAlone();
-            } else {
-                a = ComputationAlone();
-                b = BareCgal();
-            }
-            computation.ours.push_back(a), computation.cgal.push_back(b), computation.ratio.push_back(a / b);
-            total += a;
-        }
-        state.SetIterationTime(total / 1000.0);
+        state.SetIterationTime(computation.Add(ComputationAlone, [] {}) / 1000.0);
     }
 }
 
@@ -443,7 +392,7 @@ void PrintRow(const char* name, const Pairs& p, bool withTarget)
     std::printf("%-26s %8.1f %8.1f %8.1f %7.1f %7.1f %7.1f %6.2f %6.2f %6.2f", name, a.min, a.median, a.max, b.min, b.median, b.max,
                 r.min, r.median, r.max);
     if (withTarget)
-        std::printf("  (target %.1f) %s\n", Target, r.median <= Target ? "met" : "missed");
+        std::printf("  (target %.1f) %s\n", Target, Verdict(r.median <= Target));
     else
         std::printf("  (no target)\n");
 }
@@ -452,8 +401,7 @@ void PrintRow(const char* name, const Pairs& p, bool withTarget)
 
 int main(int argc, char** argv)
 {
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    KeepHeapWarm();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::string error;

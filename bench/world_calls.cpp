@@ -8,7 +8,6 @@
 // Each reports processor time per call; the read prints min, median and max of its ratio to the bare copy
 // over the rounds at the end of the run, with "met" or "missed" against the target (within 2x).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.hpp"
 #include "HostApi.hpp"
 #include "HostEmu.hpp"
 #include "HostWorld.hpp"
@@ -222,13 +222,9 @@ void PrintReadRatio()
 
 int main(int argc, char** argv)
 {
-    // Keep freed memory in the process, as a long-running host does, for both sides of the ratio.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    // The heap kept warm for both sides of the ratio.
+    BenchSupport::KeepHeapWarm();
+    if (!BenchSupport::RunBenchmarks(argc, argv)) return 1;
     PrintReadRatio();
     HostWorld::ResetProject();
     return 0;

@@ -151,6 +151,19 @@ protected:
         ASSERT_TRUE(HostServices::OpenProject(file));
     }
 
+    // New elements of the type go on the layer: the type's defaults changed as the user changes them.
+    static GSErrCode PutNewElementsOn(API_ElemTypeID type, API_AttributeIndex layer)
+    {
+        API_Element defaults;
+        defaults.header.typeID = type;
+        if (GSErrCode err = ACAPI_Element_GetDefaults(&defaults, nullptr)) return err;
+        API_Element mask;
+        ACAPI_ELEMENT_MASK_CLEAR(mask);
+        ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
+        defaults.header.layer = layer;
+        return ACAPI_Element_ChangeDefaults(&defaults, nullptr, &mask);
+    }
+
     // Creates an object of a library part (unique id or main guid) on a layer, inside a command.
     static API_Guid CreateObject(const char* libPart, double x, double y, API_AttributeIndex layer = 1,
                                  double level = 0.0)

@@ -72,6 +72,20 @@ protected:
         for (std::size_t r = 0; r + 2 < rows.size(); r += 3) points.push_back(At(rows, r / 3, e));
         return points;
     }
+    // Replaces a ridge line's vertices (relative to its object) by a set-up change: the slopes on it are
+    // not told.
+    static void SetVertices(const API_Guid& ridge, const std::vector<double>& rows)
+    {
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Vertices", [&]() -> GSErrCode {
+                      API_ElementMemo memo{};
+                      ACAPI_Element_GetMemo(ridge, &memo, APIMemoMask_AddPars);
+                      SetRows(memo.params, "pCoordinates", rows, 3);
+                      const GSErrCode err = ACAPI_Element_ChangeMemo(ridge, APIMemoMask_AddPars, &memo);
+                      ACAPI_DisposeElemMemoHdls(&memo);
+                      return err;
+                  }),
+                  NoError);
+    }
 };
 
 inline void ExpectPoint(const API_Coord3D& actual, const API_Coord3D& expected, const char* what = "")

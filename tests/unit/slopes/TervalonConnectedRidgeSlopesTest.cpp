@@ -41,23 +41,20 @@ protected:
         EXPECT_EQ(slopes.GetSize(), 1u);
         return slopes.IsEmpty() ? APINULLGuid : slopes[0];
     }
-    // Replaces a ridge line's vertices (relative to its object) by a set-up change: its slope is not told.
-    static void SetVertices(const API_Guid& ridge, const std::vector<double>& rows)
-    {
-        ASSERT_EQ(ACAPI_CallUndoableCommand("Vertices", [&]() -> GSErrCode {
-                      API_ElementMemo memo{};
-                      ACAPI_Element_GetMemo(ridge, &memo, APIMemoMask_AddPars);
-                      SetRows(memo.params, "pCoordinates", rows, 3);
-                      const GSErrCode err = ACAPI_Element_ChangeMemo(ridge, APIMemoMask_AddPars, &memo);
-                      ACAPI_DisposeElemMemoHdls(&memo);
-                      return err;
-                  }),
-                  NoError);
-    }
     static void Connect(const std::vector<API_Guid>& selection)
     {
         ASSERT_EQ(HostServices::UserSelect(selection), NoError);
         addOn->ConnectRidgeSlopes();
+    }
+    // The command refuses the selection as fewer than two slopes of ridge lines and changes nothing (no
+    // undo step).
+    static void ExpectTooFewSlopes(const std::vector<API_Guid>& selection)
+    {
+        const std::size_t steps = HostWorld::UndoStepNames().size();
+        AnswerAlert(DG_ERROR, "Select at least two slopes of ridge lines.");
+        Connect(selection);
+        EXPECT_TRUE(HostUI::UnusedAnswers().empty());
+        EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
     }
 
     API_Guid surface;
@@ -196,11 +193,7 @@ TEST_F(ConnectedSlopes, ARidgeLineOfOneVertexIsLeftOut)
     const API_Guid s1 = SlopeOf({{0, 0, 10}, {10, 0, 10}}, 100, 5, -1);
     const API_Guid s2 = SlopeOf({{10, 0, 10}, {10, 10, 10}}, 100, 11, 5, &r2);
     SetVertices(r2, {0, 0, 0});
-    const std::size_t steps = HostWorld::UndoStepNames().size();
-    AnswerAlert(DG_ERROR, "Select at least two slopes of ridge lines.");
-    Connect({s1, s2});
-    EXPECT_TRUE(HostUI::UnusedAnswers().empty());
-    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    ExpectTooFewSlopes({s1, s2});
     ExpectPoints(Points(s1), {{0, -10, 0}, {10, -10, 0}});
 }
 
@@ -212,11 +205,7 @@ TEST_F(ConnectedSlopes, SlopesOnTwoSurfacesAreNotConnected)
     surface = Terrain(LargeTriangle(-10));
     const API_Guid s2 = SlopeOf({{10, 0, 10}, {10, 10, 10}}, 100, 11, 5);
     Link(s2, first, LinkMemberSurface);  // linked to the first surface too, under another flag
-    const std::size_t steps = HostWorld::UndoStepNames().size();
-    AnswerAlert(DG_ERROR, "Select at least two slopes of ridge lines.");
-    Connect({s1, s2});
-    EXPECT_TRUE(HostUI::UnusedAnswers().empty());
-    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    ExpectTooFewSlopes({s1, s2});
     ExpectPoints(Points(s1), {{0, -10, 0}, {10, -10, 0}});
 }
 

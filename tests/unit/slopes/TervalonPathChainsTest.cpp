@@ -224,14 +224,7 @@ TEST_F(PathChains, AChainThatCannotGoStaysWhole)
         if (lockedLine) {
             ASSERT_EQ(HostWorld::UserLock({b}, true), NoError);
         } else {
-            API_Element defaults;
-            defaults.header.typeID = API_PolyLineID;
-            ASSERT_EQ(ACAPI_Element_GetDefaults(&defaults, nullptr), NoError);
-            API_Element mask;
-            ACAPI_ELEMENT_MASK_CLEAR(mask);
-            ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
-            defaults.header.layer = locked;
-            ASSERT_EQ(ACAPI_Element_ChangeDefaults(&defaults, nullptr, &mask), NoError);
+            ASSERT_EQ(PutNewElementsOn(API_PolyLineID, locked), NoError);
         }
         const std::size_t steps = HostWorld::UndoStepNames().size();
         const std::size_t polylines = HostWorld::Elements(API_PolyLineID).size();

@@ -342,14 +342,7 @@ TEST_F(PolylineSlope, AChainThatCannotBeReplacedIsKept)
     const API_Guid a = Line(0, 0, 4, 0), b = Line(4, 0, 10, 0);
     const API_AttributeIndex locked = HostWorld::CreateLayer("Locked");
     ASSERT_TRUE(HostWorld::SetLayerFlags(locked, APILay_Locked));
-    API_Element defaults;
-    defaults.header.typeID = API_PolyLineID;
-    ASSERT_EQ(ACAPI_Element_GetDefaults(&defaults, nullptr), NoError);
-    API_Element mask;
-    ACAPI_ELEMENT_MASK_CLEAR(mask);
-    ACAPI_ELEMENT_MASK_SET(mask, API_Elem_Head, layer);
-    defaults.header.layer = locked;
-    ASSERT_EQ(ACAPI_Element_ChangeDefaults(&defaults, nullptr, &mask), NoError);
+    ASSERT_EQ(PutNewElementsOn(API_PolyLineID, locked), NoError);
     Settings("10", "10", "2");
     WithRidgeLine();
     Click(0, 0);

@@ -56,19 +56,6 @@ protected:
                   }),
                   NoError);
     }
-    // Replaces the ridge's vertices (relative to its object) by a set-up change.
-    static void SetVertices(const API_Guid& ridge, const std::vector<double>& rows)
-    {
-        ASSERT_EQ(ACAPI_CallUndoableCommand("Vertices", [&]() -> GSErrCode {
-                      API_ElementMemo memo{};
-                      ACAPI_Element_GetMemo(ridge, &memo, APIMemoMask_AddPars);
-                      SetRows(memo.params, "pCoordinates", rows, 3);
-                      const GSErrCode err = ACAPI_Element_ChangeMemo(ridge, APIMemoMask_AddPars, &memo);
-                      ACAPI_DisposeElemMemoHdls(&memo);
-                      return err;
-                  }),
-                  NoError);
-    }
 };
 
 }  // namespace

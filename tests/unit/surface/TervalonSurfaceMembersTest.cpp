@@ -98,6 +98,12 @@ protected:
     API_Guid fill{}, surface{};
 };
 
+// A selection a command refuses, with the text of the alert that says what to select.
+struct SelectionCase {
+    std::vector<API_Guid> selection;
+    const char* text;
+};
+
 }  // namespace
 
 // ---- adding members ---------------------------------------------------------------------------------
@@ -215,17 +221,13 @@ TEST_F(SurfaceMembers, AddingToASurfaceAnotherMemberHoldsAsksFirst)
 TEST_F(SurfaceMembers, AddingNeedsASurfaceAndSomethingToAdd)
 {
     const std::size_t steps = HostWorld::UndoStepNames().size();
-    struct Case {
-        std::vector<API_Guid> selection;
-        const char* text;
-    };
-    const Case cases[] = {
+    const SelectionCase cases[] = {
         {{}, "Please select a TervaSurface."},
         {{corners[0]}, "Please select a TervaSurface."},
         {{surface}, "Please select the spot levels or ridge lines to add to the TervaSurface."},
         {{fill}, "Please select the spot levels or ridge lines to add to the TervaSurface."},
     };
-    for (const Case& c : cases) {
+    for (const SelectionCase& c : cases) {
         const std::size_t alerts = HostUI::Alerts().size();
         AnswerAlert(DG_INFORMATION, c.text);
         Run(c.selection, &Tervalon::AddPointsToTervaSurface);
@@ -475,11 +477,7 @@ TEST_F(SurfaceMembers, TheChangeOfMembersNeedsOneOrdinarySurface)
     const API_Guid volumetrics = Create(corners, Fill({{{0, 0}, {20, 0}, {20, 20}}}));
     Link(volumetrics, surface, LinkVolumeFirstBase);
     Link(volumetrics, base, LinkVolumeSecondBase);
-    struct Case {
-        std::vector<API_Guid> selection;
-        const char* text;
-    };
-    const Case cases[] = {
+    const SelectionCase cases[] = {
         {{}, "Please select a TervaSurface."},
         {{corners[0]}, "Please select a TervaSurface."},
         {{surface, second}, "Please only select one TervaSurface."},
@@ -488,7 +486,7 @@ TEST_F(SurfaceMembers, TheChangeOfMembersNeedsOneOrdinarySurface)
         {{volumetrics}, "Please select a TervaSurface."},
         {{fill, surface}, "Please only select one TervaSurface."},
     };
-    for (const Case& c : cases) {
+    for (const SelectionCase& c : cases) {
         AnswerAlert(DG_INFORMATION, c.text);
         Run(c.selection, &Tervalon::ChangeLinksForTervaSurface);
         EXPECT_FALSE(PaletteOpen());
