@@ -313,7 +313,11 @@ GSErrCode World::ExportRecord(const ElementRecord& r, API_Element* element, API_
     if (memo) {
         std::memset(static_cast<void*>(memo), 0, sizeof(*memo));
         if (mask == 0) mask = APIMemoMask_All;
-        bool ok = PartsToMemo(r.memo.get(), mask, memo);
+        // The polygon parts only when some are asked for: a read of the parameter list alone then
+        // touches no more of the record than its first cache line.
+        constexpr UInt64 kPartMasks = APIMemoMask_Polygon | APIMemoMask_Gables | APIMemoMask_MeshLevel |
+                                      APIMemoMask_SectionSegments | APIMemoMask_VertexIDsAndDirs;
+        bool ok = (mask & kPartMasks) == 0 || PartsToMemo(r.memo.get(), mask, memo);
         if (ok && (mask & APIMemoMask_AddPars) && r.params && !r.params->heads.empty()) {
             memo->params = ParamsToHandle(r.params.get());
             ok = memo->params != nullptr;

@@ -473,8 +473,11 @@ const RecordImage& ImageOf(const ParamHeads& heads)
         UInt64 serial = 0;
     };
     static Last& last = *new Last();
+    // (Compared by address, without taking a share: the one held in `last` keeps that address its own.)
+    const std::vector<ParamHead>* address = heads.SharedAddress();
+    if (address != nullptr && address == last.heads.get() && images[last.image].serial == last.serial)
+        return images[last.image];
     std::shared_ptr<const std::vector<ParamHead>> shared = heads.SharedCopy();
-    if (shared != nullptr && shared == last.heads && images[last.image].serial == last.serial) return images[last.image];
     shapes.clear();
     for (const ParamHead& p : heads) shapes.push_back(ShapeOf(p));
     for (size_t i = 0; i < images.size(); ++i)

@@ -31,7 +31,10 @@ constexpr bool kPooled = true;
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kBlockBytes = std::size_t{32} << 20;
-constexpr std::size_t kPlace = (sizeof(ElementRecord) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+// Places on whole cache lines (the blocks start on huge pages): a record's first line holds what most
+// reads check.
+constexpr std::size_t kLine = 64;
+constexpr std::size_t kPlace = (sizeof(ElementRecord) + kLine - 1) / kLine * kLine;
 
 struct Pool {
     std::vector<char*> blocks;

@@ -116,6 +116,8 @@ public:
     // The shared copy these heads are (null while they are the list's own, to be written): it never
     // changes, so a reader may keep what it derived from it while it holds the copy.
     std::shared_ptr<const std::vector<ParamHead>> SharedCopy() const { return own_ ? nullptr : shared_; }
+    // The same without taking a share of it: for comparing it with a copy the reader holds.
+    const std::vector<ParamHead>* SharedAddress() const { return own_ ? nullptr : shared_.get(); }
 
     // Takes the one copy of heads equal to these (or to `heads`) that lists already share, or makes
     // these that copy.
@@ -186,15 +188,17 @@ struct DatabaseRef {
 // The whole state of one element. Copies are cheap (shared, immutable memo parts).
 struct ElementRecord {
     // First, beside the element's header: every read checks the database, most want only the header,
-    // and closing an undo step compares headers and observers.
+    // and closing an undo step compares headers and observers. The parameter list is there too, so that
+    // reading it (the most frequent memo read) finds the database and the list in the record's first
+    // cache line (the record pool places records on whole cache lines).
     DatabaseRef db;
-    bool hasObserver = false;      // kept for the services layer (restored by undo, saved)
+    bool hasObserver = false;          // kept for the services layer (restored by undo, saved)
+    bool carriedCategoryName = false;  // pasted from another project: next script run keeps the name
     Int32 observerFlags = 0;
+    ParamListPtr params;  // null: no parameter list
     API_Element elem;
     std::shared_ptr<const MemoParts> memo;         // null: no polygon memo
-    ParamListPtr params;                           // null: no parameter list
     std::shared_ptr<const UserDataBlock> userData; // null: no block
-    bool carriedCategoryName = false;  // pasted from another project: next script run keeps the name
     // The library part the project file named for the element when no loaded library has it: the
     // element stands without a part (index 0) and is saved with the reference it came with.
     std::string missingLibPart;
