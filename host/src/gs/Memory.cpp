@@ -231,6 +231,15 @@ GSHandle BMhAllClear(GSSize size) { return BMAllocateHandle(size); }
 
 bool BMIsHandleLive(GSHandle handle) { return handle != nullptr && State().handles.Contains(handle); }
 
+GSSize HostMemory::LiveSize(GSHandle handle)
+{
+    if (handle == nullptr) return -1;
+    const Block* b = State().handles.Find(handle);
+    if (b == nullptr) return -1;
+    CheckGuard(*handle, b->size, "BMGetHandleSize");
+    return b->size;
+}
+
 static Block* FindHandle(GSHandle handle, const char* call)
 {
     if (handle == nullptr) return nullptr;

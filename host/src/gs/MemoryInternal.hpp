@@ -10,6 +10,9 @@ namespace HostMemory {
 GSHandle AllocateUncleared(GSSize size);
 // A tracked handle holding a copy of `size` bytes at `bytes`.
 GSHandle AllocateCopy(const void* bytes, GSSize size);
+// The size of a live handle (its guard checked as BMGetHandleSize does); -1 when the handle is null or
+// not live, which is no violation: BMIsHandleLive and BMGetHandleSize in one look-up.
+GSSize LiveSize(GSHandle handle);
 // Gives the large blocks kept for reuse back to the heap (a project closed).
 void ReleaseKeptBlocks();
 

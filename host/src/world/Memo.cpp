@@ -304,11 +304,11 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
     *out = nullptr;
     if (handle == nullptr) return NoError;
     GSHandle h = reinterpret_cast<GSHandle>(handle);
-    if (!BMIsHandleLive(h)) {
+    const GSSize size = HostMemory::LiveSize(h);
+    if (size < 0) {
         HostEmu::Violation("parameter list is not a live handle");
         return APIERR_BADPARS;
     }
-    GSSize size = BMGetHandleSize(h);
     if (size % static_cast<GSSize>(sizeof(API_AddParType)) != 0) return APIERR_BADPARS;
     Int32 count = size / static_cast<GSSize>(sizeof(API_AddParType));
     const API_AddParType* recs = *handle;
@@ -319,7 +319,7 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
     size_t total = 0;
     for (Int32 i = 0; i < count; ++i) {
         const API_AddParType& r = recs[i];
-        auto live = [](GSHandle part) { return part != nullptr && BMIsHandleLive(part) ? static_cast<size_t>(BMGetHandleSize(part)) : 0; };
+        auto live = [](GSHandle part) { return static_cast<size_t>(std::max<GSSize>(HostMemory::LiveSize(part), 0)); };
         total += live(reinterpret_cast<GSHandle>(r.arrayDescriptions));
         if (r.typeMod == API_ParArray) total += live(r.value.array);
         else if (r.typeID == APIParT_CString || r.typeID == APIParT_Title) total += 2 * TextUnits(r.value.uStr);
@@ -334,8 +334,8 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
     texts.clear();
     // Appends the bytes of a handle to the blob; false when the handle is not live.
     auto appendHandle = [&](GSHandle part, UInt32& off, UInt32& len) {
-        if (!BMIsHandleLive(part)) return false;
-        const GSSize n = BMGetHandleSize(part);
+        const GSSize n = HostMemory::LiveSize(part);
+        if (n < 0) return false;
         off = static_cast<UInt32>(blob.size());
         len = static_cast<UInt32>(n);
         blob.append(*part, static_cast<size_t>(n));
@@ -784,8 +784,8 @@ void ACAPI_DisposeAddParHdl(API_AddParType*** addPars)
 {
     if (addPars == nullptr || *addPars == nullptr) return;
     GSHandle h = reinterpret_cast<GSHandle>(*addPars);
-    if (BMIsHandleLive(h)) {
-        Int32 n = BMGetHandleSize(h) / static_cast<GSSize>(sizeof(API_AddParType));
+    if (const GSSize size = HostMemory::LiveSize(h); size >= 0) {
+        Int32 n = size / static_cast<GSSize>(sizeof(API_AddParType));
         for (Int32 i = 0; i < n; ++i) {
             API_AddParType& p = (**addPars)[i];
             if (p.typeMod == API_ParArray && p.value.array != nullptr) BMKillHandle(&p.value.array);
