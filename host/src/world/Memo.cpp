@@ -436,7 +436,32 @@ RecordShape ShapeOf(const ParamHead& p)
 struct RecordImage {
     std::vector<RecordShape> shapes;
     std::vector<API_AddParType> records;
+    // The same bytes again, half a page further on within the page than `records`: a copy runs at full
+    // speed only when its target does not lie a little past its source within the page (the processor
+    // then takes loads for ones that depend on the stores just made), so a list is copied from the one
+    // of the two that lies well away from its block within the page (From).
+    std::vector<char> shifted;
+    char* other = nullptr;
     UInt64 serial = 0;  // changes whenever the image is made for other shapes
+
+    void Place()
+    {
+        const size_t bytes = records.size() * sizeof(API_AddParType);
+        shifted.resize(bytes + kPage);
+        const uintptr_t want = (reinterpret_cast<uintptr_t>(records.data()) + kPage / 2) % kPage;
+        const uintptr_t at = reinterpret_cast<uintptr_t>(shifted.data()) % kPage;
+        other = shifted.data() + (want + kPage - at) % kPage;
+        std::memcpy(other, records.data(), bytes);
+    }
+    // The copy of the records to copy from into `target`.
+    const void* From(const void* target) const
+    {
+        const uintptr_t ahead = (reinterpret_cast<uintptr_t>(target) - reinterpret_cast<uintptr_t>(records.data())) % kPage;
+        if (ahead < kNear && other != nullptr) return other;
+        return records.data();
+    }
+
+    static constexpr uintptr_t kPage = 4096, kNear = 512;
 };
 
 void RenderRecord(const RecordShape& shape, API_AddParType& r)
@@ -495,6 +520,7 @@ const RecordImage& ImageOf(const ParamHeads& heads)
     image->shapes = shapes;
     image->records.resize(shapes.size());
     for (size_t i = 0; i < shapes.size(); ++i) RenderRecord(shapes[i], image->records[i]);
+    image->Place();
     image->serial = ++serials;
     last = Last{std::move(shared), static_cast<size_t>(image - images.data()), image->serial};
     return *image;
@@ -507,8 +533,10 @@ API_AddParType** ParamsToHandle(const ParamList* list)
     if (list == nullptr || list->heads.empty()) return nullptr;
     const RecordImage& image = ImageOf(list->heads);
     const GSSize n = static_cast<GSSize>(list->heads.size());
-    GSHandle h = HostMemory::AllocateCopy(image.records.data(), n * static_cast<GSSize>(sizeof(API_AddParType)));
+    const GSSize bytes = n * static_cast<GSSize>(sizeof(API_AddParType));
+    GSHandle h = HostMemory::AllocateUncleared(bytes);
     if (h == nullptr) return nullptr;
+    std::memcpy(*h, image.From(*h), static_cast<size_t>(bytes));
     auto** handle = reinterpret_cast<API_AddParType**>(h);
     for (GSSize i = 0; i < n; ++i) {
         const ParamHead& p = list->heads[static_cast<size_t>(i)];
