@@ -125,6 +125,31 @@ TEST(ParamLists, ReadListsHoldTheirRecordsByteForByteWithZerosBeyondEachText)
     }
 }
 
+TEST(ParamLists, ReadsInBlocksAtEveryPlaceOfAPageHoldTheRecordsByteForByte)
+{
+    // Reads held at once land in blocks at many places within a page, some a little past the record
+    // image they are copied from: each holds the written records all the same.
+    API_AddParType text = Record("spot_ID", APIParT_CString, u"Identifier");
+    std::copy_n(u"S17", 3, text.value.uStr);
+    API_AddParType real = Record("level", APIParT_Length, u"Level");
+    real.value.real = 12.75;
+    const std::vector<API_AddParType> written{text, real, Record("shown", APIParT_Boolean, u"")};
+    World::ParamListPtr list = Kept(written);
+    std::vector<API_AddParType**> reads;
+    std::vector<uintptr_t> places;
+    for (int i = 0; i < 96; ++i) {
+        API_AddParType** read = World::ParamsToHandle(list.get());
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(BMGetHandleSize(reinterpret_cast<GSHandle>(read)), static_cast<GSSize>(written.size() * sizeof(API_AddParType)));
+        EXPECT_EQ(std::memcmp(*read, written.data(), written.size() * sizeof(API_AddParType)), 0) << "read " << i;
+        places.push_back(reinterpret_cast<uintptr_t>(*read) % 4096 / 512);
+        reads.push_back(read);
+    }
+    std::sort(places.begin(), places.end());
+    EXPECT_GE(std::unique(places.begin(), places.end()) - places.begin(), 4) << "the reads lie at few places of a page";
+    for (API_AddParType** read : reads) ACAPI_DisposeAddParHdl(&read);
+}
+
 TEST(ParamHeads, HeadsNoListHoldsLeaveThePoolAndEqualHeadsAreStillShared)
 {
     { World::ParamList gone; gone.heads.Share(TwoNumbers(7.0, 8.0)); }  // heads nobody holds any more
