@@ -56,6 +56,21 @@ constexpr size_t kKeptBytes = size_t(256) << 20;
 #endif
 constexpr size_t kKeptCount = 32;
 
+// Master pointers of released handles, kept (up to a bound) for the next handles: a read of a parameter
+// list allocates and releases a few handles, each with its master pointer. Under the address sanitizer
+// each is allocated and released, so that it still sees a use of a released handle.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kSpareMasters = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t kSpareMasters = 0;
+#else
+constexpr size_t kSpareMasters = 1024;
+#endif
+#else
+constexpr size_t kSpareMasters = 1024;
+#endif
+
 // The live handles by master pointer: one array, no node per handle, as the add-on allocates and
 // releases a handle for nearly every read.
 using HandleTable = World::Impl::FlatMap<char**, Block, std::hash<char**>>;
@@ -71,6 +86,7 @@ struct MemoryState {
     std::unordered_map<char*, size_t> largeCapacity;
     std::vector<KeptBlock> kept;
     size_t keptBytes = 0;
+    std::vector<char**> spareMasters;
 };
 
 MemoryState& State()
@@ -200,8 +216,16 @@ GSHandle AllocateHandle(GSSize size, bool clear)
         State().lastError = ErrMemoryFull;
         return nullptr;
     }
-    char** master = new char*(block);
-    State().handles[master] = Block{size};
+    MemoryState& s = State();
+    char** master = nullptr;
+    if (!s.spareMasters.empty()) {
+        master = s.spareMasters.back();
+        s.spareMasters.pop_back();
+        *master = block;
+    } else {
+        master = new char*(block);
+    }
+    s.handles[master] = Block{size};
     return master;
 }
 
@@ -287,8 +311,10 @@ void BMKillHandle(GSHandle* handle)
         const GSSize size = b->size;
         CheckGuard(**handle, size, "BMKillHandle");
         RawFree(**handle, size);
-        State().handles.Erase(*handle);
-        delete *handle;
+        MemoryState& s = State();
+        s.handles.Erase(*handle);
+        if (s.spareMasters.size() < kSpareMasters) s.spareMasters.push_back(*handle);
+        else delete *handle;
     }
     *handle = nullptr;
 }
