@@ -43,33 +43,13 @@ struct KeptBlock {
     char* block = nullptr;
     size_t capacity = 0;  // the bytes allocated, guard included
 };
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kKeptBytes = 0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr size_t kKeptBytes = 0;
-#else
-constexpr size_t kKeptBytes = size_t(256) << 20;
-#endif
-#else
-constexpr size_t kKeptBytes = size_t(256) << 20;
-#endif
+constexpr size_t kKeptBytes = HostMemory::kKeepsReleasedMemory ? size_t(256) << 20 : 0;
 constexpr size_t kKeptCount = 32;
 
 // Master pointers of released handles, kept (up to a bound) for the next handles: a read of a parameter
 // list allocates and releases a few handles, each with its master pointer. Under the address sanitizer
 // each is allocated and released, so that it still sees a use of a released handle.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kSpareMasters = 0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr size_t kSpareMasters = 0;
-#else
-constexpr size_t kSpareMasters = 1024;
-#endif
-#else
-constexpr size_t kSpareMasters = 1024;
-#endif
+constexpr size_t kSpareMasters = HostMemory::kKeepsReleasedMemory ? 1024 : 0;
 
 // The live handles by master pointer: one array, no node per handle, as the add-on allocates and
 // releases a handle for nearly every read.

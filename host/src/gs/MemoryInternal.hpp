@@ -5,6 +5,20 @@
 
 namespace HostMemory {
 
+// Whether the host may keep memory that was released for later requests. Under the address sanitizer it
+// never does, so that the sanitizer still sees every use of memory after its release.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepsReleasedMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepsReleasedMemory = false;
+#else
+constexpr bool kKeepsReleasedMemory = true;
+#endif
+#else
+constexpr bool kKeepsReleasedMemory = true;
+#endif
+
 // A tracked handle of `size` bytes with undefined contents (the caller writes every byte); null when
 // out of memory (BMError tells).
 GSHandle AllocateUncleared(GSSize size);

@@ -12,22 +12,13 @@
 #include <vector>
 
 #include "World.hpp"
+#include "gs/MemoryInternal.hpp"
 
 namespace World {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-#else
-constexpr bool kPooled = true;
-#endif
+constexpr bool kPooled = HostMemory::kKeepsReleasedMemory;
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kBlockBytes = std::size_t{32} << 20;
