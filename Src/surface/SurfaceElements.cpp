@@ -203,46 +203,22 @@ void Keep(API_AddParType& p, GSHandle block)
 
 bool WriteRows(API_AddParType& p, const std::vector<double>& values, Int32 perRow)
 {
-    const Int32 columns = p.dim2 > 0 ? p.dim2 : 1;
-    if (perRow < 1 || columns < perRow) return false;
-    const std::size_t rows = values.size() / static_cast<std::size_t>(perRow);
-    // An empty array still holds one row's worth of zeros, as every array of the host does.
-    const std::size_t cells = std::max<std::size_t>(rows, 1) * static_cast<std::size_t>(columns);
-    GSHandle block = Block(p, cells);
-    if (block == nullptr) return false;
-    double* target = reinterpret_cast<double*>(*block);
-    if (rows > 0 && perRow == columns) {
-        std::memcpy(target, values.data(), cells * sizeof(double));  // the rows fill the block
-    } else {
-        std::memset(target, 0, cells * sizeof(double));
-        for (std::size_t r = 0; r < rows; ++r)
-            std::memcpy(target + r * static_cast<std::size_t>(columns), values.data() + r * static_cast<std::size_t>(perRow),
-                        static_cast<std::size_t>(perRow) * sizeof(double));
-    }
-    Keep(p, block);
-    p.dim1 = static_cast<Int32>(rows);
-    return true;
+    if (perRow < 1) return false;
+    const std::size_t width = static_cast<std::size_t>(perRow);
+    return WriteRowsBy(p, values.size() / width, perRow, [&](std::size_t r, double* row) {
+        std::memcpy(row, values.data() + r * width, width * sizeof(double));
+    });
 }
 
-double* RowsBlock(const API_AddParType& p, std::size_t rows, Int32 perRow, GSHandle* block)
+double* FlatBlock(API_AddParType& p, std::size_t count, GSHandle* block)
 {
-    *block = nullptr;
-    const Int32 columns = p.dim2 > 0 ? p.dim2 : 1;
-    if (rows < 1 || perRow != columns) return nullptr;
-    *block = Block(p, rows * static_cast<std::size_t>(columns));
-    return *block != nullptr ? reinterpret_cast<double*>(**block) : nullptr;
-}
-
-void KeepRows(API_AddParType& p, GSHandle block, std::size_t rows)
-{
-    Keep(p, block);
-    p.dim1 = static_cast<Int32>(rows);
-}
-
-double* FlatBlock(const API_AddParType& p, std::size_t count, GSHandle* block)
-{
-    *block = count > 0 ? Block(p, count) : nullptr;
-    return *block != nullptr ? reinterpret_cast<double*>(**block) : nullptr;
+    // No value still holds one row's worth of zeros, as every array of the host does.
+    const std::size_t columns = static_cast<std::size_t>(p.dim2 > 0 ? p.dim2 : 1);
+    *block = Block(p, count > 0 ? count : columns);
+    if (*block == nullptr) return nullptr;
+    double* values = reinterpret_cast<double*>(**block);
+    if (count == 0) std::memset(values, 0, columns * sizeof(double));
+    return values;
 }
 
 void KeepFlat(API_AddParType& p, GSHandle block, std::size_t count)
@@ -253,19 +229,17 @@ void KeepFlat(API_AddParType& p, GSHandle block, std::size_t count)
 
 void WriteFlat(API_AddParType& p, const std::vector<double>& values)
 {
-    // As RARUrud::SetParamArray with the declared columns: the values in order (one row's worth of
-    // zeros for none), the rows the values fill.
-    const Int32 columns = p.dim2 > 0 ? p.dim2 : 1;
-    const std::size_t cells = values.empty() ? static_cast<std::size_t>(columns) : values.size();
-    GSHandle block = Block(p, cells);
-    if (block == nullptr) return;
-    if (values.empty())
-        std::memset(*block, 0, cells * sizeof(double));
-    else
-        std::memcpy(*block, values.data(), values.size() * sizeof(double));
-    Keep(p, block);
-    p.dim1 = static_cast<Int32>(values.size() / static_cast<std::size_t>(columns));
+    // As RARUrud::SetParamArray with the declared columns: the values in order, the rows they fill.
+    GSHandle block = nullptr;
+    double* target = FlatBlock(p, values.size(), &block);
+    if (target == nullptr) return;
+    if (!values.empty()) std::memcpy(target, values.data(), values.size() * sizeof(double));
+    KeepFlat(p, block, values.size());
 }
+
+GSHandle ArrayBlock(const API_AddParType& p, std::size_t cells) { return Block(p, cells); }
+
+void KeepBlock(API_AddParType& p, GSHandle block) { Keep(p, block); }
 
 bool RidgeVertices(API_AddParType** params, const API_Coord3D& offset, std::vector<API_Coord3D>& vertices)
 {

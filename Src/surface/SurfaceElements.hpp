@@ -102,17 +102,38 @@ bool WriteRows(API_AddParType& p, const std::vector<double>& values, Int32 perRo
 // Replaces an array by a flat list (RARUrud::SetParamArray with the declared columns); changes nothing
 // when the block would be larger than a handle holds.
 void WriteFlat(API_AddParType& p, const std::vector<double>& values);
-// The block of values WriteRows would write for `rows` rows (at least one) that fill the declared columns
-// each, for the caller to fill whole and then hand to KeepRows: the values go into the block without a
-// list of their own first. nullptr when the array's columns are not `perRow` or the block would be larger
-// than a handle holds (WriteRows then does what it does).
-double* RowsBlock(const API_AddParType& p, std::size_t rows, Int32 perRow, GSHandle* block);
-// The array takes the filled block of `rows` rows (giving up the one it had).
-void KeepRows(API_AddParType& p, GSHandle block, std::size_t rows);
-// The same for WriteFlat of `count` values (at least one): the block to fill whole, then KeepFlat; nullptr
-// when the block would be larger than a handle holds.
-double* FlatBlock(const API_AddParType& p, std::size_t count, GSHandle* block);
+// As WriteRows, the values of row r (`perRow` of them) written by fill(r, row) straight into the block.
+template <class Fill>
+bool WriteRowsBy(API_AddParType& p, std::size_t rows, Int32 perRow, Fill fill);
+// The block WriteFlat would write for `count` values, for the caller to fill whole and then hand to
+// KeepFlat: the values go into the block without a list of their own first. For no value the block holds
+// its one row of zeros already. nullptr when the block would be larger than a handle holds (WriteFlat
+// then changes nothing).
+double* FlatBlock(API_AddParType& p, std::size_t count, GSHandle* block);
 void KeepFlat(API_AddParType& p, GSHandle block, std::size_t count);
+
+// The block of an array for `cells` values: its own when that has the size already (and no backup holds
+// its values), else a new one; nullptr when it cannot be had. The array takes it with KeepBlock (giving up
+// the one it had).
+GSHandle ArrayBlock(const API_AddParType& p, std::size_t cells);
+void KeepBlock(API_AddParType& p, GSHandle block);
+
+template <class Fill>
+bool WriteRowsBy(API_AddParType& p, std::size_t rows, Int32 perRow, Fill fill)
+{
+    const Int32 columns = p.dim2 > 0 ? p.dim2 : 1;
+    if (perRow < 1 || columns < perRow) return false;
+    // An empty array still holds one row's worth of zeros, as every array of the host does.
+    const std::size_t cells = std::max<std::size_t>(rows, 1) * static_cast<std::size_t>(columns);
+    GSHandle block = ArrayBlock(p, cells);
+    if (block == nullptr) return false;
+    double* target = reinterpret_cast<double*>(*block);
+    if (rows == 0 || perRow != columns) std::memset(target, 0, cells * sizeof(double));
+    for (std::size_t r = 0; r < rows; ++r) fill(r, target + r * static_cast<std::size_t>(columns));
+    KeepBlock(p, block);
+    p.dim1 = static_cast<Int32>(rows);
+    return true;
+}
 
 // The vertices of a ridge line's "pCoordinates" (x, y relative to the object, z relative to its base
 // height), each moved by the offset; rows whose x, y or z is not a finite number, or whose x lies beyond 7e25,
@@ -222,7 +243,7 @@ Geometry::CustomIrregularPolygon2D StoredBoundary(API_AddParType** params, const
 
 // What a parameter list held before a rebuild writes into it: Restore gives the list its values back, so
 // that a rebuild that cannot finish leaves the surface as it was. The records are copied, not the blocks
-// of their arrays: while the backup lives, an array written through WriteRows, WriteFlat or a block of RowsBlock or FlatBlock
+// of their arrays: while the backup lives, an array written through WriteRows, WriteRowsBy, WriteFlat or a block of FlatBlock
 // gets a new block and the backup keeps the one it gave up (released with the backup unless restored).
 // Backups live in the order they are taken (the newest goes first).
 class ParamsBackup {

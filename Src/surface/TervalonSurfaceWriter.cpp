@@ -176,26 +176,16 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
     const TypVektor<API_Coord3D>& breakLines = members.breakLines;
 
     const std::size_t n = triangles.size();
-    // The triangles go straight into the array's block where they fill its rows.
-    bool written = false;
+    // The triangles go straight into the array's block, row by row.
     API_AddParType* triangleArray = SurfaceElements::Array(params, "pArrayTriangles");
-    GSHandle triangleBlock = nullptr;
-    if (double* out = triangleArray != nullptr ? SurfaceElements::RowsBlock(*triangleArray, n, 9, &triangleBlock) : nullptr) {
-        for (const Geometry::Triangle3D& t : triangles)
-            for (int k = 0; k < 3; ++k) {
-                *out++ = t[k].x - px;
-                *out++ = t[k].y - py;
-                *out++ = t[k].z - base;
-            }
-        SurfaceElements::KeepRows(*triangleArray, triangleBlock, n);
-        written = true;
-    } else if (triangleArray != nullptr) {
-        std::vector<double> rows;
-        rows.reserve(n * 9);
-        for (const Geometry::Triangle3D& t : triangles)
-            for (int k = 0; k < 3; ++k) rows.insert(rows.end(), {t[k].x - px, t[k].y - py, t[k].z - base});
-        written = SurfaceElements::WriteRows(*triangleArray, rows, 9);
-    }
+    const bool written = triangleArray != nullptr && SurfaceElements::WriteRowsBy(*triangleArray, n, 9, [&](std::size_t i, double* row) {
+        const Geometry::Triangle3D& t = triangles[i];
+        for (int k = 0; k < 3; ++k) {
+            row[3 * k] = t[k].x - px;
+            row[3 * k + 1] = t[k].y - py;
+            row[3 * k + 2] = t[k].z - base;
+        }
+    });
     std::vector<double> rows;
     for (GS::UIndex i = 0; i < hull.GetSize(); ++i) rows.insert(rows.end(), {hull[i].x - px, hull[i].y - py, hull[i].z - base});
     WriteNamed(params, "pArrayEdgePoints", rows, 3);
@@ -217,17 +207,15 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
     const std::size_t mostPoints = std::min(numberOfInput.size(), n + 2), mostEdges = 2 * n + 1;
     RecordedPoints recorded(triangles, n / 2 + 3, mostPoints);
     const std::vector<API_Coord3D>& points = recorded.Points();
-    std::vector<double> pointFlags, edgeEnds, edgeFlags, polyEdges;
-    // The edges of the triangles (three each) go straight into their array's block.
+    std::vector<double> pointFlags, edgeEnds, edgeFlags;
+    // The edges of the triangles (three each) go straight into their array's block (none is written when
+    // the array has none or its block cannot be had).
     API_AddParType* polyArray = SurfaceElements::Array(params, "pPolyEdge");
     GSHandle polyBlock = nullptr;
     double* const polyOut = polyArray != nullptr ? SurfaceElements::FlatBlock(*polyArray, 3 * n, &polyBlock) : nullptr;
     std::size_t polyCount = 0;
     auto polyEdge = [&](int e) {
-        if (polyOut != nullptr)
-            polyOut[polyCount++] = e;
-        else
-            polyEdges.push_back(e);
+        if (polyOut != nullptr) polyOut[polyCount++] = e;
     };
     // The edges from each point to points numbered higher: (other end, edge number), listed per point.
     struct EdgeLink {
@@ -240,7 +228,6 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
     firstLink.reserve(mostPoints);
     edgeEnds.reserve(2 * mostEdges);
     edgeFlags.reserve(mostEdges);
-    if (polyOut == nullptr) polyEdges.reserve(n * 3);
 
     auto onBreakLine = [&](int a, int b) {
         if (breakPoints.Size() == 0) return false;
@@ -300,19 +287,11 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
             *out++ = p.z - base;
         }
         SurfaceElements::KeepFlat(*pointArray, pointBlock, 3 * points.size());
-    } else if (pointArray != nullptr) {
-        std::vector<double> realPoints;
-        realPoints.reserve(points.size() * 3);
-        for (const API_Coord3D& p : points) realPoints.insert(realPoints.end(), {p.x - px, p.y - py, p.z - base});
-        SurfaceElements::WriteFlat(*pointArray, realPoints);
     }
     WriteFlatNamed(params, "pRealEdges", edgeEnds);
     WriteFlatNamed(params, "pRidgeEdges", edgeFlags);
     WriteFlatNamed(params, "pRidgePoints", pointFlags);
-    if (polyOut != nullptr)
-        SurfaceElements::KeepFlat(*polyArray, polyBlock, polyCount);
-    else if (polyArray != nullptr)
-        SurfaceElements::WriteFlat(*polyArray, polyEdges);
+    if (polyOut != nullptr) SurfaceElements::KeepFlat(*polyArray, polyBlock, polyCount);
     return written;
 }
 

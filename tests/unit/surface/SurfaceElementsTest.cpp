@@ -78,12 +78,9 @@ TEST(SurfaceElements, ABackupGivesEveryValueBackOrKeepsTheWrites)
         {
             SurfaceElements::ParamsBackup backup(list);
             ASSERT_TRUE(SurfaceElements::WriteRows((*list)[1], {10, 20, 30, 40, 50, 60}, 3));  // the same size
-            GSHandle block = nullptr;
-            double* rows = SurfaceElements::RowsBlock((*list)[1], 2, 3, &block);  // filled in place
-            ASSERT_NE(rows, nullptr);
-            for (int r = 0; r < 2; ++r)
-                for (int k = 0; k < 3; ++k) rows[3 * r + k] = 100.0 * (r + 1) + k;
-            SurfaceElements::KeepRows((*list)[1], block, 2);
+            ASSERT_TRUE(SurfaceElements::WriteRowsBy((*list)[1], 2, 3, [](std::size_t r, double* row) {
+                for (int k = 0; k < 3; ++k) row[k] = 100.0 * static_cast<double>(r + 1) + k;
+            }));
             SurfaceElements::WriteFlat((*list)[2], {70, 80, 90, 100});  // another size
             SurfaceElements::SetNumber(list, "n", 9.0);
             if (restore) backup.Restore();
