@@ -137,3 +137,47 @@ TEST_F(PetPalette, ConfirmationOnTheModelAsItIsNow)
     ACAPI_Element_GetLinkFlags(surface, added, &flag);
     EXPECT_EQ(flag, LinkSurfaceSpotLevel);
 }
+
+// Elements the user deletes while the palette waits are left out of the confirmation: a deleted candidate of
+// a creation, a deleted proposal of an update. The rest is confirmed as if they had never been proposed,
+// and nothing is reported.
+TEST_F(PetPalette, ElementsDeletedSinceTheProposalAreLeftOut)
+{
+    const std::vector<API_Guid> corners = {Spot(0, 0, 1), Spot(10, 0, 1), Spot(10, 10, 1), Spot(0, 10, 1)};
+    const API_Guid fill = Fill({{{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}});
+    const std::size_t reports = HostUI::Reports().size();
+
+    // A creation proposes the four corners; the fourth goes before the confirmation: one triangle of three.
+    HostServices::UserSelect({fill});
+    addOn->CreateTervaSurface();
+    ASSERT_EQ(addOn->petPalette.mode, PetPaletteCreate);
+    ASSERT_NE(Window(), 0);
+    ASSERT_EQ(HostWorld::UserDelete({corners[3]}), NoError);
+    HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
+    const std::vector<API_Guid> surfaces = OfKind(Tervalon::SubTypeSurface);
+    ASSERT_EQ(surfaces.size(), 1u);
+    const API_Guid surface = surfaces[0];
+    EXPECT_EQ(Triangles(surface).size(), 1u);
+    std::vector<API_Guid> members;
+    for (const auto& [target, flag] : SurfaceElements::LinksOf(surface))
+        if (flag == LinkSurfaceSpotLevel) members.push_back(target);
+    EXPECT_EQ(members, (std::vector<API_Guid>{corners[0], corners[1], corners[2]}));
+
+    // An update proposes a spot level inside the fill; it goes before the confirmation: the surface keeps
+    // its triangle and links nothing more.
+    const API_Guid added = Spot(6, 3, 4);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Update", [&] {
+                  addOn->UpdateTervaSurface(surface);
+                  return NoError;
+              }),
+              NoError);
+    ASSERT_EQ(addOn->petPalette.mode, PetPaletteUpdate);
+    ASSERT_NE(Window(), 0);
+    ASSERT_EQ(HostWorld::UserDelete({added}), NoError);
+    const std::size_t links = SurfaceElements::LinksOf(surface).size();
+    HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
+    EXPECT_EQ(Window(), 0);
+    EXPECT_EQ(Triangles(surface).size(), 1u);
+    EXPECT_EQ(SurfaceElements::LinksOf(surface).size(), links);
+    EXPECT_EQ(HostUI::Reports().size(), reports);
+}
