@@ -184,6 +184,30 @@ TEST_F(RidgeSlopeGeometry, AClosedRidgeGivesAClosedFootLine)
                  {{-10, -10, 0}, {20, -10, 0}, {20, 20, 0}, {-10, 20, 0}, {-10, -10, 0}});
 }
 
+// Rays that only touch count as crossing: an interior ray whose foot lies on another ray, or on whose
+// inside another ray's foot lies, is dropped. The plan segments of the rays run from foot to ridge.
+TEST_F(RidgeSlopeGeometry, RaysThatTouchAtAnEndAreDropped)
+{
+    const auto plane = List(LargeTriangle());
+    // Rays from (0,0) to (0,-10) and from (20,0) to (20,-10); the middle one from (10,0) ends on the first ray
+    // at (0,-5), or runs through the first ray's foot (0,-10) on to (-5,-15).
+    const struct {
+        const char* what;
+        GEOM::Vector3D middle;
+    } cases[] = {
+        {"its foot on the first ray", GEOM::Vector3D(-10, -5, -10)},
+        {"the first ray's foot on it", GEOM::Vector3D(-15, -15, -10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GS::Array<GEOM::Vector3D> rays{GEOM::Vector3D(0, -1, -1), c.middle, GEOM::Vector3D(0, -1, -1)};
+        const GS::Array<API_Coord3D> origins{{0, 0, 10}, {10, 0, 10}, {20, 0, 10}};
+        GS::Array<API_Coord3D> line;
+        Tervalon::IntersectVectorsWithSurface(rays, origins, API_Coord{0, 0}, plane, line, 0.7);
+        ExpectPoints(Std(line), {{0, -10, 0}, {20, -10, 0}});
+    }
+}
+
 // At a concave bend the rays of the inside corner cross: the interior ray that crosses another is dropped,
 // the first and the last stay.
 TEST_F(RidgeSlopeGeometry, CrossingRaysAreDropped)
@@ -216,26 +240,48 @@ TEST_F(RidgeSlopeGeometry, ARayCrossingOnlyADroppedRayStays)
     ExpectPoints(Std(line), {{0, -10, 0}, {2, -4, 0}, {30, -10, 0}});
 }
 
-// A foot line that runs back over itself is cut at the loop: the points of the loop go.
+// A foot line that runs back over itself is cut at the loop: the points of the loop go, also when the
+// segment that closes the loop is the line's last.
 TEST_F(RidgeSlopeGeometry, LoopsOfTheFootLineAreCut)
 {
+    const struct {
+        const char* what;
+        std::vector<API_Coord3D> feet, kept, keptOrigins;
+    } loops[] = {
+        {"a segment after the loop",
+         {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, -5, 0}, {20, -5, 0}},
+         {{0, 0, 0}, {5, -5, 0}, {20, -5, 0}},
+         {{0, 9, 0}, {3, 9, 0}, {4, 9, 0}}},
+        {"closed by the last segment", {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, -5, 0}}, {{0, 0, 0}, {5, -5, 0}}, {{0, 9, 0}, {3, 9, 0}}},
+    };
+    for (const auto& loop : loops) {
+        SCOPED_TRACE(loop.what);
+        GS::Array<API_Coord3D> feet, origins;
+        for (std::size_t i = 0; i < loop.feet.size(); ++i) {
+            feet.Push(loop.feet[i]);
+            origins.Push(API_Coord3D{double(i), 9, 0});
+        }
+        const int n = static_cast<int>(loop.feet.size());
+        GS::Array<Geometry::Point2<double>> crossings;
+        ASSERT_TRUE(Tervalon::LineCrossesItself(feet, n, crossings));
+        ASSERT_EQ(crossings.GetSize(), 1u);
+        EXPECT_NEAR(crossings[0].x, 7.5, kTol);
+        EXPECT_NEAR(crossings[0].y, 0.0, kTol);
+        int count = n;
+        GS::Array<API_Coord3D> outFeet, outOrigins;
+        Tervalon::CutLoops(feet, count, crossings, outOrigins, outFeet, origins);
+        EXPECT_EQ(count, static_cast<int>(loop.kept.size()));
+        ExpectPoints(Std(outFeet), loop.kept);
+        ExpectPoints(Std(outOrigins), loop.keptOrigins);
+    }
     GS::Array<API_Coord3D> feet{{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, -5, 0}, {20, -5, 0}};
     GS::Array<API_Coord3D> origins{{0, 9, 0}, {1, 9, 0}, {2, 9, 0}, {3, 9, 0}, {4, 9, 0}};
     GS::Array<Geometry::Point2<double>> crossings;
-    ASSERT_TRUE(Tervalon::LineCrossesItself(feet, 5, crossings));
-    ASSERT_EQ(crossings.GetSize(), 1u);
-    EXPECT_NEAR(crossings[0].x, 7.5, kTol);
-    EXPECT_NEAR(crossings[0].y, 0.0, kTol);
-    int count = 5;
-    GS::Array<API_Coord3D> outFeet, outOrigins;
-    Tervalon::CutLoops(feet, count, crossings, outOrigins, outFeet, origins);
-    EXPECT_EQ(count, 3);
-    ExpectPoints(Std(outFeet), {{0, 0, 0}, {5, -5, 0}, {20, -5, 0}});
-    ExpectPoints(Std(outOrigins), {{0, 9, 0}, {3, 9, 0}, {4, 9, 0}});
     // Neighbouring segments share their end and do not count as crossing.
     EXPECT_FALSE(Tervalon::LineCrossesItself(GS::Array<API_Coord3D>{{0, 0, 0}, {10, 0, 0}, {10, 5, 0}}, 3, crossings));
     // A crossing that lies on one segment only cuts nothing.
-    count = 5;
+    int count = 5;
+    GS::Array<API_Coord3D> outFeet, outOrigins;
     Tervalon::CutLoops(feet, count, GS::Array<Geometry::Point2<double>>{Geometry::Point2<double>(2, 0)}, outOrigins, outFeet, origins);
     EXPECT_EQ(count, 5);
 }
@@ -285,6 +331,19 @@ TEST_F(RidgeSlopeGeometry, TheWalksAlongTheCut)
         {"back from a dead end", {start, dead, piece(2, 0, 6, 1), piece(6, 1, 14, -1)}, true, {{2, 0, 0}, {6, 1, 0}}},
         {"round a loop forward", {start, loop[0], loop[1], loop[2]}, true, {{2, 0, 0}, {4, 1, 0}, {4, -1, 0}}},
         {"round a loop backward", {start, dead, loop[0], loop[1], loop[2]}, false, {}},
+        // The cutting plane runs along a terrain edge, whose two triangles give the piece (2,0)-(3,1) twice,
+        // once each way: the walk goes on from the second copy, never back onto the start piece.
+        {"along a terrain edge",
+         {start, piece(6, 1, 10, 0), piece(2, 0, 3, 1), piece(3, 1, 2, 0), piece(3, 1, 6, 1)},
+         true,
+         {{2, 0, 0}, {3, 1, 0}, {6, 1, 0}}},
+        // The start piece ends 0.05 before the second foot, within 1/100 of its length (0.11): it reaches the
+        // second foot, and its end is no bend point. 0.2 before the foot (beyond 0.108) its end is one.
+        {"the start piece within 1/100 of its length of the second foot", {piece(-1, 0, 9.95, 0), piece(9.95, 0, 10.5, 0)}, false, {}},
+        {"the start piece beyond 1/100 of its length from the second foot",
+         {piece(-1, 0, 9.8, 0), piece(9.8, 0, 10.5, 0)},
+         true,
+         {{9.8, 0, 0}}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -280,6 +280,7 @@ TEST_F(SurfaceMembers, ReleaseThroughPolylinesAndFillsOfALoadedProject)
     const API_Guid spline = CreateSpline({{5, 5}, {10, 6}, {15, 5}});
     const API_Guid onSpline = Ridge({{5, 5, 2}, {15, 5, 3}});
     Link(onSpline, spline, LinkLineGeometry);
+    Link(spline, onSpline, LinkChild);
     for (const API_Guid& r : {onPolyline, onSpline}) {
         Link(surface, r, LinkSurfaceRidgeLine);
         Link(r, surface, LinkMemberSurface);

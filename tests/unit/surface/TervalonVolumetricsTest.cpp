@@ -96,6 +96,57 @@ TEST_F(VolumetricsSurface, TheCommonAreaIsItsHullAndTheDifferenceHasContourLines
     EXPECT_GT(Values(volumetrics, "level_line").size(), 0u);
 }
 
+// A volumetrics surface on the story at 3 m over the square (0,0)-(10,10) where the design lies 0.5 + 0.2 x
+// above the existing ground: its contour lines at differences 1 and 2 run along x = 2.5 and x = 7.5 over the
+// whole square, each row at its level less the surface's own level and the story's 3 m (lifted by 0.0001),
+// when the surface is made and again when it is rebuilt.
+TEST_F(VolumetricsSurface, TheContourLinesOfASurfaceOnAStoryLieAtItsDifferences)
+{
+    const Ring square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    auto surfaceOf = [&](short category, const PlaneZ& plane) {
+        EXPECT_TRUE(addOn->categories.SetActIndex(category));
+        std::vector<API_Guid> corners;
+        for (const API_Coord& c : square) corners.push_back(Spot(c.x, c.y, plane.At(c.x, c.y)));
+        return Create(corners, Fill({square}));
+    };
+    const API_Guid existing = surfaceOf(CategoryExisting, PlaneZ{1, 0, 0});
+    const API_Guid design = surfaceOf(CategoryNew, PlaneZ{1.5, 0.2, 0});
+    HostWorld::SetActiveStory(1);
+    const API_Guid volumetrics = RunVolumetrics({existing, design}, {{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}, {14, 3});
+    HostWorld::SetActiveStory(0);
+    ASSERT_FALSE(IsNullGuid(volumetrics));
+    const API_Element e = Element(volumetrics);
+    ASSERT_EQ(e.header.floorInd, 1);
+    const double base = e.object.level + UpperStoryLevel;
+    auto expectContours = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::vector<double> rows = Values(volumetrics, "level_line");
+        ASSERT_GT(rows.size(), 0u);
+        ASSERT_EQ(rows.size() % 4, 0u);
+        // Per contour (1, then 2): its x and the lowest and highest y its rows reach.
+        const double xOf[2] = {2.5, 7.5};
+        double yLow[2] = {1e300, 1e300}, yHigh[2] = {-1e300, -1e300};
+        for (std::size_t r = 0; r < rows.size(); r += 4) {
+            const double x = rows[r] + e.object.pos.x, y = rows[r + 1] + e.object.pos.y, z = rows[r + 2];
+            const int k = z < 1.5 - base ? 0 : 1;
+            EXPECT_NEAR(z, k + 1 - base + 0.0001, 1e-9) << "row " << r / 4;
+            EXPECT_NEAR(x, xOf[k], 1e-9) << "row " << r / 4;
+            yLow[k] = std::min(yLow[k], y), yHigh[k] = std::max(yHigh[k], y);
+        }
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_NEAR(yLow[k], 0.0, 1e-9) << "contour " << k + 1;
+            EXPECT_NEAR(yHigh[k], 10.0, 1e-9) << "contour " << k + 1;
+        }
+    };
+    expectContours("made");
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&] {
+                  addOn->UpdateTervaSurface(volumetrics);
+                  return NoError;
+              }),
+              NoError);
+    expectContours("rebuilt");
+}
+
 // Base fills that share two separate areas: the user is told at the creation and at every rebuild, and only
 // the larger area (on the right) carries triangles.
 TEST_F(VolumetricsSurface, ACommonAreaInTwoPiecesIsAnnouncedAndTheLargerPieceIsUsed)

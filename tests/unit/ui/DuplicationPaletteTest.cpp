@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../core/CoreFixture.hpp"
@@ -174,6 +175,40 @@ TEST_F(DuplicateCheck, SurfacesOfTheSameMembersRepeatEachOtherWhateverTheirFills
     SetArray(second, "pArrayPolyPoints", {0, 0, 22, 0, 22, 22}, 2);
     FindAll();
     EXPECT_EQ(Found(), std::vector<API_Guid>{second});
+}
+
+// Surfaces at one place, each with its own fill, repeat each other only when they are tied to the same
+// members, in whatever order; as many members but another one among them make no duplicate.
+TEST_F(DuplicateCheck, SurfacesWithTheirOwnFillsRepeatEachOtherOnlyWithTheSameMembers)
+{
+    const API_Guid a = Object(Tervalon::SubTypeSpotLevel, 0, 0, 1, 1);
+    const API_Guid b = Object(Tervalon::SubTypeSpotLevel, 20, 0, 2, 1);
+    const API_Guid c = Object(Tervalon::SubTypeSpotLevel, 0, 20, 3, 1);
+    const API_Guid d = Object(Tervalon::SubTypeSpotLevel, 20, 20, 4, 1);
+    const struct {
+        const char* what;
+        std::vector<API_Guid> firstMembers, secondMembers;
+        bool duplicate;
+    } cases[] = {
+        {"one member differs", {a, b, c}, {a, b, d}, false},
+        {"the same members in another order", {a, b, c}, {c, a, b}, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const API_Guid first = Object(Tervalon::SubTypeSurface, -1, -1, 0);
+        const API_Guid second = Object(Tervalon::SubTypeSurface, -1, -1, 0);
+        const API_Guid fill1 = TestSupport::MakeFill({{{-1, -1}, {21, -1}, {21, 21}, {-1, 21}}});
+        const API_Guid fill2 = TestSupport::MakeFill({{{-1, -1}, {21, -1}, {21, 21}, {-1, 21}}});
+        for (const auto& [surface, fill, members] : {std::tuple{first, fill1, k.firstMembers}, std::tuple{second, fill2, k.secondMembers}}) {
+            Link(surface, fill, LinkSurfaceFill);
+            for (const API_Guid& member : members) Link(surface, member, LinkSurfaceSpotLevel);
+        }
+        Open();
+        FindAll();
+        EXPECT_EQ(Found(), k.duplicate ? std::vector<API_Guid>{second} : std::vector<API_Guid>{});
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Delete", [&]() -> GSErrCode { return ACAPI_Element_Delete(GS::Array<API_Guid>{first, second, fill1, fill2}); }),
+                  NoError);
+    }
 }
 
 TEST_F(DuplicateCheck, TheStatusLineCountsTheElementsChecked)

@@ -137,3 +137,79 @@ TEST_F(PetPalette, ConfirmationOnTheModelAsItIsNow)
     ACAPI_Element_GetLinkFlags(surface, added, &flag);
     EXPECT_EQ(flag, LinkSurfaceSpotLevel);
 }
+
+// Elements the user deletes while the palette waits: a creation whose boundary fill is gone, or a
+// re-creation whose surface is gone (on a fill that stays), makes nothing; a deleted candidate of a creation and a deleted proposal
+// of an update are left out, the rest is confirmed as if they had never been proposed, and nothing is
+// reported.
+TEST_F(PetPalette, ElementsDeletedSinceTheProposalAreLeftOut)
+{
+    const std::vector<API_Guid> corners = {Spot(0, 0, 1), Spot(10, 0, 1), Spot(10, 10, 1), Spot(0, 10, 1)};
+    const API_Guid fill = Fill({{{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}});
+    const std::size_t reports = HostUI::Reports().size(), alerts = HostUI::Alerts().size();
+
+    // A creation whose boundary fill goes before the confirmation makes nothing: the palette closes.
+    HostServices::UserSelect({fill});
+    addOn->CreateTervaSurface();
+    ASSERT_EQ(addOn->petPalette.mode, PetPaletteCreate);
+    ASSERT_EQ(HostWorld::UserDelete({fill}), NoError);
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
+    EXPECT_EQ(Window(), 0);
+    EXPECT_TRUE(OfKind(Tervalon::SubTypeSurface).empty());
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+
+    // A creation proposes the four corners; the fourth goes before the confirmation: one triangle of three.
+    HostServices::UserSelect({fill});
+    addOn->CreateTervaSurface();
+    ASSERT_EQ(addOn->petPalette.mode, PetPaletteCreate);
+    ASSERT_NE(Window(), 0);
+    ASSERT_EQ(HostWorld::UserDelete({corners[3]}), NoError);
+    HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
+    const std::vector<API_Guid> surfaces = OfKind(Tervalon::SubTypeSurface);
+    ASSERT_EQ(surfaces.size(), 1u);
+    const API_Guid surface = surfaces[0];
+    EXPECT_EQ(Triangles(surface).size(), 1u);
+    std::vector<API_Guid> members;
+    for (const auto& [target, flag] : SurfaceElements::LinksOf(surface))
+        if (flag == LinkSurfaceSpotLevel) members.push_back(target);
+    EXPECT_EQ(members, (std::vector<API_Guid>{corners[0], corners[1], corners[2]}));
+
+    // An update proposes a spot level inside the fill; it goes before the confirmation: the surface keeps
+    // its triangle and links nothing more.
+    const API_Guid added = Spot(6, 3, 4);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Update", [&] {
+                  addOn->UpdateTervaSurface(surface);
+                  return NoError;
+              }),
+              NoError);
+    ASSERT_EQ(addOn->petPalette.mode, PetPaletteUpdate);
+    ASSERT_NE(Window(), 0);
+    ASSERT_EQ(HostWorld::UserDelete({added}), NoError);
+    const std::size_t links = SurfaceElements::LinksOf(surface).size();
+    HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
+    EXPECT_EQ(Window(), 0);
+    EXPECT_EQ(Triangles(surface).size(), 1u);
+    EXPECT_EQ(SurfaceElements::LinksOf(surface).size(), links);
+    EXPECT_EQ(HostUI::Reports().size(), reports);
+
+    // A re-creation of the surface on another fill, the surface deleted before the confirmation, makes
+    // nothing.
+    const API_Guid another = Fill({{{-2, -2}, {12, -2}, {12, 12}, {-2, 12}}});
+    HostServices::UserSelect({surface, another});
+    addOn->CreateTervaSurface();
+    ASSERT_EQ(addOn->petPalette.mode, PetPaletteCreate);
+    ASSERT_NE(Window(), 0);
+    ASSERT_EQ(HostWorld::UserDelete({surface}), NoError);
+    const std::size_t before = HostWorld::UndoStepNames().size();
+    HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
+    EXPECT_EQ(Window(), 0);
+    EXPECT_TRUE(OfKind(Tervalon::SubTypeSurface).empty());
+    EXPECT_EQ(HostWorld::UndoStepNames().size(), before);
+    // No confirmation tells of a surface or boundary fill that could not be made: nothing was tried.
+    for (std::size_t i = alerts; i < HostUI::Alerts().size(); ++i) {
+        const HostUI::AlertRecord& a = HostUI::Alerts()[i];
+        EXPECT_EQ((a.largeText + a.smallText).find("could not be created"), std::string::npos) << a.largeText << a.smallText;
+    }
+}

@@ -260,6 +260,34 @@ TEST_F(CopyToCategory, ARidgeLineGoesWithItsLineWhateverTheSelection)
     EXPECT_EQ(HostWorld::UndoStepNames().back(), "Copy selection to Target");
 }
 
+// A contour line and its polyline are copied onto the category's contour-line layer, a ridge line and its
+// polyline onto its ridge-line layer.
+TEST_F(CopyToCategory, AContourLineGoesToTheContourLayer)
+{
+    LayeredCategory("Target");
+    const struct {
+        bool contour;
+        API_AttributeIndex layer;
+    } cases[] = {{true, slots[3]}, {false, slots[2]}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contour ? "contour line" : "ridge line");
+        const API_Guid ridge = Filed(kRidgeLinePart, 1);
+        const API_Guid line = CreatePolyline();
+        Link(ridge, line, LinkLineGeometry);
+        Link(line, ridge, LinkChild);
+        if (c.contour) MakeContourLine(ridge);
+        const std::vector<API_Guid> objects = All(API_ObjectID), lines = All(API_PolyLineID);
+        ASSERT_EQ(HostServices::UserSelect({line}), NoError);
+        HostServices::DrainEventLoop();
+        CopyInto(4, "1 Tervalon object copied to Target.");
+        const std::vector<API_Guid> ridgeCopies = NewOf(API_ObjectID, objects), lineCopies = NewOf(API_PolyLineID, lines);
+        ASSERT_EQ(ridgeCopies.size(), 1u);
+        ASSERT_EQ(lineCopies.size(), 1u);
+        EXPECT_EQ(LayerOf(ridgeCopies[0]), c.layer);
+        EXPECT_EQ(LayerOf(lineCopies[0]), c.layer);
+    }
+}
+
 // Two spot levels and the fall line between them: the copied fall line hangs from the copied spot levels.
 // A fall line alone is copied without links. A dependent spot level's copy carries its source's record
 // naming the copy itself; one without a record gets none.
