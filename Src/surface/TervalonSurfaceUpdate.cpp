@@ -301,20 +301,13 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
         return;
     }
 
-    // Proposed: the new elements, selected (a ridge line through its 2D line), in the palette.
+    // Proposed: the new elements, selected (a ridge line through its 2D line), in the palette, now or when
+    // the questions about other surfaces asked before are answered.
     TypVektor<API_Guid> kept;
     for (GS::UIndex i = 0; i < candidates.GetSize(); ++i)
         if (linked(candidates[i])) kept.Append(candidates[i]);
     candidates = std::move(kept);
-    SurfaceElements::SelectProposed(*this, newElements);
-    const DGMousePosData mouse = DGGetMousePosition();
-    petPalette.positionX = static_cast<short>(mouse.x + 30);
-    petPalette.positionY = static_cast<short>(mouse.y + 50);
-    petPalette.done = false;
-    petPalette.mode = PetPaletteUpdate;
-    petPalette.StoreReferencesForUpdate(&surface, params, candidates, &fill, newElements);
-    petPalette.MakePaletteDialog(PaletteControlFlags);
-    petPalette.Refresh();
+    petPalette.AskForUpdate(surface, params, candidates, fill, newElements);
 }
 
 void Tervalon::UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParType** params, TypVektor<API_Guid>& candidates,
