@@ -327,6 +327,59 @@ TEST_F(VolumetricsCommands, RecalculatingASurfaceAnotherMemberHoldsNamesIt)
     EXPECT_EQ(HostWorld::UndoStepNames().back(), "Recalculate Volumetrics");
 }
 
+// A surface whose update waits for the user's answer in the confirmation palette still has its old
+// triangles: neither volumetrics command uses it, nor a volumetrics surface built on it. Each names it and
+// changes nothing; once the question is answered they work again.
+TEST_F(VolumetricsCommands, ASurfaceWaitingForAnAnswerIsNamedAndLeftAsItIs)
+{
+    Bases();
+    const API_Guid surface = RunVolumetrics({existing, designed}, Around, {14, 3});
+    // A spot level of the existing ground's category inside its fill: the ground's update proposes it.
+    Spot(5.1, 5.2, 4);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Update", [&] {
+                  addOn->UpdateTervaSurface(existing);
+                  return NoError;
+              }),
+              NoError);
+    const short question = HostUI::FindWindow(TervaSurfacePetPalette::ResourceId);
+    ASSERT_NE(question, 0);
+    ASSERT_EQ(HostServices::UserElevate({MemberNear(designed, 5, 5)}, 1.0), NoError);
+    const std::vector<std::string> stale = Sheet(surface);
+    const std::size_t steps = HostWorld::UndoStepNames().size(), surfaces = Count(Tervalon::SubTypeSurface);
+    const std::string named = "The terrain surface " + APIGuidToString(existing).ToUtf8() +
+                              " waits for an answer in the update palette. Answer it there, then run the command again.";
+    struct Case {
+        const char* what;
+        std::vector<API_Guid> selected;
+        bool create;
+    };
+    const Case cases[] = {
+        {"recalculating the surface", {existing}, false},
+        {"recalculating a volumetrics surface on it", {surface}, false},
+        {"comparing it", {existing, designed}, true},
+    };
+    for (const Case& c : cases) {
+        HostServices::UserSelect(c.selected);
+        AnswerAlert(-3, named);
+        if (c.create)
+            addOn->CreateVolumetricsSurface();
+        else
+            addOn->RecalculateVolumetrics();
+        EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u) << c.what;
+        EXPECT_FALSE(PaletteOpen()) << c.what;
+        EXPECT_EQ(Sheet(surface), stale) << c.what;
+        EXPECT_EQ(Count(Tervalon::SubTypeSurface), surfaces) << c.what;
+        EXPECT_EQ(HostWorld::UndoStepNames().size(), steps) << c.what;
+    }
+    EXPECT_EQ(HostUI::TakeFailedAnswerChecks(), std::vector<std::string>());
+
+    HostUI::Click(question, DG_CLOSEBOX);
+    HostServices::UserSelect({surface});
+    addOn->RecalculateVolumetrics();
+    EXPECT_NE(Sheet(surface), stale);
+    EXPECT_EQ(HostWorld::UndoStepNames().back(), "Recalculate Volumetrics");
+}
+
 // Closing the palette while the command waits for a point ends the command: nothing is made.
 TEST_F(VolumetricsCommands, ClosingThePaletteEndsTheCommand)
 {
