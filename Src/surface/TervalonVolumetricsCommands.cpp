@@ -12,6 +12,7 @@
 #include "core/Tervalon.hpp"
 #include "foundation/RARUrud.hpp"
 #include "levels/LevelInputs.hpp"
+#include "surface/SurfaceEdits.hpp"
 #include "surface/SurfaceElements.hpp"
 #include "surface/Volumetrics.hpp"
 #include "surface/VolumetricsGeometry.hpp"
@@ -67,22 +68,6 @@ API_Guid SurfaceOf(Tervalon& addon, const API_Guid& guid)
     for (const auto& [target, flag] : SurfaceElements::LinksOf(guid))
         if (flag == LinkMemberSurface) return target;
     return APINULLGuid;
-}
-
-// The surface, or a base it compares, whose update still waits for the user's answer in the confirmation
-// palette (null when none): its triangles are not yet those the answer gives it. A command would use them
-// in silence, so it tells the user and changes nothing.
-API_Guid WaitingSurface(Tervalon& addon, const API_Guid& surface)
-{
-    if (addon.petPalette.Waits(surface)) return surface;
-    for (const auto& [target, flag] : SurfaceElements::LinksOf(surface))
-        if ((flag == LinkVolumeFirstBase || flag == LinkVolumeSecondBase) && addon.petPalette.Waits(target)) return target;
-    return APINULLGuid;
-}
-
-GS::UniString WaitingText(const API_Guid& surface)
-{
-    return SurfaceElements::SurfaceName(surface) + " waits for an answer in the update palette. Answer it there, then run the command again.";
 }
 
 // The surfaces of the selection in order: a selected surface each time it is selected, a selected fill's
@@ -289,11 +274,7 @@ void Tervalon::CreateVolumetricsSurface()
         if (!IsNullGuid(surface) && std::find(surfaces.begin(), surfaces.end(), surface) == surfaces.end()) surfaces.push_back(surface);
     }
     const API_Guid first = surfaces[0], second = surfaces[1];
-    for (const API_Guid& base : {first, second})
-        if (const API_Guid waiting = WaitingSurface(*this, base); !IsNullGuid(waiting)) {
-            Message(WaitingText(waiting));
-            return end(0);
-        }
+    if (SurfaceEdits::TellWaiting(*this, GS::Array<API_Guid>{first, second})) return end(0);
     if (GetCategoryIndexForElement(first) == GetCategoryIndexForElement(second)) return end(SurfacesText);
     if (!TervasurfacesOverlap(first, second)) return end(NoOverlapText);
 
@@ -379,7 +360,7 @@ void Tervalon::RecalculateVolumetrics()
     if (surfaces.empty()) return Message("No TervaSurface was found!");
     if (surfaces.size() > 1) return Message("Please select only one TervaSurface or Hatch!");
     const API_Guid surface = surfaces[0];
-    if (const API_Guid waiting = WaitingSurface(*this, surface); !IsNullGuid(waiting)) return Message(WaitingText(waiting));
+    if (SurfaceEdits::TellWaiting(*this, GS::Array<API_Guid>{surface})) return;
     // The table is written into the surface: one that another member holds is named, and left as it is.
     if (!Owned(*this, surface))
         return Message(SurfaceElements::SurfaceName(surface) + " is reserved by another team member. Reserve it, then run the command again.");
