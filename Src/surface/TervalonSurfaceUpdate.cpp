@@ -25,9 +25,9 @@ using SurfaceElements::LinksOf;
 // squared. A triangle that meets the polygon only along an edge or at a corner overlaps nothing (the points
 // of a neighbouring surface that shares the fill's edge change nothing inside it), nor does one a hair
 // across the edge (the host's intersection takes points closer than the tolerance as one), nor one without
-// an inside. A triangle well inside, away from the polygon's edges, overlaps it; one with its edges away
-// from them and outside overlaps it only when it holds the whole polygon; near the edges a corner or the
-// centre inside beyond the tolerance settles it, and the host's intersection decides the rest.
+// an inside. A triangle with a corner well inside, away from the polygon's edges, overlaps it; one with
+// its edges away from them and outside overlaps it only when it holds the whole polygon; near the edges a
+// corner or the centre inside beyond the tolerance settles it, and the host's intersection decides the rest.
 std::vector<std::size_t> Overlapping(const std::vector<Geometry::Triangle3D>& triangles, const Geometry::CustomIrregularPolygon2D& polygon)
 {
     std::vector<std::size_t> kept;
@@ -44,14 +44,18 @@ std::vector<std::size_t> Overlapping(const std::vector<Geometry::Triangle3D>& tr
         const Geometry::Coord a(t[0].x, t[0].y), b(t[1].x, t[1].y), c(t[2].x, t[2].y);
         const double doubled = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
         if (!(doubled >= eps * eps)) continue;
+        using Cells = SurfaceGeometry::PolygonCells;
+        if (cells.At(a.x, a.y) == Cells::Inside || cells.At(b.x, b.y) == Cells::Inside || cells.At(c.x, c.y) == Cells::Inside) {
+            kept.push_back(i);
+            continue;
+        }
         if (std::max({a.x, b.x, c.x}) < box.xMin - eps || std::min({a.x, b.x, c.x}) > box.xMax + eps ||
             std::max({a.y, b.y, c.y}) < box.yMin - eps || std::min({a.y, b.y, c.y}) > box.yMax + eps)
             continue;
-        const SurfaceGeometry::PolygonCells::Lying sides[3] = {cells.Lies(Geometry::Sector(a, b)), cells.Lies(Geometry::Sector(b, c)),
-                                                               cells.Lies(Geometry::Sector(c, a))};
+        const Cells::Lying sides[3] = {cells.Lies(Geometry::Sector(a, b)), cells.Lies(Geometry::Sector(b, c)), cells.Lies(Geometry::Sector(c, a))};
         bool overlaps = false;
-        if (sides[0] == sides[1] && sides[1] == sides[2] && sides[0] != SurfaceGeometry::PolygonCells::Across) {
-            overlaps = sides[0] == SurfaceGeometry::PolygonCells::Inside || SurfaceGeometry::TriangleContains(t, anyVertex.x, anyVertex.y);
+        if (sides[0] == sides[1] && sides[1] == sides[2] && sides[0] != Cells::Across) {
+            overlaps = sides[0] == Cells::Inside || SurfaceGeometry::TriangleContains(t, anyVertex.x, anyVertex.y);
         } else if (within(a.x, a.y) || within(b.x, b.y) || within(c.x, c.y) || within((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3)) {
             overlaps = true;
         } else {
@@ -250,29 +254,33 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
         SurfaceElements::MemberVertices used(preview, &inside);
         SurfaceElements::KeepUsedMembers(used, candidates);
     }
-    // Of the candidates that are no members yet, those that add nothing inside the fill are left out.
+    // Of the candidates that are no members yet, those that add nothing inside the fill are left out. (The
+    // indexes are made for the first such candidate: a rebuild without one does no work here.)
     {
         SurfaceElements::StoryHeights stories;
-        SurfaceGeometry::PointIndex memberPoints(true, members.GetSize());
-        for (GS::UIndex i = 0; i < members.GetSize(); ++i) {
-            const SurfaceElements::Record e = SurfaceElements::Read(members[i]);
-            if (e.kind == SubTypeSpotLevel) memberPoints.Add(e.pos.x, e.pos.y, e.level + stories.Of(e.story));
-        }
-        std::unique_ptr<SurfaceGeometry::PointIndex> corners;  // of the kept triangles, when a ridge line asks
+        std::unique_ptr<SurfaceGeometry::PointIndex> memberPoints;  // the member spot levels with their heights
+        std::unique_ptr<SurfaceGeometry::PointIndex> corners;       // of the kept triangles
+        auto height = [&](const SurfaceElements::Record& e) { return e.level + stories.Of(e.story); };
         TypVektor<API_Guid> kept;
         for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) {
             const SurfaceElements::Record e = SurfaceElements::Read(candidates[i]);
-            const API_Coord3D at{e.pos.x, e.pos.y, e.level + stories.Of(e.story)};
             bool adds = true;
-            if (of(e).marks & Linked)
-                adds = true;
-            else if (e.kind == SubTypeSpotLevel)
-                adds = memberPoints.Find(at.x, at.y, at.z) < 0;
-            else if (e.kind == SubTypeRidgeLine) {
-                if (!corners)
-                    corners = std::make_unique<SurfaceGeometry::PointIndex>(
-                        SurfaceGeometry::PlanVertices(preview.triangles, preview.corners, &inside));
-                adds = RidgeLineAdds(candidates[i], at, memberPoints, *corners, boundary);
+            if (!(of(e).marks & Linked) && (e.kind == SubTypeSpotLevel || e.kind == SubTypeRidgeLine)) {
+                if (!memberPoints) {
+                    memberPoints = std::make_unique<SurfaceGeometry::PointIndex>(true, members.GetSize());
+                    for (GS::UIndex m = 0; m < members.GetSize(); ++m) {
+                        const SurfaceElements::Record member = SurfaceElements::Read(members[m]);
+                        if (member.kind == SubTypeSpotLevel) memberPoints->Add(member.pos.x, member.pos.y, height(member));
+                    }
+                }
+                if (e.kind == SubTypeSpotLevel) {
+                    adds = memberPoints->Find(e.pos.x, e.pos.y, height(e)) < 0;
+                } else {
+                    if (!corners)
+                        corners = std::make_unique<SurfaceGeometry::PointIndex>(
+                            SurfaceGeometry::PlanVertices(preview.triangles, preview.corners, &inside));
+                    adds = RidgeLineAdds(candidates[i], API_Coord3D{e.pos.x, e.pos.y, height(e)}, *memberPoints, *corners, boundary);
+                }
             }
             if (adds) kept.Append(candidates[i]);
         }
