@@ -97,7 +97,7 @@ void TervaSurfacePetPalette::StoreReferencesForUpdate(const API_Guid* surface, A
 bool TervaSurfacePetPalette::AnswerAwaitedAboutAnother(const API_Guid& surface) const
 {
     return GetDialogType() != DialogTypeClosed && !done && (mode == PetPaletteUpdate || mode == PetPaletteChangeLinks) &&
-           !IsNullGuid(surfaceGuid) && !(surfaceGuid == surface);
+           !IsNullGuid(surfaceGuid) && surfaceGuid != surface;
 }
 
 void TervaSurfacePetPalette::AskForUpdate(const API_Guid& surface, API_AddParType** params, TypVektor<API_Guid>& elements,
