@@ -61,6 +61,23 @@ void SelectionAlert(const char* text)
     DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), GS::UniString(text), GS::UniString("OK"));
 }
 
+bool TellWaiting(Tervalon& addon, const GS::Array<API_Guid>& surfaces)
+{
+    for (const API_Guid& surface : surfaces) {
+        API_Guid waiting = addon.petPalette.Waits(surface) ? surface : APINULLGuid;
+        for (const auto& [target, flag] : SurfaceElements::LinksOf(surface))
+            if (IsNullGuid(waiting) && (flag == LinkVolumeFirstBase || flag == LinkVolumeSecondBase) && addon.petPalette.Waits(target))
+                waiting = target;
+        if (IsNullGuid(waiting)) continue;
+        DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(),
+                SurfaceElements::SurfaceName(waiting) +
+                    " waits for an answer in the update palette. Answer it there, then run the command again.",
+                GS::UniString("OK"));
+        return true;
+    }
+    return false;
+}
+
 void RebuildAndFollow(Tervalon& addon, const GS::Array<API_Guid>& surfaces)
 {
     GS::Array<API_Guid> rebuilt, volumetrics;

@@ -29,6 +29,11 @@ GS::Array<API_Guid> SelectedGuids();
 inline constexpr const char* SelectSurfaceText = "Please select a TervaSurface.";
 void SelectionAlert(const char* text);
 
+// A surface whose update waits for the user's answer in the confirmation palette still has the triangles
+// the answer will replace: a command that would use it (or a volumetrics surface comparing it) names the
+// first such surface in an information alert and ends, changing nothing. True when one was named.
+bool TellWaiting(Tervalon& addon, const GS::Array<API_Guid>& surfaces);
+
 // Rebuilds the surfaces in order, each once, inside the caller's undoable command, with their point
 // and ridge slopes; the volumetrics surfaces built on them follow last, each once. The host tells no one
 // of the add-on's own edits: without this the dependants of an edited surface would stay as they were.

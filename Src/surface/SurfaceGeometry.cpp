@@ -630,6 +630,15 @@ bool PolygonCells::Holds(double x, double y) const
     return polygon_.GetPosition(Geometry::Coord(x, y), Geometry::BoundaryInside) != Geometry::PositionOutside;
 }
 
+PolygonCells::Lying PolygonCells::At(double x, double y) const
+{
+    if (nx_ == 0 || !std::isfinite(x) || !std::isfinite(y)) return Across;
+    const int i = Cell(x, x0_), j = Cell(y, y0_);
+    if (i < 0 || j < 0 || i >= nx_ || j >= ny_) return Outside;  // away from the polygon
+    const int st = state_[static_cast<std::size_t>(j) * nx_ + i];
+    return st == Inside ? Inside : st == Outside ? Outside : Across;
+}
+
 PolygonCells::Lying PolygonCells::Lies(const Geometry::Sector& s) const
 {
     if (nx_ == 0) return Across;

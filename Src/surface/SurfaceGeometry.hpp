@@ -258,6 +258,9 @@ public:
     // Whether the point lies inside the polygon or on its boundary (the host's test with the boundary
     // inside).
     bool Holds(double x, double y) const;
+    // Whether the point lies in a cell wholly inside the polygon (farther than twice the tolerance from
+    // its boundary), in one wholly outside it, or near the boundary (Across: left to the host's test).
+    Lying At(double x, double y) const;
     // Whether the segment lies wholly inside the polygon (boundary included), wholly outside it, or is
     // left to the host's cut (Across).
     Lying Lies(const Geometry::Sector& s) const;

@@ -183,6 +183,7 @@ void Tervalon::CreateMeshFromTervaSurface()
         SurfaceEdits::SelectionAlert(SurfaceEdits::SelectSurfaceText);
         return;
     }
+    if (SurfaceEdits::TellWaiting(*this, surfaces)) return;
     ACAPI_CallUndoableCommand(StepName, [&]() -> GSErrCode {
         FloorPlanScope floorPlan;
         bool any = false;

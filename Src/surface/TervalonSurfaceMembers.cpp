@@ -214,6 +214,8 @@ void Tervalon::ChangeLinksForTervaSurface()
         for (const auto& [f, bounded] : fills)
             if (bounded == surface) fill = f;
     }
+    // Its question would take the place of the update's, whose answer would then never come.
+    if (SurfaceEdits::TellWaiting(*this, GS::Array<API_Guid>{surface})) return;
     if (!SurfaceEdits::HeldOrAsk(*this, GS::Array<API_Guid>{surface}, SelectionNotHeldText, selected)) return;
 
     TypVektor<API_Guid> members;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "core/FloorPlanScope.hpp"
@@ -20,30 +21,79 @@ namespace {
 using SurfaceElements::GuidIndex;
 using SurfaceElements::LinksOf;
 
-// The numbers of the triangles the polygon overlaps (boundary included): a corner on or in the polygon
-// settles it, a box away from the polygon's box rules it out, the host's test decides the rest.
+// The numbers of the triangles whose inside overlaps the polygon's inside by an area above the tolerance
+// squared. A triangle that meets the polygon only along an edge or at a corner overlaps nothing (the points
+// of a neighbouring surface that shares the fill's edge change nothing inside it), nor does one a hair
+// across the edge (the host's intersection takes points closer than the tolerance as one), nor one without
+// an inside. A triangle with a corner well inside, away from the polygon's edges, overlaps it; one with
+// its edges away from them and outside overlaps it only when it holds the whole polygon; near the edges a
+// corner or the centre inside beyond the tolerance settles it, and the host's intersection decides the rest.
 std::vector<std::size_t> Overlapping(const std::vector<Geometry::Triangle3D>& triangles, const Geometry::CustomIrregularPolygon2D& polygon)
 {
     std::vector<std::size_t> kept;
     if (polygon.IsEmpty()) return kept;
     const Geometry::Box2DData box = polygon.GetBoundBox();
     const double eps = SurfaceGeometry::Coincidence;
+    const Geometry::Coord anyVertex = polygon.GetVertex(0, 0).c;
     const SurfaceGeometry::PolygonCells cells(polygon, triangles.size());
+    auto within = [&](double x, double y) {
+        return polygon.GetPosition(Geometry::Coord(x, y), Geometry::BoundaryReported) == Geometry::PositionInside;
+    };
     for (std::size_t i = 0; i < triangles.size(); ++i) {
         const Geometry::Triangle3D& t = triangles[i];
+        const Geometry::Coord a(t[0].x, t[0].y), b(t[1].x, t[1].y), c(t[2].x, t[2].y);
+        const double doubled = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+        if (!(doubled >= eps * eps)) continue;
+        using Cells = SurfaceGeometry::PolygonCells;
+        if (cells.At(a.x, a.y) == Cells::Inside || cells.At(b.x, b.y) == Cells::Inside || cells.At(c.x, c.y) == Cells::Inside) {
+            kept.push_back(i);
+            continue;
+        }
+        if (std::max({a.x, b.x, c.x}) < box.xMin - eps || std::min({a.x, b.x, c.x}) > box.xMax + eps ||
+            std::max({a.y, b.y, c.y}) < box.yMin - eps || std::min({a.y, b.y, c.y}) > box.yMax + eps)
+            continue;
+        const Cells::Lying sides[3] = {cells.Lies(Geometry::Sector(a, b)), cells.Lies(Geometry::Sector(b, c)), cells.Lies(Geometry::Sector(c, a))};
         bool overlaps = false;
-        for (int k = 0; k < 3 && !overlaps; ++k) overlaps = cells.Holds(t[k].x, t[k].y);
-        if (!overlaps) {
-            if (std::max({t[0].x, t[1].x, t[2].x}) < box.xMin - eps || std::min({t[0].x, t[1].x, t[2].x}) > box.xMax + eps ||
-                std::max({t[0].y, t[1].y, t[2].y}) < box.yMin - eps || std::min({t[0].y, t[1].y, t[2].y}) > box.yMax + eps)
-                continue;
+        if (sides[0] == sides[1] && sides[1] == sides[2] && sides[0] != Cells::Across) {
+            overlaps = sides[0] == Cells::Inside || SurfaceGeometry::TriangleContains(t, anyVertex.x, anyVertex.y);
+        } else if (within(a.x, a.y) || within(b.x, b.y) || within(c.x, c.y) || within((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3)) {
+            overlaps = true;
+        } else {
             Geometry::CustomIrregularPolygon2D plan;
             Tervalon::GetTrianglePolygon(t, plan);
-            overlaps = polygon.GetPosition(plan, Geometry::BoundaryInside) != Geometry::PositionOutside;
+            const Geometry::CustomMultiIrregularPolygon2D common = polygon.Intersect(plan);
+            // When the host cannot intersect them, the triangle is kept: a proposal the user can reject
+            // rather than a change of the surface left out in silence.
+            overlaps = common.GetError() != NoError || common.CalcArea() > eps * eps;
         }
         if (overlaps) kept.push_back(i);
     }
     return kept;
+}
+
+// Whether a ridge line that is no member yet, with a vertex at a corner of a kept triangle, adds something
+// inside the fill: a vertex at such a corner that is not a member spot level's twin (the same plan position
+// and height), or a segment with a piece running through the fill's inside. A ridge line of a neighbouring
+// survey tile that ends on the shared edge of the two adds nothing. `at` is the ridge object's position and
+// base height.
+bool RidgeLineAdds(const API_Guid& ridge, const API_Coord3D& at, const SurfaceGeometry::PointIndex& memberPoints,
+                   const SurfaceGeometry::PointIndex& corners, const Geometry::CustomIrregularPolygon2D& fill)
+{
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    ACAPI_Element_GetMemo(ridge, &memo, APIMemoMask_AddPars);
+    std::vector<API_Coord3D> vertices;
+    const bool has = SurfaceElements::RidgeVertices(memo.params, at, vertices);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    if (!has || vertices.empty()) return true;
+    for (const API_Coord3D& v : vertices)
+        if (corners.Find(v.x, v.y) >= 0 && memberPoints.Find(v.x, v.y, v.z) < 0) return true;
+    for (std::size_t k = 0; k + 1 < vertices.size(); ++k) {
+        const Geometry::Sector segment(Geometry::Coord(vertices[k].x, vertices[k].y), Geometry::Coord(vertices[k + 1].x, vertices[k + 1].y));
+        for (const Geometry::Sector& piece : fill.CutElem(segment, Geometry::BoundaryOutside))
+            if (piece.GetLength() >= SurfaceGeometry::Coincidence) return true;
+    }
+    return false;
 }
 
 // Unlinks the members no stored triangle uses (see Tervalon::UnlinkUnusedSpotLevelsAndRidgeLines); with
@@ -204,6 +254,38 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
         SurfaceElements::MemberVertices used(preview, &inside);
         SurfaceElements::KeepUsedMembers(used, candidates);
     }
+    // Of the candidates that are no members yet, those that add nothing inside the fill are left out. (The
+    // indexes are made for the first such candidate: a rebuild without one does no work here.)
+    {
+        SurfaceElements::StoryHeights stories;
+        std::unique_ptr<SurfaceGeometry::PointIndex> memberPoints;  // the member spot levels with their heights
+        std::unique_ptr<SurfaceGeometry::PointIndex> corners;       // of the kept triangles
+        auto height = [&](const SurfaceElements::Record& e) { return e.level + stories.Of(e.story); };
+        TypVektor<API_Guid> kept;
+        for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) {
+            const SurfaceElements::Record e = SurfaceElements::Read(candidates[i]);
+            bool adds = true;
+            if (!(of(e).marks & Linked) && (e.kind == SubTypeSpotLevel || e.kind == SubTypeRidgeLine)) {
+                if (!memberPoints) {
+                    memberPoints = std::make_unique<SurfaceGeometry::PointIndex>(true, members.GetSize());
+                    for (GS::UIndex m = 0; m < members.GetSize(); ++m) {
+                        const SurfaceElements::Record member = SurfaceElements::Read(members[m]);
+                        if (member.kind == SubTypeSpotLevel) memberPoints->Add(member.pos.x, member.pos.y, height(member));
+                    }
+                }
+                if (e.kind == SubTypeSpotLevel) {
+                    adds = memberPoints->Find(e.pos.x, e.pos.y, height(e)) < 0;
+                } else {
+                    if (!corners)
+                        corners = std::make_unique<SurfaceGeometry::PointIndex>(
+                            SurfaceGeometry::PlanVertices(preview.triangles, preview.corners, &inside));
+                    adds = RidgeLineAdds(candidates[i], API_Coord3D{e.pos.x, e.pos.y, height(e)}, *memberPoints, *corners, boundary);
+                }
+            }
+            if (adds) kept.Append(candidates[i]);
+        }
+        candidates = std::move(kept);
+    }
 
     // Members of other categories stay candidates.
     for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) at(candidates[i]).marks |= InList;
@@ -227,20 +309,13 @@ void Tervalon::UpdateTervaSurface(const API_Guid& surface, API_AddParType** para
         return;
     }
 
-    // Proposed: the new elements, selected (a ridge line through its 2D line), in the palette.
+    // Proposed: the new elements, selected (a ridge line through its 2D line), in the palette, now or when
+    // the questions about other surfaces asked before are answered.
     TypVektor<API_Guid> kept;
     for (GS::UIndex i = 0; i < candidates.GetSize(); ++i)
         if (linked(candidates[i])) kept.Append(candidates[i]);
     candidates = std::move(kept);
-    SurfaceElements::SelectProposed(*this, newElements);
-    const DGMousePosData mouse = DGGetMousePosition();
-    petPalette.positionX = static_cast<short>(mouse.x + 30);
-    petPalette.positionY = static_cast<short>(mouse.y + 50);
-    petPalette.done = false;
-    petPalette.mode = PetPaletteUpdate;
-    petPalette.StoreReferencesForUpdate(&surface, params, candidates, &fill, newElements);
-    petPalette.MakePaletteDialog(PaletteControlFlags);
-    petPalette.Refresh();
+    petPalette.AskForUpdate(surface, params, candidates, fill, newElements);
 }
 
 void Tervalon::UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParType** params, TypVektor<API_Guid>& candidates,

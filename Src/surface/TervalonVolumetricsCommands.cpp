@@ -12,6 +12,7 @@
 #include "core/Tervalon.hpp"
 #include "foundation/RARUrud.hpp"
 #include "levels/LevelInputs.hpp"
+#include "surface/SurfaceEdits.hpp"
 #include "surface/SurfaceElements.hpp"
 #include "surface/Volumetrics.hpp"
 #include "surface/VolumetricsGeometry.hpp"
@@ -273,6 +274,7 @@ void Tervalon::CreateVolumetricsSurface()
         if (!IsNullGuid(surface) && std::find(surfaces.begin(), surfaces.end(), surface) == surfaces.end()) surfaces.push_back(surface);
     }
     const API_Guid first = surfaces[0], second = surfaces[1];
+    if (SurfaceEdits::TellWaiting(*this, GS::Array<API_Guid>{first, second})) return end(0);
     if (GetCategoryIndexForElement(first) == GetCategoryIndexForElement(second)) return end(SurfacesText);
     if (!TervasurfacesOverlap(first, second)) return end(NoOverlapText);
 
@@ -358,6 +360,7 @@ void Tervalon::RecalculateVolumetrics()
     if (surfaces.empty()) return Message("No TervaSurface was found!");
     if (surfaces.size() > 1) return Message("Please select only one TervaSurface or Hatch!");
     const API_Guid surface = surfaces[0];
+    if (SurfaceEdits::TellWaiting(*this, GS::Array<API_Guid>{surface})) return;
     // The table is written into the surface: one that another member holds is named, and left as it is.
     if (!Owned(*this, surface))
         return Message(SurfaceElements::SurfaceName(surface) + " is reserved by another team member. Reserve it, then run the command again.");

@@ -1,10 +1,12 @@
 #include "ui/TervaSurfacePetPalette.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
 #include "core/Tervalon.hpp"
 #include "foundation/RARUrud.hpp"
+#include "surface/SurfaceElements.hpp"
 
 namespace {
 
@@ -40,6 +42,8 @@ TervaSurfacePetPalette::~TervaSurfacePetPalette()
 {
     FreePolygon();
     DisposeParams();
+    for (WaitingUpdate& w : waiting)
+        if (w.params != nullptr) ACAPI_DisposeAddParHdl(&w.params);
 }
 
 void TervaSurfacePetPalette::DisposeParams()
@@ -90,6 +94,71 @@ void TervaSurfacePetPalette::StoreReferencesForUpdate(const API_Guid* surface, A
     if (params != nullptr) RARUrud::BMAddParHandleToAddParHandle(params, &storedParams);
 }
 
+bool TervaSurfacePetPalette::AnswerAwaitedAboutAnother(const API_Guid& surface) const
+{
+    return GetDialogType() != DialogTypeClosed && !done && (mode == PetPaletteUpdate || mode == PetPaletteChangeLinks) &&
+           !IsNullGuid(surfaceGuid) && surfaceGuid != surface;
+}
+
+void TervaSurfacePetPalette::AskForUpdate(const API_Guid& surface, API_AddParType** params, TypVektor<API_Guid>& elements,
+                                          const API_Guid& boundary, TypVektor<API_Guid>& newElements)
+{
+    auto queued = std::find_if(waiting.begin(), waiting.end(), [&](const WaitingUpdate& w) { return w.surface == surface; });
+    if (!AnswerAwaitedAboutAnother(surface)) {
+        // Asked now: it no longer waits its turn.
+        if (queued != waiting.end()) {
+            if (queued->params != nullptr) ACAPI_DisposeAddParHdl(&queued->params);
+            waiting.erase(queued);
+        }
+        Ask(surface, params, elements, boundary, newElements);
+        return;
+    }
+    if (queued == waiting.end()) {
+        waiting.emplace_back();
+        queued = waiting.end() - 1;
+        queued->surface = surface;
+    }
+    if (queued->params != nullptr) ACAPI_DisposeAddParHdl(&queued->params);
+    queued->params = nullptr;
+    if (params != nullptr) RARUrud::BMAddParHandleToAddParHandle(params, &queued->params);
+    queued->boundary = boundary;
+    queued->elements = elements;
+    queued->newElements = newElements;
+}
+
+void TervaSurfacePetPalette::Ask(const API_Guid& surface, API_AddParType** params, TypVektor<API_Guid>& elements,
+                                 const API_Guid& boundary, TypVektor<API_Guid>& newElements)
+{
+    // The proposals selected (a ridge line through its 2D line), the palette beside the mouse.
+    if (addOn != nullptr) SurfaceElements::SelectProposed(*addOn, newElements);
+    const DGMousePosData mouse = DGGetMousePosition();
+    positionX = static_cast<short>(mouse.x + 30);
+    positionY = static_cast<short>(mouse.y + 50);
+    done = false;
+    mode = PetPaletteUpdate;
+    API_Guid fill = boundary;
+    StoreReferencesForUpdate(&surface, params, elements, &fill, newElements);
+    MakePaletteDialog(Tervalon::PaletteControlFlags);
+    Refresh();
+}
+
+void TervaSurfacePetPalette::AskNext()
+{
+    while (GetDialogType() == DialogTypeClosed && !waiting.empty()) {
+        WaitingUpdate next = waiting.front();
+        waiting.erase(waiting.begin());
+        if (Exists(next.surface)) Ask(next.surface, next.params, next.elements, next.boundary, next.newElements);
+        if (next.params != nullptr) ACAPI_DisposeAddParHdl(&next.params);
+    }
+}
+
+bool TervaSurfacePetPalette::Waits(const API_Guid& surface) const
+{
+    if (GetDialogType() == DialogTypeClosed || IsNullGuid(surface)) return false;
+    if (mode == PetPaletteUpdate && !done && surfaceGuid == surface) return true;
+    return std::any_of(waiting.begin(), waiting.end(), [&](const WaitingUpdate& w) { return w.surface == surface; });
+}
+
 void TervaSurfacePetPalette::ChangeText()
 {
     if (GetDialogType() == DialogTypeClosed) return;
@@ -123,14 +192,22 @@ short TervaSurfacePetPalette::DialogHandler(short message, short dialId, short i
             if (item == DG_CLOSEBOX || (item == CloseItem && mode == PetPaletteChangeLinks)) {
                 DialogStateChanged(dialId, false, false);
                 DisposeParams();
-                return 2;
+                if (waiting.empty()) return 2;
+                // The question next in turn opens in a window of its own, once this one is closed.
+                Close();
+                AskNext();
+                return 0;
             }
             if (item == RejectAllItem && mode == PetPaletteUpdate) {
                 ACAPI_Element_DeselectAll();
                 Confirm(dialId);
+                AskNext();
                 return 0;
             }
-            if (item == ConfirmItem) Confirm(dialId);
+            if (item == ConfirmItem) {
+                Confirm(dialId);
+                AskNext();
+            }
             return 0;
         default:
             return 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "HostApi.hpp"
 #include "foundation/CDialogBase.hpp"
@@ -40,6 +41,16 @@ public:
     // parameters and its own copies of the lists.
     void StoreReferencesForUpdate(const API_Guid* surface, API_AddParType** params, TypVektor<API_Guid>& elements,
                                   API_Guid* boundary, TypVektor<API_Guid>& newElements);
+    // An update of the surface that found new elements asks the user about them: at once (its proposals
+    // selected, the palette opened beside the mouse in update mode with the context stored), unless the
+    // palette waits for an answer about another surface. Then the question waits its turn behind those
+    // asked before it; asked again while it waits, it keeps its turn with the newer context. One question
+    // about one surface at a time: an answer applies to the surface it was asked about only.
+    void AskForUpdate(const API_Guid& surface, API_AddParType** params, TypVektor<API_Guid>& elements, const API_Guid& boundary,
+                      TypVektor<API_Guid>& newElements);
+    // Whether an update of the surface waits for the user's answer in the open palette (asked, or waiting
+    // its turn). A command that would use the surface says so and changes nothing.
+    bool Waits(const API_Guid& surface) const;
     // Title and prompt of the mode.
     void ChangeText();
     // Texts, and the items of the mode: reject all only in update mode, close only in change-links mode.
@@ -60,6 +71,22 @@ public:
     short positionY = 0;
 
 private:
+    // A question of an update waiting its turn: the palette's own copies of the context.
+    struct WaitingUpdate {
+        API_Guid surface{};
+        API_Guid boundary{};
+        API_AddParType** params = nullptr;
+        TypVektor<API_Guid> elements;
+        TypVektor<API_Guid> newElements;
+    };
+
+    // Whether the open palette waits for an answer about a surface other than this one.
+    bool AnswerAwaitedAboutAnother(const API_Guid& surface) const;
+    void Ask(const API_Guid& surface, API_AddParType** params, TypVektor<API_Guid>& elements, const API_Guid& boundary,
+             TypVektor<API_Guid>& newElements);
+    // Once the palette is closed (its question answered), asks the question next in turn whose surface is
+    // still there.
+    void AskNext();
     void DisposeParams();
     // Frees the drawn polygon's handles when they are the palette's.
     void FreePolygon();
@@ -68,4 +95,6 @@ private:
     // parameters as they are now (with the stored fill, null when it is gone); closes the palette when the
     // surface is gone.
     void RunOnTheSurface(const char* stepName, const std::function<void(const API_Guid&, API_AddParType**, const API_Guid&)>& step);
+
+    std::vector<WaitingUpdate> waiting;  // in the order asked
 };

@@ -152,6 +152,66 @@ TEST_F(SurfaceUpdate, OnlyTheSurfacesOwnCandidatesAreProposed)
     EXPECT_EQ(Triangles(surface).size(), 2u);
 }
 
+// A rebuild proposes what changes the surface inside its fill: an element whose preview triangle reaches
+// into the fill or holds it whole, not one whose triangles meet the fill only along its edge or a hair
+// across it, nor a spot level standing where a member stands at its height, nor a ridge line that only ends
+// at such a place. (A spot level at a member's position at another height, or a ridge line running across
+// the fill, is.)
+TEST_F(SurfaceUpdate, OnlyWhatReachesIntoTheFillIsProposed)
+{
+    using Ring = std::vector<API_Coord>;
+    const Ring exact{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const Ring hair{{0, 0}, {10.000004, 0}, {10.000004, 10}, {0, 10}};
+    const Ring around{{-1, -1}, {11, -1}, {11, 11}, {-1, 11}};
+    const Ring small{{0.5, 6.5}, {1.5, 6.5}, {1.5, 7.5}, {0.5, 7.5}};
+    struct Case {
+        const char* what;
+        Ring fill;
+        std::vector<API_Coord3D> candidate;  // one point: a spot level; more: a ridge line through them
+        bool proposed;
+    };
+    const Case cases[] = {
+        {"a spot level whose triangles meet the fill along its edge", exact, {{15, 5, 2}}, false},
+        {"a spot level whose triangle lies a hair across the fill's edge", hair, {{15, 5, 2}}, false},
+        {"a spot level outside whose triangle reaches into the fill", around, {{15, 5, 2}}, true},
+        {"a spot level whose triangle holds the whole fill", small, {{3, 9, 2}}, true},
+        {"a spot level at a corner's position and height", exact, {{10, 10, 1}}, false},
+        {"a spot level at a corner's position at another height", exact, {{10, 10, 3}}, true},
+        {"a ridge line from a corner's place outwards", exact, {{10, 10, 1}, {20, 15, 2}}, false},
+        {"a ridge line across the fill between corners' places", exact, {{10, 0, 1}, {0, 10, 1}}, true},
+    };
+    auto remove = [](const std::vector<API_Guid>& elements) {
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Delete", [&] { return ACAPI_Element_Delete(GS::Array<API_Guid>(elements)); }), NoError);
+    };
+    // Each case alone in the project.
+    std::vector<API_Guid> fixture = corners;
+    fixture.insert(fixture.end(), {surface, fill});
+    remove(fixture);
+    for (const Case& c : cases) {
+        const std::vector<API_Guid> before = HostWorld::Elements();
+        std::vector<API_Guid> own;
+        for (const API_Coord co : {API_Coord{0, 0}, API_Coord{10, 0}, API_Coord{10, 10}, API_Coord{0, 10}}) own.push_back(Spot(co.x, co.y, 1));
+        surface = Create(own, Fill({c.fill}));
+        const std::size_t triangles = Triangles(surface).size();
+        if (c.candidate.size() == 1)
+            Spot(c.candidate[0].x, c.candidate[0].y, c.candidate[0].z);
+        else
+            Ridge(c.candidate);
+        Update();
+        EXPECT_EQ(PaletteOpen(), c.proposed) << c.what;
+        if (PaletteOpen()) {
+            EXPECT_FALSE(HostServices::Selection().empty()) << c.what;
+            Click(DG_CLOSEBOX);
+        } else {
+            EXPECT_EQ(Triangles(surface).size(), triangles) << c.what;
+        }
+        std::vector<API_Guid> made;
+        for (const API_Guid& g : HostWorld::Elements())
+            if (std::find(before.begin(), before.end(), g) == before.end()) made.push_back(g);
+        remove(made);
+    }
+}
+
 // A rebuild while another story is active keeps the members of the surface's own story.
 TEST_F(SurfaceUpdate, AnotherActiveStoryKeepsTheMembers)
 {

@@ -327,6 +327,66 @@ TEST_F(VolumetricsCommands, RecalculatingASurfaceAnotherMemberHoldsNamesIt)
     EXPECT_EQ(HostWorld::UndoStepNames().back(), "Recalculate Volumetrics");
 }
 
+// A surface whose update waits for the user's answer in the confirmation palette still has its old
+// triangles: no command uses it (nor a volumetrics surface built on it) to compare, recalculate or export
+// them, nor opens the palette for its members in place of the question. Each names it and changes nothing;
+// once the question is answered they work again.
+TEST_F(VolumetricsCommands, ASurfaceWaitingForAnAnswerIsNamedAndLeftAsItIs)
+{
+    Bases();
+    const API_Guid surface = RunVolumetrics({existing, designed}, Around, {14, 3});
+    // A spot level of the existing ground's category inside its fill: the ground's update proposes it.
+    const API_Guid proposal = Spot(5.1, 5.2, 4);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Update", [&] {
+                  addOn->UpdateTervaSurface(existing);
+                  return NoError;
+              }),
+              NoError);
+    const short question = HostUI::FindWindow(TervaSurfacePetPalette::ResourceId);
+    ASSERT_NE(question, 0);
+    ASSERT_EQ(HostServices::UserElevate({MemberNear(designed, 5, 5)}, 1.0), NoError);
+    const std::vector<std::string> stale = Sheet(surface);
+    const std::size_t steps = HostWorld::UndoStepNames().size(), surfaces = Count(Tervalon::SubTypeSurface);
+    const std::size_t meshes = HostWorld::Elements(API_MeshID).size();
+    const std::string named = "The terrain surface " + APIGuidToString(existing).ToUtf8() +
+                              " waits for an answer in the update palette. Answer it there, then run the command again.";
+    struct Case {
+        const char* what;
+        std::vector<API_Guid> selected;
+        void (Tervalon::*press)();
+    };
+    const Case cases[] = {
+        {"recalculating the surface", {existing}, &Tervalon::RecalculateVolumetrics},
+        {"recalculating a volumetrics surface on it", {surface}, &Tervalon::RecalculateVolumetrics},
+        {"comparing it", {existing, designed}, &Tervalon::CreateVolumetricsSurface},
+        {"a mesh of it", {existingFill}, &Tervalon::CreateMeshFromTervaSurface},
+        {"changing its members", {existing}, static_cast<void (Tervalon::*)()>(&Tervalon::ChangeLinksForTervaSurface)},
+    };
+    for (const Case& c : cases) {
+        HostServices::UserSelect(c.selected);
+        AnswerAlert(-3, named);
+        (addOn->*c.press)();
+        EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u) << c.what;
+        EXPECT_FALSE(PaletteOpen()) << c.what;
+        EXPECT_EQ(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), question) << c.what;
+        EXPECT_EQ(addOn->petPalette.mode, PetPaletteUpdate) << c.what;
+        EXPECT_EQ(Sheet(surface), stale) << c.what;
+        EXPECT_EQ(Count(Tervalon::SubTypeSurface), surfaces) << c.what;
+        EXPECT_EQ(HostWorld::Elements(API_MeshID).size(), meshes) << c.what;
+        EXPECT_EQ(HostWorld::UndoStepNames().size(), steps) << c.what;
+    }
+    EXPECT_EQ(HostUI::TakeFailedAnswerChecks(), std::vector<std::string>());
+
+    // Answered, the ground takes its new spot level; the table is written again.
+    HostServices::UserSelect({proposal});
+    HostUI::Click(question, TervaSurfacePetPalette::ConfirmItem);
+    EXPECT_EQ(FlagOf(existing, proposal), LinkSurfaceSpotLevel);
+    HostServices::UserSelect({surface});
+    addOn->RecalculateVolumetrics();
+    EXPECT_NE(Sheet(surface), stale);
+    EXPECT_EQ(HostWorld::UndoStepNames().back(), "Recalculate Volumetrics");
+}
+
 // Closing the palette while the command waits for a point ends the command: nothing is made.
 TEST_F(VolumetricsCommands, ClosingThePaletteEndsTheCommand)
 {

@@ -212,4 +212,75 @@ TEST_F(PetPalette, ElementsDeletedSinceTheProposalAreLeftOut)
         const HostUI::AlertRecord& a = HostUI::Alerts()[i];
         EXPECT_EQ((a.largeText + a.smallText).find("could not be created"), std::string::npos) << a.largeText << a.smallText;
     }
+
+// Updates of several surfaces that need an answer are asked about one at a time, in the order they asked:
+// a question waiting its turn changes neither the palette nor the selection, asked again it keeps its turn
+// with the newer proposals, and the next opens when the one before is answered or closed. Each answer goes
+// to the surface it was asked about only.
+TEST_F(PetPalette, QuestionsAboutSeveralSurfacesWaitTheirTurn)
+{
+    // Three squares apart, each with a new spot level inside its fill (the fills end at the corners: the
+    // squares' points are no proposals of each other).
+    std::vector<API_Guid> surfaces, inside;
+    for (const double x : {0.0, 100.0, 200.0}) {
+        const API_Guid fill = Fill({{{x, 0}, {x + 10, 0}, {x + 10, 10}, {x, 10}}});
+        surfaces.push_back(Create({Spot(x, 0, 1), Spot(x + 10, 0, 1), Spot(x + 10, 10, 1), Spot(x, 10, 1)}, fill));
+        inside.push_back(Spot(x + 5, 5, 3));
+    }
+    const API_Guid a = surfaces[0], b = surfaces[1], c = surfaces[2];
+    auto update = [&](const API_Guid& surface) {
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Update", [&] {
+                      addOn->UpdateTervaSurface(surface);
+                      return NoError;
+                  }),
+                  NoError);
+    };
+    auto flag = [](const API_Guid& from, const API_Guid& to) {
+        GSFlags f = -1;
+        return ACAPI_Element_GetLinkFlags(from, to, &f) == NoError ? f : -1;
+    };
+    TervaSurfacePetPalette& palette = addOn->petPalette;
+
+    update(a);
+    update(b);
+    update(c);
+    ASSERT_NE(Window(), 0);
+    EXPECT_EQ(palette.surfaceGuid, a);
+    EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{inside[0]}));
+    for (const API_Guid& s : surfaces) EXPECT_TRUE(palette.Waits(s));
+    // Asked again, the second keeps its turn, before the third, with what it proposes now.
+    const API_Guid later = Spot(106, 4, 2);
+    update(b);
+    EXPECT_EQ(palette.surfaceGuid, a);
+    EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{inside[0]}));
+
+    // Closed: the first is left as it was; the second is asked.
+    HostUI::Click(Window(), DG_CLOSEBOX);
+    ASSERT_NE(Window(), 0);
+    EXPECT_FALSE(palette.Waits(a));
+    EXPECT_EQ(palette.surfaceGuid, b);
+    EXPECT_EQ(palette.mode, PetPaletteUpdate);
+    EXPECT_EQ(Title(), "Update TervaSurface");
+    EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{inside[1], later}));
+    EXPECT_EQ(flag(a, inside[0]), -1);
+    EXPECT_EQ(Triangles(a).size(), 2u);
+
+    // Confirmed: the second takes both, and nothing else does; the third is asked.
+    HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
+    EXPECT_EQ(flag(b, inside[1]), LinkSurfaceSpotLevel);
+    EXPECT_EQ(flag(b, later), LinkSurfaceSpotLevel);
+    EXPECT_EQ(Triangles(b).size(), 6u);
+    for (const API_Guid& s : {a, c})
+        for (const API_Guid& p : {inside[1], later}) EXPECT_EQ(flag(s, p), -1);
+    ASSERT_NE(Window(), 0);
+    EXPECT_EQ(palette.surfaceGuid, c);
+    EXPECT_EQ(HostServices::Selection(), (std::vector<API_Guid>{inside[2]}));
+
+    // Rejected: the third excludes its own proposal; no question is left.
+    HostUI::Click(Window(), TervaSurfacePetPalette::RejectAllItem);
+    EXPECT_EQ(Window(), 0);
+    EXPECT_EQ(flag(c, inside[2]), LinkExcludedSpotLevel);
+    EXPECT_EQ(Triangles(c).size(), 2u);
+    for (const API_Guid& s : surfaces) EXPECT_FALSE(palette.Waits(s));
+    EXPECT_EQ(flag(a, inside[0]), -1);
 }
