@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CoreFixture.hpp"
 
@@ -238,4 +239,63 @@ TEST_F(Session, ReceivedChangesKeepTheCategoriesInHand)
     EXPECT_EQ(addOn->categories.GetCategoryCount(), 4);
     addOn->LoadData(Tervalon::ProjectChange::Opened);
     EXPECT_EQ(addOn->categories.GetCategoryCount(), 3);
+}
+
+namespace {
+
+// A damaged project of the project-file fuzz corpus.
+std::string CorpusProject(const std::string& name) { return std::string(TERVALON_SOURCE_DIR) + "/tests/fuzz/corpus/surfacerebuild/" + name + ".json"; }
+
+std::vector<char> StoredContent()
+{
+    Int32 version = 0;
+    std::vector<char> bytes;
+    EXPECT_TRUE(HostServices::GetModulData("", &version, &bytes));
+    return bytes;
+}
+
+// Report lines since `from` that hold the text.
+std::vector<std::string> ReportsWith(const std::string& text, std::size_t from = 0)
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = from; i < HostUI::Reports().size(); ++i)
+        if (HostUI::Reports()[i].find(text) != std::string::npos) lines.push_back(HostUI::Reports()[i]);
+    return lines;
+}
+
+}  // namespace
+
+// Project content that no longer reads (cut short, or one bit of its record's marker flipped) is reported
+// when the project opens; the settings in hand stay, and saves keep the stored record byte for byte until a
+// setting changes, when the settings in hand are written and read back.
+TEST_F(Session, DamagedProjectContentIsReportedAndKeptUntilASettingChanges)
+{
+    LoadAddOn();
+    for (const std::string seed : {"moduledata-cut-short", "moduledata-flipped-bit"}) {
+        SCOPED_TRACE(seed);
+        const std::size_t before = HostUI::Reports().size();
+        const bool option = addOn->autoFallLineInfo;
+        ASSERT_TRUE(HostServices::OpenProject(CorpusProject(seed)));
+        EXPECT_EQ(ReportsWith("cannot be read", before),
+                  std::vector<std::string>{"The Tervalon settings stored in project \"" + seed +
+                                           "\" (default elements, import options, options, members' settings) cannot be read: "
+                                           "the settings in hand stay, and the stored ones are kept as they are until the "
+                                           "settings are changed."});
+        EXPECT_EQ(addOn->autoFallLineInfo, option);
+        const std::vector<char> stored = StoredContent();
+        const std::string file = (scratch / "saved.tvp").string();
+        ASSERT_TRUE(HostServices::SaveProject(file));
+        ASSERT_TRUE(HostServices::SaveProject(file));
+        EXPECT_EQ(StoredContent(), stored);
+
+        addOn->autoFallLineInfo = !option;
+        ASSERT_TRUE(HostServices::SaveProject(file));
+        EXPECT_NE(StoredContent(), stored);
+        const std::size_t reopened = HostUI::Reports().size();
+        addOn->autoFallLineInfo = option;
+        ASSERT_TRUE(HostServices::OpenProject(file));
+        EXPECT_EQ(addOn->autoFallLineInfo, !option);
+        EXPECT_TRUE(ReportsWith("cannot be read", reopened).empty());
+        addOn->autoFallLineInfo = option;
+    }
 }
