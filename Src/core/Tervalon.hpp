@@ -139,7 +139,8 @@ public:
     // the categories of the last one: without a record of its own it starts from the default categories
     // (an opened one says so), and a record that cannot be read is reported and kept as it is. Project
     // content that cannot be read is reported too: the content in hand stays, and an opened or new
-    // project keeps the stored record as it is until the content in hand changes.
+    // project keeps the stored record as it is until the content in hand changes. An opened project's
+    // dependants whose rule is none the add-on knows are reported by name.
     void LoadData(ProjectChange change = ProjectChange::Received);
     // The categories part of LoadData.
     void LoadCategories(ProjectChange change);
@@ -435,6 +436,13 @@ public:
     void DecouplingSpotLevel(const API_Guid& guid);
     // Decouples the selected spot levels in one undo step.
     void DecouplingSpotLevels();
+    // Tells the user of every element of the add-on whose stored dependency rule is none of the known
+    // ones (such an element is never recomputed from its parents), naming each.
+    void ReportUnknownDependencyRules();
+    // "Spot level {guid}" and the like: an element as the report window names it, by its kind (SubType,
+    // any other value for an element of no kind).
+    GS::UniString ElementName(const API_Guid& guid);
+    static GS::UniString ElementName(int kind, const API_Guid& guid);
 
     // ---- spot levels, level rules, fall lines (Src/levels) --------------------------------------
     // Creation and numbering (TervalonSpotLevels.cpp). z is an absolute height. The null guid when

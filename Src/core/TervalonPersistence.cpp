@@ -172,6 +172,7 @@ void Tervalon::LoadData(ProjectChange change)
     LoadCategories(change);
     LoadConfig();
     LockOldElements();
+    if (change == ProjectChange::Opened) ReportUnknownDependencyRules();
     // Every category pop-up shows the categories of the project now in hand, never those of the last one.
     RefreshCategoryPopups();
 }

@@ -299,3 +299,20 @@ TEST_F(Session, DamagedProjectContentIsReportedAndKeptUntilASettingChanges)
         addOn->autoFallLineInfo = option;
     }
 }
+
+// Dependants whose stored rule number is none of the known ones (-1, 10, 99) are named when the project
+// opens, each once; the same dependants with their rules intact are not.
+TEST_F(Session, UnknownDependencyRulesAreReportedByNameWhenTheProjectOpens)
+{
+    LoadAddOn();
+    const std::string told = "depends on its parents by a rule the add-on does not know";
+    ASSERT_TRUE(HostServices::OpenProject(CorpusProject("moduledata-flipped-bit")));
+    EXPECT_TRUE(ReportsWith(told).empty());
+    const std::size_t before = HostUI::Reports().size();
+    ASSERT_TRUE(HostServices::OpenProject(CorpusProject("rule-unknown")));
+    const std::string rest = "): it keeps its stored values and does not follow its parents.";
+    EXPECT_EQ(ReportsWith(told, before),
+              (std::vector<std::string>{"Spot level {6B74596E-D95E-4919-8542-10CD506F1106} " + told + " (number 99" + rest,
+                                        "Spot level {C737A690-87A9-4DF9-A310-F05814486D61} " + told + " (number -1" + rest,
+                                        "Fall line {A8CB7A92-CE5D-4004-91CB-0CF6CADC1494} " + told + " (number 10" + rest}));
+}
