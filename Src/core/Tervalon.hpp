@@ -129,16 +129,23 @@ public:
 
     void SavePref();
     bool LoadPref();
+    // Stores the project content and the categories; a stored record that could not be read is left as
+    // it is while what it would be replaced with is what was in hand when it was read.
     void SaveData();
     // Why the project content is read: another project was opened, a new one created, or changes of
     // other team members were received into the project in hand.
     enum class ProjectChange { Opened, Created, Received };
     // Reads the project content and the project's categories. A project opened or created never keeps
     // the categories of the last one: without a record of its own it starts from the default categories
-    // (an opened one says so), and a record that cannot be read is reported and kept as it is.
+    // (an opened one says so), and a record that cannot be read is reported and kept as it is. Project
+    // content that cannot be read is reported too: the content in hand stays, and an opened or new
+    // project keeps the stored record as it is until the content in hand changes. An opened project's
+    // dependants whose rule is none the add-on knows are reported by name.
     void LoadData(ProjectChange change = ProjectChange::Received);
     // The categories part of LoadData.
     void LoadCategories(ProjectChange change);
+    // True while the project's stored content, which could not be read, is kept as it is.
+    bool KeepsStoredContent() const { return keepStoredContent; }
     void LoadConfig();
     void Init();
     GSErrCode ModulDataMergeHandler(API_MDSetCmd mergeCommand, const GS::UniString& modulName,
@@ -429,6 +436,13 @@ public:
     void DecouplingSpotLevel(const API_Guid& guid);
     // Decouples the selected spot levels in one undo step.
     void DecouplingSpotLevels();
+    // Tells the user of every element of the add-on whose stored dependency rule is none of the known
+    // ones (such an element is never recomputed from its parents), naming each.
+    void ReportUnknownDependencyRules();
+    // "Spot level {guid}" and the like: an element as the report window names it, by its kind (SubType,
+    // any other value for an element of no kind).
+    GS::UniString ElementName(const API_Guid& guid);
+    static GS::UniString ElementName(int kind, const API_Guid& guid);
 
     // ---- spot levels, level rules, fall lines (Src/levels) --------------------------------------
     // Creation and numbering (TervalonSpotLevels.cpp). z is an absolute height. The null guid when
@@ -522,6 +536,14 @@ public:
     // Lasting faults of surfaces (a kind number and the surface) reported since the project was opened:
     // each is reported once, not at every rebuild or height lookup that meets it again.
     std::set<std::pair<int, API_Guid>> reportedSurfaceFaults;
+
+    // ---- persistence state (TervalonPersistence.cpp) ------------------------------------------------
+    // The project's stored content could not be read: it stays as it is while the content in hand writes
+    // the bytes it wrote then (keptContent).
+    bool keepStoredContent = false;
+    std::vector<char> keptContent;
+    // The project content as a save would store it now; empty when it cannot be written.
+    std::vector<char> ProjectContentBytes();
     bool TervaSurfaceNeedsFullUpdate(const API_Element& before, const API_Element& current,
                                      const API_ElementMemo& beforeMemo, const API_ElementMemo& currentMemo);
     void TransferArcSegmentationDistanceFromTSToFill(const API_Guid& surface);

@@ -63,6 +63,21 @@ int Tervalon::GetSubType(const API_Guid& guid, bool switchToFloorPlan)
     return -1;
 }
 
+GS::UniString Tervalon::ElementName(int kind, const API_Guid& guid)
+{
+    const char* name = "The 2D element";
+    switch (kind) {
+        case SubTypeSpotLevel: name = "Spot level"; break;
+        case SubTypeFallLine: name = "Fall line"; break;
+        case SubTypeRidgeLine: name = "Ridge line"; break;
+        case SubTypeSurface: name = "TervaSurface"; break;
+        default: break;
+    }
+    return GS::UniString(name) + " " + APIGuidToString(guid);
+}
+
+GS::UniString Tervalon::ElementName(const API_Guid& guid) { return ElementName(GetSubType(guid, false), guid); }
+
 Int32 Tervalon::SearchLibPart(SubType kind, API_LibPart* libPart)
 {
     if (kind < 0 || kind >= SubTypeCount) return 0;

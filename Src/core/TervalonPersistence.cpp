@@ -2,6 +2,7 @@
 // teamwork projects.
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "foundation/CDataStorage.hpp"
 #include "IO/Location.hpp"
@@ -86,35 +87,37 @@ bool Tervalon::LoadPref()
     return storage.LoadFromACPreferences();
 }
 
-void Tervalon::SaveData()
+std::vector<char> Tervalon::ProjectContentBytes()
 {
     CDataStorage storage(kStorageName);
     storage.AddModule(this, ProjectModuleId, false);
-    storage.SaveProject(nullptr, GS::UniString());
-    categories.SaveToAddOnObject();
+    GSHandle written = nullptr;
+    std::vector<char> bytes;
+    if (!storage.SaveToHandle(&written)) return bytes;
+    const GSSize size = BMGetHandleSize(written);
+    if (size > 0) bytes.assign(*written, *written + size);
+    BMKillHandle(&written);
+    return bytes;
 }
 
-void Tervalon::LoadData(ProjectChange change)
+void Tervalon::SaveData()
 {
-    const bool wasPending = migrationPending;
-    migrationPending = false;
-    needObserverUpdate = false;
-    CDataStorage storage(kStorageName);
-    storage.AddModule(this, ProjectModuleId, false);
-    if (!storage.LoadProject(nullptr, GS::UniString())) {
-        // A project without content of its own: the preferences stand in for it.
-        needObserverUpdate = true;
-        LoadPref();
-    } else if (storage.GetModules().empty() || !storage.GetModules().front().loaded) {
-        // Content that is there but does not read changes nothing, the pending migration included.
-        migrationPending = wasPending;
+    // Stored content that could not be read stays in the project as it is until the content in hand
+    // changes: writing the content in hand instead would overwrite it with settings it never held.
+    bool write = true;
+    if (keepStoredContent) {
+        write = ProjectContentBytes() != keptContent;
+        if (write) {
+            keepStoredContent = false;
+            keptContent.clear();
+        }
     }
-    if (needObserverUpdate) UpdateObserverAttach();
-    LoadCategories(change);
-    LoadConfig();
-    LockOldElements();
-    // Every category pop-up shows the categories of the project now in hand, never those of the last one.
-    RefreshCategoryPopups();
+    if (write) {
+        CDataStorage storage(kStorageName);
+        storage.AddModule(this, ProjectModuleId, false);
+        storage.SaveProject(nullptr, GS::UniString());
+    }
+    categories.SaveToAddOnObject();
 }
 
 namespace {
@@ -127,6 +130,52 @@ GS::UniString ProjectTitle(const API_ProjectInfo& info, bool capital = false)
 }
 
 }  // namespace
+
+void Tervalon::LoadData(ProjectChange change)
+{
+    const bool wasPending = migrationPending;
+    const bool received = change == ProjectChange::Received;
+    // Told once: stored content already kept since the project was opened stays kept.
+    const bool kept = received && keepStoredContent;
+    migrationPending = false;
+    needObserverUpdate = false;
+    CDataStorage storage(kStorageName);
+    storage.AddModule(this, ProjectModuleId, false);
+    bool damaged = false;
+    if (!storage.LoadProject(nullptr, GS::UniString())) {
+        // A project without content of its own: the preferences stand in for it.
+        needObserverUpdate = true;
+        LoadPref();
+    } else if (storage.GetModules().empty() || !storage.GetModules().front().loaded) {
+        // Content that is there but does not read changes nothing, the pending migration included.
+        migrationPending = wasPending;
+        damaged = true;
+    }
+    if (!damaged) {
+        keepStoredContent = false;
+        keptContent.clear();
+    } else if (!kept) {
+        // Received content is the project's own content in hand, which a save writes again; an opened
+        // or new project's record is kept until the content in hand is no longer what it is now.
+        if (!received) {
+            keptContent = ProjectContentBytes();
+            keepStoredContent = true;
+        }
+        ACAPI_WriteReport(GS::UniString(received ? "The Tervalon settings received for " : "The Tervalon settings stored in ") +
+                              ProjectTitle(projectInfo) +
+                              " (default elements, import options, options, members' settings) cannot be read: " +
+                              (received ? "the settings in hand stay." :
+                                          "the settings in hand stay, and the stored ones are kept as they are until the settings are changed."),
+                          false);
+    }
+    if (needObserverUpdate) UpdateObserverAttach();
+    LoadCategories(change);
+    LoadConfig();
+    LockOldElements();
+    if (change == ProjectChange::Opened) ReportUnknownDependencyRules();
+    // Every category pop-up shows the categories of the project now in hand, never those of the last one.
+    RefreshCategoryPopups();
+}
 
 void Tervalon::LoadCategories(ProjectChange change)
 {

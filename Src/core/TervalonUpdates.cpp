@@ -538,3 +538,24 @@ void Tervalon::DecouplingSpotLevels()
         return NoError;
     });
 }
+
+// ---- stored rules ---------------------------------------------------------------------------------------------------
+
+void Tervalon::ReportUnknownDependencyRules()
+{
+    FloorPlanScope floorPlan;
+    GS::Array<API_Guid> objects;
+    ACAPI_Element_GetElemList(API_ObjectID, &objects, APIFilt_None);
+    for (const API_Guid& guid : objects) {
+        // Spot levels, fall lines and ridge lines carry the dependency record; surfaces carry none.
+        const int kind = GetSubType(guid, false);
+        if (kind != SubTypeSpotLevel && kind != SubTypeFallLine && kind != SubTypeRidgeLine) continue;
+        ConnectionData record;
+        if (!CDataStorage::LoadFromElement(guid, record, APIElemMask_FromFloorplan)) continue;
+        if (record.connectionType >= ConnectionData::ConnNone && record.connectionType <= ConnectionData::ConnPointSlope) continue;
+        ACAPI_WriteReport(ElementName(kind, guid) + " depends on its parents by a rule the add-on does not know (number " +
+                              DGLongToString(record.connectionType, 8) +
+                              "): it keeps its stored values and does not follow its parents.",
+                          false);
+    }
+}

@@ -9,25 +9,6 @@
 #include "foundation/RARUrud.hpp"
 #include "core/Tervalon.hpp"
 
-namespace {
-
-const char* KindName(int kind)
-{
-    switch (kind) {
-        case Tervalon::SubTypeSpotLevel: return "Spot level";
-        case Tervalon::SubTypeFallLine: return "Fall line";
-        case Tervalon::SubTypeRidgeLine: return "Ridge line";
-        case Tervalon::SubTypeSurface: return "TervaSurface";
-        default: return "The 2D element";
-    }
-}
-
-// "Spot level {guid}" and the like, for the report window.
-GS::UniString ElementName(int kind, const API_Guid& guid) { return GS::UniString(KindName(kind)) + " " + APIGuidToString(guid); }
-GS::UniString ElementName(Tervalon& addon, const API_Guid& guid) { return ElementName(addon.GetSubType(guid, false), guid); }
-
-}  // namespace
-
 void Tervalon::RefreshCategoryPopups()
 {
     categoryPalette.RefreshCategoryPopup();
@@ -55,7 +36,7 @@ void Tervalon::ChangeCategoryForSelection()
                 SetCategoryForElement(guid, index, false);
                 // The host may refuse the change (an element another team member holds): the user is told.
                 if (GetCategoryIndexForElement(guid, false) == index) continue;
-                const GS::UniString name = ElementName(*this, guid);
+                const GS::UniString name = ElementName(guid);
                 if (!refused.Contains(name)) refused.Push(name);
             }
         }

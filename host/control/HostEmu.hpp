@@ -87,5 +87,9 @@ void AdvanceClock(std::int64_t milliseconds);
 // Seeds the guid generator (and everything else the host randomises). Same seed, same guids.
 void Seed(std::uint64_t seed);
 std::uint64_t NextRandom();
+// True for a guid that a project file opened in this session holds (of an element, an attribute, an
+// add-on object, a library part or anything else the file names by guid): the generator hands none of
+// them out, since a session that starts from the same seed as the one that wrote the file would.
+bool IsHeldGuid(const std::uint8_t (&bytes)[16]);
 
 }  // namespace HostEmu

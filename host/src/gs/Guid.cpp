@@ -58,7 +58,7 @@ Guid Guid::Generate()
         std::memcpy(g.bytes + 8, &b, 8);
         g.bytes[6] = static_cast<UInt8>((g.bytes[6] & 0x0F) | 0x40);  // version 4 layout
         g.bytes[8] = static_cast<UInt8>((g.bytes[8] & 0x3F) | 0x80);
-    } while (g.IsNull());
+    } while (g.IsNull() || HostEmu::IsHeldGuid(g.bytes));
     return g;
 }
 

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -204,6 +206,96 @@ bool LoadSections(const nlohmann::json& sections, std::string* error)
 
 }  // namespace
 
+namespace {
+
+// A guid as two words of its 16 bytes, in text order.
+struct GuidKey {
+    std::uint64_t high = 0, low = 0;
+    bool operator==(const GuidKey& o) const { return high == o.high && low == o.low; }
+};
+
+struct GuidKeyHash {
+    std::size_t operator()(const GuidKey& k) const
+    {
+        std::uint64_t z = k.high ^ (k.low * 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::size_t>(z ^ (z >> 27));
+    }
+};
+
+GuidKey KeyOf(const std::uint8_t (&bytes)[16])
+{
+    GuidKey key;
+    for (int i = 0; i < 8; ++i) {
+        key.high = key.high << 8 | bytes[i];
+        key.low = key.low << 8 | bytes[8 + i];
+    }
+    return key;
+}
+
+// The guid of the braced text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" at `text` (38 characters, hex in
+// either case); false for any other text and for the null guid.
+bool ParseBracedGuid(const char* text, GuidKey* key)
+{
+    if (text[0] != '{' || text[37] != '}') return false;
+    std::uint64_t words[2] = {0, 0};
+    int digits = 0;
+    for (int i = 1; i < 37; ++i) {
+        const char c = text[i];
+        if (i == 9 || i == 14 || i == 19 || i == 24) {
+            if (c != '-') return false;
+            continue;
+        }
+        int v;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        else return false;
+        words[digits / 16] = words[digits / 16] << 4 | static_cast<std::uint64_t>(v);
+        ++digits;
+    }
+    if (words[0] == 0 && words[1] == 0) return false;
+    key->high = words[0];
+    key->low = words[1];
+    return true;
+}
+
+// Every guid a project file's text names, wherever it stands (an element's, an attribute's, an add-on
+// object's, the two of a library part's unique identifier, a link's ends, ...): a scan of the text, far
+// cheaper than a walk over the values read from it.
+std::vector<GuidKey> GuidsOf(const std::string& text)
+{
+    std::vector<GuidKey> keys;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (end - at >= 38) {
+        const char* brace = static_cast<const char*>(std::memchr(at, '{', static_cast<std::size_t>(end - at) - 37));
+        if (brace == nullptr) break;
+        GuidKey key;
+        if (ParseBracedGuid(brace, &key)) {
+            keys.push_back(key);
+            at = brace + 38;
+        } else {
+            at = brace + 1;
+        }
+    }
+    return keys;
+}
+
+std::unordered_set<GuidKey, GuidKeyHash>& HeldGuids()
+{
+    static std::unordered_set<GuidKey, GuidKeyHash> held;
+    return held;
+}
+
+}  // namespace
+
+bool IsHeldGuid(const std::uint8_t (&bytes)[16])
+{
+    const std::unordered_set<GuidKey, GuidKeyHash>& held = HeldGuids();
+    return !held.empty() && held.count(KeyOf(bytes)) != 0;
+}
+
 ProjectInstaller ReadProjectFile(const std::string& path, std::string* error)
 {
     auto fail = [&](const std::string& msg) -> ProjectInstaller {
@@ -215,7 +307,8 @@ ProjectInstaller ReadProjectFile(const std::string& path, std::string* error)
     std::stringstream buf;
     buf << in.rdbuf();
     if (in.bad()) return fail("cannot read " + path);
-    auto root = std::make_shared<nlohmann::json>(nlohmann::json::parse(buf.str(), nullptr, false));
+    const std::string text = buf.str();
+    auto root = std::make_shared<nlohmann::json>(nlohmann::json::parse(text, nullptr, false));
     if (root->is_discarded() || !root->is_object()) return fail(path + " is not a project file (damaged or cut short)");
     const nlohmann::json& format = (*root)["format"];
     if (!format.is_string() || format.get<std::string>() != kFormat) return fail(path + " is not a project file");
@@ -245,7 +338,9 @@ ProjectInstaller ReadProjectFile(const std::string& path, std::string* error)
         if (!install) return fail(path + ": bad section " + name + (why.empty() ? std::string() : ": " + why));
         installs.push_back(std::move(install));
     }
-    return [root, installs = std::move(installs), legacy, path](std::string* error) {
+    // What the file names by guid keeps its guid for the rest of the session once the file is open.
+    auto held = std::make_shared<std::vector<GuidKey>>(GuidsOf(text));
+    return [root, installs = std::move(installs), legacy, path, held](std::string* error) {
         // Sections that only load in place are put back from a copy of the open project if they fail.
         const nlohmann::json current = legacy ? nlohmann::json::parse(ProjectFileText())["sections"] : nlohmann::json();
         ResetProject();
@@ -271,6 +366,7 @@ ProjectInstaller ReadProjectFile(const std::string& path, std::string* error)
                 return false;
             }
         }
+        HeldGuids().insert(held->begin(), held->end());
         return true;
     };
 }

@@ -131,8 +131,14 @@ struct JpegErrors {
 
 void JpegMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) JpegFail(cinfo);
+    // The end of the file, or a marker inside the coded data, before every block was read.
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER)) JpegFail(cinfo);
 }
+
+// Huffman coding spends at least one bit on each 8 x 8 block of a component it codes, and a component is
+// subsampled at most 4 x 4 against the picture: no such file holds more than 8 * 64 * 16 pixels per byte.
+// Arithmetic coding could hold more, but no picture that is more than a plain area does.
+constexpr long long kMaxJpegPixelsPerByte = 8 * 64 * 16;
 
 // Only plain data lives in this function's frame: it is left by a jump when the data are bad.
 bool DecodeJpeg(const UInt8* d, std::size_t n, GSPixMap* out, std::string* why)
@@ -154,7 +160,7 @@ bool DecodeJpeg(const UInt8* d, std::size_t n, GSPixMap* out, std::string* why)
     jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
     jpeg_read_header(&cinfo, TRUE);
     const long long w = cinfo.image_width, h = cinfo.image_height;
-    if (w <= 0 || h <= 0 || w * h > kMaxPixels) {
+    if (w <= 0 || h <= 0 || w * h > kMaxPixels || w * h > kMaxJpegPixelsPerByte * static_cast<long long>(n)) {
         jpeg_destroy_decompress(&cinfo);
         *why = "bad image size";
         return false;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CoreFixture.hpp"
 
@@ -238,4 +239,80 @@ TEST_F(Session, ReceivedChangesKeepTheCategoriesInHand)
     EXPECT_EQ(addOn->categories.GetCategoryCount(), 4);
     addOn->LoadData(Tervalon::ProjectChange::Opened);
     EXPECT_EQ(addOn->categories.GetCategoryCount(), 3);
+}
+
+namespace {
+
+// A damaged project of the project-file fuzz corpus.
+std::string CorpusProject(const std::string& name) { return std::string(TERVALON_SOURCE_DIR) + "/tests/fuzz/corpus/surfacerebuild/" + name + ".json"; }
+
+std::vector<char> StoredContent()
+{
+    Int32 version = 0;
+    std::vector<char> bytes;
+    EXPECT_TRUE(HostServices::GetModulData("", &version, &bytes));
+    return bytes;
+}
+
+// Report lines since `from` that hold the text.
+std::vector<std::string> ReportsWith(const std::string& text, std::size_t from = 0)
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = from; i < HostUI::Reports().size(); ++i)
+        if (HostUI::Reports()[i].find(text) != std::string::npos) lines.push_back(HostUI::Reports()[i]);
+    return lines;
+}
+
+}  // namespace
+
+// Project content that no longer reads (cut short, or one bit of its record's marker flipped) is reported
+// when the project opens; the settings in hand stay, and saves keep the stored record byte for byte until a
+// setting changes, when the settings in hand are written and read back.
+TEST_F(Session, DamagedProjectContentIsReportedAndKeptUntilASettingChanges)
+{
+    LoadAddOn();
+    for (const std::string seed : {"moduledata-cut-short", "moduledata-flipped-bit"}) {
+        SCOPED_TRACE(seed);
+        const std::size_t before = HostUI::Reports().size();
+        const bool option = addOn->autoFallLineInfo;
+        ASSERT_TRUE(HostServices::OpenProject(CorpusProject(seed)));
+        EXPECT_EQ(ReportsWith("cannot be read", before),
+                  std::vector<std::string>{"The Tervalon settings stored in project \"" + seed +
+                                           "\" (default elements, import options, options, members' settings) cannot be read: "
+                                           "the settings in hand stay, and the stored ones are kept as they are until the "
+                                           "settings are changed."});
+        EXPECT_EQ(addOn->autoFallLineInfo, option);
+        const std::vector<char> stored = StoredContent();
+        const std::string file = (scratch / "saved.tvp").string();
+        ASSERT_TRUE(HostServices::SaveProject(file));
+        ASSERT_TRUE(HostServices::SaveProject(file));
+        EXPECT_EQ(StoredContent(), stored);
+
+        addOn->autoFallLineInfo = !option;
+        ASSERT_TRUE(HostServices::SaveProject(file));
+        EXPECT_NE(StoredContent(), stored);
+        const std::size_t reopened = HostUI::Reports().size();
+        addOn->autoFallLineInfo = option;
+        ASSERT_TRUE(HostServices::OpenProject(file));
+        EXPECT_EQ(addOn->autoFallLineInfo, !option);
+        EXPECT_TRUE(ReportsWith("cannot be read", reopened).empty());
+        addOn->autoFallLineInfo = option;
+    }
+}
+
+// Dependants whose stored rule number is none of the known ones (-1, 10, 99) are named when the project
+// opens, each once; the same dependants with their rules intact are not.
+TEST_F(Session, UnknownDependencyRulesAreReportedByNameWhenTheProjectOpens)
+{
+    LoadAddOn();
+    const std::string told = "depends on its parents by a rule the add-on does not know";
+    ASSERT_TRUE(HostServices::OpenProject(CorpusProject("moduledata-flipped-bit")));
+    EXPECT_TRUE(ReportsWith(told).empty());
+    const std::size_t before = HostUI::Reports().size();
+    ASSERT_TRUE(HostServices::OpenProject(CorpusProject("rule-unknown")));
+    const std::string rest = "): it keeps its stored values and does not follow its parents.";
+    EXPECT_EQ(ReportsWith(told, before),
+              (std::vector<std::string>{"Spot level {6B74596E-D95E-4919-8542-10CD506F1106} " + told + " (number 99" + rest,
+                                        "Spot level {C737A690-87A9-4DF9-A310-F05814486D61} " + told + " (number -1" + rest,
+                                        "Fall line {A8CB7A92-CE5D-4004-91CB-0CF6CADC1494} " + told + " (number 10" + rest}));
 }

@@ -202,8 +202,8 @@ TEST_F(Io, PngRoundTripAndJpegDecoding)
 TEST_F(Io, DamagedPicturesAreRefused)
 {
     // A JPEG whose Huffman table counts more than 256 codes (the decoder must not write past its table),
-    // pictures cut short (the decoder must not make up the rest), and a tiny PNG that claims a size its
-    // data cannot hold.
+    // pictures cut short or whose coded data end before their last rows (the decoder must not make up the
+    // rest), and tiny pictures that claim a size their data cannot hold.
     g_jpeg.clear();
     std::vector<unsigned char> rgb(64 * 64 * 3);
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 7);
@@ -214,6 +214,22 @@ TEST_F(Io, DamagedPicturesAreRefused)
     ASSERT_LT(dht + 21, table.size());
     for (int k = 0; k < 16; ++k) table[dht + 5 + k] = 0xFF;  // 16 x 255 codes
     std::vector<unsigned char> cutJpeg(g_jpeg.begin(), g_jpeg.begin() + static_cast<std::ptrdiff_t>(g_jpeg.size() * 2 / 3));
+    // The same picture claiming twice its height: its coded data end at the closing marker half-way down.
+    std::vector<unsigned char> tallJpeg = g_jpeg;
+    std::size_t sof = 2;
+    while (sof + 4 < tallJpeg.size() && !(tallJpeg[sof] == 0xFF && tallJpeg[sof + 1] == 0xC0))
+        sof += 2 + (tallJpeg[sof + 2] << 8 | tallJpeg[sof + 3]);
+    ASSERT_LT(sof + 9, tallJpeg.size());
+    ASSERT_EQ(tallJpeg[sof + 5] << 8 | tallJpeg[sof + 6], 64);
+    tallJpeg[sof + 6] = 128;
+    // 107 bytes, arithmetic coded, that claim a plain grey picture of 63,232 x 768 pixels: far more pixels
+    // than any coding but that of a plain area fits in so few bytes.
+    const std::string plainHex =
+        "ffd8ffdb004300080606070605080707070909080a0c140d0c0b0b0c1912130f141d1a1f1e1d1a1c1c20242e2720222c231c1c2837"
+        "292c30313434341f27393d38323c2e333432ffc9000b080300f70001011100ffcc000600101005ffda0008010100003f001eb780ffd9";
+    std::vector<unsigned char> plainJpeg;
+    for (std::size_t i = 0; i + 1 < plainHex.size(); i += 2)
+        plainJpeg.push_back(static_cast<unsigned char>(std::stoi(plainHex.substr(i, 2), nullptr, 16)));
 
     std::vector<unsigned char> pixels(200 * 200 * 4, 90);
     std::vector<unsigned char> png;
@@ -236,12 +252,24 @@ TEST_F(Io, DamagedPicturesAreRefused)
 
     const std::pair<const char*, const std::vector<unsigned char>*> cases[] = {
         {"Huffman table of 4080 codes", &table}, {"JPEG cut short", &cutJpeg}, {"PNG cut short", &cutPng},
-        {"PNG claiming 8192 x 8192 pixels", &bigPng}};
+        {"PNG claiming 8192 x 8192 pixels", &bigPng}, {"JPEG claiming twice its height", &tallJpeg},
+        {"JPEG of 107 bytes claiming 63,232 x 768 pixels", &plainJpeg}};
     for (const auto& [what, bytes] : cases) {
         GSPixMapHandle map = GX::ImageBase::ConvertToPixMap(bytes->data(), static_cast<GS::USize>(bytes->size()));
         EXPECT_EQ(map, nullptr) << what;
         GXDeleteGSPixMap(map);
     }
+
+    // A plain grey picture of 1024 x 1024 pixels as a program codes it in Huffman coding (about 60 pixels a byte)
+    // is no such claim.
+    g_jpeg.clear();
+    std::vector<unsigned char> grey(1024 * 1024 * 3, 128);
+    ASSERT_TRUE(stbi_write_jpg_to_func(Collect, nullptr, 1024, 1024, 3, grey.data(), 90));
+    GSPixMapHandle plain = GX::ImageBase::ConvertToPixMap(g_jpeg.data(), static_cast<GS::USize>(g_jpeg.size()));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(GXGetGSPixMapWidth(plain), 1024);
+    EXPECT_EQ(GXGetGSPixMapHeight(plain), 1024);
+    GXDeleteGSPixMap(plain);
 }
 
 // ---- XML ----------------------------------------------------------------------------------------------------

@@ -1,8 +1,12 @@
 // Opening project files with bad content: each case is refused with a message naming the problem, and
 // the open project (elements, undo history, everything) stays exactly as it was.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -361,6 +365,69 @@ TEST_F(ProjectFileOpen, TheHostRefusesToKeepWhatItCouldNotReadBack)
     EXPECT_EQ(err, APIERR_REFUSEDCMD);
     EXPECT_EQ(HostWorld::GetLayerFlags(layer.index), 0);
     EXPECT_EQ(HostWorld::UndoStepNames(), (std::vector<std::string>{"Build", "Move"}));
+}
+
+// A session starts its guids from the seed the session that wrote a file started from. Nothing made after
+// the file is opened takes a guid the file holds, whatever made it and whatever the guid named in the file:
+// here an add-on object, a layer and an element are made, in the order in which each would otherwise take
+// the guid of the file's element, add-on object and layer.
+using GuidsAfterAnOpen = ElementWorld;
+
+TEST_F(GuidsAfterAnOpen, NothingMadeAfterAnOpenTakesAGuidTheFileHolds)
+{
+    auto makeAll = [this](const char* name) {
+        std::vector<API_Guid> made;
+        API_Guid object{};
+        EXPECT_EQ(ACAPI_AddOnObject_CreateObject(GS::UniString(name), nullptr, &object), NoError);
+        made.push_back(object);
+        Command("Layer", [&] {
+            API_Attribute layer;
+            layer.header.typeID = API_LayerID;
+            std::strcpy(layer.header.name, name);
+            EXPECT_EQ(ACAPI_Attribute_Create(&layer), NoError);
+            made.push_back(layer.header.guid);
+            return NoError;
+        });
+        Command("Spot", [&] {
+            made.push_back(CreateObject(kSpotLevel, 1, 2));
+            return NoError;
+        });
+        return made;
+    };
+    HostEmu::Seed(7);
+    HostEmu::ResetProject();
+    // The file's element, add-on object and layer, made in this order.
+    Command("Spot", [&] {
+        CreateObject(kSpotLevel, 1, 2);
+        return NoError;
+    });
+    API_Guid object{};
+    ASSERT_EQ(ACAPI_AddOnObject_CreateObject(GS::UniString("Kept"), nullptr, &object), NoError);
+    Command("Layer", [&] {
+        API_Attribute layer;
+        layer.header.typeID = API_LayerID;
+        std::strcpy(layer.header.name, "Site");
+        EXPECT_EQ(ACAPI_Attribute_Create(&layer), NoError);
+        return NoError;
+    });
+    const std::string path = ::testing::TempDir() + "world_guids_after_open.json";
+    std::string error;
+    ASSERT_TRUE(HostEmu::SaveProjectFile(path, &error)) << error;
+    std::set<std::string> held;
+    const std::string text = HostEmu::ProjectFileText();
+    for (std::size_t at = text.find("\"{"); at != std::string::npos; at = text.find("\"{", at + 1))
+        if (text.compare(at + 38, 2, "}\"") == 0) held.insert(text.substr(at + 1, 38));
+    ASSERT_GE(held.size(), 3u);
+
+    // Another session, from the same seed.
+    HostEmu::Seed(7);
+    HostEmu::ResetProject();
+    ASSERT_TRUE(HostEmu::OpenProjectFile(path, &error)) << error;
+    std::remove(path.c_str());
+    for (const API_Guid& guid : makeAll("New")) {
+        const std::string name = APIGuidToString(guid).ToUtf8();
+        EXPECT_EQ(held.count(name), 0u) << name << " names a thing of the file already";
+    }
 }
 
 }  // namespace
