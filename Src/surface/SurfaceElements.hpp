@@ -240,6 +240,9 @@ GSErrCode Outline(API_AddParType** params, Geometry::CustomIrregularPolygon2D& o
 // as it is, with no Boolean operation, whose tolerance could straighten a vertex that lies a hair off the
 // line of its neighbours. Empty when the surface stores none.
 Geometry::CustomIrregularPolygon2D StoredBoundary(API_AddParType** params, const API_Coord& offset);
+// The same boundary with the holes of "pArrayHolePoints" as further contours, also as stored: the area
+// the surface's fill covers.
+Geometry::CustomIrregularPolygon2D StoredFill(API_AddParType** params, const API_Coord& offset);
 
 // What a parameter list held before a rebuild writes into it: Restore gives the list its values back, so
 // that a rebuild that cannot finish leaves the surface as it was. The records are copied, not the blocks

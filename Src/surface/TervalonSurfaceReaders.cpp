@@ -142,6 +142,21 @@ Geometry::CustomIrregularPolygon2D SurfaceElements::StoredBoundary(API_AddParTyp
     return RowPolygon(SurfaceElements::Array(params, "pArrayPolyPoints"), offset);
 }
 
+Geometry::CustomIrregularPolygon2D SurfaceElements::StoredFill(API_AddParType** params, const API_Coord& offset)
+{
+    Geometry::CustomIrregularPolygon2D fill = StoredBoundary(params, offset);
+    const API_AddParType* holes = SurfaceElements::Array(params, "pArrayHolePoints");
+    if (fill.IsEmpty() || holes == nullptr || Columns(*holes) < 5) return fill;
+    std::vector<std::vector<Geometry::CustomIrregularPolygon2D::Vertex>> contours = fill.GetContours();
+    for (Int32 r = 0; r < holes->dim1; ++r) {
+        const Geometry::CustomIrregularPolygon2D hole = HoleOfRow(*holes, r, offset);
+        if (!hole.IsEmpty()) contours.push_back(hole.GetContours()[0]);
+    }
+    // (Each contour was made a valid one already.)
+    fill.SetContours(contours);
+    return fill;
+}
+
 void Tervalon::GetTervaSurfacePolygon(API_AddParType** params, Geometry::CustomIrregularPolygon2D& outline,
                                       const API_Coord& offset)
 {
