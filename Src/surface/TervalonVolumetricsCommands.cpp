@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/FloorPlanScope.hpp"
@@ -184,6 +185,23 @@ API_Guid LastTarget(const API_Guid& from, LinkFlag flag)
     return found;
 }
 
+// Whether the surface's stored arrays can be summed; a damaged surface is named with what is damaged and
+// what `nothing` says was left undone.
+bool Sound(const API_Guid& surface, const char* nothing)
+{
+    FloorPlanScope floorPlan;
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    std::string damage;
+    if (ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars) == NoError && memo.params != nullptr)
+        damage = SurfaceElements::DamagedSurfaceArrays(memo.params);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    if (damage.empty()) return true;
+    Message(SurfaceElements::SurfaceName(surface) + " is damaged: " + GS::UniString(damage.c_str()) + ". " + nothing +
+            "; a change of one of its members has it computed again.");
+    return false;
+}
+
 // The stamp's parameters: shown, at (x, y) relative to the surface's position, with its title.
 void SetStamp(API_AddParType** params, double x, double y)
 {
@@ -275,6 +293,8 @@ void Tervalon::CreateVolumetricsSurface()
     const API_Guid first = surfaces[0], second = surfaces[1];
     if (GetCategoryIndexForElement(first) == GetCategoryIndexForElement(second)) return end(SurfacesText);
     if (!TervasurfacesOverlap(first, second)) return end(NoOverlapText);
+    for (const API_Guid& base : {first, second})
+        if (!Sound(base, "No volumetrics surface was made")) return end(0);
 
     volumetricsPalette.UpdateLabel(BoundaryPrompt);
     API_GetPointType start;
@@ -361,6 +381,7 @@ void Tervalon::RecalculateVolumetrics()
     // The table is written into the surface: one that another member holds is named, and left as it is.
     if (!Owned(*this, surface))
         return Message(SurfaceElements::SurfaceName(surface) + " is reserved by another team member. Reserve it, then run the command again.");
+    if (!Sound(surface, "No table was written")) return;
     ACAPI_CallUndoableCommand("Recalculate Volumetrics",
                               [&]() -> GSErrCode { return CalculateVolumetrics(surface) ? NoError : APIERR_GENERAL; });
 }
