@@ -150,6 +150,9 @@ bool RidgeTouches(const API_Guid& ridge, const API_Coord& position, const Surfac
 // boundary from its fill), a ridge line's vertices from its line: nothing is lost when they are computed
 // again.
 std::string DamagedSurfaceArrays(API_AddParType** params);
+// The same of a surface's own list (read from the floor plan or the current database); empty when it cannot
+// be read.
+std::string DamagedSurface(const API_Guid& surface);
 std::string DamagedRidgeVertices(API_AddParType** params);
 
 // What a surface's stored coordinates are relative to: its position and its base height (level plus the

@@ -113,6 +113,17 @@ std::string SurfaceElements::DamagedSurfaceArrays(API_AddParType** params)
     return std::string();
 }
 
+std::string SurfaceElements::DamagedSurface(const API_Guid& surface)
+{
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    std::string damage;
+    if (ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars) == NoError && memo.params != nullptr)
+        damage = DamagedSurfaceArrays(memo.params);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return damage;
+}
+
 std::string SurfaceElements::DamagedRidgeVertices(API_AddParType** params)
 {
     return BadCoordinate(params, "pCoordinates", "its stored vertices", 3);

@@ -200,12 +200,7 @@ void Tervalon::UpdateVolumetricsSurface(const API_Guid& surface, API_AddParType*
     }
     // Nor from a base whose stored arrays cannot be read: the difference would leave its damaged part out.
     for (const API_Guid& base : {first, second}) {
-        API_ElementMemo memo;
-        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-        std::string damage;
-        if (ACAPI_Element_GetMemo(base, &memo, APIMemoMask_AddPars) == NoError && memo.params != nullptr)
-            damage = SurfaceElements::DamagedSurfaceArrays(memo.params);
-        ACAPI_DisposeElemMemoHdls(&memo);
+        const std::string damage = SurfaceElements::DamagedSurface(base);
         if (damage.empty()) continue;
         SurfaceReports::Report(surface, "its base " + SurfaceReports::SurfaceName(base) + " is damaged: " + damage +
                                             "; it keeps its last triangles until a change of one of the base's members has them computed again.");

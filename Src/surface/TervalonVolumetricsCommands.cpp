@@ -190,12 +190,7 @@ API_Guid LastTarget(const API_Guid& from, LinkFlag flag)
 bool Sound(const API_Guid& surface, const char* nothing)
 {
     FloorPlanScope floorPlan;
-    API_ElementMemo memo;
-    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-    std::string damage;
-    if (ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars) == NoError && memo.params != nullptr)
-        damage = SurfaceElements::DamagedSurfaceArrays(memo.params);
-    ACAPI_DisposeElemMemoHdls(&memo);
+    const std::string damage = SurfaceElements::DamagedSurface(surface);
     if (damage.empty()) return true;
     Message(SurfaceElements::SurfaceName(surface) + " is damaged: " + GS::UniString(damage.c_str()) + ". " + nothing +
             "; a change of one of its members has it computed again.");

@@ -19,6 +19,16 @@ const PlanRing Boundary{{2, 1}, {21, 2}, {20, 13}, {10, 16}, {3, 12}};
 
 class VolumetricsSurface : public VolumetricsFixture {
 protected:
+    // Rebuilds the surface in a step of its own, as an edit of a member would.
+    static void Rebuild(const API_Guid& surface)
+    {
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&] {
+                      addOn->UpdateTervaSurface(surface);
+                      return NoError;
+                  }),
+                  NoError);
+    }
+
     // The area the volumetrics surface counts: its boundary inside both bases' fills.
     static Geometry::CustomMultiIrregularPolygon2D CommonArea(const PlanRing& a, const PlanRing& b, const PlanRing& boundary)
     {
@@ -115,11 +125,7 @@ TEST_F(VolumetricsSurface, ACommonAreaInTwoPiecesIsAnnouncedAndTheLargerPieceIsU
     EXPECT_NEAR(Sums(volumetrics).fill, 15.0, Exact);
 
     AnswerAlert(-2, "several pieces");
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&] {
-                  addOn->UpdateTervaSurface(volumetrics);
-                  return NoError;
-              }),
-              NoError);
+    Rebuild(volumetrics);
     EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
 }
 
@@ -185,12 +191,7 @@ TEST_F(VolumetricsSurface, RebuildsStoreTheSameDifference)
     const API_Guid design = PlanarSurface(Design, DesignFill, CategoryNew, 0, 5);
     const API_Guid volumetrics = RunVolumetrics({existing, design}, Boundary, {30, 5});
     const std::vector<double> first = Values(volumetrics, "pArrayTriangles");
-    for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&] {
-                      addOn->UpdateTervaSurface(volumetrics);
-                      return NoError;
-                  }),
-                  NoError);
+    for (int i = 0; i < 3; ++i) Rebuild(volumetrics);
     EXPECT_EQ(Values(volumetrics, "pArrayTriangles"), first);
     EXPECT_EQ(Values(volumetrics, "pArrayPolyPoints").size(), 2u * 6u);  // the boundary, closed
 }
@@ -272,11 +273,7 @@ TEST_F(VolumetricsSurface, BasesThatAreNotBothSurfacesLeaveTheLastTriangles)
                   return LinkElements(volumetrics, spot, LinkVolumeSecondBase);
               }),
               NoError);
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&] {
-                  addOn->UpdateTervaSurface(volumetrics);
-                  return NoError;
-              }),
-              NoError);
+    Rebuild(volumetrics);
     EXPECT_EQ(Values(volumetrics, "pArrayTriangles"), before);
     ASSERT_FALSE(HostUI::Reports().empty());
     EXPECT_NE(HostUI::Reports().back().find("not both terrain surfaces"), std::string::npos);
@@ -295,11 +292,7 @@ TEST_F(VolumetricsSurface, ADamagedBaseIsNamedAndComparedWithNothing)
         reinterpret_cast<double*>(*SurfaceElements::Array(params, "pArrayTriangles")->value.array)[9 + 4] = std::nan("");
     });
     const std::string damage = "is damaged: its stored triangles (\"pArrayTriangles\") hold a value that is not a finite number in row 2";
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&] {
-                  addOn->UpdateTervaSurface(volumetrics);
-                  return NoError;
-              }),
-              NoError);
+    Rebuild(volumetrics);
     EXPECT_EQ(Values(volumetrics, "pArrayTriangles"), before);
     ASSERT_FALSE(HostUI::Reports().empty());
     EXPECT_EQ(HostUI::Reports().back(), "TervaSurface " + APIGuidToString(volumetrics).ToUtf8() + ": its base TervaSurface " +
