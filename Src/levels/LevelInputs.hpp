@@ -32,6 +32,13 @@ inline constexpr const char* SpotLevelNoun = "spot level";
 inline constexpr const char* FallLineNoun = "fall line";
 inline constexpr const char* ContourLineNoun = "contour line";
 
+// No terrain lies farther than this from height 0, nor does a stored coordinate lie farther from the origin
+// of the element that stores it: heights beyond it are refused where they are typed, and a stored array
+// that holds a value beyond it is damaged.
+inline constexpr double FarthestCoordinate = 1000000.0;
+// Whether the value is a finite number within FarthestCoordinate of 0: a height a terrain can have.
+inline bool InTerrainRange(double value) { return value >= -FarthestCoordinate && value <= FarthestCoordinate; }
+
 // Reads an element of the floor plan; false when it cannot be read.
 bool ReadElement(const API_Guid& guid, API_Element& element);
 // Level plus the elevation of the element's own story.

@@ -143,6 +143,18 @@ bool RidgeVertices(API_AddParType** params, const API_Coord3D& offset, std::vect
 // Whether some row of the ridge line's "pCoordinates" (plus its position) is one of the plan points.
 bool RidgeTouches(const API_Guid& ridge, const API_Coord& position, const SurfaceGeometry::PointIndex& points);
 
+// Stored arrays that a surface's or a ridge line's geometry cannot be read from: a value that is not a
+// finite number or lies beyond LevelInputs::FarthestCoordinate, or a break-line edge naming a point the surface does
+// not store. The first such value as a text for the user ("its stored triangles ("pArrayTriangles") hold
+// ... in row 2"); empty when the arrays are sound. A surface's arrays are all derived from its members (its
+// boundary from its fill), a ridge line's vertices from its line: nothing is lost when they are computed
+// again.
+std::string DamagedSurfaceArrays(API_AddParType** params);
+// The same of a surface's own list (read from the floor plan or the current database); empty when it cannot
+// be read.
+std::string DamagedSurface(const API_Guid& surface);
+std::string DamagedRidgeVertices(API_AddParType** params);
+
 // What a surface's stored coordinates are relative to: its position and its base height (level plus the
 // elevation of its story).
 API_Coord3D StoredOffset(const API_Element& surface);
@@ -151,6 +163,14 @@ API_Coord3D StoredOffset(const API_Element& surface);
 std::vector<Geometry::Triangle3D> StoredTriangles(API_AddParType** params, const API_Coord3D& offset);
 // The same rows read in place (valid while the list is not changed).
 SurfaceGeometry::TriangleRows StoredTriangleRows(API_AddParType** params, const API_Coord3D& offset);
+
+// A ridge line whose stored vertices could not be used and were computed again from its line: the damage
+// found, and its vertices (rows of "pCoordinates") as computed.
+struct RecomputedRidge {
+    API_Guid ridge;
+    std::string damage;
+    std::vector<double> rows;
+};
 
 // The triangulation of a surface's members: the triangles with, for each corner, the number of the input
 // point it is (one number per point handed to the host: the sorted points and ridge-line vertices, then
@@ -168,13 +188,16 @@ struct MemberTriangulation {
     // vertex merged with another point at one plan position at another height, a break-line segment left
     // out where it crosses an earlier one, edges of the hull that cross.
     std::vector<std::string> leftOut;
+    // The ridge lines among the members whose vertices were computed again for it.
+    std::vector<RecomputedRidge> recomputedRidges;
 };
 // What a triangulation of members came to: no surface library part (nothing done), a list that is not
 // triangulated here (no spot-level or ridge-line part), or the triangulation (of two members of which the
 // first is a surface: their difference surface, see Volumetrics::TriangulateDifference).
 enum class MembersTriangulated { NoSurfacePart, Nothing, Done };
 // The candidates in order, each followed by its dependants, less the excluded ones, triangulated (see
-// Tervalon::GetTrianglesFromElems) into an empty result; break lines only when asked for.
+// Tervalon::GetTrianglesFromElems) into an empty result; break lines only when asked for, and then (the
+// triangulation a surface is written with) the vertices of ridge lines computed again are stored.
 MembersTriangulated TriangulateMembers(Tervalon& addon, const TypVektor<API_Guid>& candidates, const TypVektor<API_Guid>& excluded,
                                        bool withBreakLines, MemberTriangulation& result);
 
@@ -240,6 +263,9 @@ GSErrCode Outline(API_AddParType** params, Geometry::CustomIrregularPolygon2D& o
 // as it is, with no Boolean operation, whose tolerance could straighten a vertex that lies a hair off the
 // line of its neighbours. Empty when the surface stores none.
 Geometry::CustomIrregularPolygon2D StoredBoundary(API_AddParType** params, const API_Coord& offset);
+// The same boundary with the holes of "pArrayHolePoints" as further contours, also as stored: the area
+// the surface's fill covers.
+Geometry::CustomIrregularPolygon2D StoredFill(API_AddParType** params, const API_Coord& offset);
 
 // What a parameter list held before a rebuild writes into it: Restore gives the list its values back, so
 // that a rebuild that cannot finish leaves the surface as it was. The records are copied, not the blocks
@@ -275,7 +301,7 @@ GS::UniString SurfaceName(const API_Guid& surface);
 // An error code as reports give it ("0x8106000D").
 GS::UniString ErrorText(GSErrCode error);
 // The faults of a surface that last until the user mends them, reported once.
-enum class LastingFault { MissingFill = 1, Outline = 2 };
+enum class LastingFault { MissingFill = 1, Outline = 2, RidgeVertices = 3 };
 // Writes the line into the report window unless the fault of that surface was reported since the project
 // was opened.
 void ReportOnce(Tervalon& addon, const API_Guid& surface, LastingFault fault, const GS::UniString& line);

@@ -305,10 +305,11 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
         index = std::make_unique<SurfaceGeometry::TriangleIndex>(std::move(triangles));
         const SurfaceGeometry::PolygonCells cells(outline, index->Triangles().size());
         const bool clip = !outline.IsEmpty();
-        // Whether a triangle near the outline reaches into the boundary as stored (asked once per such
-        // triangle): one wholly outside, a sliver along the boundary, draws nothing, though its pieces lie
-        // within the tolerance of the outline, where the cut keeps them. (The outline comes of a Boolean
-        // operation, which may straighten the boundary where the sliver lies against it.)
+        // Whether a triangle near the outline reaches into the fill as stored, its holes left out (asked
+        // once per such triangle): one wholly outside, a sliver along the boundary, or one inside a hole
+        // narrower than twice the tolerance, draws nothing, though its pieces lie within the tolerance of
+        // the outline, where the cut keeps them. (The outline comes of a Boolean operation, which may
+        // straighten the boundary where the sliver lies against it.)
         std::unique_ptr<VolumetricsGeometry::Region> region;
         // A piece along an edge of two triangles whose ends both lie at the level is the same for both: the
         // first of them writes it.
@@ -337,8 +338,8 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
                     if (lies == SurfaceGeometry::PolygonCells::Across) {
                         if (reaches < 0) {
                             if (region == nullptr) {
-                                const Geometry::CustomIrregularPolygon2D boundary = SurfaceElements::StoredBoundary(params, API_Coord{0.0, 0.0});
-                                region = std::make_unique<VolumetricsGeometry::Region>(boundary.IsEmpty() ? outline : boundary,
+                                const Geometry::CustomIrregularPolygon2D fill = SurfaceElements::StoredFill(params, API_Coord{0.0, 0.0});
+                                region = std::make_unique<VolumetricsGeometry::Region>(fill.IsEmpty() ? outline : fill,
                                                                                        index->Triangles().size());
                             }
                             reaches = region->Meets(t) ? 1 : 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "core/FloorPlanScope.hpp"
@@ -58,6 +59,11 @@ bool ExportSurface(const API_Guid& surface)
     if (ACAPI_Element_Get(&element) != NoError || ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars) != NoError) {
         ACAPI_DisposeElemMemoHdls(&memo);
         return notMade("the surface cannot be read.");
+    }
+    // A surface whose stored arrays cannot be read makes no mesh of what is left of them.
+    if (const std::string damage = SurfaceElements::DamagedSurfaceArrays(memo.params); !damage.empty()) {
+        ACAPI_DisposeElemMemoHdls(&memo);
+        return notMade(GS::UniString("it is damaged: ") + damage.c_str() + "; a change of one of its members has it computed again.");
     }
     // A fresh outline for every surface: a surface without one must not take the one before.
     Geometry::CustomIrregularPolygon2D outline;

@@ -4,11 +4,14 @@
 // plus story elevation).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Geometry/Sectors.hpp"
 #include "core/Tervalon.hpp"
 #include "foundation/RARUrud.hpp"
+#include "levels/LevelInputs.hpp"
 #include "surface/SurfaceElements.hpp"
 #include "surface/SurfaceGeometry.hpp"
 
@@ -53,7 +56,78 @@ Geometry::CustomIrregularPolygon2D HoleOfRow(const API_AddParType& holes, Int32 
     return Geometry::CustomIrregularPolygon2D(points);
 }
 
+// The first value of an array that a coordinate cannot be: not a finite number, or beyond the farthest
+// coordinate either way. Each row the block holds (at most the declared rows) is looked at in its first
+// `used` columns (0: all of them). A text for the user naming the parameter as `what` and the row (from
+// 1); empty when every value is sound or the list has no such array.
+std::string BadCoordinate(API_AddParType** params, const char* name, const char* what, Int32 used)
+{
+    const API_AddParType* p = SurfaceElements::Array(params, name);
+    if (p == nullptr || p->dim1 <= 0) return std::string();
+    const Int64 columns = Columns(*p);
+    const Int64 rows = std::min<Int64>(p->dim1, SurfaceElements::ValueCount(*p) / columns);
+    const Int64 width = used > 0 ? std::min<Int64>(used, columns) : columns;
+    const double* values = reinterpret_cast<const double*>(*p->value.array);
+    for (Int64 r = 0; r < rows; ++r)
+        for (Int64 c = 0; c < width; ++c) {
+            const double v = values[r * columns + c];
+            if (LevelInputs::InTerrainRange(v)) continue;
+            std::string value = "a value that is not a finite number";
+            if (std::isfinite(v)) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%g", v);
+                value = std::string(text) + ", more than 1,000,000 m,";
+            }
+            return std::string(what) + " (\"" + name + "\") hold " + value + " in row " + std::to_string(r + 1);
+        }
+    return std::string();
+}
+
 }  // namespace
+
+std::string SurfaceElements::DamagedSurfaceArrays(API_AddParType** params)
+{
+    for (const std::string& damage : {BadCoordinate(params, "pArrayTriangles", "its stored triangles", TriangleValues),
+                                      BadCoordinate(params, "pArrayPolyPoints", "its stored boundary points", 2),
+                                      BadCoordinate(params, "pArrayHolePoints", "its stored hole points", 0),
+                                      BadCoordinate(params, "pArrayEdgePoints", "its stored hull points", 3),
+                                      BadCoordinate(params, "pRealPoints", "its stored points", 0)})
+        if (!damage.empty()) return damage;
+    // The break-line edges that are read (those flagged) name two of the stored points each.
+    const API_AddParType* flags = SurfaceElements::Array(params, "pRidgeEdges");
+    const API_AddParType* edges = SurfaceElements::Array(params, "pRealEdges");
+    const API_AddParType* points = SurfaceElements::Array(params, "pRealPoints");
+    if (flags == nullptr || edges == nullptr || points == nullptr) return std::string();
+    const Int64 pointCount = SurfaceElements::ValueCount(*points) / 3;
+    for (Int32 k = 0; k < flags->dim1; ++k) {
+        if (std::trunc(RARUrud::GetDimReal(*flags, k, 0)) == 0.0) continue;
+        for (const Int64 end : {2 * Int64(k), 2 * Int64(k) + 1}) {
+            const double n = Flat(*edges, end);
+            if (n >= 1.0 && n <= static_cast<double>(pointCount)) continue;
+            char text[64];
+            std::snprintf(text, sizeof text, "%g", n);
+            return std::string("its stored break-line edges (\"pRealEdges\") name point ") + text + " of its " +
+                   std::to_string(pointCount) + " stored points in edge " + std::to_string(k + 1);
+        }
+    }
+    return std::string();
+}
+
+std::string SurfaceElements::DamagedSurface(const API_Guid& surface)
+{
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    std::string damage;
+    if (ACAPI_Element_GetMemo(surface, &memo, APIMemoMask_AddPars) == NoError && memo.params != nullptr)
+        damage = DamagedSurfaceArrays(memo.params);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return damage;
+}
+
+std::string SurfaceElements::DamagedRidgeVertices(API_AddParType** params)
+{
+    return BadCoordinate(params, "pCoordinates", "its stored vertices", 3);
+}
 
 API_Coord3D SurfaceElements::StoredOffset(const API_Element& surface)
 {
@@ -140,6 +214,21 @@ GSErrCode SurfaceElements::Outline(API_AddParType** params, Geometry::CustomIrre
 Geometry::CustomIrregularPolygon2D SurfaceElements::StoredBoundary(API_AddParType** params, const API_Coord& offset)
 {
     return RowPolygon(SurfaceElements::Array(params, "pArrayPolyPoints"), offset);
+}
+
+Geometry::CustomIrregularPolygon2D SurfaceElements::StoredFill(API_AddParType** params, const API_Coord& offset)
+{
+    Geometry::CustomIrregularPolygon2D fill = StoredBoundary(params, offset);
+    const API_AddParType* holes = SurfaceElements::Array(params, "pArrayHolePoints");
+    if (fill.IsEmpty() || holes == nullptr || Columns(*holes) < 5) return fill;
+    std::vector<std::vector<Geometry::CustomIrregularPolygon2D::Vertex>> contours = fill.GetContours();
+    for (Int32 r = 0; r < holes->dim1; ++r) {
+        const Geometry::CustomIrregularPolygon2D hole = HoleOfRow(*holes, r, offset);
+        if (!hole.IsEmpty()) contours.push_back(hole.GetContours()[0]);
+    }
+    // (Each contour was made a valid one already.)
+    fill.SetContours(contours);
+    return fill;
 }
 
 void Tervalon::GetTervaSurfacePolygon(API_AddParType** params, Geometry::CustomIrregularPolygon2D& outline,

@@ -295,6 +295,47 @@ private:
     std::size_t moreMerges_ = 0, moreSegments_ = 0, boundary_ = 0;
 };
 
+// A ridge line whose stored vertices cannot be used (`damage` says why) has them computed again from its
+// line into the memo, as an edit of the line would. One that keeps no line to compute them from (or an old
+// two-point one, whose vertices its spot levels give) is left out of the surfaces, told once. True when the
+// memo's vertices can be used now.
+bool RecomputeRidgeVertices(Tervalon& addon, const API_Guid& ridge, API_ElementMemo& memo, const std::string& damage)
+{
+    const Int32 version = RARUrud::GetParamIndex("versionNr", memo.params);
+    const GS::Array<API_Guid> lines = GetLinkedElements(ridge, LinkLineGeometry);
+    API_Element element;
+    element.header.guid = ridge;
+    if (version >= 0 && std::trunc((*memo.params)[version].value.real) >= 2.0 && !lines.IsEmpty() &&
+        ACAPI_Element_Get(&element, APIElemMask_FromFloorplan) == NoError) {
+        addon.UpdateRidgeLineCoordinates(element, memo, lines[0], false);
+        const API_AddParType* rows = SurfaceElements::Array(memo.params, "pCoordinates");
+        if (rows != nullptr && rows->dim1 >= 2 && SurfaceElements::DamagedRidgeVertices(memo.params).empty()) return true;
+    }
+    SurfaceElements::ReportOnce(addon, ridge, SurfaceElements::LastingFault::RidgeVertices,
+                                GS::UniString("Ridge line ") + APIGuidToString(ridge) + ": " + damage.c_str() +
+                                    ", and they cannot be computed again from its line: the ridge line is left out of every surface.");
+    return false;
+}
+
+// Stores the vertices of the ridge lines a triangulation computed again (the surface it is written into
+// uses them), each named in the report window.
+void StoreRecomputedRidges(const MemberTriangulation& triangulation)
+{
+    for (const SurfaceElements::RecomputedRidge& r : triangulation.recomputedRidges) {
+        API_ElementMemo memo;
+        std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+        API_AddParType* rows = ACAPI_Element_GetMemo(r.ridge, &memo, APIMemoMask_AddPars) == NoError
+                                   ? SurfaceElements::Array(memo.params, "pCoordinates")
+                                   : nullptr;
+        if (rows != nullptr && SurfaceElements::WriteRows(*rows, r.rows, 3) &&
+            RARUrud::ForceChangeParameters(r.ridge, &memo, APIMemoMask_AddPars, false))
+            ACAPI_WriteReport(GS::UniString("Ridge line ") + APIGuidToString(r.ridge) + ": " + r.damage.c_str() +
+                                  "; they are computed again from its line.",
+                              false);
+        ACAPI_DisposeElemMemoHdls(&memo);
+    }
+}
+
 // The break lines of the member ridge lines (their vertices, line by line): the segments between their
 // consecutive vertices, split where the triangles have vertices on them.
 void AddBreakLines(const std::vector<std::vector<API_Coord3D>>& lines, MemberTriangulation& out)
@@ -333,6 +374,18 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
             API_ElementMemo memo;
             std::memset(static_cast<void*>(&memo), 0, sizeof memo);
             ACAPI_Element_GetMemo(guid, &memo, APIMemoMask_AddPars);
+            // Vertices that cannot be used are computed again, and used so (the caller that writes the
+            // surface stores them).
+            if (const std::string damage = SurfaceElements::DamagedRidgeVertices(memo.params); !damage.empty()) {
+                if (addOn == nullptr || !RecomputeRidgeVertices(*addOn, guid, memo, damage)) {
+                    ACAPI_DisposeElemMemoHdls(&memo);
+                    continue;
+                }
+                const API_AddParType* rows = SurfaceElements::Array(memo.params, "pCoordinates");
+                const double* cells = reinterpret_cast<const double*>(*rows->value.array);
+                out.recomputedRidges.push_back(
+                    SurfaceElements::RecomputedRidge{guid, damage, std::vector<double>(cells, cells + 3 * static_cast<std::size_t>(rows->dim1))});
+            }
             std::vector<API_Coord3D> vertices;
             const bool has = SurfaceElements::RidgeVertices(memo.params, API_Coord3D{e.pos.x, e.pos.y, base}, vertices);
             ACAPI_DisposeElemMemoHdls(&memo);
@@ -512,6 +565,9 @@ SurfaceElements::MembersTriangulated SurfaceElements::TriangulateMembers(Tervalo
             result = *k.result;
         }
     }
+    // A triangulation with break lines is the one a surface is written with: ridge lines it computed again
+    // are stored with it.
+    if (withBreakLines) StoreRecomputedRidges(result);
     // Nothing is kept beyond the rebuild that made it.
     if (!SurfaceElements::ReadScope::Open()) kept = KeptInput();
     return MembersTriangulated::Done;

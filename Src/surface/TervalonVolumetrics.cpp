@@ -198,6 +198,14 @@ void Tervalon::UpdateVolumetricsSurface(const API_Guid& surface, API_AddParType*
         SurfaceReports::Report(surface, "its two base surfaces are not both terrain surfaces; it keeps its last triangles.");
         return;
     }
+    // Nor from a base whose stored arrays cannot be read: the difference would leave its damaged part out.
+    for (const API_Guid& base : {first, second}) {
+        const std::string damage = SurfaceElements::DamagedSurface(base);
+        if (damage.empty()) continue;
+        SurfaceReports::Report(surface, "its base " + SurfaceReports::SurfaceName(base) + " is damaged: " + damage +
+                                            "; it keeps its last triangles until a change of one of the base's members has them computed again.");
+        return;
+    }
     TypVektor<API_Guid> bases;
     bases.Append(first);
     bases.Append(second);

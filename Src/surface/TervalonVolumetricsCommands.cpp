@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/FloorPlanScope.hpp"
@@ -185,6 +186,18 @@ API_Guid LastTarget(const API_Guid& from, LinkFlag flag)
     return found;
 }
 
+// Whether the surface's stored arrays can be summed; a damaged surface is named with what is damaged and
+// what `nothing` says was left undone.
+bool Sound(const API_Guid& surface, const char* nothing)
+{
+    FloorPlanScope floorPlan;
+    const std::string damage = SurfaceElements::DamagedSurface(surface);
+    if (damage.empty()) return true;
+    Message(SurfaceElements::SurfaceName(surface) + " is damaged: " + GS::UniString(damage.c_str()) + ". " + nothing +
+            "; a change of one of its members has it computed again.");
+    return false;
+}
+
 // The stamp's parameters: shown, at (x, y) relative to the surface's position, with its title.
 void SetStamp(API_AddParType** params, double x, double y)
 {
@@ -277,6 +290,8 @@ void Tervalon::CreateVolumetricsSurface()
     if (SurfaceEdits::TellWaiting(*this, GS::Array<API_Guid>{first, second})) return end(0);
     if (GetCategoryIndexForElement(first) == GetCategoryIndexForElement(second)) return end(SurfacesText);
     if (!TervasurfacesOverlap(first, second)) return end(NoOverlapText);
+    for (const API_Guid& base : {first, second})
+        if (!Sound(base, "No volumetrics surface was made")) return end(0);
 
     volumetricsPalette.UpdateLabel(BoundaryPrompt);
     API_GetPointType start;
@@ -364,6 +379,7 @@ void Tervalon::RecalculateVolumetrics()
     // The table is written into the surface: one that another member holds is named, and left as it is.
     if (!Owned(*this, surface))
         return Message(SurfaceElements::SurfaceName(surface) + " is reserved by another team member. Reserve it, then run the command again.");
+    if (!Sound(surface, "No table was written")) return;
     ACAPI_CallUndoableCommand("Recalculate Volumetrics",
                               [&]() -> GSErrCode { return CalculateVolumetrics(surface) ? NoError : APIERR_GENERAL; });
 }

@@ -190,7 +190,10 @@ void FallLineSettingsPalette::ChangeHeight(bool first)
     // With the fall held the other end follows at the fall the palette shows (never an infinite one:
     // a pair at one position shows 0).
     const double target = h + shownFall / 100.0 * Side(hE, hO) * PlanDistance(editedElement, otherElement);
-    if (!AllFinite({h, h - hE}) || (fallHeld && !AllFinite({target, target - hO}))) return;
+    // A height no terrain has (beyond 1,000,000 m either way) is refused: the field shows the pair again.
+    if (!AllFinite({h, h - hE}) || !LevelInputs::InTerrainRange(h) ||
+        (fallHeld && (!AllFinite({target, target - hO}) || !LevelInputs::InTerrainRange(target))))
+        return;
 
     ACAPI_CallUndoableCommand("Change height", [&]() -> GSErrCode {
         TypVektor<API_Guid> changed;
@@ -224,7 +227,7 @@ void FallLineSettingsPalette::ChangeFallPercent()
     const double hA = LevelInputs::AbsoluteHeight(aElement);
     const double hB = LevelInputs::AbsoluteHeight(bElement);
     const double target = hA + fall / 100.0 * Side(hA, hB) * distance;
-    if (!AllFinite({fall, target, target - hB})) return;
+    if (!AllFinite({fall, target, target - hB}) || !LevelInputs::InTerrainRange(target)) return;
 
     ACAPI_CallUndoableCommand("Change fall percent", [&]() -> GSErrCode {
         TypVektor<API_Guid> changed;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Tervalon.hpp"
+#include "levels/LevelInputs.hpp"
 
 namespace {
 
@@ -55,6 +56,17 @@ void FallFromFields(short dialId, short riseItem, short fallItem, double& fallPe
         FallIntoFields(dialId, riseItem, fallItem, fallPercent, ratioRise);
 }
 
+// A height typed into the field: taken when it is one a terrain can have; otherwise (no number, or beyond
+// 1,000,000 m either way) the height stays and the field shows it again.
+void HeightFromField(short dialId, short item, double& height)
+{
+    const double typed = DGGetItemValDouble(dialId, item);
+    if (LevelInputs::InTerrainRange(typed))
+        height = typed;
+    else
+        DGSetItemValDouble(dialId, item, height);
+}
+
 bool IsKnownMode(Int32 mode) { return mode == SlopePercent || mode == SlopePerMille || mode == SlopeRatio; }
 
 // The rise and its label shown only for a ratio; the unit text "%", the per-mille sign, or none for a
@@ -98,7 +110,7 @@ short LevelPalette::DialogHandler(short message, short dialId, short item, long 
             Refresh();
             return 0;
         case DG_MSG_CHANGE:
-            if (item == HeightItem) height = DGGetItemValDouble(dialId, HeightItem);
+            if (item == HeightItem) HeightFromField(dialId, HeightItem, height);
             if (item == AutoHeightItem) {
                 autoHeight = DGGetItemValLong(dialId, AutoHeightItem) != 0;
                 Refresh();
@@ -200,7 +212,7 @@ short ContourPalette::DialogHandler(short message, short dialId, short item, lon
             Refresh();
             return 0;
         case DG_MSG_CHANGE:
-            if (item == HeightItem) height = DGGetItemValDouble(dialId, HeightItem);
+            if (item == HeightItem) HeightFromField(dialId, HeightItem, height);
             if (item == KeepFocusItem) {
                 keepFocus = DGGetItemValLong(dialId, KeepFocusItem) != 0;
                 SetFocusOnHeightInput();
@@ -268,7 +280,7 @@ short SlopeAlongPalette::DialogHandler(short message, short dialId, short item, 
             return 0;
         case DG_MSG_CHANGE:
             switch (item) {
-                case StartHeightItem: startHeight = DGGetItemValDouble(dialId, StartHeightItem); break;
+                case StartHeightItem: HeightFromField(dialId, StartHeightItem, startHeight); break;
                 case RiseItem:
                 case FallItem: SetActFall(); break;
                 case SpacingItem: {

@@ -13,6 +13,7 @@
 #include "exchange/ImportFiles.hpp"
 #include "exchange/LandXMLImport.hpp"
 #include "foundation/RARUrud.hpp"
+#include "surface/SurfaceElements.hpp"
 
 namespace ExchangeTest {
 namespace {
@@ -524,6 +525,53 @@ TEST_F(LandXMLImportCommandTest, FacesAtPointsTooCloseToTellApartAreCountedAndMa
     const std::vector<StoredSurface> surfaces = StoredSurfaces();
     ASSERT_EQ(surfaces.size(), 1u);
     EXPECT_EQ(surfaces[0].triangles.size(), 4u);
+}
+
+TEST_F(LandXMLImportCommandTest, NoContourRunsInsideAHoleNarrowerThanTheTolerance)
+{
+    // tests/data/thin_hole.xml: terrain at 2.95 to the south of the x axis and at 3.07 to the north, parted by
+    // a strip of two invisible faces from x 1.5 to 8.5 that is 0.000012 m wide (points 5 to 8). The level 3.0
+    // runs across four visible faces, 5/12 of the way up each rising edge: (10, -0.83333) - (9.375, -2.91666)
+    // - (8.20833, 0.000005) on the east, (0, -0.83333) - (0.625, -2.91666) - (1.79167, 0.000005) on the west.
+    // The strip's own faces are stored too (they lie in the fill's hole), and the level crosses them along
+    // the strip, within the tolerance of both its edges: no piece of it may be drawn.
+    Import(Copy(DataFile("thin_hole.xml"), "thin_hole.xml"), DG_INFORMATION, "1 terrain surface");
+    const std::vector<StoredSurface> surfaces = StoredSurfaces();
+    ASSERT_EQ(surfaces.size(), 1u);
+    API_Element surface;
+    surface.header.guid = surfaces[0].guid;
+    ASSERT_EQ(ACAPI_Element_Get(&surface), NoError);
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    ASSERT_EQ(ACAPI_Element_GetMemo(surface.header.guid, &memo, APIMemoMask_AddPars), NoError);
+    const API_AddParType* lines = SurfaceElements::Array(memo.params, "level_line");
+    ASSERT_NE(lines, nullptr);
+    // The pieces of the polylines (a row with start flag 0 continues the one before), absolute.
+    struct Piece {
+        double ax, ay, bx, by;
+    };
+    std::vector<Piece> pieces;
+    for (Int32 r = 1; r < lines->dim1; ++r) {
+        if (RARUrud::GetDimReal(*lines, r, 3) != 0.0) continue;
+        EXPECT_NEAR(RARUrud::GetDimReal(*lines, r, 2), 3.0001, 1e-9);
+        pieces.push_back(Piece{RARUrud::GetDimReal(*lines, r - 1, 0) + surface.object.pos.x, RARUrud::GetDimReal(*lines, r - 1, 1) + surface.object.pos.y,
+                               RARUrud::GetDimReal(*lines, r, 0) + surface.object.pos.x, RARUrud::GetDimReal(*lines, r, 1) + surface.object.pos.y});
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    const double up = 5.0 / 12.0;
+    const Piece expected[] = {{10, -5 + 10 * up, 10 - 1.5 * up, -5 + 5.000012 * up},
+                              {10 - 1.5 * up, -5 + 5.000012 * up, 8 + 0.5 * up, 0.000012 * up},
+                              {0, -5 + 10 * up, 1.5 * up, -5 + 5.000012 * up},
+                              {1.5 * up, -5 + 5.000012 * up, 2 - 0.5 * up, 0.000012 * up}};
+    auto same = [](const Piece& a, const Piece& b) {
+        auto near = [](double u, double v) { return std::fabs(u - v) < 1e-6; };
+        return (near(a.ax, b.ax) && near(a.ay, b.ay) && near(a.bx, b.bx) && near(a.by, b.by)) ||
+               (near(a.ax, b.bx) && near(a.ay, b.by) && near(a.bx, b.ax) && near(a.by, b.ay));
+    };
+    EXPECT_EQ(pieces.size(), std::size(expected));
+    for (const Piece& p : pieces)
+        EXPECT_TRUE(std::any_of(std::begin(expected), std::end(expected), [&](const Piece& e) { return same(p, e); }))
+            << "a piece from (" << p.ax << ", " << p.ay << ") to (" << p.bx << ", " << p.by << ")";
 }
 
 TEST_F(LandXMLImportCommandTest, AUnionTheHostCannotDoIsReportedByTheSurfacesName)

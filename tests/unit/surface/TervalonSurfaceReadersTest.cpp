@@ -312,3 +312,102 @@ TEST_F(SurfaceReaders, ASurfaceWithoutAnOutlineGivesNoHeightAndIsReportedOnce)
     EXPECT_NE(HostUI::Reports().back().find(APIGuidToString(broken).ToUtf8()), std::string::npos);
     EXPECT_NE(HostUI::Reports().back().find("0x80000001"), std::string::npos);  // ErrParam
 }
+
+namespace {
+
+// Projects of the surface-rebuild fuzz corpus, each a copy of one project with one stored value damaged:
+// a 20 x 20 m terrain surface on the spot levels at its corners (height 0), at (10, 7) and (10, 13) (1 m)
+// and at (2, 10) and (18, 10) (2 m), which a ridge line joins; its break line is an edge of two of the
+// surface's ten triangles, where the triangulation without it would join (10, 7) and (10, 13).
+class DamagedProjects : public SurfaceTest::SurfaceFixture {
+protected:
+    static void Open(const char* seed)
+    {
+        ASSERT_TRUE(HostServices::OpenProject(std::string(TERVALON_SOURCE_DIR) + "/tests/fuzz/corpus/surfacerebuild/" + seed)) << seed;
+        HostServices::DrainEventLoop();
+    }
+    static API_Guid Only(Tervalon::SubType kind)
+    {
+        std::vector<API_Guid> found;
+        for (const API_Guid& guid : HostWorld::Elements())
+            if (addOn->IsSameLib(guid, kind, true)) found.push_back(guid);
+        EXPECT_EQ(found.size(), 1u);
+        return found.empty() ? APINULLGuid : found[0];
+    }
+    static std::string Name(const API_Guid& guid) { return APIGuidToString(guid).ToUtf8(); }
+};
+
+}  // namespace
+
+// A surface whose stored triangles or boundary hold a value that is no number or no coordinate is not
+// summed nor made into a mesh: the command names the surface and what is damaged, and changes nothing.
+TEST_F(DamagedProjects, AStoredArrayThatCannotBeReadIsNamedAndNothingChanges)
+{
+    const struct {
+        const char* seed;
+        const char* damage;
+    } seeds[] = {
+        {"damaged_stored_triangles_nan.json", "its stored triangles (\"pArrayTriangles\") hold a value that is not a finite number in row 3"},
+        {"damaged_boundary_1e300.json", "its stored boundary points (\"pArrayPolyPoints\") hold 1e+300, more than 1,000,000 m, in row 2"},
+    };
+    for (const auto& s : seeds) {
+        SCOPED_TRACE(s.seed);
+        Open(s.seed);
+        const API_Guid surface = Only(Tervalon::SubTypeSurface);
+        const std::string before = HostEmu::ProjectFileText();
+        const std::vector<std::string> steps = HostWorld::UndoStepNames();
+        ASSERT_EQ(HostServices::UserSelect({surface}), NoError);
+        HostServices::DrainEventLoop();
+
+        HostUI::QueueAlertAnswer({1, DG_INFORMATION, std::string()});
+        addOn->RecalculateVolumetrics();
+        ASSERT_FALSE(HostUI::Alerts().empty());
+        EXPECT_EQ(HostUI::Alerts().back().smallText, "The terrain surface " + Name(surface) + " is damaged: " + s.damage +
+                                                         ". No table was written; a change of one of its members has it computed again.");
+        const std::size_t reports = HostUI::Reports().size();
+        addOn->CreateMeshFromTervaSurface();
+        ASSERT_EQ(HostUI::Reports().size(), reports + 1);
+        EXPECT_EQ(HostUI::Reports().back(), "The terrain surface " + Name(surface) + ": no mesh was made, it is damaged: " + s.damage +
+                                                "; a change of one of its members has it computed again.");
+        EXPECT_EQ(HostWorld::UndoStepNames(), steps);
+        EXPECT_EQ(HostEmu::ProjectFileText(), before);
+    }
+}
+
+// A ridge line whose stored vertices hold a value that is no number has them computed again from its line
+// when a surface it belongs to is rebuilt, and the report window names it: the surface keeps its break line.
+TEST_F(DamagedProjects, ARidgeLineWithADamagedVertexIsComputedAgainFromItsLine)
+{
+    Open("damaged_ridge_vertex_nan.json");
+    const API_Guid surface = Only(Tervalon::SubTypeSurface), ridge = Only(Tervalon::SubTypeRidgeLine);
+    const std::size_t reports = HostUI::Reports().size();
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&]() -> GSErrCode {
+                  addOn->UpdateTervaSurface(surface);
+                  return NoError;
+              }),
+              NoError);
+    HostServices::DrainEventLoop();
+    EXPECT_EQ(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), 0);
+    ASSERT_EQ(HostUI::Reports().size(), reports + 1);
+    EXPECT_EQ(HostUI::Reports().back(), "Ridge line " + Name(ridge) +
+                                            ": its stored vertices (\"pCoordinates\") hold a value that is not a finite number in row 2; "
+                                            "they are computed again from its line.");
+    // The ridge line runs from (2, 10) to (18, 10) at 2 m, its object at its start.
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    ASSERT_EQ(ACAPI_Element_GetMemo(ridge, &memo, APIMemoMask_AddPars), NoError);
+    const API_AddParType* rows = SurfaceElements::Array(memo.params, "pCoordinates");
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->dim1, 2);
+    const double expected[] = {0, 0, 2, 16, 0, 2};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(RARUrud::GetDimReal(*rows, k / 3, k % 3), expected[k]) << k;
+    ACAPI_DisposeElemMemoHdls(&memo);
+    // Its segment is an edge of the surface: two triangles have both its ends as corners.
+    int sharing = 0;
+    for (const Geometry::Triangle3D& t : Triangles(surface)) {
+        int ends = 0;
+        for (int k = 0; k < 3; ++k) ends += (t[k].x == 2 || t[k].x == 18) && t[k].y == 10 && t[k].z == 2;
+        sharing += ends == 2;
+    }
+    EXPECT_EQ(sharing, 2);
+}

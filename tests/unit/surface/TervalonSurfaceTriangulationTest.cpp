@@ -63,27 +63,49 @@ TEST_F(SurfaceTriangulation, TooFewOrCollinearPointsGiveNoTriangle)
     EXPECT_EQ(r.hull[4].x, 0.0);
 }
 
-// Rows of a ridge line that are not a number, or lie beyond 7e25, are neither points nor break-line
-// vertices; the other vertices are both, and a spot level lying on a ridge segment splits its break line.
+// A ridge line's vertices are both points and break-line vertices, and a spot level lying on a ridge
+// segment splits its break line. Rows that are not a number, or lie beyond 1,000,000 m, are never used:
+// the ridge line's vertices are computed again from its line first, and stored with the triangulation a
+// surface is written with.
 TEST_F(SurfaceTriangulation, RidgeLinesGivePointsAndBreakLines)
 {
-    const API_Guid ridge = Ridge({{0, 0, 1}, {10, 0, 2}, {10, 10, 3}});
-    API_ElementMemo memo{};
-    ASSERT_EQ(ACAPI_Element_GetMemo(ridge, &memo, APIMemoMask_AddPars), NoError);
-    SetRows(memo.params, "pCoordinates", {0, 0, 0, 10, 0, 1, 8e25, 3, 0, std::nan(""), 5, 0, 10, 10, 2}, 3);
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Rows", [&] { return RARUrud::ForceChangeParameters(ridge, &memo, APIMemoMask_AddPars, false) ? NoError : APIERR_GENERAL; }), NoError);
-    ACAPI_DisposeElemMemoHdls(&memo);
-    const Result r = Triangulate({ridge, Spot(5, 0, 7), Spot(0, 10, 1)});
-    const auto v = Vertices(r);
-    EXPECT_EQ(v.size(), 5u);
-    EXPECT_EQ(v.at({10, 0}), 2.0);
-    EXPECT_EQ(v.at({5, 0}), 7.0);
-    ASSERT_EQ(r.ridgeLines.GetSize(), 1u);
-    // (0,0)-(10,0) split at the spot level at (5, 0), then (10,0)-(10,10).
-    ASSERT_EQ(r.breakLines.GetSize(), 6u);
-    EXPECT_EQ(r.breakLines[1].x, 5.0);
-    EXPECT_EQ(r.breakLines[2].x, 5.0);
-    EXPECT_EQ(r.breakLines[5].y, 10.0);
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged rows" : "sound rows");
+        const API_Guid ridge = Ridge({{0, 0, 1}, {10, 0, 2}, {10, 10, 3}});
+        API_ElementMemo memo{};
+        ASSERT_EQ(ACAPI_Element_GetMemo(ridge, &memo, APIMemoMask_AddPars), NoError);
+        SetRows(memo.params, "pCoordinates",
+                damaged ? std::vector<double>{0, 0, 0, 10, 0, 1, 8e25, 3, 0, std::nan(""), 5, 0, 10, 10, 2} : std::vector<double>{0, 0, 0, 10, 0, 1, 10, 10, 2},
+                3);
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Rows", [&] { return RARUrud::ForceChangeParameters(ridge, &memo, APIMemoMask_AddPars, false) ? NoError : APIERR_GENERAL; }), NoError);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        Result r;
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Triangulate", [&] {
+                      r = Triangulate({ridge, Spot(5, 0, 7), Spot(0, 10, 1)});
+                      return NoError;
+                  }),
+                  NoError);
+        // The vertices the ridge line stores now: three rows at the corners of its line.
+        Int32 rows = 0;
+        const std::vector<double> stored = Values(ridge, "pCoordinates", &rows);
+        ASSERT_EQ(rows, 3);
+        const double corners[] = {0, 0, 10, 0, 10, 10};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(stored[3 * k], corners[2 * k]) << k;
+            EXPECT_EQ(stored[3 * k + 1], corners[2 * k + 1]) << k;
+        }
+        if (!damaged) EXPECT_EQ(stored[5], 1.0);
+        const auto v = Vertices(r);
+        EXPECT_EQ(v.size(), 5u);
+        EXPECT_EQ(v.at({10, 0}), stored[5] + 1.0);
+        EXPECT_EQ(v.at({5, 0}), 7.0);
+        ASSERT_EQ(r.ridgeLines.GetSize(), 1u);
+        // (0,0)-(10,0) split at the spot level at (5, 0), then (10,0)-(10,10).
+        ASSERT_EQ(r.breakLines.GetSize(), 6u);
+        EXPECT_EQ(r.breakLines[1].x, 5.0);
+        EXPECT_EQ(r.breakLines[2].x, 5.0);
+        EXPECT_EQ(r.breakLines[5].y, 10.0);
+    }
 }
 
 // Dependants of the candidates are triangulated unless excluded or on a hidden layer; a candidate listed

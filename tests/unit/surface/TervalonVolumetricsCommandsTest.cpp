@@ -451,3 +451,26 @@ TEST_F(VolumetricsCommands, ABoundaryPointAHairInsideTheHullLeavesNoSliver)
     EXPECT_EQ(sheet[4], "Analytic Surface");
     EXPECT_EQ(sheet[5], "117.88 m\xC2\xB2");
 }
+
+// A spot level placed far beyond any terrain (not typed: through its settings) gives its surface heights no
+// table can sum: "Recalculate Volumetrics" names the surface and the height and writes no table, where it
+// wrote "inf m²" and areas of 0.
+TEST_F(VolumetricsCommands, HeightsNoTerrainHasGiveNoTable)
+{
+    for (const double height : {1e300, 1e308}) {
+        SCOPED_TRACE(height);
+        const std::vector<API_Guid> spots = {Spot(0, 0, 0), Spot(20, 0, 0), Spot(20, 20, 0), Spot(0, 20, 0), Spot(10, 10, height)};
+        const API_Guid surface = Create(spots, Fill({{{0, 0}, {20, 0}, {20, 20}, {0, 20}}}));
+        ASSERT_FALSE(IsNullGuid(surface));
+        const std::vector<std::string> sheet = Sheet(surface);
+        const std::vector<std::string> steps = HostWorld::UndoStepNames();
+        HostServices::UserSelect({surface});
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", height);
+        AnswerAlert(-3, "hold " + std::string(text) + ", more than 1,000,000 m,");
+        addOn->RecalculateVolumetrics();
+        EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
+        EXPECT_EQ(Sheet(surface), sheet);
+        EXPECT_EQ(HostWorld::UndoStepNames(), steps);
+    }
+}

@@ -19,6 +19,16 @@ const PlanRing Boundary{{2, 1}, {21, 2}, {20, 13}, {10, 16}, {3, 12}};
 
 class VolumetricsSurface : public VolumetricsFixture {
 protected:
+    // Rebuilds the surface in a step of its own, as an edit of a member would.
+    static void Rebuild(const API_Guid& surface)
+    {
+        ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&] {
+                      addOn->UpdateTervaSurface(surface);
+                      return NoError;
+                  }),
+                  NoError);
+    }
+
     // The area the volumetrics surface counts: its boundary inside both bases' fills.
     static Geometry::CustomMultiIrregularPolygon2D CommonArea(const PlanRing& a, const PlanRing& b, const PlanRing& boundary)
     {
@@ -166,11 +176,7 @@ TEST_F(VolumetricsSurface, ACommonAreaInTwoPiecesIsAnnouncedAndTheLargerPieceIsU
     EXPECT_NEAR(Sums(volumetrics).fill, 15.0, Exact);
 
     AnswerAlert(-2, "several pieces");
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&] {
-                  addOn->UpdateTervaSurface(volumetrics);
-                  return NoError;
-              }),
-              NoError);
+    Rebuild(volumetrics);
     EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
 }
 
@@ -236,12 +242,7 @@ TEST_F(VolumetricsSurface, RebuildsStoreTheSameDifference)
     const API_Guid design = PlanarSurface(Design, DesignFill, CategoryNew, 0, 5);
     const API_Guid volumetrics = RunVolumetrics({existing, design}, Boundary, {30, 5});
     const std::vector<double> first = Values(volumetrics, "pArrayTriangles");
-    for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&] {
-                      addOn->UpdateTervaSurface(volumetrics);
-                      return NoError;
-                  }),
-                  NoError);
+    for (int i = 0; i < 3; ++i) Rebuild(volumetrics);
     EXPECT_EQ(Values(volumetrics, "pArrayTriangles"), first);
     EXPECT_EQ(Values(volumetrics, "pArrayPolyPoints").size(), 2u * 6u);  // the boundary, closed
 }
@@ -323,14 +324,44 @@ TEST_F(VolumetricsSurface, BasesThatAreNotBothSurfacesLeaveTheLastTriangles)
                   return LinkElements(volumetrics, spot, LinkVolumeSecondBase);
               }),
               NoError);
-    ASSERT_EQ(ACAPI_CallUndoableCommand("Rebuild", [&] {
-                  addOn->UpdateTervaSurface(volumetrics);
-                  return NoError;
-              }),
-              NoError);
+    Rebuild(volumetrics);
     EXPECT_EQ(Values(volumetrics, "pArrayTriangles"), before);
     ASSERT_FALSE(HostUI::Reports().empty());
     EXPECT_NE(HostUI::Reports().back().find("not both terrain surfaces"), std::string::npos);
+}
+
+// A base whose stored triangles hold a value that is no number is compared with nothing: the rebuild of
+// the volumetrics surface keeps its last triangles and the report window names the base, and the command
+// that makes a volumetrics surface names it and makes none.
+TEST_F(VolumetricsSurface, ADamagedBaseIsNamedAndComparedWithNothing)
+{
+    const API_Guid existing = PlanarSurface(PlaneZ{1, 0, 0}, ExistingFill, CategoryExisting);
+    const API_Guid design = PlanarSurface(PlaneZ{2, 0, 0}, ExistingFill, CategoryNew, 0, 2);
+    const API_Guid volumetrics = RunVolumetrics({existing, design}, Boundary, {30, 5});
+    const std::vector<double> before = Values(volumetrics, "pArrayTriangles");
+    ChangeParams(design, [](API_AddParType** params) {
+        reinterpret_cast<double*>(*SurfaceElements::Array(params, "pArrayTriangles")->value.array)[9 + 4] = std::nan("");
+    });
+    const std::string damage = "is damaged: its stored triangles (\"pArrayTriangles\") hold a value that is not a finite number in row 2";
+    Rebuild(volumetrics);
+    EXPECT_EQ(Values(volumetrics, "pArrayTriangles"), before);
+    ASSERT_FALSE(HostUI::Reports().empty());
+    EXPECT_EQ(HostUI::Reports().back(), "TervaSurface " + APIGuidToString(volumetrics).ToUtf8() + ": its base TervaSurface " +
+                                            APIGuidToString(design).ToUtf8() + " " + damage +
+                                            "; it keeps its last triangles until a change of one of the base's members has them computed again.");
+
+    const std::vector<API_Guid> elements = HostWorld::Elements();
+    const std::vector<std::string> steps = HostWorld::UndoStepNames();
+    HostServices::UserSelect({existing, design});
+    HostUI::QueueAlertAnswer({1, DG_INFORMATION, std::string()});
+    addOn->CreateVolumetricsSurface();
+    HostServices::DrainEventLoop();
+    ASSERT_FALSE(HostUI::Alerts().empty());
+    EXPECT_EQ(HostUI::Alerts().back().smallText, "The terrain surface " + APIGuidToString(design).ToUtf8() + " " + damage +
+                                                     ". No volumetrics surface was made; a change of one of its members has it computed again.");
+    EXPECT_FALSE(PaletteOpen());
+    EXPECT_EQ(HostWorld::Elements(), elements);
+    EXPECT_EQ(HostWorld::UndoStepNames(), steps);
 }
 
 // The small operations: the zero plane through (1, 1, 0), (1, -1, 0), (-1, -1, 0) and the crossings of a

@@ -183,9 +183,10 @@ TEST_F(FallLineSettings, AFallInTheRatioUnitIsTypedAsRiseAndRun)
 
 // Values the palette cannot honour leave the project and the undo history as they were, and the palette
 // shows the pair again.
-TEST_F(FallLineSettings, AZeroRunOrANonFiniteResultChangesNothing)
+TEST_F(FallLineSettings, AZeroRunANonFiniteResultOrAHeightNoTerrainHasChangesNothing)
 {
-    // 2000 m apart, 0.1 % between them; the third pair starts far down.
+    // 2000 m apart, 0.1 % between them; the third pair starts far down. Heights beyond 1,000,000 m either
+    // way, typed or reached by a typed fall, are no terrain's.
     const struct {
         Int32 mode;
         double firstLevel;
@@ -196,6 +197,10 @@ TEST_F(FallLineSettings, AZeroRunOrANonFiniteResultChangesNothing)
         {SlopeRatio, 10, 3, 7, "0"},                // a run of 0: an infinite fall
         {SlopePercent, 10, 3, 7, "1e308"},          // the second end would go past every number
         {SlopePercent, -1e308, 11, 2, "1.7e308"},   // the first end would move by more than every number
+        {SlopePercent, 10, 11, 2, "1e308"},         // second held, the first typed far up
+        {SlopePercent, 10, 3, 10, "-1000000.5"},    // first held, the second typed just too far down
+        {SlopePercent, 10, 8, 2, "999999"},         // fall held: the second end would follow 2 m higher
+        {SlopePercent, 10, 3, 7, "60000"},          // first held: the second end would go 1,200,000 m up
     };
     for (const auto& c : cases) {
         addOn->slopeInputMode = c.mode;

@@ -307,6 +307,40 @@ TEST_F(InputPalettes, TheHeightPaletteFollowsAutoHeightAndKeepsTheFocus)
     level.Close();
 }
 
+// The height fields of the spot-level, contour-line and slope-along palettes take a height a terrain can
+// have, up to 1,000,000 m either way; anything beyond is refused as it is typed: the height stays and the
+// field shows it again.
+TEST_F(InputPalettes, HeightFieldsRefuseHeightsNoTerrainHas)
+{
+    const struct {
+        const char* name;
+        CDialogBase* palette;
+        short resourceId, item;
+        double* height;
+    } fields[] = {
+        {"spot-level height", &addOn->levelPalette, LevelPalette::ResourceId, LevelPalette::HeightItem, &addOn->levelPalette.height},
+        {"contour height", &addOn->contourPalette, ContourPalette::ResourceId, ContourPalette::HeightItem, &addOn->contourPalette.height},
+        {"slope start height", &addOn->slopeAlongPalette, SlopeAlongPalette::ResourceId, SlopeAlongPalette::StartHeightItem,
+         &addOn->slopeAlongPalette.startHeight},
+    };
+    const struct {
+        const char* typed;
+        double kept;  // the height afterwards
+    } typings[] = {{"1e308", 2.5}, {"-1e300", 2.5}, {"1000000.001", 2.5}, {"-1000000.5", 2.5}, {"1000000", 1000000}, {"-1000000", -1000000},
+                   {"-12.75", -12.75}};
+    for (const auto& f : fields) {
+        for (const auto& t : typings) {
+            SCOPED_TRACE(std::string(f.name) + " typed " + t.typed);
+            *f.height = 2.5;
+            f.palette->MakePaletteDialog(5);
+            HostUI::TypeText(Window(f.resourceId), f.item, t.typed);
+            EXPECT_EQ(*f.height, t.kept);
+            EXPECT_EQ(Real(f.resourceId, f.item), t.kept);
+            f.palette->Close();
+        }
+    }
+}
+
 // The contour palette: keepFocus starts off and the refresh shows it in check box 4; in contour mode,
 // or with the second narrowing flag, the palette is as wide as the left edge of its checkmark button
 // (144 of 264), else as its resource.
