@@ -212,6 +212,7 @@ TEST_F(PetPalette, ElementsDeletedSinceTheProposalAreLeftOut)
         const HostUI::AlertRecord& a = HostUI::Alerts()[i];
         EXPECT_EQ((a.largeText + a.smallText).find("could not be created"), std::string::npos) << a.largeText << a.smallText;
     }
+}
 
 // Updates of several surfaces that need an answer are asked about one at a time, in the order they asked:
 // a question waiting its turn changes neither the palette nor the selection, asked again it keeps its turn
