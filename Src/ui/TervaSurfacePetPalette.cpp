@@ -21,6 +21,12 @@ bool Exists(const API_Guid& guid)
     return !IsNullGuid(guid) && ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) == NoError;
 }
 
+// Tells the user why a confirmation did nothing: what it was asked about is gone.
+void TellGone(const char* text)
+{
+    DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), GS::UniString(text), GS::UniString("OK"));
+}
+
 // The list without the elements that are gone.
 TypVektor<API_Guid> Living(const TypVektor<API_Guid>& list)
 {
@@ -220,6 +226,7 @@ void TervaSurfacePetPalette::RunOnTheSurface(const char* stepName,
     if (!Exists(surfaceGuid)) {
         Close();
         DisposeParams();
+        TellGone("The terrain surface was deleted while the palette waited for an answer: nothing was changed.");
         return;
     }
     const API_Guid fill = Exists(boundaryGuid) ? boundaryGuid : APINULLGuid;
@@ -246,8 +253,14 @@ void TervaSurfacePetPalette::Confirm(short /*dialId*/)
     switch (mode) {
         case PetPaletteCreate: {
             // A surface to re-create or a boundary that is gone since the proposal leaves nothing to do.
-            if ((!IsNullGuid(surfaceGuid) && !Exists(surfaceGuid)) || (!IsNullGuid(boundaryGuid) && !Exists(boundaryGuid))) {
+            if (!IsNullGuid(surfaceGuid) && !Exists(surfaceGuid)) {
                 Close();
+                TellGone("The terrain surface to make again was deleted while the palette waited for an answer: nothing was created.");
+                return;
+            }
+            if (!IsNullGuid(boundaryGuid) && !Exists(boundaryGuid)) {
+                Close();
+                TellGone("The boundary fill was deleted while the palette waited for an answer: no terrain surface was created.");
                 return;
             }
             const TypVektor<API_Guid> candidates = Living(elementList);

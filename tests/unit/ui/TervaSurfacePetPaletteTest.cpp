@@ -116,13 +116,18 @@ TEST_F(PetPalette, ConfirmationOnTheModelAsItIsNow)
     ASSERT_EQ(HostServices::UserUndo(), NoError);
     ASSERT_EQ(HostServices::UserUndo(), NoError);
 
+    // The surface deleted while its update waits: the confirmation changes nothing and says why.
     update();
     ASSERT_NE(Window(), 0);
     ASSERT_EQ(HostWorld::UserDelete({surface}), NoError);
+    HostUI::AlertAnswer gone;
+    gone.text = "The terrain surface was deleted while the palette waited for an answer: nothing was changed.";
+    HostUI::QueueAlertAnswer(gone);
     const std::size_t steps = HostWorld::UndoStepNames().size();
     HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
     EXPECT_EQ(Window(), 0);
     EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
     ASSERT_EQ(HostServices::UserUndo(), NoError);
 
     HostServices::UserSelect({fill});
@@ -139,16 +144,19 @@ TEST_F(PetPalette, ConfirmationOnTheModelAsItIsNow)
 }
 
 // Elements the user deletes while the palette waits: a creation whose boundary fill is gone, or a
-// re-creation whose surface is gone (on a fill that stays), makes nothing; a deleted candidate of a creation and a deleted proposal
-// of an update are left out, the rest is confirmed as if they had never been proposed, and nothing is
-// reported.
+// re-creation whose surface is gone (on a fill that stays), makes nothing and says so; a deleted candidate
+// of a creation and a deleted proposal of an update are left out, the rest is confirmed as if they had
+// never been proposed, and nothing is reported.
 TEST_F(PetPalette, ElementsDeletedSinceTheProposalAreLeftOut)
 {
     const std::vector<API_Guid> corners = {Spot(0, 0, 1), Spot(10, 0, 1), Spot(10, 10, 1), Spot(0, 10, 1)};
     const API_Guid fill = Fill({{{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}});
     const std::size_t reports = HostUI::Reports().size(), alerts = HostUI::Alerts().size();
 
-    // A creation whose boundary fill goes before the confirmation makes nothing: the palette closes.
+    // A creation whose boundary fill goes before the confirmation makes nothing and says why.
+    HostUI::AlertAnswer boundaryGone;
+    boundaryGone.text = "The boundary fill was deleted while the palette waited for an answer: no terrain surface was created.";
+    HostUI::QueueAlertAnswer(boundaryGone);
     HostServices::UserSelect({fill});
     addOn->CreateTervaSurface();
     ASSERT_EQ(addOn->petPalette.mode, PetPaletteCreate);
@@ -158,6 +166,7 @@ TEST_F(PetPalette, ElementsDeletedSinceTheProposalAreLeftOut)
     EXPECT_EQ(Window(), 0);
     EXPECT_TRUE(OfKind(Tervalon::SubTypeSurface).empty());
     EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
     ASSERT_EQ(HostServices::UserUndo(), NoError);
 
     // A creation proposes the four corners; the fourth goes before the confirmation: one triangle of three.
@@ -195,7 +204,10 @@ TEST_F(PetPalette, ElementsDeletedSinceTheProposalAreLeftOut)
     EXPECT_EQ(HostUI::Reports().size(), reports);
 
     // A re-creation of the surface on another fill, the surface deleted before the confirmation, makes
-    // nothing.
+    // nothing and says why.
+    HostUI::AlertAnswer surfaceGone;
+    surfaceGone.text = "The terrain surface to make again was deleted while the palette waited for an answer: nothing was created.";
+    HostUI::QueueAlertAnswer(surfaceGone);
     const API_Guid another = Fill({{{-2, -2}, {12, -2}, {12, 12}, {-2, 12}}});
     HostServices::UserSelect({surface, another});
     addOn->CreateTervaSurface();
@@ -207,6 +219,7 @@ TEST_F(PetPalette, ElementsDeletedSinceTheProposalAreLeftOut)
     EXPECT_EQ(Window(), 0);
     EXPECT_TRUE(OfKind(Tervalon::SubTypeSurface).empty());
     EXPECT_EQ(HostWorld::UndoStepNames().size(), before);
+    EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
     // No confirmation tells of a surface or boundary fill that could not be made: nothing was tried.
     for (std::size_t i = alerts; i < HostUI::Alerts().size(); ++i) {
         const HostUI::AlertRecord& a = HostUI::Alerts()[i];
