@@ -341,7 +341,7 @@ inline bool ReadAll(int fd, void* data, std::size_t size) { return Whole(read, f
 // The site process's side, once its site stands or failed: reports `ready` (and ends when it holds an
 // error), then for each byte it reads does one turn of `Measured` + 1 operations and answers the seconds
 // of all but the first, until its command pipe closes. `operation` returns the seconds of one operation,
-// negative when it failed.
+// negative when it failed; a failure of the first, unmeasured one is answered as a failure too.
 template <int Measured, class Ready, class Operation>
 [[noreturn]] void ServeTurns(const Ready& ready, int commands, int answers, Operation operation)
 {
@@ -350,6 +350,7 @@ template <int Measured, class Ready, class Operation>
     while (ReadAll(commands, &command, 1)) {
         double turn[Measured + 1] = {};
         for (double& seconds : turn) seconds = operation();
+        if (turn[0] < 0.0) turn[1] = turn[0];
         if (!WriteAll(answers, turn + 1, sizeof turn - sizeof turn[0])) _exit(1);
     }
     _exit(0);
