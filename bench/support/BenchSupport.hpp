@@ -192,8 +192,6 @@ inline int FromEnvironment(const char* name, int otherwise)
 // A size of the benchmark, divided for a quick run (TERVALON_BENCH_SCALE), never below `least`.
 inline int Scaled(int size, int least = 1) { return std::max(least, size / FromEnvironment("TERVALON_BENCH_SCALE", 1)); }
 
-inline bool Quick() { return FromEnvironment("TERVALON_BENCH_SCALE", 1) > 1; }
-
 // The rounds (or runs) of a measurement: `rounds`, or what TERVALON_BENCH_ROUNDS says.
 inline int Rounds(int rounds) { return FromEnvironment("TERVALON_BENCH_ROUNDS", rounds); }
 
