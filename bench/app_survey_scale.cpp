@@ -9,7 +9,12 @@
 //     linear, the time per click at 100,000 within 1.5 times that at 5,000), each run paired with a run of
 //     one click whose time (the program's start-up, the add-on loaded, the palette opened) is subtracted.
 // Each prints min, median and max over its runs and "met" or "missed" for each target. The runs take
-// minutes; --benchmark_filter picks one.
+// minutes; --benchmark_filter picks one. Every run is checked: the host must end normally with exit code 0
+// (its script expects the count of spot levels each run makes), and the plan and the project file must be
+// written; a run that fails fails the program.
+//
+// Steps that a check run breaks (TERVALON_BENCH_BREAK, see BenchSupport.hpp): "import" (the point file
+// holds no line), "save" (the project is not saved), "tool" (no click reaches the tool).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -43,14 +48,15 @@ std::filesystem::path Folder()
     return folder;
 }
 
-// Survey points as delimited text: number;easting;northing;elevation.
+// Survey points as delimited text: number;easting;northing;elevation. Broken, the file holds no line.
 std::string PointFile(int count)
 {
-    const std::filesystem::path path = Folder() / ("points_" + std::to_string(count) + ".csv");
+    const bool broken = Broken("import");
+    const std::filesystem::path path = Folder() / ((broken ? "broken_" : "points_") + std::to_string(count) + ".csv");
     if (std::filesystem::exists(path)) return path.string();
     std::ofstream out(path, std::ios::binary);
     char line[160];
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !broken; ++i) {
         std::snprintf(line, sizeof line, "%d;%.6f;%.6f;%.4f\n", i + 1, 148000.0 + (i % 1000) * 0.987654321098,
                       6399000.0 + (i / 1000) * 1.234567890123, 1.85 + (i % 97) * 0.013579246801);
         out << line;
@@ -76,6 +82,7 @@ struct Run {
     double seconds = 0.0;
     double peakBytes = 0.0;
     bool ok = false;
+    std::string failure;  // how the host ended when it failed
 };
 
 // Runs tervalon-host on a script in a work folder of its own.
@@ -88,6 +95,8 @@ Run Host(const std::string& script)
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     Run run;
+    const std::string name = std::filesystem::path(script).filename().string();
+    run.failure = "tervalon-host on " + name + " did not start";
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
@@ -97,55 +106,83 @@ Run Host(const std::string& script)
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.failure = run.ok                ? std::string()
+                  : WIFSIGNALED(status) ? "tervalon-host on " + name + " was ended by signal " + std::to_string(WTERMSIG(status))
+                                        : "tervalon-host on " + name + " failed with exit code " + std::to_string(WEXITSTATUS(status));
     return run;
+}
+
+// The first failure of the runs, empty when none failed.
+std::string FailureOf(std::initializer_list<const Run*> runs)
+{
+    for (const Run* r : runs)
+        if (!r->ok) return r->failure;
+    return {};
+}
+
+// What is wrong with a file a run was to write, empty when nothing: it must be there and hold something.
+std::string Written(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return !ec && size > 0 ? std::string() : path.filename().string() + " was not written";
 }
 
 void PointImportOfAMillionLines(benchmark::State& state)
 {
-    const std::string script = Script("import_1m.tvs", ImportLines(1000000));
+    const int lines = Scaled(1000000, 1000);
+    const std::string script = Script("import_1m.tvs", ImportLines(lines));
     std::vector<double> seconds, peaks;
     for (auto _ : state) {
-        for (int r = 0; r < kRuns; ++r) {
+        for (int r = 0; r < Rounds(kRuns); ++r) {
             const Run run = Host(script);
-            if (!run.ok) state.SkipWithError("the import failed");
+            if (!run.ok) return Fail(state, "point import of " + std::to_string(lines) + " lines: " + run.failure);
             seconds.push_back(run.seconds);
             peaks.push_back(run.peakBytes / kGiB);
         }
     }
     const Spread t = SpreadOf(seconds), m = SpreadOf(peaks);
-    Report("point import, 1,000,000 lines: %.2f-%.2f-%.2f s (target 8 s: %s), peak %.2f-%.2f-%.2f GiB (target 1 GiB: %s)",
-           t.min, t.median, t.max, Verdict(t.median <= 8.0), m.min, m.median, m.max, Verdict(m.median <= 1.0));
+    Report("point import, %d lines: %.2f-%.2f-%.2f s (target 8 s: %s), peak %.2f-%.2f-%.2f GiB (target 1 GiB: %s)", lines, t.min,
+           t.median, t.max, Verdict(t.median <= 8.0), m.min, m.median, m.max, Verdict(m.median <= 1.0));
 }
 BENCHMARK(PointImportOfAMillionLines)->Iterations(1)->Unit(benchmark::kSecond);
 
 void PlanAndSaveAfterAHundredThousand(benchmark::State& state)
 {
-    const std::string import = Script("import_100k.tvs", ImportLines(100000));
-    const std::string planned =
-        Script("plan_save_100k.tvs", ImportLines(100000) + "plan \"" + (Folder() / "plan.svg").string() + "\"\nproject save \"" +
-                                         (Folder() / "project.tvp").string() + "\"\n");
+    const int lines = Scaled(100000, 1000);
+    const std::filesystem::path plan = Folder() / "plan.svg", project = Folder() / "project.tvp";
+    const std::string import = Script("import_100k.tvs", ImportLines(lines));
+    const std::string planned = Script("plan_save_100k.tvs", ImportLines(lines) + "plan \"" + plan.string() + "\"\n" +
+                                                                (Broken("save") ? "" : "project save \"" + project.string() + "\"\n"));
     std::vector<double> seconds, peaks;
     for (auto _ : state) {
-        for (int r = 0; r < kRuns; ++r) {
+        for (int r = 0; r < Rounds(kRuns); ++r) {
+            std::filesystem::remove(plan);
+            std::filesystem::remove(project);
             const Run alone = Host(import), whole = Host(planned);
-            if (!alone.ok || !whole.ok) state.SkipWithError("a run failed");
+            std::string failure = FailureOf({&alone, &whole});
+            if (failure.empty()) failure = Written(plan);
+            if (failure.empty()) failure = Written(project);
+            if (!failure.empty()) return Fail(state, "plan and project save after " + std::to_string(lines) + " spot levels: " + failure);
             seconds.push_back(whole.seconds - alone.seconds);
             peaks.push_back(whole.peakBytes / kGiB);
         }
     }
     const Spread t = SpreadOf(seconds), m = SpreadOf(peaks);
-    Report("plan and project save after 100,000 spot levels: %.2f-%.2f-%.2f s (target 5 s: %s), peak of the whole "
+    Report("plan and project save after %d spot levels: %.2f-%.2f-%.2f s (target 5 s: %s), peak of the whole "
            "process %.3f-%.3f-%.3f GiB (target 0.5 GiB: %s)",
-           t.min, t.median, t.max, Verdict(t.median <= 5.0), m.min, m.median, m.max, Verdict(m.median <= 0.5));
+           lines, t.min, t.median, t.max, Verdict(t.median <= 5.0), m.min, m.median, m.max, Verdict(m.median <= 0.5));
 }
 BENCHMARK(PlanAndSaveAfterAHundredThousand)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The spot-level palette's tool with the clicks queued for one input, then cancelled.
+// The spot-level palette's tool with the clicks queued for one input, then cancelled. Broken, no click
+// reaches the tool.
 std::string ToolScript(int clicks)
 {
     std::string text = "menu invoke 32503 1\nmenu invoke 32503 2\n";
     char line[80];
-    for (int i = 0; i < clicks; ++i) {
+    const bool broken = Broken("tool");
+    for (int i = 0; i < clicks && !broken; ++i) {
         std::snprintf(line, sizeof line, "input click %.3f %.3f\n", (i % 1000) * 1.5, (i / 1000) * 1.5);
         text += line;
     }
@@ -155,15 +192,16 @@ std::string ToolScript(int clicks)
 
 void ToolInputOfManyClicks(benchmark::State& state)
 {
-    const int sizes[] = {5000, 20000, 100000};
+    const int sizes[] = {Scaled(5000, 50), Scaled(20000, 200), Scaled(100000, 1000)};
     std::vector<double> perClick[3], startUp;
     const std::string one = ToolScript(1);
     for (auto _ : state) {
-        for (int r = 0; r < kRuns; ++r) {
+        for (int r = 0; r < Rounds(kRuns); ++r) {
             for (int k = 0; k < 3; ++k) {
                 // The run of one click right before: what the run costs besides its clicks.
                 const Run base = Host(one), run = Host(ToolScript(sizes[k]));
-                if (!run.ok || !base.ok) state.SkipWithError("the input failed");
+                if (const std::string failure = FailureOf({&base, &run}); !failure.empty())
+                    return Fail(state, "spot levels placed with the tool: " + failure);
                 perClick[k].push_back((run.seconds - base.seconds) / (sizes[k] - 1));
                 startUp.push_back(base.seconds);
             }
@@ -172,10 +210,11 @@ void ToolInputOfManyClicks(benchmark::State& state)
     std::vector<double> growth;
     for (size_t r = 0; r < perClick[0].size(); ++r) growth.push_back(perClick[2][r] / perClick[0][r]);
     const Spread g = SpreadOf(growth), big = SpreadOf(perClick[2]), s = SpreadOf(startUp);
-    Report("100,000 spot levels placed with the tool in one input, start-up subtracted (a run of one click, paired: "
-           "%.2f-%.2f-%.2f s): %.1f-%.1f-%.1f s; time per click at 100,000 / at 5,000: %.2f-%.2f-%.2f (target linear, "
+    Report("%d spot levels placed with the tool in one input, start-up subtracted (a run of one click, paired: "
+           "%.2f-%.2f-%.2f s): %.1f-%.1f-%.1f s; time per click at %d / at %d: %.2f-%.2f-%.2f (target linear, "
            "within 1.5: %s)",
-           s.min, s.median, s.max, big.min * 1e5, big.median * 1e5, big.max * 1e5, g.min, g.median, g.max, Verdict(g.median <= 1.5));
+           sizes[2], s.min, s.median, s.max, big.min * sizes[2], big.median * sizes[2], big.max * sizes[2], sizes[2], sizes[0], g.min,
+           g.median, g.max, Verdict(g.median <= 1.5));
 }
 BENCHMARK(ToolInputOfManyClicks)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -184,8 +223,7 @@ BENCHMARK(ToolInputOfManyClicks)->Iterations(1)->Unit(benchmark::kSecond);
 int main(int argc, char** argv)
 {
     if (!RunBenchmarks(argc, argv)) return 1;
-    PrintSummary();
     std::error_code ec;
     std::filesystem::remove_all(Folder(), ec);
-    return 0;
+    return Finish();
 }

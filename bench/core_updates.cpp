@@ -12,10 +12,15 @@
 // that a busy spell of the machine falls on both sizes alike. Each pair of turns next to each other
 // gives one ratio of the time per updated spot level (of the medians of their operations); after the
 // rounds the median of these ratios is printed for each shape, beside the ratio of the host calls per
-// updated spot level, which no other load on the machine disturbs.
+// updated spot level, which no other load on the machine disturbs. Every drag is checked: it must be
+// accepted and change the last dependant's level; one that does not fails the program.
+//
+// Steps that a check run breaks (TERVALON_BENCH_BREAK, see BenchSupport.hpp): "drag" (the drag does
+// nothing).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -36,9 +41,9 @@ using namespace BenchSupport;
 
 enum Shape { Chain = 0, Fan = 1 };
 
-constexpr int kSmall = 1000, kLarge = 10000;
-constexpr int kUpdatedPerOperation = 10000;  // spot levels updated in one measured operation
-constexpr int kRounds = 7;                   // rounds of each shape
+const int kSmall = Scaled(1000, 10), kLarge = Scaled(10000, 100);
+const int kUpdatedPerOperation = kLarge;     // spot levels updated in one measured operation
+const int kRounds = Rounds(7);               // rounds of each shape
 constexpr int kTurnsPerRound = 3;            // turns of each size in a round
 constexpr int kMeasuredPerTurn = 2;          // measured operations in a turn, after one unmeasured
 
@@ -48,8 +53,9 @@ std::map<std::pair<int, int>, std::vector<double>> perElement;
 std::map<std::pair<int, int>, double> callsPerElement;
 std::map<int, std::vector<double>> turnRatios;
 
-// The dragged spot level and `count` dependants, each falling 1 % radially from its parent.
-API_Guid BuildSite(Shape shape, int count)
+// The dragged spot level and `count` dependants, each falling 1 % radially from its parent; the last
+// dependant in *last.
+API_Guid BuildSite(Shape shape, int count, API_Guid* last)
 {
     API_Guid root{};
     const Int32 libInd = HostWorld::FindLibPart(Tervalon::subType[Tervalon::SubTypeSpotLevel]);
@@ -71,6 +77,7 @@ API_Guid BuildSite(Shape shape, int count)
             ACAPI_Element_Link(spot, parent, LinkParent);
             ACAPI_Element_Link(parent, spot, LinkChild);
             if (shape == Chain) parent = spot;
+            *last = spot;
         }
         return NoError;
     });
@@ -98,9 +105,9 @@ using Site = SiteProcess<kMeasuredPerTurn, Ready>;
 {
     Ready ready;
     std::string error;
-    API_Guid root{};
+    API_Guid root{}, last{};
     if (LoadAddOnStrict(&error)) {
-        root = BuildSite(shape, count);
+        root = BuildSite(shape, count, &last);
         HostEmu::ClearCallLog();
         HostEmu::SetCallLogging(true);
         const GSErrCode logged = HostServices::UserMove({root}, 1.0, 0.0);
@@ -113,13 +120,27 @@ using Site = SiteProcess<kMeasuredPerTurn, Ready>;
         if (logged != NoError || elevations != count) error = "the drag did not update every dependant";
     }
     ready.SetError(error);
+    // The level of the last dependant, as stored.
+    auto lastLevel = [&] {
+        API_Element e{};
+        e.header.guid = last;
+        return ACAPI_Element_Get(&e) == NoError ? e.object.level : std::nan("");
+    };
     ServeTurns<kMeasuredPerTurn>(ready, commands, answers, [&] {
         double seconds = 0.0;
         for (int d = 0; d < kUpdatedPerOperation / count; ++d) {
             GSErrCode err = NoError;
-            seconds += WallSeconds([&] { err = HostServices::UserMove({root}, 1.0, 0.0); });
-            Undo();
-            if (err != NoError) seconds = -1.0e9;
+            const double before = lastLevel();
+            const std::size_t steps = HostWorld::UndoStepNames().size();
+            const bool broken = Broken("drag");
+            seconds += WallSeconds([&] {
+                if (!broken) err = HostServices::UserMove({root}, 1.0, 0.0);
+            });
+            const double after = lastLevel();
+            // Only a drag's own step is undone: a drag that left none must not undo the site.
+            const bool stepped = HostWorld::UndoStepNames().size() > steps;
+            if (stepped) Undo();
+            if (err != NoError || !stepped || !(std::isfinite(before) && std::isfinite(after) && after != before)) seconds = -1.0e9;
         }
         return seconds;
     });
@@ -135,7 +156,7 @@ void Round(benchmark::State& state, Shape shape)
         return;
     }
     PairedTurns turns;
-    if (!TakeTurns(state, small, large, kUpdatedPerOperation, "a drag was refused", &turns)) return;
+    if (!TakeTurns(state, small, large, kUpdatedPerOperation, "a drag was refused or changed no dependant", &turns)) return;
     turns.KeepIn(&perElement[{shape, kSmall}], &perElement[{shape, kLarge}], &turnRatios[shape]);
     callsPerElement[{shape, kSmall}] = small.ready.callsPerElement;
     callsPerElement[{shape, kLarge}] = large.ready.callsPerElement;
@@ -155,11 +176,11 @@ int main(int argc, char** argv)
     for (const auto& [shape, name] : {std::pair<int, const char*>{Chain, "chain"}, {Fan, "fan"}}) {
         const auto ratios = turnRatios.find(shape);
         if (ratios == turnRatios.end() || ratios->second.empty()) continue;
-        std::printf("%s: time per updated spot level at 10,000 / at 1,000 = %.3f (linear within 1.5; median of %zu "
-                    "pairs of turns; %.2f / %.2f us); host calls per updated spot level %.4f / %.4f\n",
-                    name, Median(ratios->second), ratios->second.size(), Median(perElement[{shape, kLarge}]) * 1e6,
-                    Median(perElement[{shape, kSmall}]) * 1e6, callsPerElement[{shape, kLarge}],
-                    callsPerElement[{shape, kSmall}]);
+        const double ratio = Median(ratios->second);
+        Report("%s: time per updated spot level at %d / at %d = %.3f (linear within 1.5: %s; median of %zu pairs of turns; %.2f / "
+               "%.2f us); host calls per updated spot level %.4f / %.4f",
+               name, kLarge, kSmall, ratio, Verdict(ratio <= 1.5), ratios->second.size(), Median(perElement[{shape, kLarge}]) * 1e6,
+               Median(perElement[{shape, kSmall}]) * 1e6, callsPerElement[{shape, kLarge}], callsPerElement[{shape, kSmall}]);
     }
-    return 0;
+    return Finish();
 }

@@ -1,26 +1,43 @@
-// The imports against the parse they cannot do without, in one run:
+// The imports against the parse they cannot do without:
+//   - a LandXML TIN surface of 100,352 faces over 50,625 points (a jittered grid whose faces are the
+//     Delaunay ones), imported through the file palette as a user imports it: the first press in a fresh
+//     process (the add-on loaded in it first, nothing else run before) against a cold bare Xerces-C DOM
+//     parse of the same file in a fresh process of its own, paired round by round (which goes first
+//     alternates), in processor time of each process (target: within 2.5x); the import repeated in the same
+//     process (in a new project) is shown beside it, with the peak memory of the process;
 //   - a LandXML file of 100,000 coordinate points: the add-on's reader (the host's XML layer, then the
 //     model), the import's reading (reader and the plan of what it makes) and the whole command (dialog
 //     answered, 100,000 spot levels made in the emulated host), each against a bare Xerces-C DOM parse
-//     of the same file;
+//     of the same file, in one process, one round of every side run first and not counted; the whole
+//     command is also paired with the parse round by round (target: within 6x);
 //   - a delimited file of 100,000 lines: the import's reading and the whole command, per line.
-// Each reports the best time over its iterations; the ratios are printed at the end of the run. The whole
-// LandXML command is also paired with the DOM parse round by round: min, median and max of that ratio,
-// with "met" or "missed" against the target (within 6x). Both sides are warmed alike: one round of every
-// side runs before the counted rounds and is not counted (a cold DOM parse takes several times its warm
-// time, and the output says so). Both sides run with the heap kept warm (freed memory kept, as in a
-// long-running host).
+// After every timed run its result is checked: the TIN's import makes a spot level for each point and one
+// terrain surface whose stored triangles are the file's faces; the coordinate points' reading and plan hold
+// every point and their import makes a spot level of each; the delimited file's reading holds every line
+// and its import makes a spot level of each; a DOM parse holds every point of the file. A run that fails
+// these fails the program.
+//
+// Steps that a check run breaks (TERVALON_BENCH_BREAK, see BenchSupport.hpp): "tin" (the TIN's import does
+// nothing), "dom" (the parse reads nothing), "points" (the coordinate points' import does nothing),
+// "delimited" (the delimited file's import does nothing).
 #include <benchmark/benchmark.h>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,12 +52,16 @@
 #include "exchange/LandXMLImport.hpp"
 #include "exchange/LandXMLLoader.hpp"
 #include "exchange/PointImport.hpp"
+#include "foundation/RARUrud.hpp"
 
 namespace {
 
 using namespace BenchSupport;
 
 constexpr double kCommandTarget = 6.0;  // the whole LandXML command within 6 times the bare parse
+constexpr double kTinTarget = 2.5;      // the TIN's import, first press, within 2.5 times a cold parse
+constexpr short kMenu = 32503, kFilePaletteItem = 6;
+constexpr short kFilePalette = 32472, kLandXMLItem = 1;
 
 // Points laid out as in surveys written by civil software: northing, easting and elevation with many
 // decimals, one "CgPoint" per line.
@@ -79,17 +100,39 @@ std::string WritePoints(int count)
     return path;
 }
 
-void BareDomParse(const std::string& path)
+// A bare DOM parse of a file: the seconds of the parse and of the document's release by `clock`, and the
+// number of `tag` elements the document held (counted outside the timing), -1 when it did not parse.
+// Broken, it reads nothing.
+struct DomParse {
+    double seconds = 0.0;
+    long count = -1;
+};
+
+template <class Clock>
+DomParse BareDomParse(const std::string& path, const char16_t* tag, Clock clock)
 {
-    xercesc::XercesDOMParser parser;
-    parser.setValidationScheme(xercesc::XercesDOMParser::Val_Never);
-    parser.setDoNamespaces(false);
-    parser.setLoadExternalDTD(false);
-    parser.parse(path.c_str());
-    xercesc::DOMDocument* document = parser.adoptDocument();
+    DomParse result;
+    double start = clock();
+    xercesc::DOMDocument* document = nullptr;
+    if (!Broken("dom")) {
+        xercesc::XercesDOMParser parser;
+        parser.setValidationScheme(xercesc::XercesDOMParser::Val_Never);
+        parser.setDoNamespaces(false);
+        parser.setLoadExternalDTD(false);
+        parser.parse(path.c_str());
+        document = parser.adoptDocument();
+    }
     benchmark::DoNotOptimize(document);
-    if (document != nullptr) document->release();
+    result.seconds = clock() - start;
+    if (document == nullptr) return result;
+    result.count = static_cast<long>(document->getElementsByTagName(tag)->getLength());
+    start = clock();
+    document->release();
+    result.seconds += clock() - start;
+    return result;
 }
+
+double WallNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 // The add-on loaded into the emulated host with a new project, as tervalon-host runs it.
 bool LoadAddOn()
@@ -114,10 +157,10 @@ bool LoadAddOn()
 
 // Runs a command whose file dialog chooses `path` and whose closing alert is answered, in a new project
 // (made before the clock starts, so that dropping the elements of the run before is not counted); the
-// time from the command's start until the host has delivered the notifications of the new elements, and
-// the number of objects the command made.
-template <class Command>
-double RunImport(const std::string& path, Command command, GS::USize* made)
+// time by `clock` from the command's start until the host has delivered the notifications of the new
+// elements, and the number of objects the command made. Broken (`step`), the command does nothing.
+template <class Command, class Clock = decltype(&WallNow)>
+double RunImport(const std::string& path, const char* step, Command command, GS::USize* made, Clock clock = &WallNow)
 {
     HostServices::NewProject(true);
     HostServices::DrainEventLoop();
@@ -125,10 +168,11 @@ double RunImport(const std::string& path, Command command, GS::USize* made)
     answer.path = path;
     HostUI::QueueFileAnswer(answer);
     HostUI::QueueAlertAnswer({1, std::nullopt, std::nullopt});
-    const double seconds = WallSeconds([&] {
-        command();
-        HostServices::DrainEventLoop();
-    });
+    const bool broken = Broken(step);
+    const double start = clock();
+    if (!broken) command();
+    HostServices::DrainEventLoop();
+    const double seconds = clock() - start;
     GS::Array<API_Guid> objects;
     ACAPI_Element_GetElemList(API_ObjectID, &objects);
     HostEmu::ClearLog();
@@ -136,47 +180,242 @@ double RunImport(const std::string& path, Command command, GS::USize* made)
     return seconds;
 }
 
+// ---- the TIN, the first press in a fresh process ----------------------------------------------------------
+
+struct Tin {
+    std::string path;
+    long points = 0, faces = 0;
+    std::vector<double> x, y;                // each point's plan position, as the file gives it
+    std::vector<std::array<long, 3>> corners;  // each face's points, in ascending order
+};
+
+// A TIN of grid x grid points about 1 m apart (each moved up to 0.1 m off the grid), written as civil
+// software writes one: northing, easting and elevation with many decimals, each square cut by the diagonal
+// that leaves the faces Delaunay.
+Tin WriteTin(int grid)
+{
+    Tin tin;
+    tin.path = "/tmp/tervalon_bench_tin_" + std::to_string(grid) + "_" + std::to_string(getpid()) + ".xml";
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> jitter(-0.1, 0.1);
+    std::vector<double> x, y;  // easting and northing from the first point
+    for (int i = 0; i < grid; ++i)
+        for (int j = 0; j < grid; ++j) x.push_back(j + jitter(random)), y.push_back(i + jitter(random));
+    std::ofstream out(tin.path, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.2\" version=\"1.2\">\n"
+           "\t<Units><Metric areaUnit=\"squareMeter\" linearUnit=\"meter\" volumeUnit=\"cubicMeter\"/></Units>\n"
+           "\t<Surfaces>\n\t\t<Surface name=\"Ground\">\n\t\t\t<Definition surfType=\"TIN\">\n\t\t\t\t<Pnts>\n";
+    char line[200];
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        const double z = 12.0 + 3.0 * std::sin(x[k] / 31.0) + 2.0 * std::cos(y[k] / 23.0);
+        char north[40], east[40];
+        std::snprintf(north, sizeof north, "%.9f", 6399000.0 + y[k]);
+        std::snprintf(east, sizeof east, "%.9f", 148000.0 + x[k]);
+        std::snprintf(line, sizeof line, "\t\t\t\t\t<P id=\"%zu\">%s %s %.9f</P>\n", k + 1, north, east, z);
+        out << line;
+        tin.x.push_back(std::strtod(east, nullptr));
+        tin.y.push_back(std::strtod(north, nullptr));
+    }
+    out << "\t\t\t\t</Pnts>\n\t\t\t\t<Faces>\n";
+    // Whether d lies inside the circle through the counter-clockwise a, b, c.
+    auto inside = [&](int a, int b, int c, int d) {
+        const double ax = x[a] - x[d], ay = y[a] - y[d], bx = x[b] - x[d], by = y[b] - y[d], cx = x[c] - x[d], cy = y[c] - y[d];
+        return (ax * ax + ay * ay) * (bx * cy - by * cx) + (bx * bx + by * by) * (cx * ay - cy * ax) +
+                   (cx * cx + cy * cy) * (ax * by - ay * bx) >
+               0.0;
+    };
+    auto face = [&](int a, int b, int c) {
+        std::snprintf(line, sizeof line, "\t\t\t\t\t<F>%d %d %d</F>\n", a + 1, b + 1, c + 1);
+        out << line;
+        std::array<long, 3> corners{a, b, c};
+        std::sort(corners.begin(), corners.end());
+        tin.corners.push_back(corners);
+        ++tin.faces;
+    };
+    for (int i = 0; i + 1 < grid; ++i)
+        for (int j = 0; j + 1 < grid; ++j) {
+            const int p00 = i * grid + j, p01 = p00 + 1, p10 = p00 + grid, p11 = p10 + 1;
+            if (inside(p00, p01, p11, p10)) {
+                face(p00, p01, p10);
+                face(p01, p11, p10);
+            } else {
+                face(p00, p01, p11);
+                face(p00, p11, p10);
+            }
+        }
+    out << "\t\t\t\t</Faces>\n\t\t\t</Definition>\n\t\t</Surface>\n\t</Surfaces>\n</LandXML>\n";
+    tin.points = static_cast<long>(x.size());
+    return tin;
+}
+
+const int kTinGrid = std::max(10, static_cast<int>(std::lround(std::sqrt(Scaled(225 * 225)))));  // 50,625 points, 100,352 faces
+
+const Tin& TheTin()
+{
+    static const Tin tin = WriteTin(kTinGrid);
+    return tin;
+}
+
+// What is wrong with the project after the TIN's import, empty when nothing: a spot level for each point,
+// one terrain surface, each face of the file one of its stored triangles (the surface may hold more,
+// outside its fill, where the points' hull reaches beyond the faces).
+std::string CheckTinImport(const Tin& tin)
+{
+    GS::Array<API_Guid> objects;
+    ACAPI_Element_GetElemList(API_ObjectID, &objects);
+    long spots = 0;
+    std::vector<API_Guid> surfaces;
+    for (const API_Guid& g : objects) {
+        if (addOn->IsSameLib(g, Tervalon::SubTypeSpotLevel, true)) ++spots;
+        if (addOn->IsSameLib(g, Tervalon::SubTypeSurface, true)) surfaces.push_back(g);
+    }
+    if (spots != tin.points) return std::to_string(spots) + " spot levels made of " + std::to_string(tin.points) + " points";
+    if (surfaces.size() != 1) return std::to_string(surfaces.size()) + " terrain surfaces made instead of one";
+    API_Element element{};
+    element.header.guid = surfaces[0];
+    API_ElementMemo memo{};
+    if (ACAPI_Element_Get(&element) != NoError || ACAPI_Element_GetMemo(surfaces[0], &memo, APIMemoMask_AddPars) != NoError)
+        return "the surface cannot be read";
+    TypVektor<Geometry::Triangle3D> triangles;
+    Tervalon::GetTrianglesFromTervaSurface(&element, memo.params, triangles, nullptr);
+    ACAPI_DisposeElemMemoHdls(&memo);
+    // The points by their position to a tenth of a millimetre (they lie far further apart).
+    auto key = [](double x, double y) { return std::make_pair(std::llround(x * 1e4), std::llround(y * 1e4)); };
+    std::map<std::pair<long long, long long>, long> pointAt;
+    for (std::size_t k = 0; k < tin.x.size(); ++k) pointAt[key(tin.x[k], tin.y[k])] = static_cast<long>(k);
+    std::map<std::array<long, 3>, int> found;
+    for (const std::array<long, 3>& f : tin.corners) found[f] = 0;
+    for (GS::UIndex t = 0; t < triangles.GetSize(); ++t) {
+        std::array<long, 3> corners{-1, -1, -1};
+        for (int k = 0; k < 3; ++k) {
+            const auto at = pointAt.find(key(triangles[t][k].x, triangles[t][k].y));
+            if (at != pointAt.end()) corners[static_cast<std::size_t>(k)] = at->second;
+        }
+        std::sort(corners.begin(), corners.end());
+        const auto face = found.find(corners);
+        if (face != found.end()) ++face->second;
+    }
+    long kept = 0;
+    for (const auto& [corners, times] : found) kept += times == 1;
+    if (kept != tin.faces)
+        return std::to_string(kept) + " of " + std::to_string(tin.faces) + " faces stored once as triangles (of " +
+               std::to_string(triangles.GetSize()) + ")";
+    return {};
+}
+
+// The user's import through the file palette, in a new project made before; its processor seconds and
+// its check, with the peak memory of the process right after it in *peakBytes when given.
+double ImportTin(const Tin& tin, std::string* error, double* peakBytes = nullptr)
+{
+    HostServices::NewProject(true);
+    HostServices::DrainEventLoop();
+    if (HostUI::FindWindow(kFilePalette) == 0) HostServices::InvokeMenu(kMenu, kFilePaletteItem);
+    HostServices::DrainEventLoop();
+    if (HostUI::FindWindow(kFilePalette) == 0) {
+        *error = "the file palette does not open";
+        return -1.0;
+    }
+    HostUI::FileAnswer answer;
+    answer.path = tin.path;
+    HostUI::QueueFileAnswer(answer);
+    HostUI::QueueAlertAnswer({1, std::nullopt, std::nullopt});
+    const bool broken = Broken("tin");
+    return TimedAndChecked(
+        [&] {
+            if (!broken) HostUI::Click(kFilePalette, kLandXMLItem);
+            HostServices::DrainEventLoop();
+        },
+        [&] { return CheckTinImport(tin); }, error, peakBytes);
+}
+
+void TinImportProcess(FreshRun& run)
+{
+    const Tin& tin = TheTin();
+    if (!LoadAddOn()) return run.SetError("the add-on does not load");
+    std::string error;
+    run.first = ImportTin(tin, &error, &run.peakBytes);
+    if (!error.empty()) return run.SetError("the first import: " + error);
+    run.repeat = ImportTin(tin, &error);
+    if (!error.empty()) run.SetError("the repeated import: " + error);
+}
+
+void ColdDomProcess(FreshRun& run)
+{
+    const Tin& tin = TheTin();
+    xercesc::XMLPlatformUtils::Initialize();
+    const DomParse parse = BareDomParse(tin.path, u"P", &ProcessSeconds);
+    run.peakBytes = PeakBytes();
+    if (parse.count != tin.points)
+        return run.SetError("the parse holds " + std::to_string(parse.count) + " points of " + std::to_string(tin.points));
+    run.first = parse.seconds;
+}
+
+FirstPresses tinImports;
+
+void TinImportAgainstColdDom(benchmark::State& state)
+{
+    TheTin();  // written once, before the rounds
+    for (auto _ : state) {
+        if (!tinImports.Run("the TIN's import", Rounds(7), TinImportProcess, ColdDomProcess))
+            return state.SkipWithError(Failures().back().c_str());
+        state.SetIterationTime(Median(tinImports.first));
+    }
+    state.counters["ratio"] = Median(tinImports.ratio);
+    const Tin& tin = TheTin();
+    tinImports.Report("LandXML TIN of " + std::to_string(tin.faces) + " faces over " + std::to_string(tin.points) + " points, import",
+                      "a cold bare DOM parse of the same file", kTinTarget, 0.0);
+}
+
+// ---- coordinate points and delimited lines, warm in one process --------------------------------------------
+
 void LandXMLImportAgainstDom(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
+    const int count = Scaled(static_cast<int>(state.range(0)), 1000);
     const std::string path = WriteSurvey(count);
     xercesc::XMLPlatformUtils::Initialize();
-    if (!LoadAddOn()) {
-        state.SkipWithError("the add-on does not load");
-        return;
-    }
+    if (!LoadAddOn()) return Fail(state, "the add-on does not load");
     double dom = std::numeric_limits<double>::max(), reader = dom, reading = dom, command = dom;
     std::vector<double> paired;  // the command over the parse, round by round
     const IO::Location location(path.c_str());
+    // What went wrong in a run, empty when nothing.
+    std::string fault;
+    auto expect = [&](const char* run, std::size_t got) {
+        if (fault.empty() && got != static_cast<std::size_t>(count))
+            fault = std::string(run) + " holds " + std::to_string(got) + " of " + std::to_string(count) + " points";
+    };
     // One round of each side first, not counted: every side then runs warm.
     {
-        BareDomParse(path);
+        BareDomParse(path, u"CgPoint", &WallNow);
         LandXMLLoader loader;
         loader.LoadFromFile(&location);
         LandXMLImport::MakePlan(loader, {0, 0}, GS::UniString("survey"));
         GS::USize made = 0;
-        RunImport(path, [] { addOn->LoadLandXML(); }, &made);
+        RunImport(path, "", [] { addOn->LoadLandXML(); }, &made);
     }
     for (auto _ : state) {
-        const double domRound = WallSeconds([&] { BareDomParse(path); });
-        dom = std::min(dom, domRound);
+        const DomParse parse = BareDomParse(path, u"CgPoint", &WallNow);
+        expect("the DOM parse", static_cast<std::size_t>(std::max(0L, parse.count)));
+        dom = std::min(dom, parse.seconds);
         std::size_t planned = 0;
         reader = std::min(reader, WallSeconds([&] {
                               LandXMLLoader loader;
                               loader.LoadFromFile(&location);
                               planned = loader.cgPoints.points.GetSize();
                           }));
+        expect("the reader's model", planned);
         reading = std::min(reading, WallSeconds([&] {
                                LandXMLLoader loader;
                                loader.LoadFromFile(&location);
                                planned = LandXMLImport::MakePlan(loader, {0, 0}, GS::UniString("survey")).points.size();
                            }));
+        expect("the import's plan", planned);
         GS::USize made = 0;
-        const double commandRound = RunImport(path, [] { addOn->LoadLandXML(); }, &made);
+        const double commandRound = RunImport(path, "points", [] { addOn->LoadLandXML(); }, &made);
+        expect("the project after the import", made);
+        if (!fault.empty()) return Fail(state, "LandXML, " + std::to_string(count) + " points: " + fault);
         command = std::min(command, commandRound);
-        paired.push_back(commandRound / domRound);
-        if (planned != static_cast<std::size_t>(count) || made != static_cast<GS::USize>(count))
-            state.SkipWithError("the survey was not imported whole");
+        paired.push_back(commandRound / parse.seconds);
     }
     state.counters["dom_ms"] = dom * 1000.0;
     state.counters["reading_over_dom"] = reading / dom;
@@ -187,13 +426,12 @@ void LandXMLImportAgainstDom(benchmark::State& state)
            command * 1e6 / count);
     Report("LandXML, %d points, target: the import within 2x the bare DOM parse: %s by the reading, %s by the whole "
            "import command",
-           count, reading <= 2 * dom ? "met" : "MISSED", command <= 2 * dom ? "met" : "MISSED");
-    std::sort(paired.begin(), paired.end());
+           count, Verdict(reading <= 2 * dom), Verdict(command <= 2 * dom));
+    const Spread r = SpreadOf(paired);
     if (!paired.empty())
         Report("LandXML, %d points: the whole import command over the bare DOM parse, paired, both warm (one round of "
                "each not counted): %.2f-%.2f-%.2f over %zu rounds (target 6x: %s)",
-               count, paired.front(), paired[paired.size() / 2], paired.back(), paired.size(),
-               Verdict(paired[paired.size() / 2] <= kCommandTarget));
+               count, r.min, r.median, r.max, paired.size(), Verdict(r.median <= kCommandTarget));
     HostServices::UnloadAddOn();
     xercesc::XMLPlatformUtils::Terminate();
     std::remove(path.c_str());
@@ -201,12 +439,9 @@ void LandXMLImportAgainstDom(benchmark::State& state)
 
 void PointImportPerLine(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
+    const int count = Scaled(static_cast<int>(state.range(0)), 1000);
     const std::string path = WritePoints(count);
-    if (!LoadAddOn()) {
-        state.SkipWithError("the add-on does not load");
-        return;
-    }
+    if (!LoadAddOn()) return Fail(state, "the add-on does not load");
     addOn->separator = CSVImportSettings::Semicolon;
     addOn->columnLayout = CSVImportSettings::IdXYZ;
     CSVImportSettings settings = CSVImportSettings::Of(*addOn);
@@ -215,15 +450,15 @@ void PointImportPerLine(benchmark::State& state)
         PointImport::FileContent content;
         reading = std::min(reading, WallSeconds([&] { PointImport::ReadFile(IO::Location(path.c_str()), settings, &content, nullptr); }));
         GS::USize made = 0;
-        command = std::min(command, RunImport(
-                                        path,
-                                        [&] {
-                                            settings.StoreIn(*addOn);
-                                            addOn->LoadXYZ();
-                                        },
-                                        &made));
+        command = std::min(command, RunImport(path, "delimited",
+                                              [&] {
+                                                  settings.StoreIn(*addOn);
+                                                  addOn->LoadXYZ();
+                                              },
+                                              &made));
         if (content.points.size() != static_cast<std::size_t>(count) || made != static_cast<GS::USize>(count))
-            state.SkipWithError("the file was not imported whole");
+            return Fail(state, "delimited points, " + std::to_string(count) + " lines: the reading holds " +
+                                   std::to_string(content.points.size()) + " and the import made " + std::to_string(made));
     }
     state.counters["reading_us_per_line"] = reading * 1e6 / count;
     state.counters["command_us_per_line"] = command * 1e6 / count;
@@ -236,14 +471,13 @@ void PointImportPerLine(benchmark::State& state)
 
 }  // namespace
 
+BENCHMARK(TinImportAgainstColdDom)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LandXMLImportAgainstDom)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(PointImportPerLine)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The heap kept warm for both sides, so neither pays for fresh pages the other left.
-    KeepHeapWarm();
     if (!RunBenchmarks(argc, argv)) return 1;
-    PrintSummary();
-    return 0;
+    std::remove(TheTin().path.c_str());
+    return Finish();
 }

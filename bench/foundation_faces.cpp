@@ -1,17 +1,25 @@
 // Face builder on grids of cut lines (the shape of the volumetrics input: edges of triangles, a few at a
 // time and in bulk), and stored parameter lists brought up to a library part of growing length, whose
-// merge is meant to be linear in the list length.
+// merge is meant to be linear in the list length. Every run is checked: the grid's faces are two per square,
+// the two triangles make five faces (their overlap, two pieces of each outside the other), and a merged
+// list holds the library part's new parameter; a run that fails these fails the program.
+//
+// Steps that a check run breaks (TERVALON_BENCH_BREAK, see BenchSupport.hpp): "faces" (no face is
+// built), "merge" (the list is not merged).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "BenchSupport.hpp"
 #include "HostWorld.hpp"
 #include "foundation/PolygonCreator.hpp"
 #include "foundation/RARUrud.hpp"
 
 namespace {
+
+using namespace BenchSupport;
 
 // n x n squares, each split by a diagonal: 2 n^2 triangular faces.
 void BuildGrid(PolygonCreator& pc, int n)
@@ -30,10 +38,12 @@ void BM_FaceGrid(benchmark::State& state)
     for (auto _ : state) {
         PolygonCreator pc;
         BuildGrid(pc, n);
-        pc.GeneratePolygons(true, false, false, false);
+        if (!Broken("faces")) pc.GeneratePolygons(true, false, false, false);
         Geometry::CustomMultiIrregularPolygon2D faces;
         pc.GetPolygons(faces);
-        if (faces.GetSize() != static_cast<UInt32>(2 * n * n)) state.SkipWithError("wrong face count");
+        // Kept and the run goes on: the library cannot fit a complexity to runs that ended with an error.
+        if (faces.GetSize() != static_cast<UInt32>(2 * n * n))
+            Fail("a grid of " + std::to_string(n) + " x " + std::to_string(n) + " squares gave " + std::to_string(faces.GetSize()) + " faces");
         benchmark::DoNotOptimize(faces);
     }
     state.SetComplexityN(n * n);
@@ -51,8 +61,9 @@ void BM_TrianglePair(benchmark::State& state)
             pc.AddCutLine(a[k], a[(k + 1) % 3], CutLine);
             pc.AddCutLine(b[k], b[(k + 1) % 3], CutLine);
         }
-        pc.GeneratePolygons(true, false, false, false);
+        if (!Broken("faces")) pc.GeneratePolygons(true, false, false, false);
         benchmark::DoNotOptimize(pc.faces.GetSize());
+        if (pc.faces.GetSize() != 5) return Fail(state, "two overlapping triangles gave " + std::to_string(pc.faces.GetSize()) + " faces");
     }
 }
 BENCHMARK(BM_TrianglePair);
@@ -95,9 +106,13 @@ void BM_UpdateParamsToChangedLibrary(benchmark::State& state)
         API_AddParType** list = nullptr;
         RARUrud::BMAddParHandleToAddParHandle(stored, &list);
         state.ResumeTiming();
-        RARUrud::UpdateParamsToActualLibrary(libInd, &list, false);
+        if (!Broken("merge")) RARUrud::UpdateParamsToActualLibrary(libInd, &list, false);
         state.PauseTiming();
+        const bool merged = list != nullptr && RARUrud::GetParamIndex("inserted", list) >= 0 &&
+                            BMGetHandleSize(reinterpret_cast<GSHandle>(list)) == static_cast<GSSize>((n + 1) * sizeof(API_AddParType));
         ACAPI_DisposeAddParHdl(&list);
+        // Kept and the run goes on: the library cannot fit a complexity to runs that ended with an error.
+        if (!merged) Fail("a list of " + std::to_string(n) + " parameters was not brought up to the library part");
         state.ResumeTiming();
     }
     ACAPI_DisposeAddParHdl(&stored);
@@ -107,4 +122,8 @@ BENCHMARK(BM_UpdateParamsToChangedLibrary)->Arg(100)->Arg(400)->Arg(1600)->Compl
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (!RunBenchmarks(argc, argv)) return 1;
+    return Finish();
+}

@@ -1,10 +1,15 @@
 // Polygon Boolean speed: the union of the triangles of a triangulation (the outline step of the volumetrics),
 // for the triangulations of 1,000 and of 100,000 random points, and for the real survey surface (1,311 points
 // with 35 break lines, 2,603 triangles). Prints the time per triangle at 100,000 points over that at 1,000
-// (target: within 2) from the medians; run with --benchmark_repetitions=5 on a busy machine.
+// (target: within 2) from the medians; run with --benchmark_repetitions=5 on a busy machine. Every union is
+// checked: one piece whose area is the sum of the triangles' areas (they tile the points' hull); a union
+// that is not fails the program.
+//
+// Steps that a check run breaks (TERVALON_BENCH_BREAK, see BenchSupport.hpp): "union" (nothing is united).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -20,14 +25,20 @@
 
 namespace {
 
+using namespace BenchSupport;
 using Geometry::Coord;
 using Geometry::CustomIrregularPolygon2D;
 using Geometry::CustomMultiIrregularPolygon2D;
 
+// Triangles to unite, and the sum of their areas (each from its corners).
+struct Tiles {
+    CustomMultiIrregularPolygon2D triangles;
+    double area = 0.0;
+};
+
 // The triangles of the host's triangulation of the points (region: their convex hull), with the break lines
 // given as groups of point indices.
-CustomMultiIrregularPolygon2D Triangles(const std::vector<double>& x, const std::vector<double>& y,
-                                        const std::vector<std::vector<int>>& lines)
+Tiles Triangles(const std::vector<double>& x, const std::vector<double>& y, const std::vector<std::vector<int>>& lines)
 {
     std::vector<double> px = x, py = y, pz(x.size(), 0.0);
     std::vector<Int32> ends;
@@ -44,17 +55,18 @@ CustomMultiIrregularPolygon2D Triangles(const std::vector<double>& x, const std:
                                        static_cast<Int32>(px.size()), ends.data(), static_cast<Int32>(ends.size()));
     GS::Array<Geometry::TDTri> tris;
     dt.TDTriangulate(tris);
-    CustomMultiIrregularPolygon2D out;
+    Tiles out;
     for (const auto& t : tris) {
         Geometry::Coord3D a = dt.GetVertex(t[0]), b = dt.GetVertex(t[1]), c = dt.GetVertex(t[2]);
-        out.Push(CustomIrregularPolygon2D(Coord(a.x, a.y), Coord(b.x, b.y), Coord(c.x, c.y)));
+        out.triangles.Push(CustomIrregularPolygon2D(Coord(a.x, a.y), Coord(b.x, b.y), Coord(c.x, c.y)));
+        out.area += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2.0;
     }
     return out;
 }
 
-const CustomMultiIrregularPolygon2D& RandomTriangles(int n)
+const Tiles& RandomTriangles(int n)
 {
-    static std::map<int, CustomMultiIrregularPolygon2D> cache;
+    static std::map<int, Tiles> cache;
     auto it = cache.find(n);
     if (it != cache.end()) return it->second;
     std::mt19937_64 rng(4242);
@@ -67,9 +79,9 @@ const CustomMultiIrregularPolygon2D& RandomTriangles(int n)
     return cache[n] = Triangles(x, y, {});
 }
 
-const CustomMultiIrregularPolygon2D& SurveyTriangles()
+const Tiles& SurveyTriangles()
 {
-    static CustomMultiIrregularPolygon2D tris;
+    static Tiles tris;
     static bool read = false;
     if (read) return tris;
     read = true;
@@ -84,40 +96,44 @@ const CustomMultiIrregularPolygon2D& SurveyTriangles()
     return tris;
 }
 
-void Unite(benchmark::State& state, const CustomMultiIrregularPolygon2D& tris)
+void Unite(benchmark::State& state, const Tiles& tiles)
 {
     size_t pieces = 0;
     double area = 0.0;
     for (auto _ : state) {
-        CustomMultiIrregularPolygon2D u = tris.Unify();
+        CustomMultiIrregularPolygon2D u;
+        if (!Broken("union")) u = tiles.triangles.Unify();
         pieces = u.GetSize();
         area = u.CalcArea();
         benchmark::DoNotOptimize(area);
+        if (pieces != 1 || !(std::fabs(area - tiles.area) <= 1e-9 * tiles.area)) {
+            char what[200];
+            std::snprintf(what, sizeof what, "the union of %u triangles: %zu pieces of %.6f m2, the triangles %.6f m2",
+                          static_cast<unsigned>(tiles.triangles.GetSize()), pieces, area, tiles.area);
+            return Fail(state, what);
+        }
     }
-    state.counters["triangles"] = static_cast<double>(tris.GetSize());
+    state.counters["triangles"] = static_cast<double>(tiles.triangles.GetSize());
     state.counters["pieces"] = static_cast<double>(pieces);
 }
 
 void BM_UnionOfRandomTriangulation(benchmark::State& state)
 {
-    const CustomMultiIrregularPolygon2D& tris = RandomTriangles(static_cast<int>(state.range(0)));
+    const Tiles& tris = RandomTriangles(static_cast<int>(state.range(0)));
     Unite(state, tris);
 }
-BENCHMARK(BM_UnionOfRandomTriangulation)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnionOfRandomTriangulation)->Arg(1000)->Arg(Scaled(100000, 2000))->Unit(benchmark::kMillisecond);
 
 void BM_UnionOfSurveySurface(benchmark::State& state)
 {
-    const CustomMultiIrregularPolygon2D& tris = SurveyTriangles();
-    if (tris.IsEmpty()) {
-        state.SkipWithError("survey file not found");
-        return;
-    }
+    const Tiles& tris = SurveyTriangles();
+    if (tris.triangles.IsEmpty()) return Fail(state, "survey file not found");
     Unite(state, tris);
 }
 BENCHMARK(BM_UnionOfSurveySurface)->Unit(benchmark::kMillisecond);
 
 // Collects the time per triangle of each run (the median with repetitions) and prints the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -131,15 +147,16 @@ public:
             else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !perTriangle_.count(key))
                 perTriangle_[key] = perTriangle;
         }
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
     }
     void PrintRatio() const
     {
         auto small = perTriangle_.find("BM_UnionOfRandomTriangulation/1000");
-        auto large = perTriangle_.find("BM_UnionOfRandomTriangulation/100000");
+        auto large = perTriangle_.find("BM_UnionOfRandomTriangulation/" + std::to_string(Scaled(100000, 2000)));
         if (small == perTriangle_.end() || large == perTriangle_.end()) return;
-        std::printf("\nunion of triangles, time per triangle: 100,000 points / 1,000 points = %.2f (target: within 2)\n",
-                    large->second / small->second);
+        const double ratio = large->second / small->second;
+        Report("\nunion of triangles, time per triangle: %d points / 1,000 points = %.2f (target: within 2: %s)", Scaled(100000, 2000),
+               ratio, Verdict(ratio <= 2.0));
     }
 
 private:
@@ -150,12 +167,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    BenchSupport::KeepHeapWarm();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
     reporter.PrintRatio();
-    benchmark::Shutdown();
-    return 0;
+    return Finish();
 }

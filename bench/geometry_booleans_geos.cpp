@@ -5,7 +5,11 @@
 // (the direct side builds the GEOS polygons and reads the result rings back; the host also checks its
 // input, gives pieces their order and cleans their contours). Each round runs every operation both ways,
 // in alternating order; the ratio host / direct of each round is printed as min, median and max per
-// operation with "met" or "missed" against the target (within 1.1), the heap kept warm for both sides.
+// operation with "met" or "missed" against the target (within 1.1). Every run is checked: both sides give a
+// result of the same area, above 0; a run that does not fails the program.
+//
+// Steps that a check run breaks (TERVALON_BENCH_BREAK, see BenchSupport.hpp): "host" (the host's operation
+// gives nothing).
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -22,12 +26,13 @@
 
 namespace {
 
+using namespace BenchSupport;
 using Geometry::Coord;
 using Geometry::CustomIrregularPolygon2D;
 using Geometry::CustomMultiIrregularPolygon2D;
 
-constexpr int kVertices = 10000;
-constexpr int kRounds = 11;
+const int kVertices = Scaled(10000, 100);
+const int kRounds = Rounds(11);
 constexpr double kTarget = 1.1;
 
 // A star about (cx, cy): its vertices alternate between two radii, counter-clockwise.
@@ -50,7 +55,10 @@ double Host(Op op, const std::vector<Coord>& a, const std::vector<Coord>& b, dou
     const auto t0 = std::chrono::steady_clock::now();
     const CustomIrregularPolygon2D pa(a.data(), static_cast<GS::UIndex>(a.size()));
     const CustomIrregularPolygon2D pb(b.data(), static_cast<GS::UIndex>(b.size()));
-    const CustomMultiIrregularPolygon2D r = op == Op::Intersection ? pa.Intersect(pb) : op == Op::Difference ? pa.Substract(pb) : pa.Unify(pb);
+    const CustomMultiIrregularPolygon2D r = Broken("host")             ? CustomMultiIrregularPolygon2D()
+                                            : op == Op::Intersection ? pa.Intersect(pb)
+                                            : op == Op::Difference   ? pa.Substract(pb)
+                                                                     : pa.Unify(pb);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     *area = r.CalcArea();
     return seconds;
@@ -131,7 +139,12 @@ void BooleansAgainstGeos(benchmark::State& state)
                     direct = Direct(op, a, b, &directArea);
                     host = Host(op, a, b, &hostArea);
                 }
-                if (!(std::fabs(hostArea - directArea) <= 1e-6 * directArea)) state.SkipWithError("the results differ");
+                if (!(directArea > 0.0) || !(std::fabs(hostArea - directArea) <= 1e-6 * directArea)) {
+                    char what[200];
+                    std::snprintf(what, sizeof what, "the %s of two %d-vertex stars: the host's %.9f m2, GEOS's %.9f m2", Name(op),
+                                  kVertices, hostArea, directArea);
+                    return Fail(state, what);
+                }
                 Ratios()[op].push_back(host / direct);
                 state.counters[std::string(Name(op)) + "_direct_ms"] = direct * 1e3;
                 state.counters[std::string(Name(op)) + "_host_ms"] = host * 1e3;
@@ -141,13 +154,12 @@ void BooleansAgainstGeos(benchmark::State& state)
 }
 BENCHMARK(BooleansAgainstGeos)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void PrintRatios()
+void ReportRatios()
 {
     for (auto& [op, r] : Ratios()) {
-        std::sort(r.begin(), r.end());
-        const double median = r[r.size() / 2];
-        std::printf("%s of two %d-vertex stars, host / GEOS direct: min %.3f median %.3f max %.3f (target within %.1f: %s)\n",
-                    Name(op), kVertices, r.front(), median, r.back(), kTarget, median <= kTarget ? "met" : "missed");
+        const Spread s = SpreadOf(r);
+        Report("%s of two %d-vertex stars, host / GEOS direct: min %.3f median %.3f max %.3f (target within %.1f: %s)", Name(op),
+               kVertices, s.min, s.median, s.max, kTarget, Verdict(s.median <= kTarget));
     }
 }
 
@@ -155,9 +167,7 @@ void PrintRatios()
 
 int main(int argc, char** argv)
 {
-    // The heap kept warm for both sides of the ratios.
-    BenchSupport::KeepHeapWarm();
-    if (!BenchSupport::RunBenchmarks(argc, argv)) return 1;
-    PrintRatios();
-    return 0;
+    if (!RunBenchmarks(argc, argv)) return 1;
+    ReportRatios();
+    return Finish();
 }

@@ -3,12 +3,19 @@
 // heap at 1M points, with and without break lines). Both run in this process, alternating, and the table at
 // the end gives the medians, the min, median and max of the ratios of the pairs, and "met" or "missed" at
 // 1M. Once per row, before its timing, the two sides' triangles are compared as sets (their corners in
-// plan): a difference fails the program.
-// Also the real survey file (1,311 points with 35 break lines) and the polygon Boolean operations of two
-// 10,000-vertex polygons.
+// plan): a difference fails the program, and so does a timed run of either side that gives another number
+// of triangles.
+// Also the real survey file (1,311 points with 35 break lines; every run must give as many triangles as
+// CGAL does) and the polygon Boolean operations of two 10,000-vertex polygons (every result's area must lie
+// where the two polygons' areas put it: an intersection above 0 and below the smaller, a union from the
+// larger to their sum, a difference above 0 and below the first).
+//
+// Steps that a check run breaks (TERVALON_BENCH_BREAK, see BenchSupport.hpp): "host" (the host's
+// triangulation gives nothing), "boolean" (the Boolean operation gives nothing).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
+
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -35,6 +42,8 @@
 #include "SurveyData.hpp"
 
 namespace {
+
+using namespace BenchSupport;
 
 constexpr double kTarget = 1.3;  // the host within 1.3x of the reference, in time and in peak heap, at 1M points
 
@@ -139,6 +148,7 @@ const Workload& GetWorkload(int n, bool breakLines)
 
 size_t RunHost(const Workload& w)
 {
+    if (Broken("host")) return 0;
     Geometry::DelaunayTriangulation dt(w.hx.data(), w.hy.data(), w.hz.data(), w.hf.data(), static_cast<Int32>(w.hx.size()),
                                        w.px.data(), w.py.data(), w.pz.data(), static_cast<Int32>(w.px.size()),
                                        w.ends.data(), static_cast<Int32>(w.ends.size()));
@@ -248,8 +258,6 @@ std::string CompareTriangleSets(const Workload& w, const PlainInput& plain)
            std::to_string(onlyHost.size()) + " only the host's, " + std::to_string(onlyCgal.size()) + " only the reference's";
 }
 
-std::vector<std::string> failures;
-
 // ---- heap use: every allocation of the process is counted (see the operators at the end of the file) -------
 
 std::atomic<long long> g_liveBytes{0};
@@ -304,11 +312,7 @@ Sample Measure(F run, size_t& result)
     return s;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+std::string RowName(const Workload& w) { return std::to_string(w.x.size()) + " points" + (w.lines.empty() ? "" : " with break lines"); }
 
 // The host and the reference alternate on the same input, a warm-up run each first; the medians of the
 // timed runs count. Time is the thread's processor time, which other work on a shared machine disturbs far
@@ -324,14 +328,19 @@ void BM_HostVsPlainCgal(benchmark::State& state)
     size_t hostTris = 0, plainFaces = 0;
     // Once per run, before the timing: the same triangles on both sides.
     const std::string fault = CompareTriangleSets(w, plain);
-    if (!fault.empty()) {
-        failures.push_back(std::to_string(w.x.size()) + " points" + (w.lines.empty() ? "" : " with break lines") + ": " + fault);
-        state.SkipWithError(failures.back().c_str());
-        return;
-    }
+    if (!fault.empty()) return Fail(state, RowName(w) + ": " + fault);
+    const size_t expected = PlainTriangles(plain).size();
+    // Every timed run must give them all.
+    auto check = [&](size_t host, size_t cgal) {
+        if (host == expected && cgal == expected) return true;
+        Fail(state, RowName(w) + ": a timed run gave " + std::to_string(host) + " triangles, CGAL " + std::to_string(cgal) + ", of " +
+                        std::to_string(expected));
+        return false;
+    };
     for (auto _ : state) {
         Measure([&] { return RunHost(w); }, hostTris);
         Measure([&] { return RunPlainCgal(plain); }, plainFaces);
+        if (!check(hostTris, plainFaces)) return;
         for (int r = 0; r < runs; ++r) {
             // Each side goes first in every other pair: neither always follows the other's frees.
             Sample h, c;
@@ -342,6 +351,7 @@ void BM_HostVsPlainCgal(benchmark::State& state)
                 c = Measure([&] { return RunPlainCgal(plain); }, plainFaces);
                 h = Measure([&] { return RunHost(w); }, hostTris);
             }
+            if (!check(hostTris, plainFaces)) return;
             hostMs.push_back(h.ms);
             hostWall.push_back(h.wallMs);
             hostMiB.push_back(h.peakMiB);
@@ -377,8 +387,8 @@ void BM_HostVsPlainCgal(benchmark::State& state)
 void RegisterSideBySide()
 {
     for (int brk : {0, 1}) {
-        for (int n : {10000, 100000, 1000000}) {
-            const int runs = n >= 1000000 ? 9 : 15;
+        for (int n : {Scaled(10000, 1000), Scaled(100000, 2000), Scaled(1000000, 10000)}) {
+            const int runs = Rounds(n >= 1000000 ? 9 : 15);
             benchmark::RegisterBenchmark("BM_HostVsPlainCgal", BM_HostVsPlainCgal)
                 ->Args({n, brk, runs})
                 ->Iterations(1)
@@ -403,42 +413,68 @@ void BM_SurveyFile(benchmark::State& state)
         w.lines = survey.lines;
         BuildArrays(w);
     }
-    if (w.x.empty()) {
-        state.SkipWithError("survey file not found");
-        return;
-    }
+    if (w.x.empty()) return Fail(state, "survey file not found");
+    static const size_t expected = PlainTriangles(GetPlainInput(w)).size();
     size_t n = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(n = RunHost(w));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(n = RunHost(w));
+        if (n != expected)
+            return Fail(state, "the survey file: " + std::to_string(n) + " triangles, CGAL " + std::to_string(expected));
+    }
     state.counters["triangles"] = static_cast<double>(n);
 }
 BENCHMARK(BM_SurveyFile)->Unit(benchmark::kMicrosecond);
 
 // ---- polygon Booleans ---------------------------------------------------------------------------------------
 
-Geometry::CustomIrregularPolygon2D Star(int n, double cx, double seedShift)
+// A star of n vertices about (cx, 0), its radii random between 80 and 100.
+std::vector<Geometry::Coord> Star(int n, double cx, double seedShift)
 {
-    GS::Array<Geometry::Coord> pts;
+    std::vector<Geometry::Coord> pts;
     std::mt19937_64 rng(static_cast<unsigned long long>(777 + seedShift));
     std::uniform_real_distribution<double> r(80.0, 100.0);
     for (int i = 0; i < n; ++i) {
         double a = Geometry::TwoPi * i / n;
         double rad = r(rng);
-        pts.Push(Geometry::Coord(cx + rad * std::cos(a), rad * std::sin(a)));
+        pts.emplace_back(cx + rad * std::cos(a), rad * std::sin(a));
     }
-    return Geometry::CustomIrregularPolygon2D(pts);
+    return pts;
+}
+
+// The area of a simple polygon from its corners.
+double AreaOf(const std::vector<Geometry::Coord>& p)
+{
+    double twice = 0.0;
+    for (size_t i = 0; i < p.size(); ++i) twice += p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y;
+    return std::fabs(twice) / 2.0;
 }
 
 void BM_PolygonBoolean(benchmark::State& state)
 {
-    static Geometry::CustomIrregularPolygon2D a = Star(10000, 0.0, 0), b = Star(10000, 60.0, 1);
+    static const std::vector<Geometry::Coord> pa = Star(10000, 0.0, 0), pb = Star(10000, 60.0, 1);
+    static const double areaA = AreaOf(pa), areaB = AreaOf(pb);
+    static const Geometry::CustomIrregularPolygon2D a(pa.data(), static_cast<GS::UIndex>(pa.size())),
+        b(pb.data(), static_cast<GS::UIndex>(pb.size()));
+    // Where the result's area must lie.
+    const double low = state.range(0) == 0 ? 0.0 : state.range(0) == 1 ? std::max(areaA, areaB) : 0.0;
+    const double high = state.range(0) == 0 ? std::min(areaA, areaB) : state.range(0) == 1 ? areaA + areaB : areaA;
     double area = 0;
     for (auto _ : state) {
-        switch (state.range(0)) {
-            case 0: area = a.Intersect(b).CalcArea(); break;
-            case 1: area = a.Unify(b).CalcArea(); break;
-            default: area = a.Substract(b).CalcArea(); break;
+        if (Broken("boolean")) {
+            area = 0.0;
+        } else {
+            switch (state.range(0)) {
+                case 0: area = a.Intersect(b).CalcArea(); break;
+                case 1: area = a.Unify(b).CalcArea(); break;
+                default: area = a.Substract(b).CalcArea(); break;
+            }
         }
         benchmark::DoNotOptimize(area);
+        if (!(area > low && area < high)) {
+            char what[200];
+            std::snprintf(what, sizeof what, "a Boolean operation of two stars gave %.6f m2, outside (%.6f, %.6f)", area, low, high);
+            return Fail(state, what);
+        }
     }
     state.SetLabel(state.range(0) == 0 ? "intersect" : state.range(0) == 1 ? "union" : "difference");
     state.counters["area"] = area;
@@ -447,14 +483,14 @@ BENCHMARK(BM_PolygonBoolean)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMilliseco
 
 // ---- the side-by-side table -----------------------------------------------------------------------------------
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
             if (r.run_name.function_name == "BM_HostVsPlainCgal" && r.run_type == Run::RT_Iteration) rows_.push_back(r);
         }
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
     }
     void PrintRatios() const
     {
@@ -473,7 +509,7 @@ public:
                         c("host_MiB"), c("cgal_MiB"), c("memory_ratio_min"), c("memory_ratio"), c("memory_ratio_max"),
                         c("host_faults"), c("cgal_faults"));
             // The targets hold at 1,000,000 points.
-            if (r.run_name.args.rfind("1000000/", 0) == 0)
+            if (r.run_name.args.rfind(std::to_string(Scaled(1000000, 10000)) + "/", 0) == 0)
                 std::printf("  time %s, memory %s (target %.1f)", c("time_ratio") <= kTarget ? "met" : "missed",
                             c("memory_ratio") <= kTarget ? "met" : "missed", kTarget);
             std::printf("\n");
@@ -488,18 +524,12 @@ private:
 
 int main(int argc, char** argv)
 {
-    // A fixed threshold for mapping large blocks: otherwise the allocator raises it as blocks are freed and the
-    // runs that come later are served differently from the first.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RegisterSideBySide();
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    for (const std::string& f : failures) std::printf("FAILED at %s\n", f.c_str());
-    return failures.empty() ? 0 : 1;
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
+    // A table of a run that failed holds no figure that counts.
+    if (!Failed()) reporter.PrintRatios();
+    return Finish();
 }
 
 // Every allocation through new and delete is counted, CGAL's containers and the standard library's included.

@@ -13,9 +13,13 @@
 // medians of their updates), and after the rounds the min, median and max of these ratios are printed
 // per layout with "met" or "missed". Each update runs in an undo step that is dropped afterwards, outside
 // the timing. Times are the processor time of this thread (the kernel's share included), which the load
-// of a shared machine disturbs far less than the wall clock. The heap is kept warm (freed memory stays with the process), as in the other benchmarks of
-// the add-on. A ridge line whose rows are not one per vertex and two per arc, or whose heights do not
-// fall from the first spot level's to the last one's, fails the program.
+// of a shared machine disturbs far less than the wall clock. A ridge line whose rows are not one per vertex and two per arc, or whose heights do not
+// fall from the first spot level's to the last one's, fails the program: checked in full once per site,
+// and after every timed update its rows written, as many as that, from the first spot level's height to
+// the last one's.
+//
+// Steps that a check run breaks (TERVALON_BENCH_BREAK, see BenchSupport.hpp): "update" (the vertices are
+// neither recomputed nor written).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -41,16 +45,15 @@ using namespace BenchSupport;
 
 enum Layout { Ends = 0, Dense = 1 };
 
-constexpr int kSmall = 10000, kLarge = 100000;
+const int kSmall = Scaled(10000, 200), kLarge = Scaled(100000, 2000);
 constexpr int kDenseSpacing = 10;  // vertices from one spot level to the next in the dense layout
 constexpr int kArcSpacing = 50;    // segments from one arc to the next
-constexpr int kRounds = 5;         // rounds of each layout
+const int kRounds = Rounds(5);     // rounds of each layout
 constexpr int kTurnsPerRound = 3;  // turns of each size in a round
 
 // Seconds per vertex of every measured update, by layout and size; the ratio of each pair of turns.
 std::map<std::pair<int, int>, std::vector<double>> perVertex;
 std::map<int, std::vector<double>> turnRatios;
-std::vector<std::string> failures;
 
 // A ridge line on a zigzag polyline of `count` vertices, 0.5 m apart in x, with its spot levels (falling
 // 1 m per spot level) in the layout; nothing else is computed.
@@ -121,30 +124,40 @@ Site BuildSite(Layout layout, int count, double y0)
     return site;
 }
 
-// The heights of the ridge line's rows ("pCoordinates", relative to the ridge line), as stored.
-std::vector<double> StoredHeights(const Site& site)
+// The heights of the rows ("pCoordinates", relative to the ridge line) of a ridge line's parameters.
+std::vector<double> Heights(API_AddParType** params)
 {
     std::vector<double> z;
-    API_ElementMemo memo;
-    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
-    if (ACAPI_Element_GetMemo(site.ridge, &memo, APIMemoMask_AddPars) != NoError) return z;
-    const Int32 count = memo.params == nullptr ? 0 : static_cast<Int32>(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params)) / sizeof(API_AddParType));
+    const Int32 count = params == nullptr ? 0 : static_cast<Int32>(BMGetHandleSize(reinterpret_cast<GSHandle>(params)) / sizeof(API_AddParType));
     for (Int32 i = 0; i < count; ++i) {
-        const API_AddParType& p = (*memo.params)[i];
+        const API_AddParType& p = (*params)[i];
         if (std::strcmp(p.name, "pCoordinates") != 0 || p.value.array == nullptr) continue;
         const double* cells = reinterpret_cast<const double*>(*p.value.array);
         for (Int32 r = 0; r < p.dim1; ++r) z.push_back(cells[3 * r + 2]);
     }
+    return z;
+}
+
+// The heights of the ridge line's rows, as stored.
+std::vector<double> StoredHeights(const Site& site)
+{
+    API_ElementMemo memo;
+    std::memset(static_cast<void*>(&memo), 0, sizeof memo);
+    if (ACAPI_Element_GetMemo(site.ridge, &memo, APIMemoMask_AddPars) != NoError) return {};
+    std::vector<double> z = Heights(memo.params);
     ACAPI_DisposeElemMemoHdls(&memo);
     return z;
 }
 
 // One update of the ridge line as the change engine makes it: the ridge line and its memo read, its
 // vertices recomputed, its parameters written back. Inside an undo step of its own, dropped afterwards
-// outside the timing; with `keep` the step stays and the rows written are in *heights.
-void Update(const Site& site, double* seconds, bool keep = false, std::vector<double>* heights = nullptr)
+// outside the timing; with `keep` the step stays and the rows written are in *heights. The heights of
+// the rows it wrote in *written (none when it wrote nothing). Broken, it does nothing.
+void Update(const Site& site, double* seconds, bool keep = false, std::vector<double>* heights = nullptr,
+            std::vector<double>* written = nullptr)
 {
     ACAPI_CallUndoableCommand("Update", [&]() -> GSErrCode {
+        const bool broken = Broken("update");
         const double start = ThreadSeconds();
         API_Element ridge;
         ridge.header.guid = site.ridge;
@@ -152,41 +165,59 @@ void Update(const Site& site, double* seconds, bool keep = false, std::vector<do
         API_ElementMemo memo;
         std::memset(static_cast<void*>(&memo), 0, sizeof memo);
         ACAPI_Element_GetMemo(site.ridge, &memo, APIMemoMask_All);
-        addOn->UpdateRidgeLineCoordinates(ridge, memo, site.line, false);
-        const bool written = RARUrud::ForceChangeParameters(site.ridge, &memo, APIMemoMask_AddPars, false);
-        ACAPI_DisposeElemMemoHdls(&memo);
+        if (!broken) addOn->UpdateRidgeLineCoordinates(ridge, memo, site.line, false);
+        const bool done = !broken && RARUrud::ForceChangeParameters(site.ridge, &memo, APIMemoMask_AddPars, false);
         *seconds = ThreadSeconds() - start;
-        if (keep && heights != nullptr && written) *heights = StoredHeights(site);
+        if (written != nullptr) *written = done ? Heights(memo.params) : std::vector<double>();
+        ACAPI_DisposeElemMemoHdls(&memo);
+        if (keep && heights != nullptr && done) *heights = StoredHeights(site);
         return keep ? NoError : APIERR_CANCEL;
     });
 }
 
-// What is wrong with the ridge line's rows after an update, empty when nothing: one row per vertex and
-// two per arc (radius 0.57 m at 0.01 m sagitta), heights falling along the rows from the first spot
-// level's to the last one's, 1 m per spot level between them.
+// The rows an update must give: one per vertex and two per arc (radius 0.57 m at 0.01 m sagitta).
+std::size_t ExpectedRows(const Site& site) { return static_cast<std::size_t>(site.count + 2 * ((site.count - 2) / kArcSpacing + 1)); }
+
+// The spot levels of the site's ridge line.
+int SpotLevels(const Site& site, Layout layout) { return layout == Dense ? (site.count - 1) / kDenseSpacing + 2 : 2; }
+
+// What is wrong with the heights of a ridge line's rows, empty when nothing: as many as ExpectedRows, from
+// the first spot level's height to the last one's, 1 m per spot level between them; with `whole` also
+// falling all along.
+std::string CheckHeights(const Site& site, Layout layout, const std::vector<double>& z, bool whole)
+{
+    const std::size_t expected = ExpectedRows(site);
+    if (z.size() != expected)
+        return std::to_string(z.size()) + " rows for " + std::to_string(site.count) + " vertices (" + std::to_string(expected) + " expected)";
+    if (std::fabs(z.front() - z.back() - (SpotLevels(site, layout) - 1)) > 1e-9) return "the ends are not at the heights of their spot levels";
+    for (std::size_t r = 1; whole && r < z.size(); ++r)
+        if (z[r] > z[r - 1] + 1e-9) return "the heights rise at row " + std::to_string(r);
+    return {};
+}
+
+// What is wrong with the ridge line's rows after an update, as stored, empty when nothing.
 std::string CheckRows(const Site& site, Layout layout)
 {
     double unused = 0.0;
     std::vector<double> z;
     Update(site, &unused, true, &z);
     HostServices::UserUndo();
-    const std::size_t expected = static_cast<std::size_t>(site.count + 2 * ((site.count - 2) / kArcSpacing + 1));
-    if (z.size() != expected)
-        return std::to_string(z.size()) + " rows for " + std::to_string(site.count) + " vertices (" + std::to_string(expected) + " expected)";
-    const int spots = layout == Dense ? (site.count - 1) / kDenseSpacing + 2 : 2;
-    if (std::fabs(z.front() - z.back() - (spots - 1)) > 1e-9) return "the ends are not at the heights of their spot levels";
-    for (std::size_t r = 1; r < z.size(); ++r)
-        if (z[r] > z[r - 1] + 1e-9) return "the heights rise at row " + std::to_string(r);
-    return {};
+    return CheckHeights(site, layout, z, true);
 }
 
-// Seconds per vertex of the measured updates of one turn (after one unmeasured).
-std::vector<double> Turn(const Site& site, int updates)
+// Seconds per vertex of the measured updates of one turn (after one unmeasured); what was wrong with the
+// rows an update wrote in *fault.
+std::vector<double> Turn(const Site& site, Layout layout, int updates, std::string* fault)
 {
     std::vector<double> times;
     for (int u = 0; u <= updates; ++u) {
         double seconds = 0.0;
-        Update(site, &seconds);
+        std::vector<double> written;
+        Update(site, &seconds, false, nullptr, &written);
+        if (const std::string wrong = CheckHeights(site, layout, written, false); !wrong.empty()) {
+            *fault = std::to_string(site.count) + " vertices, a timed update: " + wrong;
+            return {};
+        }
         if (u > 0) times.push_back(seconds / site.count);
     }
     return times;
@@ -195,30 +226,26 @@ std::vector<double> Turn(const Site& site, int updates)
 void Round(benchmark::State& state, Layout layout)
 {
     std::string error;
-    if (!LoadAddOnStrict(&error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    if (!LoadAddOnStrict(&error)) return Fail(state, error);
     const Site small = BuildSite(layout, kSmall, 0.0);
     const Site large = BuildSite(layout, kLarge, 10.0);
     for (const Site* site : {&small, &large}) {
         const std::string fault = CheckRows(*site, layout);
-        if (fault.empty()) continue;
-        failures.push_back(std::to_string(site->count) + " vertices: " + fault);
-        state.SkipWithError(failures.back().c_str());
-        return;
+        if (!fault.empty()) return Fail(state, std::to_string(site->count) + " vertices: " + fault);
     }
     PairedTurns turns;
     bool smallFirst = true;
     for (auto _ : state) {
         std::vector<double> smallTurn, largeTurn;
+        std::string fault;
         if (smallFirst) {
-            smallTurn = Turn(small, kLarge / kSmall);
-            largeTurn = Turn(large, 1);
+            smallTurn = Turn(small, layout, kLarge / kSmall, &fault);
+            if (fault.empty()) largeTurn = Turn(large, layout, 1, &fault);
         } else {
-            largeTurn = Turn(large, 1);
-            smallTurn = Turn(small, kLarge / kSmall);
+            largeTurn = Turn(large, layout, 1, &fault);
+            if (fault.empty()) smallTurn = Turn(small, layout, kLarge / kSmall, &fault);
         }
+        if (!fault.empty()) return Fail(state, fault);
         smallFirst = !smallFirst;
         double seconds = 0.0;
         for (double s : smallTurn) seconds += s * kSmall;
@@ -235,21 +262,19 @@ void Round(benchmark::State& state, Layout layout)
 
 int main(int argc, char** argv)
 {
-    KeepHeapWarm();
     for (int round = 1; round <= kRounds; ++round)
         for (const auto& [layout, name] : {std::pair<Layout, const char*>{Ends, "Ends"}, {Dense, "Dense"}})
             RegisterManuallyTimed(std::string("RidgeVertices/") + name + "/round:" + std::to_string(round),
                                   [layout = layout](benchmark::State& state) { Round(state, layout); }, kTurnsPerRound);
     if (!RunBenchmarks(argc, argv)) return 1;
-    for (const std::string& f : failures) std::printf("FAILED at %s\n", f.c_str());
     for (const auto& [layout, name] : {std::pair<int, const char*>{Ends, "ends"}, {Dense, "dense"}}) {
         const auto ratios = turnRatios.find(layout);
         if (ratios == turnRatios.end() || ratios->second.empty()) continue;
         const Spread r = SpreadOf(ratios->second);
-        std::printf("%s: time per vertex at 100,000 / at 10,000, paired: %.3f-%.3f-%.3f (target 1.5: %s; %zu pairs of turns); "
-                    "medians %.1f / %.1f ns per vertex\n",
-                    name, r.min, r.median, r.max, Verdict(r.median <= 1.5), ratios->second.size(),
-                    Median(perVertex[{layout, kLarge}]) * 1e9, Median(perVertex[{layout, kSmall}]) * 1e9);
+        Report("%s: time per vertex at %d / at %d, paired: %.3f-%.3f-%.3f (target 1.5: %s; %zu pairs of turns); "
+               "medians %.1f / %.1f ns per vertex",
+               name, kLarge, kSmall, r.min, r.median, r.max, Verdict(r.median <= 1.5), ratios->second.size(),
+               Median(perVertex[{layout, kLarge}]) * 1e9, Median(perVertex[{layout, kSmall}]) * 1e9);
     }
-    return failures.empty() ? 0 : 1;
+    return Finish();
 }

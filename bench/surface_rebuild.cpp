@@ -4,6 +4,14 @@
 // within 4x). Unless the command line says otherwise, each benchmark runs 7 repetitions and the
 // repetitions are interleaved in random order, so a machine whose load changes slows them alike.
 //
+// Each rebuild has something to do: before it, outside the timing, the contour interval stored in the
+// surface is moved by a thousandth (in a step of its own, as a script of the surface would, without the
+// update a user's change starts), so the rebuild draws every contour line anew. After each timed rebuild
+// the surface is checked: the rebuild left a step, every contour line lies at a level of the new
+// interval, every spot level of the site is still a member and lies at a vertex of the stored triangles
+// (the site's own coordinates, not the add-on's, are the truth); then the rebuild and the interval are
+// undone. A rebuild that fails these fails the program.
+//
 // The contour interval changed as a user changes it: the surface's settings, "pLevelDist" set to another
 // value (about 100 levels over the site), which runs the full update of the surface with its contour
 // lines, in runs paired with a bare CGAL triangulation right before each (each change undone outside the
@@ -14,11 +22,15 @@
 //
 // The growth of the rebuild: surfaces of 10,000 and 100,000 spot levels (and of 1,000,000 with
 // --with_million, which takes minutes and a few GB), each rebuilt in runs paired with a bare CGAL
-// triangulation of its points right before it, both on the warm heap and timed in processor time of this
-// thread, as the interval change is. Printed: per size the min, median and max of the rebuild, of its time
-// per point and of its ratio to the CGAL run of its pair; the spread of the median times per point across
-// the sizes (target: within 1.5x) and the ratio at 100,000 (target: within 4x), each "met" or "missed". A rebuild that leaves a spot level of the site off the surface's
-// vertices, or a member unlinked, fails the program.
+// triangulation of its points right before it, timed in processor time of this thread, as the interval
+// change is. Printed: per size the min, median and max of the rebuild, of its time per point and of its
+// ratio to the CGAL run of its pair; the spread of the median times per point across the sizes (target:
+// within 1.5x) and the ratio at 100,000 (target: within 4x), each "met" or "missed". Every CGAL run must
+// triangulate every point.
+//
+// Steps that a check run breaks (TERVALON_BENCH_BREAK, see BenchSupport.hpp): "rebuild" (the rebuild does
+// nothing), "interval" (the user's change of the interval does nothing), "cgal" (CGAL triangulates
+// nothing).
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
@@ -47,6 +59,7 @@ struct Site {
     std::vector<double> x, y, z;
     API_Guid surface{};
     double low = 0.0, high = 0.0;
+    double interval = 0.0;  // of the contour lines, as the surface was made
 };
 
 // Survey-like points: uniform over a square about 1.5 m apart, heights from a smooth landform.
@@ -116,83 +129,53 @@ bool Prepare(Site& s, std::string* error)
         *error = "the spot levels were filed in categories of their own";
         return false;
     }
+    API_ElementMemo memo{};
+    if (ACAPI_Element_GetMemo(s.surface, &memo, APIMemoMask_AddPars) == NoError) {
+        const Int32 i = RARUrud::GetParamIndex("pLevelDist", memo.params);
+        s.interval = i < 0 ? 0.0 : (*memo.params)[i].value.real;
+    }
+    ACAPI_DisposeElemMemoHdls(&memo);
+    if (!(s.interval > 0.0)) {
+        *error = "the surface holds no contour interval";
+        return false;
+    }
     return true;
 }
 
-// Undoes the rebuild just run, so that the history keeps no copies of the surface's arrays. A rebuild that
-// wrote back what the surface already held changed nothing and left no step: undoing then would undo the
-// site itself.
-void UndoRebuild()
+// ---- a rebuild, checked --------------------------------------------------------------------------------
+
+double Number(API_AddParType** params, const char* name)
 {
-    const std::vector<std::string> steps = HostWorld::UndoStepNames();
-    if (!steps.empty() && steps.back() == "Rebuild") HostServices::UserUndo();
+    const Int32 i = RARUrud::GetParamIndex(name, params);
+    return i < 0 ? std::nan("") : (*params)[i].value.real;
 }
 
-void BM_SurfaceRebuild(benchmark::State& state)
+// What is wrong with the contour lines of the surface after its interval became `interval`, empty when
+// nothing: the interval stored, rows written, every row (x, y, z + 0.0001, flag) at a level start + k
+// interval of the stored start.
+std::string CheckContours(const Site& s, double interval)
 {
-    Site& s = TheSite(static_cast<int>(state.range(0)));
-    std::string error;
-    if (!Prepare(s, &error)) return state.SkipWithError(error.c_str());
-    for (auto _ : state) {
-        ACAPI_CallUndoableCommand("Rebuild", [&]() -> GSErrCode {
-            addOn->UpdateTervaSurface(s.surface);
-            return NoError;
-        });
-        state.PauseTiming();
-        UndoRebuild();
-        state.ResumeTiming();
+    API_ElementMemo memo{};
+    if (ACAPI_Element_GetMemo(s.surface, &memo, APIMemoMask_AddPars) != NoError) return "the surface cannot be read";
+    std::string fault;
+    const double stored = Number(memo.params, "pLevelDist"), start = Number(memo.params, "pLevelStart");
+    const Int32 i = RARUrud::GetParamIndex("level_line", memo.params);
+    const Int32 rows = static_cast<Int32>(Number(memo.params, "int_level_line"));
+    if (!(stored == interval)) {
+        fault = "the interval stored is " + std::to_string(stored);
+    } else if (i < 0 || rows < 2 || (*memo.params)[i].dim1 < rows || (*memo.params)[i].value.array == nullptr) {
+        fault = "no contour lines were written";
+    } else {
+        const double* cells = reinterpret_cast<const double*>(*(*memo.params)[i].value.array);
+        Int32 off = 0;
+        for (Int32 r = 0; r < rows; ++r) {
+            const double k = (cells[4 * r + 2] - 0.0001 - start) / interval;
+            if (std::fabs(k - std::round(k)) > 1e-6) ++off;
+        }
+        if (off > 0) fault = std::to_string(off) + " of " + std::to_string(rows) + " contour rows are at no level of the interval";
     }
-}
-
-void BM_BareCgal(benchmark::State& state)
-{
-    using K = CGAL::Exact_predicates_inexact_constructions_kernel;
-    using CDT = CGAL::Constrained_Delaunay_triangulation_2<K>;
-    const Site& s = TheSite(static_cast<int>(state.range(0)));
-    std::vector<K::Point_2> points;
-    for (std::size_t i = 0; i < s.x.size(); ++i) points.emplace_back(s.x[i], s.y[i]);
-    std::size_t faces = 0;
-    for (auto _ : state) {
-        CDT cdt;
-        cdt.insert(points.begin(), points.end());
-        benchmark::DoNotOptimize(faces = cdt.number_of_faces());
-    }
-    state.counters["triangles"] = static_cast<double>(faces);
-}
-
-// ---- growth ----------------------------------------------------------------------------------------------
-
-constexpr double GrowthTarget = 1.5;      // the largest median time per point over the smallest
-constexpr double RebuildRatioTarget = 4.0;  // the rebuild over bare CGAL at 100,000 spot levels
-constexpr int RatioSize = 100000;
-
-// The paired runs of each size: the rebuild's milliseconds and those of the CGAL run before it.
-struct Pair {
-    double rebuild = 0.0, cgal = 0.0;
-};
-std::map<int, std::vector<Pair>> growthRuns;
-// Sizes whose surface lost a spot level or a member, with what was wrong.
-std::map<int, std::string> growthFaults;
-
-using Cdt = CGAL::Constrained_Delaunay_triangulation_2<CGAL::Exact_predicates_inexact_constructions_kernel>;
-
-double CgalMilliseconds(const std::vector<Cdt::Point>& points)
-{
-    const double start = ThreadMilliseconds();
-    Cdt cdt;
-    cdt.insert(points.begin(), points.end());
-    benchmark::DoNotOptimize(cdt.number_of_faces());
-    return ThreadMilliseconds() - start;
-}
-
-double RebuildMilliseconds(const API_Guid& surface)
-{
-    const double start = ThreadMilliseconds();
-    ACAPI_CallUndoableCommand("Rebuild", [&]() -> GSErrCode {
-        addOn->UpdateTervaSurface(surface);
-        return NoError;
-    });
-    return ThreadMilliseconds() - start;
+    ACAPI_DisposeElemMemoHdls(&memo);
+    return fault;
 }
 
 // What is wrong with the rebuilt surface of the site, empty when nothing: every spot level of the site
@@ -238,51 +221,154 @@ std::string CheckEveryMemberIsAVertex(const Site& s)
     return {};
 }
 
-// Paired runs at one size: a bare CGAL triangulation of the site's points, then the rebuild (each rebuild
-// undone outside the timing, so the history keeps no copies of the surface's arrays). A first pair warms
-// the heap and checks the surface; it is not counted.
+using Cdt = CGAL::Constrained_Delaunay_triangulation_2<CGAL::Exact_predicates_inexact_constructions_kernel>;
+
+// A bare CGAL triangulation of the points; its milliseconds, negative when it left a point out.
+double CgalMilliseconds(const std::vector<Cdt::Point>& points)
+{
+    const double start = ThreadMilliseconds();
+    Cdt cdt;
+    if (!Broken("cgal")) cdt.insert(points.begin(), points.end());
+    benchmark::DoNotOptimize(cdt.number_of_faces());
+    const double ms = ThreadMilliseconds() - start;
+    return cdt.number_of_vertices() == points.size() ? ms : -1.0;
+}
+
+std::vector<Cdt::Point> CgalPoints(const Site& s)
+{
+    std::vector<Cdt::Point> points;
+    points.reserve(s.x.size());
+    for (std::size_t i = 0; i < s.x.size(); ++i) points.emplace_back(s.x[i], s.y[i]);
+    return points;
+}
+
+// Undoes the last step when it is named `name`; false when it is not (a command that changed nothing left
+// no step: undoing then would undo the site itself).
+bool UndoStep(const char* name)
+{
+    const std::vector<std::string> steps = HostWorld::UndoStepNames();
+    if (steps.empty() || steps.back() != name) return false;
+    HostServices::UserUndo();
+    return true;
+}
+
+// The surface's stored contour interval set to `interval`, in a step of its own, with no update run.
+bool StoreInterval(const Site& s, double interval)
+{
+    const GSErrCode err = ACAPI_CallUndoableCommand("Interval", [&]() -> GSErrCode {
+        API_ElementMemo memo{};
+        if (GSErrCode e = ACAPI_Element_GetMemo(s.surface, &memo, APIMemoMask_AddPars)) return e;
+        const Int32 i = RARUrud::GetParamIndex("pLevelDist", memo.params);
+        if (i >= 0) (*memo.params)[i].value.real = interval;
+        const bool written = i >= 0 && RARUrud::ForceChangeParameters(s.surface, &memo, APIMemoMask_AddPars, false);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        return written ? NoError : APIERR_GENERAL;
+    });
+    return err == NoError;
+}
+
+// The `turn`-th rebuild of the site's surface, its interval moved by a thousandth first (up and down in
+// turn); its milliseconds, with what is wrong with the surface after it in *fault (empty when nothing).
+// Both steps are undone after the check.
+double CheckedRebuild(const Site& s, int turn, std::string* fault)
+{
+    const double interval = s.interval * (turn % 2 == 0 ? 1.001 : 0.999);
+    if (!StoreInterval(s, interval)) {
+        *fault = "the interval could not be stored";
+        return 0.0;
+    }
+    const double start = ThreadMilliseconds();
+    ACAPI_CallUndoableCommand("Rebuild", [&]() -> GSErrCode {
+        if (!Broken("rebuild")) addOn->UpdateTervaSurface(s.surface);
+        return NoError;
+    });
+    const double ms = ThreadMilliseconds() - start;
+    const std::vector<std::string> steps = HostWorld::UndoStepNames();
+    *fault = steps.empty() || steps.back() != "Rebuild" ? "the rebuild changed nothing" : CheckContours(s, interval);
+    if (fault->empty()) *fault = CheckEveryMemberIsAVertex(s);
+    UndoStep("Rebuild");
+    UndoStep("Interval");
+    return ms;
+}
+
+void BM_SurfaceRebuild(benchmark::State& state)
+{
+    Site& s = TheSite(static_cast<int>(state.range(0)));
+    std::string error;
+    if (!Prepare(s, &error)) return Fail(state, error);
+    int turn = 0;
+    for (auto _ : state) {
+        std::string fault;
+        const double ms = CheckedRebuild(s, ++turn, &fault);
+        if (!fault.empty()) return Fail(state, "the rebuild at " + std::to_string(s.x.size()) + " spot levels: " + fault);
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+void BM_BareCgal(benchmark::State& state)
+{
+    const std::vector<Cdt::Point> points = CgalPoints(TheSite(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        const double ms = CgalMilliseconds(points);
+        if (ms < 0.0) return Fail(state, "CGAL left points out");
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+// ---- growth ----------------------------------------------------------------------------------------------
+
+constexpr double GrowthTarget = 1.5;      // the largest median time per point over the smallest
+constexpr double RebuildRatioTarget = 4.0;  // the rebuild over bare CGAL at 100,000 spot levels
+const int RatioSize = Scaled(100000, 2000);
+
+// The paired runs of each size: the rebuild's milliseconds and those of the CGAL run before it.
+struct Pair {
+    double rebuild = 0.0, cgal = 0.0;
+};
+std::map<int, std::vector<Pair>> growthRuns;
+
+// Paired runs at one size: a bare CGAL triangulation of the site's points, then the rebuild, each checked
+// (the rebuild undone outside the timing, so the history keeps no copies of the surface's arrays). A first
+// pair warms up; it is not counted.
 void BM_RebuildGrowth(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     Site& s = TheSite(n);
     std::string error;
-    if (!Prepare(s, &error)) return state.SkipWithError(error.c_str());
-    std::vector<Cdt::Point> points;
-    points.reserve(s.x.size());
-    for (std::size_t i = 0; i < s.x.size(); ++i) points.emplace_back(s.x[i], s.y[i]);
-    CgalMilliseconds(points);
-    RebuildMilliseconds(s.surface);
-    const std::string fault = CheckEveryMemberIsAVertex(s);
-    UndoRebuild();
-    if (!fault.empty()) {
-        growthFaults[n] = fault;
-        return state.SkipWithError(fault.c_str());
-    }
+    if (!Prepare(s, &error)) return Fail(state, error);
+    const std::vector<Cdt::Point> points = CgalPoints(s);
+    int turn = 0;
+    // A CGAL run and a checked rebuild; false, with the failure recorded, when either failed.
+    auto paired = [&](Pair* pair) {
+        std::string fault;
+        pair->cgal = CgalMilliseconds(points);
+        pair->rebuild = CheckedRebuild(s, ++turn, &fault);
+        if (pair->cgal < 0.0) fault = "CGAL left points out";
+        if (!fault.empty()) Fail(state, "the rebuild at " + std::to_string(n) + " spot levels: " + fault);
+        return fault.empty();
+    };
+    Pair warmUp;
+    if (!paired(&warmUp)) return;
     std::vector<Pair>& runs = growthRuns[n];
     for (auto _ : state) {
         Pair pair;
-        pair.cgal = CgalMilliseconds(points);
-        pair.rebuild = RebuildMilliseconds(s.surface);
+        if (!paired(&pair)) return;
         state.SetIterationTime(pair.rebuild / 1000.0);
-        UndoRebuild();
         runs.push_back(pair);
     }
-    // Each rebuild must have found the surface: one that lost it timed nothing.
-    if (const std::string lost = CheckEveryMemberIsAVertex(s); !lost.empty()) {
-        growthFaults[n] = "after the timed rebuilds: " + lost;
-        return state.SkipWithError(lost.c_str());
-    }
+    if (runs.empty()) return;
     state.counters["us_per_point"] = benchmark::Counter(1000.0 * runs.back().rebuild / n);
 }
 
-// The growth table; false when a surface failed its check.
-bool PrintGrowth(bool million)
+// The growth table.
+void ReportGrowth(bool million)
 {
-    if (growthRuns.empty() && growthFaults.empty()) return true;
-    std::printf("\nRebuild growth (paired with bare CGAL, warm heap, processor time; min-median-max)\n");
-    std::printf("%10s %6s %28s %28s %22s\n", "points", "runs", "rebuild [ms]", "per point [us]", "ratio to CGAL");
+    if (growthRuns.empty()) return;
+    Report("\nRebuild growth (paired with bare CGAL, processor time; min-median-max)");
+    Report("%10s %6s %28s %28s %22s", "points", "runs", "rebuild [ms]", "per point [us]", "ratio to CGAL");
     double lowest = 0.0, highest = 0.0, ratioAtTarget = -1.0;
     for (const auto& [n, runs] : growthRuns) {
+        if (runs.empty()) continue;
         std::vector<double> ms, perPoint, ratio;
         for (const Pair& p : runs) {
             ms.push_back(p.rebuild);
@@ -290,76 +376,40 @@ bool PrintGrowth(bool million)
             ratio.push_back(p.rebuild / p.cgal);
         }
         const Spread t = SpreadOf(ms), u = SpreadOf(perPoint), r = SpreadOf(ratio);
-        std::printf("%10d %6zu %8.1f %9.1f %9.1f %8.2f %9.2f %9.2f %6.2f %7.2f %7.2f\n", n, runs.size(), t.min, t.median, t.max, u.min,
-                    u.median, u.max, r.min, r.median, r.max);
-        if (runs.empty()) continue;
+        Report("%10d %6zu %8.1f %9.1f %9.1f %8.2f %9.2f %9.2f %6.2f %7.2f %7.2f", n, runs.size(), t.min, t.median, t.max, u.min, u.median,
+               u.max, r.min, r.median, r.max);
         lowest = lowest == 0.0 ? u.median : std::min(lowest, u.median);
         highest = std::max(highest, u.median);
         if (n == RatioSize) ratioAtTarget = r.median;
     }
-    for (const auto& [n, fault] : growthFaults) std::printf("FAILED at %d spot levels: %s\n", n, fault.c_str());
     if (growthRuns.size() >= 2) {
         const double growth = highest / lowest;
-        std::printf("time per point, largest median over smallest: %.2f (target %.1f) %s%s\n", growth, GrowthTarget,
-                    Verdict(growth <= GrowthTarget), million ? "" : " (without 1,000,000: run with --with_million)");
+        Report("time per point, largest median over smallest: %.2f (target %.1f) %s%s", growth, GrowthTarget, Verdict(growth <= GrowthTarget),
+               million ? "" : " (without 1,000,000: run with --with_million)");
     }
     if (ratioAtTarget >= 0.0)
-        std::printf("rebuild over bare CGAL at 100,000, median of the pairs: %.2f (target %.1f) %s\n", ratioAtTarget, RebuildRatioTarget,
-                    Verdict(ratioAtTarget <= RebuildRatioTarget));
-    return growthFaults.empty();
+        Report("rebuild over bare CGAL at %d, median of the pairs: %.2f (target %.1f) %s", RatioSize, ratioAtTarget, RebuildRatioTarget,
+               Verdict(ratioAtTarget <= RebuildRatioTarget));
 }
 
-BENCHMARK(BM_BareCgal)->Arg(100000)->Unit(benchmark::kMillisecond)->DisplayAggregatesOnly();
+BENCHMARK(BM_BareCgal)->Arg(RatioSize)->Unit(benchmark::kMillisecond)->UseManualTime()->DisplayAggregatesOnly();
 // (one rebuild a repetition: each is undone outside the timing)
-BENCHMARK(BM_SurfaceRebuild)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->DisplayAggregatesOnly();
+BENCHMARK(BM_SurfaceRebuild)->Arg(RatioSize)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->DisplayAggregatesOnly();
 
 // ---- the contour interval changed in the surface's settings ----------------------------------------------
 
 std::vector<Pair> intervalRuns;
-std::string intervalFault;
 
-double Number(API_AddParType** params, const char* name)
+// The user's change of the interval, undone afterwards outside the timing; its milliseconds, with what is
+// wrong with the contour lines after it in *fault. Broken, the change does nothing.
+double IntervalChangeMilliseconds(const Site& s, double interval, std::string* fault)
 {
-    const Int32 i = RARUrud::GetParamIndex(name, params);
-    return i < 0 ? std::nan("") : (*params)[i].value.real;
-}
-
-// What is wrong with the contour lines of the surface after its interval became `interval`, empty when
-// nothing: the interval stored, rows written, every row (x, y, z + 0.0001, flag) at a level start + k
-// interval of the stored start.
-std::string CheckContours(const Site& s, double interval)
-{
-    API_ElementMemo memo{};
-    if (ACAPI_Element_GetMemo(s.surface, &memo, APIMemoMask_AddPars) != NoError) return "the surface cannot be read";
-    std::string fault;
-    const double stored = Number(memo.params, "pLevelDist"), start = Number(memo.params, "pLevelStart");
-    const Int32 i = RARUrud::GetParamIndex("level_line", memo.params);
-    const Int32 rows = static_cast<Int32>(Number(memo.params, "int_level_line"));
-    if (!(stored == interval)) {
-        fault = "the interval stored is " + std::to_string(stored);
-    } else if (i < 0 || rows < 2 || (*memo.params)[i].dim1 < rows || (*memo.params)[i].value.array == nullptr) {
-        fault = "no contour lines were written";
-    } else {
-        const double* cells = reinterpret_cast<const double*>(*(*memo.params)[i].value.array);
-        Int32 off = 0;
-        for (Int32 r = 0; r < rows; ++r) {
-            const double k = (cells[4 * r + 2] - 0.0001 - start) / interval;
-            if (std::fabs(k - std::round(k)) > 1e-6) ++off;
-        }
-        if (off > 0) fault = std::to_string(off) + " of " + std::to_string(rows) + " contour rows are at no level of the interval";
-    }
-    ACAPI_DisposeElemMemoHdls(&memo);
-    return fault;
-}
-
-// The user's change of the interval, undone afterwards outside the timing; its milliseconds.
-double IntervalChangeMilliseconds(const Site& s, double interval, std::string* fault = nullptr)
-{
+    const bool broken = Broken("interval");
     const double start = ThreadMilliseconds();
-    HostServices::UserSetParameter(s.surface, "pLevelDist", interval);
+    if (!broken) HostServices::UserSetParameter(s.surface, "pLevelDist", interval);
     const double ms = ThreadMilliseconds() - start;
-    if (fault != nullptr) *fault = CheckContours(s, interval);
-    HostServices::UserUndo();
+    *fault = CheckContours(s, interval);
+    if (fault->empty()) HostServices::UserUndo();
     return ms;
 }
 
@@ -367,42 +417,43 @@ void BM_IntervalChange(benchmark::State& state)
 {
     Site& s = TheSite(static_cast<int>(state.range(0)));
     std::string error;
-    if (!Prepare(s, &error)) return state.SkipWithError(error.c_str());
-    std::vector<Cdt::Point> points;
-    points.reserve(s.x.size());
-    for (std::size_t i = 0; i < s.x.size(); ++i) points.emplace_back(s.x[i], s.y[i]);
-    // About 100 levels over the site, two such intervals taking turns; a first pair warms up and checks.
+    if (!Prepare(s, &error)) return Fail(state, error);
+    const std::vector<Cdt::Point> points = CgalPoints(s);
+    // About 100 levels over the site, two such intervals taking turns; a first pair warms up. Every change
+    // is checked.
     const double intervals[2] = {(s.high - s.low) / 100.0, (s.high - s.low) / 90.0};
+    std::string fault;
     CgalMilliseconds(points);
-    IntervalChangeMilliseconds(s, intervals[0], &intervalFault);
-    if (!intervalFault.empty()) return state.SkipWithError(intervalFault.c_str());
+    IntervalChangeMilliseconds(s, intervals[0], &fault);
+    if (!fault.empty()) return Fail(state, "the contour interval changed in the settings: " + fault);
     int turn = 0;
     for (auto _ : state) {
         Pair pair;
         pair.cgal = CgalMilliseconds(points);
-        pair.rebuild = IntervalChangeMilliseconds(s, intervals[++turn % 2]);
+        pair.rebuild = IntervalChangeMilliseconds(s, intervals[++turn % 2], &fault);
+        if (pair.cgal < 0.0) fault = "CGAL left points out";
+        if (!fault.empty()) return Fail(state, "the contour interval changed in the settings: " + fault);
         state.SetIterationTime(pair.rebuild / 1000.0);
         intervalRuns.push_back(pair);
     }
 }
 
-bool PrintIntervalChange()
+void ReportIntervalChange()
 {
-    if (!intervalFault.empty()) std::printf("\nFAILED the contour interval changed in the settings: %s\n", intervalFault.c_str());
-    if (intervalRuns.empty()) return intervalFault.empty();
+    if (intervalRuns.empty()) return;
     std::vector<double> ms, cgal, ratio;
     for (const Pair& p : intervalRuns) ms.push_back(p.rebuild), cgal.push_back(p.cgal), ratio.push_back(p.rebuild / p.cgal);
     const Spread t = SpreadOf(ms), c = SpreadOf(cgal), r = SpreadOf(ratio);
-    std::printf("\nContour interval changed in the surface's settings at 100,000 (the full update; paired with bare CGAL, "
-                "processor time, min-median-max of %zu pairs)\n", intervalRuns.size());
-    std::printf("change %.1f-%.1f-%.1f ms, CGAL %.1f-%.1f-%.1f ms, ratio %.2f-%.2f-%.2f (target %.1f) %s\n", t.min, t.median, t.max,
-                c.min, c.median, c.max, r.min, r.median, r.max, RebuildRatioTarget, Verdict(r.median <= RebuildRatioTarget));
-    return intervalFault.empty();
+    Report("\nContour interval changed in the surface's settings at %d (the full update; paired with bare CGAL, processor time, "
+           "min-median-max of %zu pairs)",
+           RatioSize, intervalRuns.size());
+    Report("change %.1f-%.1f-%.1f ms, CGAL %.1f-%.1f-%.1f ms, ratio %.2f-%.2f-%.2f (target %.1f) %s", t.min, t.median, t.max, c.min,
+           c.median, c.max, r.min, r.median, r.max, RebuildRatioTarget, Verdict(r.median <= RebuildRatioTarget));
 }
 
 // The console table, then the medians of the repetitions (a single run's time without repetitions) and
 // their ratios to CGAL's.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -413,20 +464,20 @@ public:
             else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !times_.count(key))
                 times_[key] = Time{r.GetAdjustedRealTime(), 1};
         }
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
     }
-    void PrintRatios() const
+    void ReportRatios() const
     {
         auto cgal = times_.find("BM_BareCgal");
         if (cgal == times_.end()) return;
-        std::printf("\n%-24s %14s %12s %8s %8s %12s\n", "100,000 spot levels", "median [ms]", "CGAL [ms]", "ratio", "target",
-                    "repetitions");
+        Report("\n%-24s %14s %12s %8s %8s %12s", (std::to_string(RatioSize) + " spot levels").c_str(), "median [ms]", "CGAL [ms]", "ratio",
+               "target", "repetitions");
         for (const auto& [name, target] : {std::pair<const char*, double>{"BM_SurfaceRebuild", RebuildRatioTarget}}) {
             auto t = times_.find(name);
             if (t == times_.end()) continue;
             const double ratio = t->second.ms / cgal->second.ms;
-            std::printf("%-24s %14.1f %12.1f %8.2f %8.1f %12lld %s\n", name + 3, t->second.ms, cgal->second.ms, ratio, target,
-                        static_cast<long long>(t->second.repetitions), Verdict(ratio <= target));
+            Report("%-24s %14.1f %12.1f %8.2f %8.1f %12lld %s", name + 3, t->second.ms, cgal->second.ms, ratio, target,
+                   static_cast<long long>(t->second.repetitions), Verdict(ratio <= target));
         }
     }
 
@@ -465,34 +516,31 @@ std::vector<char*> WithDefaults(int argc, char** argv, bool* million)
 
 int main(int argc, char** argv)
 {
-    KeepHeapWarm();
     bool million = false;
     std::vector<char*> args = WithDefaults(argc, argv, &million);
     // The sizes of the growth, each with its own paired runs (a size's project is made when its turn comes).
-    for (const int n : {10000, 100000, 1000000}) {
-        if (n == 1000000 && !million) continue;
+    for (const int n : {Scaled(10000, 200), RatioSize, Scaled(1000000, 20000)}) {
+        if (n > RatioSize && !million) continue;
         benchmark::RegisterBenchmark("BM_RebuildGrowth", BM_RebuildGrowth)
             ->Arg(n)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations(n >= 1000000 ? 3 : 7)
+            ->Iterations(Rounds(n > RatioSize ? 3 : 7))
             ->Repetitions(1);
     }
     benchmark::RegisterBenchmark("BM_IntervalChange", BM_IntervalChange)
         ->Arg(RatioSize)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
-        ->Iterations(7)
+        ->Iterations(Rounds(7))
         ->Repetitions(1);
     argc = static_cast<int>(args.size()) - 1;
     argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    const bool sound = PrintIntervalChange() & PrintGrowth(million);
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
+    reporter.ReportRatios();
+    ReportIntervalChange();
+    ReportGrowth(million);
     HostServices::UnloadAddOn();
-    benchmark::Shutdown();
-    return sound ? 0 : 1;
+    return Finish();
 }

@@ -2,21 +2,25 @@
 // a design in a category of its own) selected, "Volumetrics" pressed in the surface palette, the boundary
 // drawn (an octagon well inside both), the table's place clicked. Timed: the whole command, from the press
 // until the host has delivered what followed it (the volumetrics surface made over the difference of the
-// two triangulations, its cut/fill table written), against a bare CGAL Delaunay triangulation of 100,000
-// points (target: within 5x). Also shown, without a target: the computation alone (the difference surface
-// and its sums on triangle lists made beforehand) against the same CGAL run.
+// two triangulations, its cut/fill table written), the first press in a fresh process (the site built in
+// it first, nothing else run before), against a bare CGAL Delaunay triangulation of both point sets,
+// without constraints, in a fresh process of its own (target: within 12x, the process's peak memory within
+// 0.8 GB). The press repeated in the same process (the first undone) is shown beside it. Also shown,
+// without a target: the computation alone (the difference surface and its sums on triangle lists made
+// beforehand), the first time in a fresh process, against the same CGAL run.
 //
 // Both terrains are planes (their triangulations are then exact), so the volumes have analytic values: the
 // integral of the positive and of the negative part of the difference of the two planes over the octagon.
-// The table's fill and cut volumes and its projected area must equal them to 1e-6 relative, and the command
-// must report nothing, or the program fails.
+// After every timed run the table's fill and cut volumes and its projected area (or the sums of the
+// computation alone) must equal them to 1e-6 relative, and the command must report nothing, or the
+// program fails; so does a CGAL run that did not triangulate every point.
 //
-// The runs alternate, a warm-up each first; each run of the command is undone outside its timing. Times are
-// the processor time of this thread (the kernel's share included), which the load of a shared machine
-// disturbs far less than the wall clock. Printed:
-// min, median and max of each side and of the ratios of the runs taken side by side, with "met" or
-// "missed". The heap is kept warm (freed memory stays with the process), as in the other benchmarks of the
-// add-on.
+// Each round runs each side in a process of its own, which goes first alternating; times are the
+// processor time of the process during the step. Printed: min, median and max of the ratios of the pairs,
+// with "met" or "missed", and of the times and the peak memory.
+//
+// Steps that a check run breaks (TERVALON_BENCH_BREAK, see BenchSupport.hpp): "press" (the press does
+// nothing), "computation" (nothing is computed), "peer" (CGAL triangulates nothing).
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Delaunay_triangulation_2.h>
@@ -28,6 +32,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "BenchSupport.hpp"
@@ -44,11 +49,12 @@ namespace {
 
 using namespace BenchSupport;
 
-constexpr int Points = 100000;
+const int Points = Scaled(100000, 1000);  // spot levels of each surface
 constexpr double Side = 1000.0;
-constexpr double Target = 5.0;
+constexpr double Target = 12.0;         // the first press over the bare triangulations
+constexpr double PeakTarget = 0.8 * GB;  // the peak memory of the process of the first press
 constexpr double Tolerance = 1e-6;  // relative, of the volumes and the area
-constexpr int Runs = 5;             // measured pairs of each kind
+const int RoundCount = Rounds(3);
 constexpr short SurfacePalette = 32470, VolumetricsItem = 8;
 constexpr short DesignCategory = 2;
 
@@ -214,9 +220,11 @@ std::vector<API_Guid> VolumetricsSurfaces()
     return found;
 }
 
-// The user's command; its milliseconds.
-double RunCommand()
+// The user's command: the two surfaces selected, the press, the boundary drawn, the table's place clicked.
+// Broken, the press does nothing.
+void RunCommand()
 {
+    if (Broken("press")) return;
     HostServices::UserSelect({existing.surface, design.surface});
     const std::vector<API_Coord> octagon = Octagon();
     HostUI::InputAction start;
@@ -232,10 +240,8 @@ double RunCommand()
     stamp.kind = HostUI::InputAction::Click;
     stamp.pos = API_Coord3D{Side + 100.0, Side / 2, 0.0};
     HostUI::QueueInput(stamp);
-    const double t0 = ThreadMilliseconds();
     HostUI::Click(SurfacePalette, VolumetricsItem);
     HostServices::DrainEventLoop();
-    return ThreadMilliseconds() - t0;
 }
 
 // The number a cell of the table shows ("123.45 m³"); NaN when the row is missing.
@@ -256,26 +262,48 @@ double TableValue(const API_Guid& surface, const char* row)
     return value;
 }
 
+// What is wrong with the figures against the analytic volumes, empty when nothing.
+std::string AgainstTruth(double fill, double cut, double area)
+{
+    const Volumes truth = AnalyticVolumes();
+    std::string wrong;
+    for (const auto& [row, got, expected] : {std::tuple<const char*, double, double>{"Fill Volume", fill, truth.fill},
+                                             {"Cut Volume", cut, truth.cut},
+                                             {"Horizontal Projected Area", area, truth.area}}) {
+        if (std::fabs(got - expected) <= Tolerance * expected) continue;
+        char line[200];
+        std::snprintf(line, sizeof line, "%s%s %.6f, analytic %.6f", wrong.empty() ? "" : "; ", row, got, expected);
+        wrong += line;
+    }
+    return wrong;
+}
+
 // What is wrong with the volumetrics surface the command made, empty when nothing: the command must
-// report nothing (the two planes leave nothing out, and every contour level is drawn), and the table must
-// hold the analytic volumes.
+// report nothing (the two planes leave nothing out, and every contour level is drawn), one volumetrics
+// surface must stand, and its table must hold the analytic volumes.
 std::string CheckTable(std::size_t reportsBefore)
 {
     if (HostUI::Reports().size() > reportsBefore) return "the command reported: " + HostUI::Reports().back();
     const std::vector<API_Guid> made = VolumetricsSurfaces();
-    if (made.size() != 1) return std::to_string(made.size()) + " volumetrics surfaces were made instead of one";
-    const Volumes truth = AnalyticVolumes();
-    std::string wrong;
-    for (const auto& [row, expected] : {std::pair<const char*, double>{"Fill Volume", truth.fill}, {"Cut Volume", truth.cut},
-                                        {"Horizontal Projected Area", truth.area}}) {
-        const double got = TableValue(made[0], row);
-        if (!(std::fabs(got - expected) <= Tolerance * expected)) {
-            char line[200];
-            std::snprintf(line, sizeof line, "%s%s %.6f, analytic %.6f", wrong.empty() ? "" : "; ", row, got, expected);
-            wrong += line;
-        }
-    }
-    return wrong;
+    if (made.size() != 1) return std::to_string(made.size()) + " volumetrics surfaces stand instead of one";
+    return AgainstTruth(TableValue(made[0], "Fill Volume"), TableValue(made[0], "Cut Volume"),
+                        TableValue(made[0], "Horizontal Projected Area"));
+}
+
+// The process of the command: the site built, the first press timed and checked, then undone and pressed
+// again.
+void CommandProcess(FreshRun& run)
+{
+    std::string error;
+    if (!MakeProject(&error)) return run.SetError(error);
+    std::size_t reports = HostUI::Reports().size();
+    run.first = TimedAndChecked(RunCommand, [&] { return CheckTable(reports); }, &error, &run.peakBytes);
+    if (!error.empty()) return run.SetError("the first press: " + error);
+    HostServices::UserUndo();
+    if (!VolumetricsSurfaces().empty()) return run.SetError("the undo left the volumetrics surface");
+    reports = HostUI::Reports().size();
+    run.repeat = TimedAndChecked(RunCommand, [&] { return CheckTable(reports); }, &error);
+    if (!error.empty()) run.SetError("the warm repeat: " + error);
 }
 
 // ---- the computation alone and CGAL ------------------------------------------------------------------
@@ -297,131 +325,103 @@ std::vector<Geometry::Triangle3D> Triangles(const Terrain& t, double (*height)(d
     return out;
 }
 
-double ComputationAlone()
+// The process of the computation alone: the two triangle lists made, then the difference and its sums
+// timed and checked twice.
+void ComputationProcess(FreshRun& run)
 {
-    static const std::vector<Geometry::Triangle3D> first = Triangles(existing, Ground), second = Triangles(design, Design);
-    static const Geometry::CustomIrregularPolygon2D octagon = [] {
-        GS::Array<Geometry::Coord> points;
-        for (const API_Coord& c : Octagon()) points.Push(Geometry::Coord(c.x, c.y));
-        return Geometry::CustomIrregularPolygon2D(points);
-    }();
-    const double t0 = ThreadMilliseconds();
-    const VolumetricsGeometry::Region region(octagon, first.size());
-    const std::vector<Geometry::Triangle3D> difference = VolumetricsGeometry::Difference(first, second, region);
-    benchmark::DoNotOptimize(VolumetricsGeometry::Sum(difference, &region));
-    return ThreadMilliseconds() - t0;
+    MakePoints(existing, 21, 0.0);
+    MakePoints(design, 22, 5.0);
+    const std::vector<Geometry::Triangle3D> first = Triangles(existing, Ground), second = Triangles(design, Design);
+    GS::Array<Geometry::Coord> corners;
+    for (const API_Coord& c : Octagon()) corners.Push(Geometry::Coord(c.x, c.y));
+    const Geometry::CustomIrregularPolygon2D octagon(corners);
+    VolumetricsGeometry::CutFill sums;
+    auto compute = [&] {
+        sums = {};
+        if (Broken("computation")) return;
+        const VolumetricsGeometry::Region region(octagon, first.size());
+        sums = VolumetricsGeometry::Sum(VolumetricsGeometry::Difference(first, second, region), &region);
+    };
+    auto check = [&] { return AgainstTruth(sums.fill, sums.cut, sums.planArea); };
+    std::string error;
+    run.first = TimedAndChecked(compute, check, &error, &run.peakBytes);
+    if (!error.empty()) return run.SetError("the first computation: " + error);
+    run.repeat = TimedAndChecked(compute, check, &error);
+    if (!error.empty()) run.SetError("the repeated computation: " + error);
 }
 
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Delaunay = CGAL::Delaunay_triangulation_2<K>;
 
-double BareCgal()
+// The peer's process: both point sets made, then each triangulated on its own, without constraints.
+void CgalProcess(FreshRun& run)
 {
-    static const std::vector<K::Point_2> points = [] {
-        std::vector<K::Point_2> p;
-        for (std::size_t i = 0; i < existing.x.size(); ++i) p.emplace_back(existing.x[i], existing.y[i]);
-        return p;
-    }();
-    const double t0 = ThreadMilliseconds();
-    Delaunay dt;
-    dt.insert(points.begin(), points.end());
-    benchmark::DoNotOptimize(dt.number_of_faces());
-    return ThreadMilliseconds() - t0;
+    MakePoints(existing, 21, 0.0);
+    MakePoints(design, 22, 5.0);
+    std::vector<K::Point_2> points[2];
+    for (const Terrain* t : {&existing, &design})
+        for (std::size_t i = 0; i < t->x.size(); ++i) points[t == &design].emplace_back(t->x[i], t->y[i]);
+    std::size_t vertices[2] = {0, 0};
+    std::string error;
+    run.first = TimedAndChecked(
+        [&] {
+            for (int k = 0; k < 2; ++k) {
+                Delaunay dt;
+                if (!Broken("peer")) dt.insert(points[k].begin(), points[k].end());
+                vertices[k] = dt.number_of_vertices();
+            }
+        },
+        [&] {
+            return vertices[0] == points[0].size() && vertices[1] == points[1].size() ? std::string()
+                                                                                      : "CGAL did not triangulate every point";
+        },
+        &error, &run.peakBytes);
+    if (!error.empty()) run.SetError(error);
 }
 
-// ---- the paired runs ---------------------------------------------------------------------------------------
+// ---- the paired rounds -------------------------------------------------------------------------------------
 
-struct Pairs {
-    std::vector<double> ours, cgal, ratio;
-
-    // `Runs` runs of `run` (its milliseconds) paired with bare CGAL, which goes first alternating, each
-    // pair followed by `after`; the milliseconds of the runs.
-    template <class Run, class After>
-    double Add(Run run, After after)
-    {
-        double total = 0.0;
-        for (int r = 0; r < Runs; ++r) {
-            double a = 0.0, b = 0.0;
-            if (r % 2 == 0) {
-                b = BareCgal();
-                a = run();
-            } else {
-                a = run();
-                b = BareCgal();
-            }
-            after();
-            ours.push_back(a), cgal.push_back(b), ratio.push_back(a / b);
-            total += a;
-        }
-        return total;
-    }
-};
-Pairs command, computation;
-std::string failure;
+const char* const Peer = "a bare CGAL Delaunay triangulation of both point sets without constraints";
+FirstPresses command, computation;
 
 void BM_VolumetricsCommand(benchmark::State& state)
 {
     for (auto _ : state) {
-        // A warm-up pair, the command's result checked.
-        BareCgal();
-        const std::size_t reports = HostUI::Reports().size();
-        RunCommand();
-        failure = CheckTable(reports);
-        HostServices::UserUndo();
-        if (!failure.empty()) return state.SkipWithError(failure.c_str());
-        state.SetIterationTime(command.Add(RunCommand, [] { HostServices::UserUndo(); }) / 1000.0);
+        if (!command.Run("the volumetrics command", RoundCount, CommandProcess, CgalProcess)) return state.SkipWithError(Failures().back().c_str());
+        state.SetIterationTime(Median(command.first));
     }
+    state.counters["ratio"] = Median(command.ratio);
+    state.counters["peak_GB"] = Median(command.peak) / GB;
 }
 
 void BM_ComputationAlone(benchmark::State& state)
 {
     for (auto _ : state) {
-        ComputationAlone();
-        BareCgal();
-        state.SetIterationTime(computation.Add(ComputationAlone, [] {}) / 1000.0);
+        if (!computation.Run("the computation alone", RoundCount, ComputationProcess, CgalProcess))
+            return state.SkipWithError(Failures().back().c_str());
+        state.SetIterationTime(Median(computation.first));
     }
+    state.counters["ratio"] = Median(computation.ratio);
 }
 
 BENCHMARK(BM_VolumetricsCommand)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputationAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void PrintRow(const char* name, const Pairs& p, bool withTarget)
-{
-    if (p.ratio.empty()) return;
-    const Spread a = SpreadOf(p.ours), b = SpreadOf(p.cgal), r = SpreadOf(p.ratio);
-    std::printf("%-26s %8.1f %8.1f %8.1f %7.1f %7.1f %7.1f %6.2f %6.2f %6.2f", name, a.min, a.median, a.max, b.min, b.median, b.max,
-                r.min, r.median, r.max);
-    if (withTarget)
-        std::printf("  (target %.1f) %s\n", Target, Verdict(r.median <= Target));
-    else
-        std::printf("  (no target)\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    KeepHeapWarm();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    std::string error;
-    if (!MakeProject(&error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    HostServices::UnloadAddOn();
-    if (!failure.empty()) {
-        std::printf("FAILED: %s\n", failure.c_str());
-        return 1;
-    }
+    if (!RunBenchmarks(argc, argv)) return 1;
     const Volumes truth = AnalyticVolumes();
-    std::printf("\nCut and fill of two surfaces of %d spot levels over an octagon of %.2f m2 (fill %.2f m3, cut %.2f m3, as the "
-                "analytic values within %.0e)\n",
-                Points, truth.area, truth.fill, truth.cut, Tolerance);
-    std::printf("%-26s %26s %23s %20s\n", "min-median-max, paired", "ours [ms]", "bare CGAL [ms]", "ratio");
-    PrintRow("the whole command", command, true);
-    PrintRow("the computation alone", computation, false);
-    return 0;
+    Report("\nCut and fill of two surfaces of %d spot levels over an octagon of %.2f m2 (fill %.2f m3, cut %.2f m3, as the "
+           "analytic values within %.0e after every timed run)",
+           Points, truth.area, truth.fill, truth.cut, Tolerance);
+    command.Report("the whole command", Peer, Target, PeakTarget);
+    if (!computation.ratio.empty()) {
+        const Spread r = SpreadOf(computation.ratio), f = SpreadOf(computation.first), w = SpreadOf(computation.repeat);
+        Report("the computation alone, the first time in a fresh process / the same peer: %.2f-%.2f-%.2f (no target); %.3f-%.3f-%.3f s, "
+               "repeated %.3f-%.3f-%.3f s",
+               r.min, r.median, r.max, f.min, f.median, f.max, w.min, w.median, w.max);
+    }
+    return Finish();
 }

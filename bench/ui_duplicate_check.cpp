@@ -13,6 +13,9 @@
 // median and max of the time per spot level, and the min, median and max of the ratios with "met" or
 // "missed" against the target. Every search is checked: it must list exactly the elements of the
 // second import, in their order; a search that does not fails the program.
+//
+// Steps that a check run breaks (TERVALON_BENCH_BREAK, see BenchSupport.hpp): "search" (the search finds
+// nothing).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -33,9 +36,9 @@ namespace {
 
 using namespace BenchSupport;
 
-constexpr int kSmall = 10000, kLarge = 100000;
-constexpr int kSearchedPerOperation = 100000;  // spot levels searched in one measured operation
-constexpr int kRounds = 3;
+const int kSmall = Scaled(10000, 100), kLarge = Scaled(100000, 1000);
+const int kSearchedPerOperation = kLarge;  // spot levels searched in one measured operation
+const int kRounds = Rounds(3);
 constexpr int kTurnsPerRound = 3;    // turns of each size in a round
 constexpr int kMeasuredPerTurn = 2;  // measured operations in a turn, after one unmeasured
 constexpr double kTarget = 1.5;      // time per spot level at 100,000 over that at 10,000
@@ -43,7 +46,6 @@ constexpr double kTarget = 1.5;      // time per spot level at 100,000 over that
 // Seconds per spot level of every measured operation, by size; the ratio of each pair of turns.
 std::map<int, std::vector<double>> perSpotLevel;
 std::vector<double> turnRatios;
-bool faulty = false;
 
 // A survey of count / 2 points (uniform over a square about 1.5 m apart, heights from a smooth landform)
 // imported twice: the spot levels of the first import, then those of the second in the same order. The
@@ -77,11 +79,15 @@ bool BuildSite(int count, std::vector<API_Guid>* second, std::string* error)
 }
 
 // One search over the whole floor plan; its seconds, negative when it did not list exactly `expected`.
+// Broken, it finds nothing.
 double Search(const std::vector<API_Guid>& expected)
 {
     const GS::Array<int> none;
     GS::Array<Tervalon::Duplicate> found;
-    const double seconds = WallSeconds([&] { addOn->FindDuplications(none, none, false, true, true, found); });
+    const bool broken = Broken("search");
+    const double seconds = WallSeconds([&] {
+        if (!broken) addOn->FindDuplications(none, none, false, true, true, found);
+    });
     if (found.GetSize() != expected.size()) return -1.0;
     for (GS::UIndex k = 0; k < found.GetSize(); ++k)
         if (!(found[k].guid == expected[k])) return -1.0;
@@ -123,16 +129,10 @@ void Round(benchmark::State& state)
 {
     Site small, large;
     if (!small.Start([](int commands, int answers) { SiteMain(kSmall, commands, answers); }) ||
-        !large.Start([](int commands, int answers) { SiteMain(kLarge, commands, answers); })) {
-        faulty = true;
-        state.SkipWithError(StartError(small, large));
-        return;
-    }
+        !large.Start([](int commands, int answers) { SiteMain(kLarge, commands, answers); }))
+        return Fail(state, StartError(small, large));
     PairedTurns turns;
-    if (!TakeTurns(state, small, large, kSearchedPerOperation, "a search did not list exactly the second import", &turns)) {
-        faulty = true;
-        return;
-    }
+    if (!TakeTurns(state, small, large, kSearchedPerOperation, "a search did not list exactly the second import", &turns)) return;
     turns.KeepIn(&perSpotLevel[kSmall], &perSpotLevel[kLarge], &turnRatios);
     turns.Count(state, "us_per_spot_level_10000", "us_per_spot_level_100000", 1e6);
 }
@@ -145,17 +145,15 @@ int main(int argc, char** argv)
         RegisterManuallyTimed("DuplicateCheck/round:" + std::to_string(round), Round, kTurnsPerRound);
     if (!RunBenchmarks(argc, argv)) return 1;
     if (!turnRatios.empty()) {
-        std::printf("\nDuplicate check of a survey imported twice (paired turns; min-median-max)\n");
-        std::printf("%12s %8s %30s\n", "spot levels", "searches", "per spot level [us]");
+        Report("\nDuplicate check of a survey imported twice (paired turns; min-median-max)");
+        Report("%12s %8s %30s", "spot levels", "searches", "per spot level [us]");
         for (const auto& [n, times] : perSpotLevel) {
             const Spread t = SpreadOf(times);
-            std::printf("%12d %8zu %9.2f %9.2f %9.2f\n", n, times.size(), t.min * 1e6, t.median * 1e6, t.max * 1e6);
+            Report("%12d %8zu %9.2f %9.2f %9.2f", n, times.size(), t.min * 1e6, t.median * 1e6, t.max * 1e6);
         }
         const Spread r = SpreadOf(turnRatios);
-        std::printf("time per spot level at 100,000 / at 10,000: %.3f %.3f %.3f over %zu pairs of turns (target: median "
-                    "within %.1f) %s\n",
-                    r.min, r.median, r.max, turnRatios.size(), kTarget, Verdict(r.median <= kTarget));
+        Report("time per spot level at %d / at %d: %.3f %.3f %.3f over %zu pairs of turns (target: median within %.1f) %s", kLarge,
+               kSmall, r.min, r.median, r.max, turnRatios.size(), kTarget, Verdict(r.median <= kTarget));
     }
-    if (faulty) std::printf("FAILED: a site could not be searched, or a search listed other elements than the second import\n");
-    return faulty ? 1 : 0;
+    return Finish();
 }

@@ -7,6 +7,13 @@
 // indexed when the processor time per unlinked link at 100,000 stays within 2.5 times that at 10,000
 // (printed with min, median and max over the repetitions at the end of the run): a search through the
 // list makes it about ten times; what an index leaves is the cache misses of a tenfold project.
+//
+// Every run is checked: the project holds every element and link after the redo and after the project is
+// opened again, none after the undo; the unlinking leaves one link in ten, and its undo brings every link
+// back. A run that fails these fails the program.
+//
+// Steps that a check run breaks (TERVALON_BENCH_BREAK, see BenchSupport.hpp): "create" (no element is
+// made), "unlink" (no link is removed).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,11 +26,14 @@
 #include <fstream>
 #include <string>
 
+#include "BenchSupport.hpp"
 #include "HostApi.hpp"
 #include "HostEmu.hpp"
 #include "HostWorld.hpp"
 
 namespace {
+
+using namespace BenchSupport;
 
 constexpr const char* kSpotLevel = "{BF672E24-97BF-4233-8241-9ED725B681B3}-{A25D7D0A-B97E-4654-ACF0-1ED8B6595A39}";
 
@@ -82,7 +92,7 @@ void WorldBulk(benchmark::State& state)
                 elem.object.libInd = libInd;
                 elem.header.layer = 1;
                 API_Guid prev = APINULLGuid;
-                for (Int32 i = 0; i < count; ++i) {
+                for (Int32 i = 0; i < count && !Broken("create"); ++i) {
                     elem.object.pos = API_Coord{(i % 1000) * 1.5, (i / 1000) * 1.5};
                     elem.object.level = (i % 97) * 0.01;
                     std::u16string id = GS::UniString::Printf("S%d", i).Std();
@@ -118,7 +128,9 @@ void WorldBulk(benchmark::State& state)
         });
         if (afterUndo != 0 || afterRedo != count || HostWorld::ElementCount() != count ||
             HostWorld::LinkCount() != 2 * (count - 1))
-            state.SkipWithError("unexpected element or link count");
+            return Fail(state, std::to_string(count) + " objects: " + std::to_string(afterUndo) + " after the undo, " +
+                                   std::to_string(afterRedo) + " after the redo, " + std::to_string(HostWorld::ElementCount()) + " with " +
+                                   std::to_string(HostWorld::LinkCount()) + " links after the project was opened again");
         state.counters["create_s"] = create;
         state.counters["undo_s"] = undo;
         state.counters["redo_s"] = redo;
@@ -191,10 +203,12 @@ void UnlinkMembers(benchmark::State& state)
     }
     const int unlinked = count - count / 10;
     for (auto _ : state) {
+        Int32 left = -1;
+        const bool broken = Broken("unlink");
         const double seconds = CpuSeconds([&] {
             err = ACAPI_CallUndoableCommand("Unlink", [&]() -> GSErrCode {
                 // In an order of their own, as a dependency walk finds them.
-                for (int k = 0; k < count; ++k) {
+                for (int k = 0; k < count && !broken; ++k) {
                     const int i = static_cast<int>((static_cast<long long>(k) * 7919) % count);
                     if (i % 10 == 0) continue;
                     if (GSErrCode e = ACAPI_Element_Unlink(hub, members[i])) return e;
@@ -202,43 +216,45 @@ void UnlinkMembers(benchmark::State& state)
                 }
                 return NoError;
             });
+            left = HostWorld::LinkCount();
             HostWorld::Undo();
             HostWorld::Redo();
             HostWorld::Undo();
         });
-        if (err != NoError || HostWorld::LinkCount() != 2 * count) state.SkipWithError("unexpected link count");
+        if (err != NoError || left != 2 * (count - unlinked) || HostWorld::LinkCount() != 2 * count)
+            return Fail(state, "unlinking " + std::to_string(unlinked) + " of " + std::to_string(count) + " members left " +
+                                   std::to_string(left) + " links, " + std::to_string(HostWorld::LinkCount()) + " after its undo");
         UnlinkTimes()[count].push_back(seconds / unlinked);
     }
     state.counters["us_per_unlinked_link"] = UnlinkTimes()[count].back() * 1e6;
     HostWorld::ResetProject();
 }
 
-void PrintUnlinkGrowth()
+const int kSmall = Scaled(10000, 100), kLarge = Scaled(100000, 1000);
+
+void ReportUnlinkGrowth()
 {
-    auto small = UnlinkTimes().find(10000), large = UnlinkTimes().find(100000);
+    auto small = UnlinkTimes().find(kSmall), large = UnlinkTimes().find(kLarge);
     if (small == UnlinkTimes().end() || large == UnlinkTimes().end()) return;
     std::vector<double> a = small->second, b = large->second;
     const size_t n = std::min(a.size(), b.size());
     std::vector<double> ratios;
     for (size_t i = 0; i < n; ++i) ratios.push_back(b[i] / a[i]);
-    std::sort(ratios.begin(), ratios.end());
     if (ratios.empty()) return;
-    std::printf("unlinking 9 in 10 members (with undo and redo), time per link at 100,000 / at 10,000: "
-                "min %.2f median %.2f max %.2f (target within 2.5: %s)\n",
-                ratios.front(), ratios[ratios.size() / 2], ratios.back(), ratios[ratios.size() / 2] <= 2.5 ? "met" : "missed");
+    const Spread r = SpreadOf(ratios);
+    Report("unlinking 9 in 10 members (with undo and redo), time per link at %d / at %d: min %.2f median %.2f max %.2f (target "
+           "within 2.5: %s)",
+           kLarge, kSmall, r.min, r.median, r.max, Verdict(r.median <= 2.5));
 }
 
 }  // namespace
 
-BENCHMARK(WorldBulk)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(UnlinkMembers)->Arg(10000)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(WorldBulk)->Arg(Scaled(100000, 1000))->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(UnlinkMembers)->Arg(kSmall)->Arg(kLarge)->Iterations(Rounds(5))->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintUnlinkGrowth();
-    return 0;
+    if (!RunBenchmarks(argc, argv)) return 1;
+    ReportUnlinkGrowth();
+    return Finish();
 }

@@ -1,5 +1,5 @@
 // The host's side of the calls an import makes for each spot level, at survey scale (a project of 10,000
-// spot levels, the heap kept warm as in a long-running host):
+// spot levels):
 //   - reading a spot level's whole parameter list (ACAPI_Element_GetMemo of its 18 records, 28.8 KB, and
 //     their release) against a bare copy of as many bytes, paired round by round;
 //   - writing it back (ACAPI_Element_ChangeMemo of the list);
@@ -7,6 +7,13 @@
 //   - attaching an observer.
 // Each reports processor time per call; the read prints min, median and max of its ratio to the bare copy
 // over the rounds at the end of the run, with "met" or "missed" against the target (within 2x).
+//
+// Every round is checked: each read answers the whole list; each write is accepted and, read back after
+// the round, holds the value written; each script run is accepted and leaves the category name published
+// that round; each observer is attached. A round that fails these fails the program.
+//
+// Steps that a check run breaks (TERVALON_BENCH_BREAK, see BenchSupport.hpp): "read", "write", "script"
+// and "observe" (the call is not made).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,8 +31,10 @@
 
 namespace {
 
+using namespace BenchSupport;
+
 constexpr const char* kSpotLevel = "{BF672E24-97BF-4233-8241-9ED725B681B3}-{A25D7D0A-B97E-4654-ACF0-1ED8B6595A39}";
-constexpr int kSpotLevels = 10000;
+const int kSpotLevels = Scaled(10000, 100);
 constexpr double kReadTarget = 2.0;  // a read within twice a bare copy of its bytes
 
 double CpuNow()
@@ -78,6 +87,22 @@ Int32 ParamIndex(API_AddParType** params, const char* name)
     return -1;
 }
 
+// How many of the elements' parameter lists hold a parameter `name` for which `holds` is true.
+template <class Holds>
+std::size_t Holding(const std::vector<API_Guid>& guids, const char* name, Holds holds)
+{
+    std::size_t count = 0;
+    for (const API_Guid& g : guids) {
+        API_ElementMemo memo{};
+        if (ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars) == NoError) {
+            const Int32 i = ParamIndex(memo.params, name);
+            if (i >= 0 && holds((*memo.params)[i])) ++count;
+        }
+        ACAPI_DisposeElemMemoHdls(&memo);
+    }
+    return count;
+}
+
 std::vector<double>& ReadRatios()
 {
     static std::vector<double> ratios;
@@ -102,14 +127,20 @@ void ReadWholeList(benchmark::State& state)
     char* source = buffer.data() + (kPage - reinterpret_cast<uintptr_t>(buffer.data()) % kPage);
     char* target = source + (bytes + kPage - 1) / kPage * kPage + kPage / 2;
     for (auto _ : state) {
+        std::size_t whole = 0;  // reads that answered the whole list
+        const bool broken = Broken("read");
         double t0 = CpuNow();
         for (const API_Guid& g : guids) {
             API_ElementMemo memo{};
-            ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars);
+            if (!broken && ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars) == NoError && memo.params != nullptr &&
+                static_cast<size_t>(BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params))) == bytes)
+                ++whole;
             benchmark::DoNotOptimize(memo.params);
             ACAPI_DisposeElemMemoHdls(&memo);
         }
         const double read = CpuNow() - t0;
+        if (whole != guids.size())
+            return Fail(state, "reading parameter lists: " + std::to_string(whole) + " of " + std::to_string(guids.size()) + " whole");
         t0 = CpuNow();
         for (size_t i = 0; i < guids.size(); ++i) {
             source[i % bytes] = static_cast<char>(i);
@@ -138,20 +169,24 @@ void WriteWholeList(benchmark::State& state)
     int round = 0;
     for (auto _ : state) {
         ++round;
+        const bool broken = Broken("write");
         const double t0 = CpuNow();
-        ACAPI_CallUndoableCommand("Write", [&]() -> GSErrCode {
+        const GSErrCode err = ACAPI_CallUndoableCommand("Write", [&]() -> GSErrCode {
             for (const API_Guid& g : guids) {
                 API_ElementMemo memo{};
                 if (GSErrCode e = ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars)) return e;
                 const Int32 i = ParamIndex(memo.params, "nParent");
                 if (i >= 0) (*memo.params)[i].value.real = round % 2;
-                GSErrCode e = ACAPI_Element_ChangeMemo(g, APIMemoMask_AddPars, &memo);
+                GSErrCode e = broken ? NoError : ACAPI_Element_ChangeMemo(g, APIMemoMask_AddPars, &memo);
                 ACAPI_DisposeElemMemoHdls(&memo);
                 if (e) return e;
             }
             return NoError;
         });
         const double seconds = CpuNow() - t0;
+        const std::size_t written = Holding(guids, "nParent", [&](const API_AddParType& p) { return p.value.real == round % 2; });
+        if (err != NoError || written != guids.size())
+            return Fail(state, "writing parameter lists: " + std::to_string(written) + " of " + std::to_string(guids.size()) + " hold the value written");
         state.SetIterationTime(seconds);
         state.counters["us_per_read_and_write"] = seconds * 1e6 / static_cast<double>(guids.size());
     }
@@ -171,17 +206,23 @@ void RunParameterScript(benchmark::State& state)
     int round = 0;
     for (auto _ : state) {
         ++round;
-        HostWorld::SetCategoryName(0, round % 2 ? u"Survey" : u"Survey (checked)");
+        const std::u16string name = round % 2 ? u"Survey" : u"Survey (checked)";
+        HostWorld::SetCategoryName(0, name);
+        const bool broken = Broken("script");
         const double t0 = CpuNow();
-        ACAPI_CallUndoableCommand("Scripts", [&]() -> GSErrCode {
+        const GSErrCode err = ACAPI_CallUndoableCommand("Scripts", [&]() -> GSErrCode {
             for (const API_Guid& g : guids) {
                 API_Elem_Head head{};
                 head.guid = g;
-                if (GSErrCode e = ACAPI_Goodies(APIAny_RunGDLParScriptID, &head)) return e;
+                if (GSErrCode e = broken ? NoError : ACAPI_Goodies(APIAny_RunGDLParScriptID, &head)) return e;
             }
             return NoError;
         });
         const double seconds = CpuNow() - t0;
+        const std::size_t named = Holding(guids, "categoryName", [&](const API_AddParType& p) { return std::u16string(p.value.uStr) == name; });
+        if (err != NoError || named != guids.size())
+            return Fail(state, "running parameter scripts: " + std::to_string(named) + " of " + std::to_string(guids.size()) +
+                                   " hold the category name published");
         state.SetIterationTime(seconds);
         state.counters["us_per_call"] = seconds * 1e6 / static_cast<double>(guids.size());
     }
@@ -198,34 +239,34 @@ void AttachObserver(benchmark::State& state)
     int round = 0;
     for (auto _ : state) {
         ++round;
+        std::size_t attached = 0;
+        const bool broken = Broken("observe");
         const double t0 = CpuNow();
-        for (const API_Guid& g : guids) ACAPI_Element_AttachObserver(g, round);  // other flags: a change each time
+        for (const API_Guid& g : guids)  // other flags: a change each time
+            if (!broken && ACAPI_Element_AttachObserver(g, round) == NoError) ++attached;
         const double seconds = CpuNow() - t0;
+        if (attached != guids.size())
+            return Fail(state, "attaching observers: " + std::to_string(attached) + " of " + std::to_string(guids.size()) + " attached");
         state.SetIterationTime(seconds);
         state.counters["us_per_call"] = seconds * 1e6 / static_cast<double>(guids.size());
     }
 }
 BENCHMARK(AttachObserver)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void PrintReadRatio()
+void ReportReadRatio()
 {
-    std::vector<double> r = ReadRatios();
-    if (r.empty()) return;
-    std::sort(r.begin(), r.end());
-    const double median = r[r.size() / 2];
-    std::printf("reading a whole parameter list / a bare copy of its bytes: min %.2f median %.2f max %.2f "
-                "(target within %.1f: %s)\n",
-                r.front(), median, r.back(), kReadTarget, median <= kReadTarget ? "met" : "missed");
+    if (ReadRatios().empty()) return;
+    const Spread r = SpreadOf(ReadRatios());
+    Report("reading a whole parameter list / a bare copy of its bytes: min %.2f median %.2f max %.2f (target within %.1f: %s)", r.min,
+           r.median, r.max, kReadTarget, Verdict(r.median <= kReadTarget));
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // The heap kept warm for both sides of the ratio.
-    BenchSupport::KeepHeapWarm();
-    if (!BenchSupport::RunBenchmarks(argc, argv)) return 1;
-    PrintReadRatio();
+    if (!RunBenchmarks(argc, argv)) return 1;
+    ReportReadRatio();
     HostWorld::ResetProject();
-    return 0;
+    return Finish();
 }

@@ -1,11 +1,23 @@
-// What the benchmarks of the add-on share: the heap kept warm, the clocks they time with, the min, median
-// and max of their runs, the summary lines printed after the run, the add-on loaded into the emulated
-// host, the elements their sites are made of, and sites standing in processes of their own that take
-// turns with each other.
+// What the benchmarks of the add-on share: the clocks they time with and the peak memory, the min, median
+// and max of their runs, the failures that fail the program and the summary lines printed when nothing
+// failed, the steps a check run breaks on purpose, the sizes and rounds a quick run scales down, the add-on
+// loaded into the emulated host, the elements their sites are made of, sites standing in processes of
+// their own that take turns with each other, and steps timed the first time in a fresh process, paired
+// round by round with a peer in a fresh process of its own.
+//
+// A benchmark is a check: a timed run whose result is wrong, or that did nothing, fails the program. It then
+// prints "FAILED: <what>" for each such run and a last line that says it failed, no figure with "met" or
+// "missed", and exits with 1.
+//
+// The environment of a run:
+//   TERVALON_BENCH_BREAK=<step>[#<n>]  breaks a step on purpose (every run of it, or only its n-th run in
+//                                      its process): the step then does nothing or fails, as each benchmark
+//                                      names its steps, so that a run shows its checks catch it;
+//   TERVALON_BENCH_SCALE=<d>           divides the benchmark's sizes by d (a quick run);
+//   TERVALON_BENCH_ROUNDS=<n>          sets the number of rounds (or runs) of each measurement.
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +25,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <exception>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,15 +43,7 @@
 
 namespace BenchSupport {
 
-// ---- the heap and the clocks ---------------------------------------------------------------------------
-
-// The heap kept warm: freed memory stays with the process instead of going back to the system, as in a
-// long-running host, so that a large run does not pay for fresh pages that a small one reuses.
-inline void KeepHeapWarm()
-{
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-}
+// ---- the clocks and the memory --------------------------------------------------------------------------
 
 // Processor time of this thread (the kernel's share included, its page faults among them), which the load
 // of a shared machine disturbs far less than the wall clock.
@@ -52,6 +61,27 @@ inline double ThreadMilliseconds()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
+
+// Processor time of the whole process, every thread of it (the kernel's share included).
+inline double ProcessSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The most memory this process has held in RAM at once so far (VmHWM), in bytes; 0 when unknown. A
+// process forked from another starts its own count.
+inline double PeakBytes()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) * 1024.0;
+    return 0.0;
+}
+
+constexpr double GB = 1e9;
 
 // The wall-clock seconds `f` takes.
 template <class F>
@@ -94,15 +124,76 @@ inline std::vector<std::string>& Summary()
 template <class... A>
 void Report(const char* format, A... args)
 {
-    char line[500];
+    char line[1000];
     std::snprintf(line, sizeof line, format, args...);
     Summary().push_back(line);
 }
 
-inline void PrintSummary()
+// What failed in this run: a timed run whose result was wrong, that did nothing, or that could not run.
+inline std::vector<std::string>& Failures()
 {
-    for (const std::string& line : Summary()) std::printf("%s\n", line.c_str());
+    static std::vector<std::string> failures;
+    return failures;
 }
+
+// Records a failure (once, however often it is told).
+inline void Fail(const std::string& what)
+{
+    std::vector<std::string>& f = Failures();
+    if (std::find(f.begin(), f.end(), what) == f.end()) f.push_back(what);
+}
+
+inline bool Failed() { return !Failures().empty(); }
+
+// Records a failure and ends the benchmark's run with it.
+inline void Fail(benchmark::State& state, const std::string& what)
+{
+    Fail(what);
+    state.SkipWithError(what.c_str());
+}
+
+// The end of the program: the summary lines when nothing failed; otherwise each failure and a last line
+// saying the run failed, and no figure (a figure of a run that failed means nothing). The exit code.
+inline int Finish()
+{
+    if (!Failed()) {
+        for (const std::string& line : Summary()) std::printf("%s\n", line.c_str());
+        return 0;
+    }
+    for (const std::string& what : Failures()) std::printf("FAILED: %s\n", what.c_str());
+    std::printf("The benchmark failed: %zu of its runs failed or did nothing; none of its figures counts.\n", Failures().size());
+    return 1;
+}
+
+// ---- steps broken on purpose, quick runs -----------------------------------------------------------------
+
+// Whether this run of `step` is to be broken (TERVALON_BENCH_BREAK names it: "step" every run of it,
+// "step#n" only its n-th run in this process). Each call counts as a run of the step.
+inline bool Broken(const char* step)
+{
+    static std::map<std::string, int> runs;
+    const int run = ++runs[step];
+    const char* wanted = std::getenv("TERVALON_BENCH_BREAK");
+    if (wanted == nullptr || *wanted == 0) return false;
+    const std::string text = wanted;
+    const std::size_t hash = text.find('#');
+    if (text.substr(0, hash) != step) return false;
+    return hash == std::string::npos || std::atoi(text.c_str() + hash + 1) == run;
+}
+
+// A positive whole number from the environment; `otherwise` when unset or not one.
+inline int FromEnvironment(const char* name, int otherwise)
+{
+    const char* text = std::getenv(name);
+    const int value = text == nullptr ? 0 : std::atoi(text);
+    return value > 0 ? value : otherwise;
+}
+
+// A size of the benchmark, divided for a quick run (TERVALON_BENCH_SCALE), never below `least`.
+inline int Scaled(int size, int least = 1) { return std::max(least, size / FromEnvironment("TERVALON_BENCH_SCALE", 1)); }
+
+// The rounds (or runs) of a measurement: `rounds`, or what TERVALON_BENCH_ROUNDS says.
+inline int Rounds(int rounds) { return FromEnvironment("TERVALON_BENCH_ROUNDS", rounds); }
 
 // ---- the benchmark library -----------------------------------------------------------------------------
 
@@ -113,14 +204,36 @@ benchmark::internal::Benchmark* RegisterManuallyTimed(const std::string& name, F
     return benchmark::RegisterBenchmark(name.c_str(), fn)->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-// Runs the benchmarks the command line picks; false when it holds an argument the library does not know.
-inline bool RunBenchmarks(int argc, char** argv)
+// The console's table, with every run the library reports as failed (SkipWithError) kept as a failure of
+// the program. Benchmarks with a table of their own derive from it.
+class CheckedReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (!r.error_occurred) continue;
+            const std::vector<std::string>& known = Failures();
+            if (std::find(known.begin(), known.end(), r.error_message) == known.end()) Fail(r.benchmark_name() + ": " + r.error_message);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+// Runs the benchmarks the command line picks through `reporter`; false when the command line holds an
+// argument the library does not know.
+inline bool RunBenchmarks(int argc, char** argv, CheckedReporter& reporter)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
-    benchmark::RunSpecifiedBenchmarks();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return true;
+}
+
+inline bool RunBenchmarks(int argc, char** argv)
+{
+    CheckedReporter reporter;
+    return RunBenchmarks(argc, argv, reporter);
 }
 
 // ---- the add-on in the emulated host -------------------------------------------------------------------
@@ -226,7 +339,7 @@ inline bool ReadAll(int fd, void* data, std::size_t size) { return Whole(read, f
 // The site process's side, once its site stands or failed: reports `ready` (and ends when it holds an
 // error), then for each byte it reads does one turn of `Measured` + 1 operations and answers the seconds
 // of all but the first, until its command pipe closes. `operation` returns the seconds of one operation,
-// negative when it failed.
+// negative when it failed; a failure of the first, unmeasured one is answered as a failure too.
 template <int Measured, class Ready, class Operation>
 [[noreturn]] void ServeTurns(const Ready& ready, int commands, int answers, Operation operation)
 {
@@ -235,6 +348,7 @@ template <int Measured, class Ready, class Operation>
     while (ReadAll(commands, &command, 1)) {
         double turn[Measured + 1] = {};
         for (double& seconds : turn) seconds = operation();
+        if (turn[0] < 0.0) turn[1] = turn[0];
         if (!WriteAll(answers, turn + 1, sizeof turn - sizeof turn[0])) _exit(1);
     }
     _exit(0);
@@ -363,5 +477,148 @@ bool TakeTurns(benchmark::State& state, SiteProcess<Measured, Ready>& small, Sit
     }
     return true;
 }
+
+// ---- a step timed the first time in a fresh process -----------------------------------------------------
+//
+// What a user runs: a program started afresh, its site made (loaded or built, not timed), and the step
+// pressed once. Each round runs the step in a process of its own forked from the benchmark's (which holds
+// nothing large, so the new process starts with a heap of its own), and the peer it is held against in
+// another; which of the two goes first alternates from round to round, so that a busy spell of a shared
+// machine falls on both alike. Times are the processor time of the whole process during the step.
+
+// What a fresh process reports: the seconds of the step the first time and of its warm repeat (negative
+// when not run), the peak memory of the process after the first time, and what went wrong (empty when
+// nothing).
+struct FreshRun {
+    char error[300] = {};
+    double first = -1.0, repeat = -1.0;
+    double peakBytes = 0.0;
+
+    void SetError(const std::string& text) { std::snprintf(error, sizeof error, "%s", text.c_str()); }
+    bool Ok() const { return error[0] == 0; }
+};
+
+// Runs `body(FreshRun&)` in a process forked from this one and returns what it reported. A process that
+// ended without reporting (killed, out of memory, an exception) reports that as its error.
+template <class Body>
+FreshRun InFreshProcess(Body body)
+{
+    FreshRun run;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        run.SetError("no pipe to a new process");
+        return run;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        FreshRun child;
+        try {
+            body(child);
+        } catch (const std::exception& e) {
+            child.SetError(std::string("the process threw: ") + e.what());
+        }
+        std::fflush(nullptr);
+        _exit(WriteAll(pipeFds[1], &child, sizeof child) ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    const bool reported = pid > 0 && ReadAll(pipeFds[0], &run, sizeof run);
+    close(pipeFds[0]);
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    if (pid <= 0)
+        run.SetError("no new process");
+    else if (WIFSIGNALED(status))
+        run.SetError("the process was ended by signal " + std::to_string(WTERMSIG(status)) + (reported ? std::string(" after: ") + run.error : ""));
+    else if (!reported)
+        run.SetError("the process ended without reporting (exit code " + std::to_string(WEXITSTATUS(status)) + ")");
+    return run;
+}
+
+// The step of a process: its processor seconds, or negative with *error set when it failed or did nothing
+// (`check` says what is wrong with its result, empty when nothing). With `peakBytes` the peak memory of the
+// process right after the step, before the check reads anything.
+template <class Step, class Check>
+double TimedAndChecked(Step step, Check check, std::string* error, double* peakBytes = nullptr)
+{
+    const double start = ProcessSeconds();
+    step();
+    const double seconds = ProcessSeconds() - start;
+    if (peakBytes != nullptr) *peakBytes = PeakBytes();
+    *error = check();
+    return error->empty() ? seconds : -1.0;
+}
+
+// The rounds of a step against its peer, each side in fresh processes.
+struct FirstPresses {
+    std::vector<double> first, repeat, peer, ratio, repeatRatio, peak, peerPeak;
+
+    // `rounds` rounds of `step` (a body for InFreshProcess that sets first, repeat and peakBytes) and
+    // `peerStep` (one that sets first and peakBytes); false, with the failure recorded, when a process failed.
+    template <class Step, class Peer>
+    bool Run(const std::string& what, int rounds, Step step, Peer peerStep)
+    {
+        for (int r = 0; r < rounds; ++r) {
+            FreshRun ours, theirs;
+            if (r % 2 == 0) {
+                ours = InFreshProcess(step);
+                if (ours.Ok()) theirs = InFreshProcess(peerStep);
+            } else {
+                theirs = InFreshProcess(peerStep);
+                if (theirs.Ok()) ours = InFreshProcess(step);
+            }
+            const FreshRun& failed = !ours.Ok() ? ours : theirs;
+            if (!failed.Ok() || !(ours.first > 0.0) || !(theirs.first > 0.0)) {
+                Fail(what + ", round " + std::to_string(r + 1) + ": " + (failed.Ok() ? "a run timed nothing" : failed.error));
+                return false;
+            }
+            first.push_back(ours.first);
+            peer.push_back(theirs.first);
+            ratio.push_back(ours.first / theirs.first);
+            peak.push_back(ours.peakBytes);
+            peerPeak.push_back(theirs.peakBytes);
+            if (ours.repeat > 0.0) {
+                repeat.push_back(ours.repeat);
+                repeatRatio.push_back(ours.repeat / theirs.first);
+            }
+        }
+        return true;
+    }
+
+    // The summary's lines: the ratio of the first press to its peer (min-median-max of the pairs) against
+    // `target` with "met" or "missed", the peak memory of the step's process (against `peakTarget` bytes
+    // when it is positive), and the times, the warm repeat's beside the first.
+    void Report(const std::string& what, const std::string& peerName, double target, double peakTarget) const
+    {
+        if (ratio.empty()) return;
+        const Spread r = SpreadOf(ratio), f = SpreadOf(first), p = SpreadOf(peer), m = SpreadOf(peak), pm = SpreadOf(peerPeak);
+        std::string memory = "peak of its process " + Figures(m, 1.0 / GB, "%.2f") + " GB";
+        if (peakTarget > 0.0) memory += std::string(" (target ") + Figure(peakTarget / GB, "%.1f") + " GB: " + Verdict(m.max <= peakTarget) + ")";
+        BenchSupport::Report("%s, the first press in a fresh process / %s, paired: %s (target %s: %s); %s",
+                             what.c_str(), peerName.c_str(), Figures(r, 1.0, "%.2f").c_str(), Figure(target, "%.1fx").c_str(),
+                             Verdict(r.median <= target), memory.c_str());
+        std::string warm = "no warm repeat";
+        if (!repeat.empty())
+            warm = "the warm repeat in the same process " + Figures(SpreadOf(repeat), 1.0, "%.3f") + " s (" +
+                   Figures(SpreadOf(repeatRatio), 1.0, "%.2f") + " times the peer)";
+        BenchSupport::Report("    processor time over %zu rounds: first press %s s, %s; %s %s s (peak %s GB)", ratio.size(),
+                             Figures(f, 1.0, "%.3f").c_str(), warm.c_str(), peerName.c_str(), Figures(p, 1.0, "%.3f").c_str(),
+                             Figures(pm, 1.0 / GB, "%.2f").c_str());
+    }
+
+    static std::string Figure(double value, const char* format)
+    {
+        char text[40];
+        std::snprintf(text, sizeof text, format, value);
+        return text;
+    }
+
+    // min-median-max, each times `scale`.
+    static std::string Figures(const Spread& s, double scale, const char* format)
+    {
+        return Figure(s.min * scale, format) + "-" + Figure(s.median * scale, format) + "-" + Figure(s.max * scale, format);
+    }
+};
 
 }  // namespace BenchSupport
