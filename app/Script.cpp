@@ -868,7 +868,7 @@ void Help(std::ostream& o)
          "\n"
          "plan [PROJECT] FILE.svg opens PROJECT (else draws the empty project) and writes its plan into\n"
          "FILE.svg; both names are taken from the current folder, not the work folder, and the file written\n"
-         "is named on standard output.\n"
+         "is named on standard output (unless --quiet).\n"
          "Exit code 0 on success, 1 on a failed line (FILE:LINE: what was expected), 2 on a usage error.\n"
          "app/README.md describes the script language and maps the add-on's controls.\n";
 }

@@ -355,7 +355,8 @@ void Tervalon::RecalculateVolumetrics()
     GS::Array<API_Neig> neigs;
     const GSErrCode err = ACAPI_Selection_Get(&info, &neigs, false);
     BMKillHandle(reinterpret_cast<GSHandle*>(&info.marquee_coords));
-    if (err == APIERR_NOSEL || (err == NoError && neigs.IsEmpty())) return Message("Please select a TervaSurface or its boundary fill!");
+    if (err == APIERR_NOSEL || (err == NoError && neigs.IsEmpty()))
+        return Message("Please select a TervaSurface or its boundary fill!");
     if (err != NoError) return Message("Something is wrong with the selection!");
     const std::vector<API_Guid> surfaces = SelectedSurfaces(*this, nullptr, true);
     if (surfaces.empty()) return Message("No TervaSurface was found!");

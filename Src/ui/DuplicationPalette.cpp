@@ -48,7 +48,9 @@ GS::UniString FoundText(int found)
 // duplications found." would claim a search that never looked.
 bool SomethingTickedToSearch(short id, const std::vector<bool>& categoryTicks, const std::vector<bool>& layerTicks)
 {
-    const auto anyTicked = [](const std::vector<bool>& ticks) { return std::find(ticks.begin(), ticks.end(), true) != ticks.end(); };
+    const auto anyTicked = [](const std::vector<bool>& ticks) {
+        return std::find(ticks.begin(), ticks.end(), true) != ticks.end();
+    };
     const char* untouched = nullptr;
     if (DGGetItemValLong(id, DuplicationPalette::AllCategoriesItem) == 0 && !anyTicked(categoryTicks))
         untouched = "No category is ticked, so there is nothing to search. Tick the categories to search, or All categories.";
