@@ -839,7 +839,38 @@ void Usage(std::ostream& o)
     o << "usage: tervalon-host [--strict] [--quiet] [--addon FILE] [--workdir DIR] [run] SCRIPT|-\n"
          "       tervalon-host [--addon FILE] [--workdir DIR] [--story N|NAME] plan [PROJECT] FILE.svg\n"
          "                                  (draws the floor plan of a story of a project file)\n"
-         "       tervalon-host commands     (lists the script commands)\n";
+         "       tervalon-host commands     (lists the script commands)\n"
+         "       tervalon-host help | --help (this text)\n";
+}
+
+// The options explained, for --help and help.
+void Help(std::ostream& o)
+{
+    Usage(o);
+    o << "\n"
+         "Runs a script of host actions, one per line (SCRIPT, or - for standard input), with the add-on\n"
+         "loaded when --addon names it. From the repository's folder, after a build:\n"
+         "    build/app/tervalon-host --addon build/addon/Tervalon.so --workdir out/my-work my-script.tvs\n"
+         "\n"
+         "options:\n"
+         "  --strict       a test run: misuses of the host (an alert, input, file dialog, modal dialog or\n"
+         "                 settings dialog with no scripted answer, an unknown host call, ...) fail the run,\n"
+         "                 and so do answers queued but never used and memory the add-on leaves allocated;\n"
+         "                 without it each is a warning and the host answers by default (button 1, cancel)\n"
+         "  --quiet        no information on standard output (the host log, echo, listings, the final \"ok\");\n"
+         "                 warnings always go to standard error\n"
+         "  --addon FILE   the add-on's shared library (build/addon/Tervalon.so), loaded before the first line;\n"
+         "                 without it no add-on is loaded and its menus and palettes do not exist\n"
+         "  --workdir DIR  the run's scratch folder (default ./tervalon-work): relative file names of file\n"
+         "                 commands resolve here, except the files a script brings along, which resolve in\n"
+         "                 the script's own folder\n"
+         "  --story N|NAME with plan: the story to draw, by index or name (default the active one)\n"
+         "\n"
+         "plan [PROJECT] FILE.svg opens PROJECT (else draws the empty project) and writes its plan into\n"
+         "FILE.svg; both names are taken from the current folder, not the work folder, and the file written\n"
+         "is named on standard output (unless --quiet).\n"
+         "Exit code 0 on success, 1 on a failed line (FILE:LINE: what was expected), 2 on a usage error.\n"
+         "app/README.md describes the script language and maps the add-on's controls.\n";
 }
 
 }  // namespace
@@ -867,13 +898,17 @@ int RunMain(int argc, char** argv)
         else if (a == "--workdir") ctx.workdir = value("--workdir");
         else if (a == "--story") story = value("--story");
         else if (a == "--help" || a == "-h") {
-            Usage(std::cout);
+            Help(std::cout);
             return 0;
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             std::cerr << "tervalon-host: unknown option " << a << std::endl;
             Usage(std::cerr);
             return 2;
         } else extra.push_back(a);
+    }
+    if (extra.size() == 1 && extra[0] == "help") {
+        Help(std::cout);
+        return 0;
     }
     if (!extra.empty() && extra[0] == "commands") listCommands = true;
     else if (!extra.empty() && extra[0] == "run") extra.erase(extra.begin());
@@ -884,6 +919,7 @@ int RunMain(int argc, char** argv)
     }
     // plan [PROJECT] FILE.svg: a two-line script, with the names taken from the current folder.
     std::string planScript;
+    std::filesystem::path planFile;
     if (!extra.empty() && extra[0] == "plan") {
         if (extra.size() < 2 || extra.size() > 3) {
             Usage(std::cerr);
@@ -897,6 +933,7 @@ int RunMain(int argc, char** argv)
         auto quoted = [&](const std::string& name) { return quote(std::filesystem::absolute(name).string()); };
         if (extra.size() == 3) planScript = "project open " + quoted(extra[1]) + "\n";
         planScript += "plan " + quoted(extra.back()) + (story ? " story=" + quote(*story) : std::string()) + "\n";
+        planFile = std::filesystem::absolute(extra.back());
         extra = {"-"};
     } else if (story) {
         std::cerr << "tervalon-host: --story is for plan" << std::endl;
@@ -1002,6 +1039,8 @@ int RunMain(int argc, char** argv)
         if (rc == 0) rc = 1;
     }
     HostEmu::SetLogSink(nullptr);
+    // The plan lands beside the caller, not in the work folder: the run says where.
+    if (rc == 0 && !planFile.empty() && !ctx.quiet) std::cout << "plan written to " << planFile.string() << std::endl;
     if (rc == 0 && !ctx.quiet) std::cout << "ok: " << ctx.file << std::endl;
     return rc;
 }

@@ -220,12 +220,17 @@ Registrar regEvent{"project event", "VALUE [PARAM]", "sends any project event va
 
 // ---- menus, commands, event loop -------------------------------------------------------------------------
 
-Registrar regMenu{"menu invoke", "MENU ITEM [expect=...]", "runs a menu item as the user would", [](Context&, const Args& args) {
+Registrar regMenu{"menu invoke", "MENU ITEM [expect=...]", "runs a menu item as the user would", [](Context& ctx, const Args& args) {
                       Args a = args.Positional({"expect"});
                       a.ExpectCount(2, 2, "menu invoke MENU ITEM");
                       short menu = ToShort(a.Int(0, "a menu id"), "menu id"), item = ToShort(a.Int(1, "an item"), "item");
                       // A user picks only items the menu shows.
-                      if (!HostServices::IsMenuRegistered(menu)) throw Error("the add-on registered no menu " + a.Str(0, ""));
+                      if (!HostServices::IsMenuRegistered(menu)) {
+                          if (ctx.addonPath.empty())
+                              throw Error("there is no menu " + a.Str(0, "") +
+                                          ": no add-on was loaded (name it with --addon, e.g. --addon build/addon/Tervalon.so)");
+                          throw Error("the add-on registered no menu " + a.Str(0, ""));
+                      }
                       const int items = HostServices::MenuItemCount(menu);
                       if (item < 1 || item > items)
                           throw Error("menu " + a.Str(0, "") + " has no item " + a.Str(1, "") + " (it has " +

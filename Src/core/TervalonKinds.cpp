@@ -7,6 +7,17 @@
 
 namespace {
 
+// What the settings command of each kind tells a user who selected only elements of other kinds: the
+// kind it edits, and how to reach the settings of new elements.
+const char* const OtherKindText[Tervalon::SubTypeCount] = {
+    "The fall line settings edit fall lines only. Select fall lines, or nothing to edit the settings of new fall lines.",
+    "The spot level settings edit spot levels only. Select spot levels, or nothing to edit the settings of new spot levels.",
+    "The TervaSurface settings edit TervaSurfaces only. Select TervaSurfaces or their boundary fills, or nothing to edit "
+    "the settings of new TervaSurfaces.",
+    "The ridge line settings edit ridge lines only. Select ridge lines or their lines, or nothing to edit the settings of "
+    "new ridge lines.",
+};
+
 // The element's library-part unique identifier into a cleared buffer of 256 characters (empty for
 // an element that is not a library-part object or cannot be read).
 void ReadUniqueId(const API_Guid& guid, bool switchToFloorPlan, char (&unId)[256])
@@ -145,8 +156,12 @@ void Tervalon::ChangeDefault(SubType kind)
     for (const API_Guid& guid : objects)
         if (IsSameLib(guid, kind, false)) ofKind.Push(guid);
     if (ofKind.IsEmpty()) floorPlan.Restore();
-    // Editable elements selected, none of this kind: not this command's selection.
-    if (selection.sel_nElemEdit > 0 && ofKind.IsEmpty()) return;
+    // Editable elements selected, none of this kind: not this command's selection, and the user is told
+    // which kind the command edits.
+    if (selection.sel_nElemEdit > 0 && ofKind.IsEmpty()) {
+        DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), GS::UniString(OtherKindText[kind]), GS::UniString("OK"));
+        return;
+    }
 
     UpdateDefaultElem(kind);
 

@@ -228,6 +228,15 @@ void WaitBeforeNextAttempt(int attempt)
     if (attempt < TervalonTeamwork::GrantAttempts) TervalonTeamwork::Sleep(TervalonTeamwork::GrantWaitNanoseconds);
 }
 
+// A press of "Reserve selected" or "Release selected" with nothing of the add-on selected.
+const char* const SelectToReserveText = "Please select the spot levels, fall lines, ridge lines or TervaSurfaces to reserve.";
+const char* const SelectToReleaseText = "Please select the spot levels, fall lines, ridge lines or TervaSurfaces to release.";
+
+void NothingToHandOver(const char* text)
+{
+    DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), GS::UniString(text), GS::UniString("OK"));
+}
+
 bool AnyOwnedByAnotherMember(const GS::Array<API_Guid>& elements, short me)
 {
     for (const API_Guid& guid : elements) {
@@ -297,7 +306,8 @@ void Tervalon::ReserveSelectedTervalonElement()
     FloorPlanScope floorPlan;  // the elements live in the floor plan, whatever window is in front
     GS::Array<API_Guid> group;
     GatherGroup(*this, GatherAllSelectedTervalonGuids(), group);
-    if (!group.IsEmpty()) ACAPI_TeamworkControl_ReserveElements(group);
+    if (group.IsEmpty()) return NothingToHandOver(SelectToReserveText);
+    ACAPI_TeamworkControl_ReserveElements(group);
 }
 
 void Tervalon::ReleaseSelectedTervalonElement()
@@ -305,7 +315,8 @@ void Tervalon::ReleaseSelectedTervalonElement()
     FloorPlanScope floorPlan;  // the elements live in the floor plan, whatever window is in front
     GS::Array<API_Guid> group;
     GatherGroup(*this, GatherAllSelectedTervalonGuids(), group);
-    if (!group.IsEmpty()) ACAPI_TeamworkControl_ReleaseElements(group);
+    if (group.IsEmpty()) return NothingToHandOver(SelectToReleaseText);
+    ACAPI_TeamworkControl_ReleaseElements(group);
 }
 
 void Tervalon::ReserveAllTervalonElements()

@@ -12,7 +12,8 @@
 namespace {
 
 constexpr double Coincidence = 0.00001;
-constexpr short PlacePrompt = 11;
+constexpr short PlacePrompt = 11;  // the points after the first
+const char* const FirstPlacePrompt = "Click the first point; press Esc to finish";
 constexpr short PlaceUndoName = 3;
 constexpr short HiddenSpotLevelLayerText = 14;
 
@@ -58,9 +59,10 @@ void Tervalon::PlaceSpotLevels()
     ridgePoints.Clear();
     const GS::UniString undoName = LevelInputs::UndoName(PlaceUndoName);
 
-    for (;;) {
+    for (bool first = true;; first = false) {
         API_GetPointType click;
-        if (!LevelInputs::PointInput(LevelInputs::AlertString(PlacePrompt), click, &Tervalon::SpotLevelInput)) {
+        const GS::UniString prompt = first ? GS::UniString(FirstPlacePrompt) : LevelInputs::AlertString(PlacePrompt);
+        if (!LevelInputs::PointInput(prompt, click, &Tervalon::SpotLevelInput)) {
             levelPalette.Close();
             return;
         }

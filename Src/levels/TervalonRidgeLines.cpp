@@ -382,6 +382,8 @@ void Tervalon::CreateRidgeLine()
         RidgeInputs::OpenPalette(*this);
         API_GetPointType click;
         if (!ClickPoint(LevelInputs::AlertString(FreePrompt), click, &Tervalon::RidgeLineInput)) {
+            // The checkmark before any point asks for a line of none: the user is told, as for one point.
+            if (contourPalette.accepted) LevelInputs::ErrorAlert(GS::UniString(OnePointText));
             mode = Mode::None;
         } else if (RidgeInputs::TakeClickedLine(click.neig, selection)) {
             mode = RidgeInputs::ModeOf(selection);

@@ -21,6 +21,9 @@ namespace {
 
 constexpr short TitleText = 42;                              // "Tervalon"
 constexpr short SelectionText = 70;                          // one spot level on a surface
+const char* const SurfaceMissingText =
+    "Select the terrain surface or its boundary fill together with the spot level: the slope runs from the spot level to "
+    "that surface.";
 constexpr short PromptText[3] = {67, 68, 69};                // by fall input mode
 constexpr short NoHitText[3] = {71, 72, 73};                 // by fall input mode
 constexpr short OnSurfaceText = 74;
@@ -136,7 +139,9 @@ void Tervalon::CreatePointSlopeToTervasurface()
         }
     }
     if (spotCount != 1 || surfaces.IsEmpty()) {
-        DGAlert(DG_ERROR, title, Text(SelectionText), GS::UniString(), Text(OkButton));
+        // One spot level alone is the right start: what is missing is the surface to reach.
+        const GS::UniString text = spotCount == 1 ? GS::UniString(SurfaceMissingText) : Text(SelectionText);
+        DGAlert(DG_ERROR, title, text, GS::UniString(), Text(OkButton));
         return;
     }
 

@@ -22,6 +22,7 @@ namespace {
 
 constexpr short ChooseSurfacesPrompt = 45;
 constexpr short NextSurfacePrompt = 46;
+const char* const FirstSurfacePrompt = "Click the first terrain surface or its boundary fill";
 constexpr short BoundaryPrompt = 47;
 constexpr short StampPrompt = 48;
 constexpr short SurfacesText = 43;
@@ -279,7 +280,9 @@ void Tervalon::CreateVolumetricsSurface()
     while (surfaces.size() < 2) {
         if (surfaces.size() == 1) volumetricsPalette.UpdateLabel(NextSurfacePrompt);
         API_GetPointType click;
-        if (!LevelInputs::PointInput(LevelInputs::AlertString(NextSurfacePrompt), click)) {
+        const GS::UniString prompt =
+            surfaces.empty() ? GS::UniString(FirstSurfacePrompt) : LevelInputs::AlertString(NextSurfacePrompt);
+        if (!LevelInputs::PointInput(prompt, click)) {
             ACAPI_Interface(APIIo_CancelInputID);
             return end(0);
         }
@@ -369,11 +372,12 @@ void Tervalon::RecalculateVolumetrics()
     GS::Array<API_Neig> neigs;
     const GSErrCode err = ACAPI_Selection_Get(&info, &neigs, false);
     BMKillHandle(reinterpret_cast<GSHandle*>(&info.marquee_coords));
-    if (err == APIERR_NOSEL || (err == NoError && neigs.IsEmpty())) return Message("Please select a TervaSurface or a Hatch!");
+    if (err == APIERR_NOSEL || (err == NoError && neigs.IsEmpty()))
+        return Message("Please select a TervaSurface or its boundary fill!");
     if (err != NoError) return Message("Something is wrong with the selection!");
     const std::vector<API_Guid> surfaces = SelectedSurfaces(*this, nullptr, true);
     if (surfaces.empty()) return Message("No TervaSurface was found!");
-    if (surfaces.size() > 1) return Message("Please select only one TervaSurface or Hatch!");
+    if (surfaces.size() > 1) return Message("Please select only one TervaSurface or boundary fill!");
     const API_Guid surface = surfaces[0];
     if (SurfaceEdits::TellWaiting(*this, GS::Array<API_Guid>{surface})) return;
     // The table is written into the surface: one that another member holds is named, and left as it is.

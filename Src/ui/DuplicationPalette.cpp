@@ -43,6 +43,26 @@ GS::UniString FoundText(int found)
     return found == 1 ? GS::UniString("1 duplication found.") : Count(found) + " duplications found.";
 }
 
+// Whether the palette's choices leave anything to search: a category (or all of them) and a layer (or the
+// visible or all layers). Otherwise the user is told what to tick, and the search is not run: its "0
+// duplications found." would claim a search that never looked.
+bool SomethingTickedToSearch(short id, const std::vector<bool>& categoryTicks, const std::vector<bool>& layerTicks)
+{
+    const auto anyTicked = [](const std::vector<bool>& ticks) {
+        return std::find(ticks.begin(), ticks.end(), true) != ticks.end();
+    };
+    const char* untouched = nullptr;
+    if (DGGetItemValLong(id, DuplicationPalette::AllCategoriesItem) == 0 && !anyTicked(categoryTicks))
+        untouched = "No category is ticked, so there is nothing to search. Tick the categories to search, or All categories.";
+    else if (DGGetItemValLong(id, DuplicationPalette::VisibleLayersItem) == 0 &&
+             DGGetItemValLong(id, DuplicationPalette::AllLayersItem) == 0 && !anyTicked(layerTicks))
+        untouched = "No layer is ticked, so there is nothing to search. Tick the layers to search, Visible layers only, or "
+                    "All layers.";
+    if (untouched == nullptr) return true;
+    DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), GS::UniString(untouched), GS::UniString("OK"));
+    return false;
+}
+
 GS::UniString KindText(int kind)
 {
     switch (kind) {
@@ -285,6 +305,7 @@ short DuplicationPalette::DialogHandler(short message, short dialId, short item,
                     }
                     return 0;
                 case FindItem:
+                    if (!SomethingTickedToSearch(dialId, categoryTicks, layerTicks)) return 0;
                     Find();
                     DisplayDuplications();
                     return 0;

@@ -102,6 +102,16 @@ void SelectionPalette::ChangeSelection(bool select, bool clearFirst)
                  {SurfacesItem, Tervalon::SubTypeSurface}};
     for (const auto& box : boxes)
         if (allKinds || DGGetItemValLong(id, box.item) != 0) kinds.Push(box.kind);
+    // Nothing ticked matches nothing: the selection stays as it is, and the user is told what to tick.
+    const char* untouched = nullptr;
+    if (!allCategories && wanted.IsEmpty())
+        untouched = "No category is ticked. Tick the categories to select from, or All categories.";
+    else if (kinds.IsEmpty())
+        untouched = "No kind of element is ticked. Tick the kinds to select, or All kinds.";
+    if (untouched != nullptr) {
+        DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), GS::UniString(untouched), GS::UniString("OK"));
+        return;
+    }
     addOn->SelectRequestedTervalonElements(wanted, kinds, allCategories, select, clearFirst);
 }
 

@@ -274,6 +274,45 @@ TEST_F(ScriptRuns, AFolderIsNoScript)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("is a folder, not a script"), std::string::npos);
 }
 
+// help and --help print the usage with every option explained; neither is taken for a script.
+TEST_F(ScriptRuns, HelpExplainsEveryOption)
+{
+    for (std::string word : {"help", "--help"}) {
+        std::vector<std::string> words = {"tervalon-host", word};
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Script::RunMain(static_cast<int>(argv.size()), argv.data()), 0) << word;
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "") << word;
+        EXPECT_EQ(out.rfind("usage: tervalon-host", 0), 0u) << word;
+        for (const char* explained : {"  --strict       a test run", "  --quiet        no information on standard output",
+                                      "  --addon FILE   the add-on's shared library", "  --workdir DIR  the run's scratch folder",
+                                      "  --story N|NAME with plan", "build/app/tervalon-host --addon build/addon/Tervalon.so"})
+            EXPECT_NE(out.find(explained), std::string::npos) << word << ": " << explained;
+    }
+}
+
+// plan PROJECT FILE.svg writes beside the caller, not in the work folder, and names the file it wrote.
+TEST_F(ScriptRuns, ThePlanFromTheCommandLineNamesTheFileItWrote)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::vector<std::string> words = {"tervalon-host", "--workdir", (dir / "work").string(), "plan", "site.svg"};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    testing::internal::CaptureStdout();
+    const int rc = Script::RunMain(static_cast<int>(argv.size()), argv.data());
+    out = testing::internal::GetCapturedStdout();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "site.svg"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "work" / "site.svg"));
+    EXPECT_NE(out.find("plan written to " + (dir / "site.svg").string() + "\n"), std::string::npos) << out;
+}
+
 // tervalon-host --story S plan PROJECT FILE.svg draws that story of a saved project.
 TEST_F(ScriptOptions, ThePlanOfAProjectFileDrawsTheStoryNamedOnTheCommandLine)
 {

@@ -44,3 +44,18 @@ TEST_F(ServiceCommands, TheSelectionIsPrintedAndAMismatchShowsTheExpectedAndTheS
 }
 
 }  // namespace
+
+namespace {
+
+// A menu that is not there: without an add-on the run says that no add-on was loaded, with one that the
+// add-on registered no such menu.
+TEST_F(ServiceCommands, AMissingMenuSaysWhetherAnAddOnWasLoaded)
+{
+    const std::string without = Run("menu invoke 32503 1");
+    EXPECT_NE(without.find("no add-on was loaded"), std::string::npos) << without;
+    EXPECT_NE(without.find("--addon"), std::string::npos) << without;
+    ctx.addonPath = "Tervalon.so";
+    EXPECT_EQ(Run("menu invoke 32503 1"), "the add-on registered no menu 32503");
+}
+
+}  // namespace

@@ -195,15 +195,41 @@ TEST_F(Kinds, SettingsCommandWithASelection)
     LoadAddOn();
     ASSERT_EQ(SetObjectToolLevel(1.25), NoError);
 
-    // A wall (editable, no surface): nothing happens.
+    // Only elements of another kind selected (editable): no dialog opens, and the user is told which
+    // kind the command edits.
     const API_Guid wall = CreateWall();
     ASSERT_FALSE(IsNullGuid(wall));
+    const API_Guid fallLine = CreateObject(Tervalon::subType[Tervalon::SubTypeFallLine], 5, 5);
+    const struct {
+        Tervalon::SubType kind;
+        API_Guid selected;
+        const char* told;
+    } others[] = {
+        {Tervalon::SubTypeSurface, wall, "The TervaSurface settings edit TervaSurfaces only."},
+        {Tervalon::SubTypeRidgeLine, wall, "The ridge line settings edit ridge lines only."},
+        {Tervalon::SubTypeFallLine, wall, "The fall line settings edit fall lines only."},
+        {Tervalon::SubTypeSpotLevel, wall, "The spot level settings edit spot levels only."},
+        {Tervalon::SubTypeSpotLevel, fallLine, "The spot level settings edit spot levels only."},
+    };
+    for (const auto& c : others) {
+        ASSERT_EQ(HostServices::UserSelect({c.selected}), NoError);
+        ASSERT_EQ(HostServices::Selection().size(), 1u);
+        HostUI::AlertAnswer told;
+        told.type = DG_INFORMATION;
+        told.text = c.told;
+        HostUI::QueueAlertAnswer(told);
+        Mark();
+        addOn->ChangeDefault(c.kind);
+        EXPECT_TRUE(HostUI::UnusedAnswers().empty()) << c.told;
+        EXPECT_FALSE(Recorded("ESPC")) << c.told;
+        EXPECT_FALSE(Recorded("OBJS")) << c.told;
+    }
     ASSERT_EQ(HostServices::UserSelect({wall}), NoError);
-    ASSERT_EQ(HostServices::Selection().size(), 1u);
-    Mark();
+    HostUI::AlertAnswer told;
+    told.text = "The TervaSurface settings edit TervaSurfaces only.";
+    HostUI::QueueAlertAnswer(told);
     HostServices::CallModuleCommand(APIModulCmd_CLSE);
-    EXPECT_FALSE(Recorded("ESPC"));
-    EXPECT_FALSE(Recorded("OBJS"));
+    EXPECT_TRUE(HostUI::UnusedAnswers().empty());
 
     // A ridge line selected: the settings of the selection; the user's tool default comes back.
     // During the dialog the tool default is the kind's stored default as a whole: every field, so

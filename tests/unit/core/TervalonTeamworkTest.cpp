@@ -246,6 +246,35 @@ TEST_F(Teamwork, PaletteCommandsReserveAndReleaseWholeGroups)
     ExpectOwners(s.All(), 0);
 }
 
+// With nothing of the add-on selected the selection commands hand nothing over and say what to select.
+TEST_F(Teamwork, SelectionCommandsWithNothingOfTheAddOnSelectedSayWhatToSelect)
+{
+    const Site s = BuildSite();
+    const API_Guid hotspot = Hotspot();
+    Team();
+    const struct {
+        void (Tervalon::*command)();
+        const char* told;
+    } commands[] = {
+        {&Tervalon::ReserveSelectedTervalonElement, "ridge lines or TervaSurfaces to reserve."},
+        {&Tervalon::ReleaseSelectedTervalonElement, "ridge lines or TervaSurfaces to release."},
+    };
+    for (const std::vector<API_Guid>& selected : {std::vector<API_Guid>{}, std::vector<API_Guid>{hotspot}}) {
+        for (const auto& c : commands) {
+            ASSERT_EQ(HostServices::UserSelect(selected), NoError);
+            HostUI::AlertAnswer told;
+            told.type = DG_INFORMATION;
+            told.text = c.told;
+            HostUI::QueueAlertAnswer(told);
+            (addOn->*c.command)();
+            HostServices::DrainEventLoop();
+            EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u) << c.told << " with " << selected.size() << " selected";
+            ExpectOwners(s.All(), 0);
+            EXPECT_EQ(HostServices::OwnerOf(hotspot), 0);
+        }
+    }
+}
+
 TEST_F(Teamwork, EditabilityOfAKindInACategory)
 {
     const Site s = BuildSite();

@@ -62,7 +62,15 @@ TEST_F(Placing, TypedAndSampledHeights)
     Click(20, 0);       // placed in this run: not snapped, the last sampled height stays
     Click(30, 0);       // over nothing: the last sampled height
     Cancel();
+    const std::size_t inputsBefore = HostUI::Inputs().size();
     addOn->PlaceSpotLevels();
+
+    // The first click is asked for as the first point, every later one as the next.
+    const std::vector<HostUI::InputRecord>& inputs = HostUI::Inputs();
+    ASSERT_EQ(inputs.size(), inputsBefore + 6);
+    EXPECT_EQ(inputs[inputsBefore].prompt, "Click the first point; press Esc to finish");
+    for (std::size_t i = inputsBefore + 1; i < inputs.size(); ++i)
+        EXPECT_EQ(inputs[i].prompt, "Click the next point; press Esc to finish") << i - inputsBefore;
 
     const std::vector<API_Guid> made = OfKind(Tervalon::SubTypeSpotLevel);
     ASSERT_EQ(made.size(), 6u);

@@ -194,7 +194,8 @@ TEST_F(RidgeLines, ARefusedRidgeLineLeavesNothingAndSaysSo)
 }
 
 // One free point is no ridge line: nothing is made, its spot level neither, and the user is told; so
-// also when the one point is clicked again to finish. A cancelled first point makes nothing, silently.
+// also when the one point is clicked again to finish, and when the checkmark is pressed before any
+// point. A cancelled first point makes nothing, silently.
 TEST_F(RidgeLines, OnePointIsNoRidgeLine)
 {
     const char* const told = "A ridge line needs at least two points. Nothing was created.";
@@ -211,10 +212,15 @@ TEST_F(RidgeLines, OnePointIsNoRidgeLine)
     EXPECT_TRUE(HostWorld::UndoStepNames().empty());
     EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 0u);
     EXPECT_EQ(HostWorld::ElementCount(API_PolyLineID), 0);
+    Checkmark();
+    AnswerAlert(-1, told);
+    addOn->CreateRidgeLine();
+    EXPECT_EQ(HostUI::Alerts().size(), alerts + 3);
     Cancel();
     addOn->CreateRidgeLine();
-    EXPECT_EQ(HostUI::Alerts().size(), alerts + 2);
+    EXPECT_EQ(HostUI::Alerts().size(), alerts + 3);
     EXPECT_TRUE(HostWorld::UndoStepNames().empty());
+    EXPECT_EQ(Count(Tervalon::SubTypeSpotLevel), 0u);
 }
 
 // Spline mode: a click beside the spline puts its spot level on the closest spline point; so does a click

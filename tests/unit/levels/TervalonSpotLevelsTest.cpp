@@ -70,6 +70,16 @@ TEST_F(SpotLevelCreation, IdentifiersCountUpAndARefusedCreationUsesOne)
     EXPECT_EQ(Text(Create(4, 0, 1), "spot_ID"), nines);
 }
 
+// A new project numbers its spot levels from 1: the first has an identifier like every later one.
+TEST_F(SpotLevelCreation, ANewProjectNumbersItsSpotLevelsFromOne)
+{
+    addOn->Reset();
+    ASSERT_TRUE(addOn->UpdateDefaultElem(Tervalon::SubTypeSpotLevel));
+    EXPECT_EQ(Text(Create(0, 0, 1), "spot_ID"), u"1");
+    EXPECT_EQ(Text(Create(1, 0, 1), "spot_ID"), u"2");
+    EXPECT_EQ(Text(Create(2, 0, 1), "spot_ID"), u"3");
+}
+
 TEST_F(SpotLevelCreation, WithoutTheLibraryPartNoIdentifierAndNoCount)
 {
     SetStoredIdentifier(u"S4");

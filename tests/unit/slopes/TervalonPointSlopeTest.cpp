@@ -13,6 +13,7 @@ namespace {
 
 const char* const kNoHit = "The slope line (fall in %) does not reach the terrain surface.";
 const char* const kSelection = "Select exactly one spot level on a terrain surface.";
+const char* const kSurfaceMissing = "Select the terrain surface or its boundary fill together with the spot level";
 
 class PointSlope : public SlopesFixture {
 protected:
@@ -209,13 +210,25 @@ TEST_F(PointSlope, TheSurfacesOfTheSelection)
     ASSERT_EQ(made.size(), 1u);
     ExpectPoint(Absolute(made[0]), {0, 100, 0});
 
+    // Two spot levels: exactly one is wanted. One spot level alone, a member of the surface or not: the
+    // surface is wanted with it.
     const API_Guid other = Spot(50, 50, 10);
+    const API_Guid member = made[0];
+    Link(member, low, LinkMemberSurface);
     const std::size_t steps = HostWorld::UndoStepNames().size();
-    for (const std::vector<API_Guid>& selected : {std::vector<API_Guid>{start, other, low}, std::vector<API_Guid>{start}}) {
-        ASSERT_EQ(HostServices::UserSelect(selected), NoError);
-        AnswerAlert(DG_ERROR, kSelection);
+    const struct {
+        std::vector<API_Guid> selected;
+        const char* told;
+    } refused[] = {
+        {{start, other, low}, kSelection},
+        {{start}, kSurfaceMissing},
+        {{member}, kSurfaceMissing},
+    };
+    for (const auto& c : refused) {
+        ASSERT_EQ(HostServices::UserSelect(c.selected), NoError);
+        AnswerAlert(DG_ERROR, c.told);
         addOn->CreatePointSlopeToTervasurface();
-        EXPECT_TRUE(HostUI::UnusedAnswers().empty());
+        EXPECT_TRUE(HostUI::UnusedAnswers().empty()) << c.selected.size();
     }
     EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
     AnswerAlert(DG_INFORMATION, kSelection);

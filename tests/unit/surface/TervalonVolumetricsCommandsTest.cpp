@@ -111,6 +111,24 @@ TEST_F(VolumetricsCommands, TheSecondSurfaceIsClickedThroughItsFill)
     EXPECT_EQ(HostWorld::UndoStepNames().back(), "Create Volumetrics Surface");
 }
 
+// Nothing selected: the first click is asked for as the first surface, the second as the next one.
+TEST_F(VolumetricsCommands, WithNothingSelectedTheFirstSurfaceIsAskedForFirst)
+{
+    Bases();
+    HostServices::UserDeselectAll();
+    const std::size_t before = HostUI::Inputs().size();
+    Click(5, 5, existingFill);
+    Click(5, 5, designFill);
+    QueueBoundary(Around);
+    Click(14, 3);
+    addOn->CreateVolumetricsSurface();
+    const std::vector<HostUI::InputRecord>& inputs = HostUI::Inputs();
+    ASSERT_GE(inputs.size(), before + 2);
+    EXPECT_EQ(inputs[before].prompt, "Click the first terrain surface or its boundary fill");
+    EXPECT_EQ(inputs[before + 1].prompt, LevelInputs::AlertString(46).ToUtf8());
+    EXPECT_EQ(Count(Tervalon::SubTypeSurface), 3u);
+}
+
 // Choices the command refuses with an alert, making nothing and closing its palette: a fill selected before
 // its own surface (the surface counts twice, both of one category), three surfaces, two of one category,
 // surfaces that do not overlap.
@@ -264,10 +282,10 @@ TEST_F(VolumetricsCommands, RecalculatingWritesTheTableAgain)
         const char* text;
     };
     const Case cases[] = {
-        {{}, "Please select a TervaSurface or a Hatch!"},
+        {{}, "Please select a TervaSurface or its boundary fill!"},
         {{spot}, "No TervaSurface was found!"},
-        {{surface, existing}, "Please select only one TervaSurface or Hatch!"},
-        {{existingFill, designFill}, "Please select only one TervaSurface or Hatch!"},
+        {{surface, existing}, "Please select only one TervaSurface or boundary fill!"},
+        {{existingFill, designFill}, "Please select only one TervaSurface or boundary fill!"},
     };
     for (const Case& c : cases) {
         if (c.selected.empty())

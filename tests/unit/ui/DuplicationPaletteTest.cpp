@@ -284,10 +284,26 @@ TEST_F(DuplicateCheck, TheSearchKeepsToTheTickedCategoriesAndLayers)
     ASSERT_EQ(layers.rows.size(), 3u);
     EXPECT_EQ(layers.rows[1].cells[1], "Gone");
     EXPECT_EQ(layers.rows[2].cells[1], "Site");
-    Check(DuplicationPalette::AllCategoriesItem, true);
-    // No layer ticked: nothing.
-    Press(DuplicationPalette::FindItem);
-    EXPECT_TRUE(Found().empty());
+    // No category or no layer ticked: nothing to search, and the user is told so (not "0 duplications
+    // found." while twins stand there).
+    const struct {
+        bool allCategories;
+        const char* told;
+    } untickedCases[] = {
+        {false, "No category is ticked, so there is nothing to search."},
+        {true, "No layer is ticked, so there is nothing to search."},
+    };
+    for (const auto& c : untickedCases) {
+        Check(DuplicationPalette::AllCategoriesItem, c.allCategories);
+        HostUI::AlertAnswer told;
+        told.type = DG_INFORMATION;
+        told.text = c.told;
+        HostUI::QueueAlertAnswer(told);
+        Press(DuplicationPalette::FindItem);
+        EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u) << c.told;
+        EXPECT_TRUE(Found().empty());
+        EXPECT_EQ(Item(DuplicationPalette::StatusItem).text.find("duplications found"), std::string::npos) << c.told;
+    }
     HostUI::ClickListRow(Window(), DuplicationPalette::LayerListItem, 3, 10);
     Press(DuplicationPalette::FindItem);
     EXPECT_EQ(Found(), std::vector<API_Guid>{siteTwin});

@@ -150,25 +150,35 @@ TEST_F(SelectionByKind, SelectAddAndRemove)
     (void)b;
 }
 
-TEST_F(SelectionByKind, NothingTickedSelectsNothing)
+// With no category or no kind ticked nothing can match: each button leaves the selection as it is and
+// says what to tick.
+TEST_F(SelectionByKind, NothingTickedLeavesTheSelectionAndSaysWhatToTick)
 {
     const API_Guid a = Object(Tervalon::SubTypeSpotLevel, 1, 0);
     ASSERT_EQ(HostServices::UserSelect({a}), NoError);
     Open();
-    // A kind, no category.
-    Check(SelectionPalette::SpotLevelsItem, true);
-    Press(SelectionPalette::AddItem);
-    Press(SelectionPalette::RemoveItem);
-    EXPECT_EQ(Selection(), std::vector<API_Guid>{a});
-    Press(SelectionPalette::SelectItem);
-    EXPECT_TRUE(Selection().empty());
-    // A category, no kind.
-    ASSERT_EQ(HostServices::UserSelect({a}), NoError);
-    Check(SelectionPalette::SpotLevelsItem, false);
-    ClickRow(1);
-    Press(SelectionPalette::AddItem);
-    Press(SelectionPalette::RemoveItem);
-    EXPECT_EQ(Selection(), std::vector<API_Guid>{a});
+    const struct {
+        bool kindTicked, categoryTicked;
+        const char* told;
+    } states[] = {
+        {true, false, "No category is ticked. Tick the categories to select from, or All categories."},
+        {false, true, "No kind of element is ticked. Tick the kinds to select, or All kinds."},
+        {false, false, "No category is ticked."},
+    };
+    for (const auto& state : states) {
+        Check(SelectionPalette::SpotLevelsItem, state.kindTicked);
+        if (Item(SelectionPalette::CategoryListItem).rows[0].icons[0] == DG_ICON_TICKED) ClickRow(1);
+        if (state.categoryTicked) ClickRow(1);
+        for (const short button : {SelectionPalette::SelectItem, SelectionPalette::AddItem, SelectionPalette::RemoveItem}) {
+            HostUI::AlertAnswer told;
+            told.type = DG_INFORMATION;
+            told.text = state.told;
+            HostUI::QueueAlertAnswer(told);
+            Press(button);
+            EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u) << state.told << " button " << button;
+            EXPECT_EQ(Selection(), std::vector<API_Guid>{a}) << state.told << " button " << button;
+        }
+    }
 }
 
 TEST_F(SelectionByKind, ElementsOnHiddenLayersAreSelectedToo)
