@@ -57,7 +57,10 @@ void Tervalon::ScanSelection(const API_Neig* /*selElemNeig*/)
     const GS::UIndex n = neigs.GetSize();
     bool acceptable = n >= 1 && n <= 3;
     GS::Array<API_Guid> pair;
-    for (const API_Neig& neig : neigs) {
+    // More than three elements stand for no pair whatever they are: they are not looked at (a proposal
+    // may select a million spot levels).
+    for (GS::UIndex i = 0; acceptable && i < n; ++i) {
+        const API_Neig& neig = neigs[i];
         if (RARUrud::Neig_To_ElemID(neig.neigID) != API_ObjectID) continue;
         const int kind = GetSubType(neig.guid, true);
         if (kind == SubTypeSpotLevel) {

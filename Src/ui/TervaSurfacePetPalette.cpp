@@ -5,6 +5,7 @@
 
 #include "core/Tervalon.hpp"
 #include "foundation/RARUrud.hpp"
+#include "surface/SurfaceElements.hpp"
 
 namespace {
 
@@ -123,6 +124,8 @@ short TervaSurfacePetPalette::DialogHandler(short message, short dialId, short i
             if (item == DG_CLOSEBOX || (item == CloseItem && mode == PetPaletteChangeLinks)) {
                 DialogStateChanged(dialId, false, false);
                 DisposeParams();
+                // A proposal given up needs its triangulation no more.
+                SurfaceElements::DropKeptTriangulation();
                 return 2;
             }
             if (item == RejectAllItem && mode == PetPaletteUpdate) {

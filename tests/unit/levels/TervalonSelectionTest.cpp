@@ -92,6 +92,21 @@ TEST_F(SelectionScan, PairsTheSelectionStandsFor)
     }
 }
 
+// More than three elements stand for no pair whatever they are: the selection's handler closes an open
+// palette without reading any of them while no category pop-up shows (a proposal selects every spot
+// level of a site).
+TEST_F(SelectionScan, ASelectionOfMoreThanThreeIsNotRead)
+{
+    Select({a, b});
+    ASSERT_TRUE(Open());
+    HostEmu::ClearCallLog();
+    HostEmu::SetCallLogging(true);
+    Select({a, b, c, d, fall});
+    HostEmu::SetCallLogging(false);
+    EXPECT_FALSE(Open());
+    EXPECT_TRUE(CallsOf({"ACAPI_Element_GetHeader", "ACAPI_Element_GetMemo", "ACAPI_Goodies GELU", "ACAPI_Element_GetLinks"}).empty());
+}
+
 TEST_F(SelectionScan, OpenPaletteFollowsTheSelection)
 {
     Select({a, b});
