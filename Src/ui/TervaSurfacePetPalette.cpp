@@ -176,7 +176,8 @@ void TervaSurfacePetPalette::Confirm(short /*dialId*/)
                 Close();
                 return;
             }
-            const TypVektor<API_Guid> candidates = Living(elementList);
+            // (a candidate that is gone is no spot level or ridge line any more: the creation leaves it out)
+            const TypVektor<API_Guid> candidates = elementList;
             addOn->CreateTervaSurfaceAfterInitialization(fillCount, boundaryGuid, surfaceGuid, polygon, candidates);
             return;
         }

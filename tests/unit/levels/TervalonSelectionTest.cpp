@@ -142,6 +142,18 @@ TEST_F(SelectionScan, OpenPaletteFollowsTheSelection)
     named.guid = d;
     addOn->ScanSelection(&named);
     EXPECT_FALSE(Open());
+    // The same elements in another order are the same selection, after one of another size too.
+    const std::vector<API_Guid> orders[] = {{a, b}, {b, a}};
+    for (const std::vector<API_Guid>& first : orders) {
+        Select({a});
+        Select(first);
+        ASSERT_TRUE(Open());
+        HostUI::Click(HostUI::FindWindow(FallLineSettingsPalette::ResourceId), DG_CLOSEBOX);
+        for (const std::vector<API_Guid>& again : orders) {
+            Select(again);
+            EXPECT_FALSE(Open());
+        }
+    }
 }
 
 // The scan stores the palette's place 30 to the right of and 50 below the mouse; the palette goes there
