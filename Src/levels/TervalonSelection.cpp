@@ -30,12 +30,13 @@ void Tervalon::ScanSelection(const API_Neig* /*selElemNeig*/)
 {
     if (scanningSelection) return;
     // The same selection as at the last scan changes nothing. A selection of another size is another: the
-    // guids are sorted to be compared only when the sizes agree.
+    // guids are sorted to be compared only when the sizes agree and the order differs.
     const GS::Array<API_Neig> neigs = SelectedNeigs();
     std::vector<API_Guid> selection;
     selection.reserve(neigs.GetSize());
     for (const API_Neig& neig : neigs) selection.push_back(neig.guid);
     if (selection.size() == scannedSelection.size()) {
+        if (selection == scannedSelection) return;
         std::sort(selection.begin(), selection.end());
         if (!scannedSorted) std::sort(scannedSelection.begin(), scannedSelection.end());
         scannedSorted = true;
