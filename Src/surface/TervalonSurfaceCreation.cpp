@@ -319,9 +319,11 @@ void Tervalon::CreateTervaSurfaceAfterInitialization(int /*fillCount*/, const AP
 {
     petPalette.Close();
     TypVektor<API_Guid> members, excluded;
+    // Until the surface is written nothing changes an element read: the selection, the candidates and
+    // the members the triangulation reads are each read once. (The scope ends with the step's work,
+    // before the host delivers what the step made.)
+    auto reads = std::make_unique<SurfaceElements::ReadScope>();
     {
-        // Reading the selection and the candidates changes nothing: each element is read once.
-        SurfaceElements::ReadScope reads;
         const TypVektor<API_Guid> selected = SurfaceElements::SelectedMembers(*this);
         SurfaceElements::GuidIndex confirmed(selected.GetSize());
         for (GS::UIndex i = 0; i < selected.GetSize(); ++i) confirmed.Add(selected[i]);
@@ -341,6 +343,10 @@ void Tervalon::CreateTervaSurfaceAfterInitialization(int /*fillCount*/, const AP
     API_Guid boundaryFill = APINULLGuid;
     const API_AttributeIndex surfaceLayer = categories.GetLayerByGDLIndex(categories.GetActIndex(), SubTypeSurface);
     ACAPI_CallUndoableCommand("Create TervaSurface", [&]() -> GSErrCode {
+        struct EndOfReads {
+            std::unique_ptr<SurfaceElements::ReadScope>& scope;
+            ~EndOfReads() { scope.reset(); }
+        } endOfReads{reads};
         FloorPlanScope floorPlan;
         API_Element element;
         element.header.guid = boundary;
@@ -378,6 +384,7 @@ void Tervalon::CreateTervaSurfaceAfterInitialization(int /*fillCount*/, const AP
         SaveExcludedGuids(result, excluded);
         return NoError;
     });
+    reads.reset();
     if (made == Made::TooFewPoints) {
         LevelInputs::ErrorAlert(TooFewPointsText);
     } else if (made == Made::Refused && !told) {
