@@ -152,10 +152,10 @@ struct HostRun {
 };
 
 // What a triangulation of members works out from the points and ridge lines it reads, and from nothing
-// else: the points sorted and merged, and the host's run on them.
+// else: the points sorted and merged (each by its number among the points read), and the host's run on
+// them.
 struct Computation {
-    std::vector<MemberPoint> sorted;
-    std::vector<std::size_t> sortedNumbers;  // the number among the points read of each sorted point
+    std::vector<std::size_t> sortedNumbers;
     std::vector<std::pair<std::size_t, std::size_t>> merged;
     std::shared_ptr<const HostRun> host;
 };
@@ -376,8 +376,7 @@ std::shared_ptr<const Computation> Compute(const MembersRead& read)
     auto c = std::make_shared<Computation>();
     const std::vector<MemberPoint>& points = read.points;
     const std::vector<std::vector<API_Coord3D>>& lines = read.lines;
-    c->sorted = SurfaceGeometry::SortAndMerge(points, &c->merged, &c->sortedNumbers);
-    const std::vector<MemberPoint>& sorted = c->sorted;
+    const std::vector<MemberPoint> sorted = SurfaceGeometry::SortAndMerge(points, &c->merged, &c->sortedNumbers);
 
     // The host's input: the sorted points, each a group of its own, then each ridge line as one group.
     auto run = std::make_shared<HostRun>();
@@ -478,19 +477,14 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
     }
     if (points.size() < 3) return;
 
-    // The computation kept for this reading, or a new one (kept in its place when asked).
+    // The computation kept for this reading, or a new one (kept in its place when asked, at the end).
     std::shared_ptr<const Computation> computation;
     if (keptComputation.computation && SameReading(keptComputation.read, read)) computation = keptComputation.computation;
+    keptComputation = KeptComputation();
     if (!computation) computation = Compute(read);
-    if (keepingTriangulations > 0) {
-        keptComputation.computation = computation;
-        keptComputation.read = read;
-    } else {
-        keptComputation = KeptComputation();
-    }
     const Computation& c = *computation;
     const HostRun& host = *c.host;
-    const std::vector<MemberPoint>& sorted = c.sorted;
+    const std::size_t sortedCount = c.sortedNumbers.size();
     const std::vector<double>&px = host.px, &py = host.py, &pz = host.pz, &hx = host.hx, &hy = host.hy, &hz = host.hz;
     for (std::size_t i = 0; i < hx.size(); ++i) out.hull.Append(API_Coord3D{hx[i], hy[i], hz[i]});
 
@@ -509,14 +503,14 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
     }
     // The spot level whose own point each input point is (by the numbers of this reading).
     out.inputRecords.assign(px.size() + hx.size(), -1);
-    for (std::size_t i = 0; i < sorted.size(); ++i) out.inputRecords[i] = points[c.sortedNumbers[i]].record;
+    for (std::size_t i = 0; i < sortedCount; ++i) out.inputRecords[i] = points[c.sortedNumbers[i]].record;
 
     // What could not be used as given. Each point handed to the host: a sorted point, or a vertex of a
     // ridge line's group.
     std::vector<std::size_t> lineStart;  // the first point of each ridge line's group
-    for (std::size_t i = 0, at = sorted.size(); i < lines.size(); at += lines[i].size(), ++i) lineStart.push_back(at);
+    for (std::size_t i = 0, at = sortedCount; i < lines.size(); at += lines[i].size(), ++i) lineStart.push_back(at);
     auto source = [&](std::size_t i) {
-        if (i < sorted.size()) return sorted[i];
+        if (i < sortedCount) return points[c.sortedNumbers[i]];
         const std::size_t line = static_cast<std::size_t>(std::upper_bound(lineStart.begin(), lineStart.end(), i) - lineStart.begin()) - 1;
         return MemberPoint{px[i], py[i], pz[i], APINULLGuid, lineGuids[line]};
     };
@@ -532,13 +526,17 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
             continue;
         }
         const std::size_t from = static_cast<std::size_t>(d.from);
-        if (from < sorted.size()) continue;  // (the host drops only edges of groups)
+        if (from < sortedCount) continue;  // (the host drops only edges of groups)
         const std::size_t line = static_cast<std::size_t>(std::upper_bound(lineStart.begin(), lineStart.end(), from) - lineStart.begin()) - 1;
         notes.SegmentDropped(lines, lineGuids, line, from - lineStart[line]);
     }
     out.leftOut = notes.Texts();
     if (withBreakLines) AddBreakLines(lines, out);
-    if (ridgeLinesOut != nullptr) *ridgeLinesOut = std::move(lines);
+    if (ridgeLinesOut != nullptr) *ridgeLinesOut = lines;
+    if (keepingTriangulations > 0) {
+        keptComputation.computation = std::move(computation);
+        keptComputation.read = std::move(read);
+    }
 }
 
 }  // namespace
