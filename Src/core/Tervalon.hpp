@@ -478,8 +478,9 @@ public:
     void PlaceFallLine();
     // The fall-line settings palette on the selected pair (TervalonSelection.cpp).
     void ScanSelection(const API_Neig* selElemNeig);
-    // The selection the last scan read (sorted), and whether a scan runs.
-    GS::Array<API_Guid> scannedSelection;
+    // The selection the last scan read (sorted when `scannedSorted`), and whether a scan runs.
+    std::vector<API_Guid> scannedSelection;
+    bool scannedSorted = true;
     bool scanningSelection = false;
 
     // ---- terrain surface readers (Src/surface) ---------------------------------------------------

@@ -151,12 +151,18 @@ Tervalon::SelectionByKind Tervalon::CollectSelectionByKind()
 
 void Tervalon::DetectSelectedCategory()
 {
+    // The pop-ups tell no category, one category, or that the categories vary: with none of them showing
+    // the selection is not read, and a second category ends the reading (a selection may hold a million
+    // spot levels, each read with its parameters).
+    if (!toolPalette.ShowsCategoryPopup() && !CategoryTabPage::ShowsCategoryPopup() && !categoryPalette.ShowsCategoryPopup()) return;
     GS::Array<int> indices;
     for (const GS::Array<API_Guid>& list : CollectSelectionByKind()) {
         for (const API_Guid& guid : list) {
             const int index = GetCategoryIndexForElement(guid);
             if (index != -1 && !indices.Contains(index)) indices.Push(index);
+            if (indices.GetSize() > 1) break;
         }
+        if (indices.GetSize() > 1) break;
     }
     toolPalette.SetCategoryPopup(indices);
     CategoryTabPage::SetCategoryPopup(indices);

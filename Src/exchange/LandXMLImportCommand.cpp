@@ -263,6 +263,8 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
                               short story)
 {
     PieceOutcome outcome;
+    // The surface is made of the members of the last round's triangulation: it takes that triangulation.
+    SurfaceElements::KeepTriangulation keep;
     const Geometry::CustomIrregularPolygon2D& outline = surface.pieces[static_cast<GS::UIndex>(piece)];
     std::vector<int> corners;
     SurfaceGeometry::FlatIndex<Int64, SurfaceGeometry::BitsHash> cornerIndex(3 * pieceFaces.size() / 2 + 3);

@@ -24,40 +24,37 @@ GS::Array<API_Guid> FallLineParents(const API_Guid& fallLine)
     return parents;
 }
 
-GS::Array<API_Guid> SortedGuids(const GS::Array<API_Neig>& neigs)
-{
-    std::vector<API_Guid> guids;
-    for (const API_Neig& neig : neigs) guids.push_back(neig.guid);
-    std::sort(guids.begin(), guids.end());
-    GS::Array<API_Guid> sorted;
-    for (const API_Guid& guid : guids) sorted.Push(guid);
-    return sorted;
-}
-
-bool SameGuids(const GS::Array<API_Guid>& a, const GS::Array<API_Guid>& b)
-{
-    if (a.GetSize() != b.GetSize()) return false;
-    for (GS::UIndex i = 0; i < a.GetSize(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
 }  // namespace
 
 void Tervalon::ScanSelection(const API_Neig* /*selElemNeig*/)
 {
     if (scanningSelection) return;
-    // The same selection as at the last scan changes nothing.
+    // The same selection as at the last scan changes nothing. A selection of another size is another: the
+    // guids are sorted to be compared only when the sizes agree and the order differs.
     const GS::Array<API_Neig> neigs = SelectedNeigs();
-    GS::Array<API_Guid> selection = SortedGuids(neigs);
-    if (SameGuids(selection, scannedSelection)) return;
-    scannedSelection = selection;
+    std::vector<API_Guid> selection;
+    selection.reserve(neigs.GetSize());
+    for (const API_Neig& neig : neigs) selection.push_back(neig.guid);
+    if (selection.size() == scannedSelection.size()) {
+        if (selection == scannedSelection) return;
+        std::sort(selection.begin(), selection.end());
+        if (!scannedSorted) std::sort(scannedSelection.begin(), scannedSelection.end());
+        scannedSorted = true;
+        if (selection == scannedSelection) return;
+        scannedSelection = std::move(selection);
+    } else {
+        scannedSelection = std::move(selection);
+        scannedSorted = false;
+    }
     scanningSelection = true;
 
     const GS::UIndex n = neigs.GetSize();
     bool acceptable = n >= 1 && n <= 3;
     GS::Array<API_Guid> pair;
-    for (const API_Neig& neig : neigs) {
+    // More than three elements stand for no pair whatever they are: they are not looked at (a proposal
+    // may select a million spot levels).
+    for (GS::UIndex i = 0; acceptable && i < n; ++i) {
+        const API_Neig& neig = neigs[i];
         if (RARUrud::Neig_To_ElemID(neig.neigID) != API_ObjectID) continue;
         const int kind = GetSubType(neig.guid, true);
         if (kind == SubTypeSpotLevel) {

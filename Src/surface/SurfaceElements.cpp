@@ -407,44 +407,48 @@ void ReportOnce(Tervalon& addon, const API_Guid& surface, LastingFault fault, co
     if (addon.reportedSurfaceFaults.insert({static_cast<int>(fault), surface}).second) ACAPI_WriteReport(line, false);
 }
 
-void SelectProposed(Tervalon& addon, const TypVektor<API_Guid>& proposed)
+void SelectProposed(Tervalon& /*addon*/, const TypVektor<API_Guid>& proposed)
 {
     ACAPI_Element_DeselectAll();
     GS::Array<API_Neig> selection;
-    auto add = [&selection](const API_Guid& guid) {
-        API_Elem_Head header{};
-        header.guid = guid;
-        if (ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) != NoError) return;
+    auto add = [&selection](const API_Guid& guid, API_ElemTypeID type) {
         API_Neig neig{};
-        neig.neigID = RARUrud::ElemID_To_NeigID(header.typeID);
+        neig.neigID = RARUrud::ElemID_To_NeigID(type);
         neig.guid = guid;
         selection.Push(neig);
     };
     for (GS::UIndex i = 0; i < proposed.GetSize(); ++i) {
-        if (addon.IsSameLib(proposed[i], Tervalon::SubTypeSpotLevel, true))
-            add(proposed[i]);
-        else
-            for (const API_Guid& line : GetLinkedElements(proposed[i], LinkLineGeometry)) add(line);
+        const Record e = Read(proposed[i]);
+        if (e.kind == Tervalon::SubTypeSpotLevel) {
+            add(proposed[i], e.type);
+            continue;
+        }
+        for (const API_Guid& line : GetLinkedElements(proposed[i], LinkLineGeometry)) {
+            API_Elem_Head header{};
+            header.guid = line;
+            if (ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) == NoError) add(line, header.typeID);
+        }
     }
     if (!selection.IsEmpty()) ACAPI_Element_Select(selection, true);
 }
 
-TypVektor<API_Guid> SelectedMembers(Tervalon& addon)
+TypVektor<API_Guid> SelectedMembers(Tervalon& /*addon*/)
 {
     TypVektor<API_Guid> selected;
-    // Each once, in the order first met: the set answers "met before" in constant time.
-    std::unordered_set<API_Guid> met;
+    // Each once, in the order first met: the index answers "met before" in constant time.
+    const GS::Array<API_Neig> neigs = Tervalon::SelectedNeigs();
+    GuidIndex met(neigs.GetSize());
     auto take = [&](const API_Guid& guid) {
-        if (met.insert(guid).second) selected.Append(guid);
+        if (met.Add(guid)) selected.Append(guid);
     };
-    for (const API_Neig& neig : Tervalon::SelectedNeigs()) {
+    for (const API_Neig& neig : neigs) {
         const API_ElemTypeID type = RARUrud::Neig_To_ElemID(neig.neigID);
         if (type == API_PolyLineID || type == API_SplineID) {
             GS::Array<API_Guid> targets;
             ACAPI_Element_GetLinks(neig.guid, &targets);
             for (const API_Guid& t : targets)
-                if (addon.IsSameLib(t, Tervalon::SubTypeRidgeLine, true)) take(t);
-        } else if (type == API_ObjectID && addon.IsSameLib(neig.guid, Tervalon::SubTypeSpotLevel, true)) {
+                if (Read(t).kind == Tervalon::SubTypeRidgeLine) take(t);
+        } else if (type == API_ObjectID && Read(neig.guid).kind == Tervalon::SubTypeSpotLevel) {
             take(neig.guid);
         }
     }

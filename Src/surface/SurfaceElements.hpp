@@ -201,6 +201,29 @@ enum class MembersTriangulated { NoSurfacePart, Nothing, Done };
 MembersTriangulated TriangulateMembers(Tervalon& addon, const TypVektor<API_Guid>& candidates, const TypVektor<API_Guid>& excluded,
                                        bool withBreakLines, MemberTriangulation& result);
 
+// While one lives, each triangulation of members keeps what it worked out (the sorted points, the hull and
+// the host's triangles) for the next triangulation, which takes it instead of working it out again when
+// it reads the same points and ridge lines in the same order: every member is read again, and anything
+// read differently (a moved, raised, added or removed member, a changed ridge line, another story
+// elevation) has it worked out anew. What is kept serves one triangulation. The last keeper to end drops
+// it, unless asked to hold it for the next triangulation after it (a proposal made for the user's
+// confirmation is triangulated again when the user confirms it).
+class KeepTriangulation {
+public:
+    KeepTriangulation();
+    ~KeepTriangulation();
+    KeepTriangulation(const KeepTriangulation&) = delete;
+    KeepTriangulation& operator=(const KeepTriangulation&) = delete;
+    void Hold();
+
+private:
+    bool held_ = false;
+};
+// Drops what a triangulation kept (the proposal it was kept for is given up).
+void DropKeptTriangulation();
+// How many times a triangulation of members has had the host triangulate its points.
+unsigned long HostTriangulations();
+
 // Writes the triangulation of the members as Tervalon::UpdateTrianglesPolyInTervaSurface does, the
 // triangulation written left in `members`; false when "pArrayTriangles" could not be written.
 bool WriteMembersTriangulation(Tervalon& addon, const API_Element& surface, const TypVektor<API_Guid>& candidates,

@@ -154,7 +154,8 @@ int chainHull_2D(const GS::PagedArray<API_Coord3D, 8u>& points, int n, API_Coord
 
 namespace SurfaceGeometry {
 
-std::vector<MemberPoint> SortAndMerge(const std::vector<MemberPoint>& points, std::vector<std::pair<std::size_t, std::size_t>>* merged)
+std::vector<MemberPoint> SortAndMerge(const std::vector<MemberPoint>& points, std::vector<std::pair<std::size_t, std::size_t>>* merged,
+                                      std::vector<std::size_t>* numbers)
 {
     std::vector<std::size_t> order(points.size());
     // Two points change places only when the later one lies strictly left of the earlier one.
@@ -194,6 +195,7 @@ std::vector<MemberPoint> SortAndMerge(const std::vector<MemberPoint>& points, st
     std::vector<MemberPoint> result;
     result.reserve(kept.size());
     for (const std::size_t i : kept) result.push_back(points[i]);
+    if (numbers != nullptr) *numbers = std::move(kept);
     return result;
 }
 
@@ -646,8 +648,12 @@ PolygonCells::Lying PolygonCells::Lies(const Geometry::Sector& s) const
     const double dx = std::fabs(s.c2.x - s.c1.x), dy = std::fabs(s.c2.y - s.c1.y);
     if (!(std::isfinite(dx) && std::isfinite(dy) && (dx >= Coincidence || dy >= Coincidence)) && !(s.GetLength() >= Coincidence))
         return Across;
-    const double lx = std::min(s.c1.x, s.c2.x), hx = std::max(s.c1.x, s.c2.x);
-    const double ly = std::min(s.c1.y, s.c2.y), hy = std::max(s.c1.y, s.c2.y);
+    return LiesBox(std::min(s.c1.x, s.c2.x), std::min(s.c1.y, s.c2.y), std::max(s.c1.x, s.c2.x), std::max(s.c1.y, s.c2.y));
+}
+
+PolygonCells::Lying PolygonCells::LiesBox(double lx, double ly, double hx, double hy) const
+{
+    if (nx_ == 0 || !(std::isfinite(lx) && std::isfinite(ly) && std::isfinite(hx) && std::isfinite(hy))) return Across;
     const int i0 = Cell(lx - Coincidence, x0_), i1 = Cell(hx + Coincidence, x0_);
     const int j0 = Cell(ly - Coincidence, y0_), j1 = Cell(hy + Coincidence, y0_);
     if (i1 < 0 || j1 < 0 || i0 >= nx_ || j0 >= ny_) return Outside;  // away from the polygon
@@ -655,6 +661,24 @@ PolygonCells::Lying PolygonCells::Lies(const Geometry::Sector& s) const
     const int cells = (i1 - i0 + 1) * (j1 - j0 + 1);
     if (Count(inside_, i0, j0, i1, j1) == cells) return Inside;
     return Count(outside_, i0, j0, i1, j1) == cells ? Outside : Across;
+}
+
+bool TriangleMeetsPolygon(const Geometry::CustomIrregularPolygon2D& polygon, const PolygonCells& cells, const Geometry::Triangle3D& t)
+{
+    const double x0 = std::min({t[0].x, t[1].x, t[2].x}), x1 = std::max({t[0].x, t[1].x, t[2].x});
+    const double y0 = std::min({t[0].y, t[1].y, t[2].y}), y1 = std::max({t[0].y, t[1].y, t[2].y});
+    // (the host keeps corners at least its tolerance apart; these lie twice as far)
+    auto apart = [](const API_Coord3D& a, const API_Coord3D& b) { return std::hypot(a.x - b.x, a.y - b.y) >= 2 * Coincidence; };
+    switch (cells.LiesBox(x0, y0, x1, y1)) {
+        case PolygonCells::Outside: return false;
+        case PolygonCells::Inside:
+            if (apart(t[0], t[1]) && apart(t[1], t[2]) && apart(t[2], t[0])) return true;
+            break;
+        default: break;
+    }
+    const Geometry::CustomIrregularPolygon2D plan(Geometry::Coord(t[0].x, t[0].y), Geometry::Coord(t[1].x, t[1].y),
+                                                  Geometry::Coord(t[2].x, t[2].y));
+    return polygon.GetPosition(plan, Geometry::BoundaryInside) != Geometry::PositionOutside;
 }
 
 int PolygonCells::Count(const std::vector<int>& sums, int i0, int j0, int i1, int j1) const

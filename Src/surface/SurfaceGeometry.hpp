@@ -185,9 +185,11 @@ struct MemberPoint {
 // lower one staying (the earlier listed one within 0.00001 of height). Equal x keep their list order; a
 // point is compared with the last point kept only, so two close points with a third between them in x stay
 // apart. O(n log n). With `merged`, each point that merged away as (its number, the number of the point
-// that stayed in its place), in the order of the numbers merged away.
+// that stayed in its place), in the order of the numbers merged away. With `numbers`, the number of each
+// point of the result.
 std::vector<MemberPoint> SortAndMerge(const std::vector<MemberPoint>& points,
-                                      std::vector<std::pair<std::size_t, std::size_t>>* merged = nullptr);
+                                      std::vector<std::pair<std::size_t, std::size_t>>* merged = nullptr,
+                                      std::vector<std::size_t>* numbers = nullptr);
 
 // Whether the triangle holds the plan point: not for a triangle of (doubled) plan area below 1e-10; else
 // when the point lies inside every edge line or less than 0.00001 beyond it, or when the host's position
@@ -264,6 +266,10 @@ public:
     // Whether the segment lies wholly inside the polygon (boundary included), wholly outside it, or is
     // left to the host's cut (Across).
     Lying Lies(const Geometry::Sector& s) const;
+    // Whether the plan box (x0 <= x1, y0 <= y1), grown by the tolerance, lies in cells wholly inside the
+    // polygon, in cells wholly outside it, or in neither (Across). A cell wholly on one side lies farther
+    // than twice the tolerance from every edge.
+    Lying LiesBox(double x0, double y0, double x1, double y1) const;
 
 private:
     enum { Unknown = 0, Edge = 1 };
@@ -282,6 +288,13 @@ private:
     // ((nx_ + 1) x (ny_ + 1)): whether a box of cells lies on one side takes four reads, however large.
     std::vector<int> inside_, outside_;
 };
+
+// Whether the plan triangle overlaps or touches the polygon (`cells` made of it), as the host's position
+// test of the polygon and the triangle's polygon answers with the boundary inside. A triangle whose box
+// lies in cells wholly outside the polygon is apart from it; one whose box lies in cells wholly inside it
+// has its corners inside, away from every edge, and overlaps it (when its corners lie apart enough for
+// the host to keep all three). Any other triangle is left to the host's test.
+bool TriangleMeetsPolygon(const Geometry::CustomIrregularPolygon2D& polygon, const PolygonCells& cells, const Geometry::Triangle3D& t);
 
 // The triangles of a list around plan points: the first triangle in list order that contains a point
 // exactly (TriangleContains), else the first that holds it within the tolerance (TriangleHolds), found

@@ -2,8 +2,10 @@
 // selection (or lets the user draw the boundary), preselects the candidates a triangulation inside the
 // boundary uses and asks for confirmation; the confirmation creates the boundary fill when needed and the
 // surface in one undo step, with the deselected candidates excluded.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <unordered_set>
+#include <memory>
 
 #include "core/FloorPlanScope.hpp"
 #include "core/Tervalon.hpp"
@@ -94,6 +96,8 @@ Made WriteSurface(Tervalon& addon, const TypVektor<API_Guid>& members, const API
                   const TypVektor<API_Guid>& excluded, API_Guid& surface, GSErrCode& outlineError,
                   GSErrCode* refusal = nullptr)
 {
+    // The members are read for the triangulation and again for their links: once.
+    SurfaceElements::ReadScope reads;
     const bool existing = !IsNullGuid(surface);
     API_Element element;
     API_ElementMemo memo;
@@ -168,7 +172,7 @@ Made WriteSurface(Tervalon& addon, const TypVektor<API_Guid>& members, const API
     ACAPI_Element_AttachObserver(guid, 0);
 
     for (GS::UIndex i = 0; i < members.GetSize(); ++i) {
-        const int kind = addon.GetSubType(members[i], true);
+        const int kind = SurfaceElements::Read(members[i]).kind;
         if (kind != Tervalon::SubTypeSpotLevel && kind != Tervalon::SubTypeRidgeLine) continue;
         LinkElements(guid, members[i], kind == Tervalon::SubTypeSpotLevel ? LinkSurfaceSpotLevel : LinkSurfaceRidgeLine);
         LinkElements(members[i], guid, LinkMemberSurface);
@@ -197,11 +201,14 @@ void Tervalon::CreateTervaSurface()
     API_Guid boundary = APINULLGuid, surface = APINULLGuid;
     int fillCount = 0;
     bool surfaceTaken = false;
+    // Until the proposal is selected nothing changes the model but what the user does while drawing a
+    // boundary: each element is read once before the drawing and once after it.
+    auto reads = std::make_unique<SurfaceElements::ReadScope>();
     {
         // Each candidate once, in the order first met.
-        std::unordered_set<API_Guid> met;
+        SurfaceElements::GuidIndex met;
         auto take = [&](const API_Guid& guid) {
-            if (met.insert(guid).second) candidates.Append(guid);
+            if (met.Add(guid)) candidates.Append(guid);
         };
         FloorPlanScope floorPlan;
         for (const API_Neig& neig : SelectedNeigs()) {
@@ -264,27 +271,38 @@ void Tervalon::CreateTervaSurface()
     }
 
     API_GetPolyType drawn;
-    if (IsNullGuid(boundary) && !DrawBoundary(drawn)) return;
+    if (IsNullGuid(boundary)) {
+        reads.reset();
+        if (!DrawBoundary(drawn)) return;
+        reads = std::make_unique<SurfaceElements::ReadScope>();
+    }
 
     if (!chosen) {
         FilterElemListAccordingToCategory(candidates, categories.GetActIndex());
-        TypVektor<Geometry::Triangle3D> triangles;
-        TypVektor<API_Guid> ridgeLines;
-        const TypVektor<API_Guid> noExclusions;
-        GetTrianglesFromElems(candidates, triangles, nullptr, nullptr, ridgeLines, noExclusions);
+        SurfaceElements::MemberTriangulation triangulation;
+        {
+            // The confirmation triangulates the same members again: it takes this triangulation when
+            // nothing it reads changed in between.
+            SurfaceElements::KeepTriangulation keep;
+            keep.Hold();
+            SurfaceElements::TriangulateMembers(*this, candidates, TypVektor<API_Guid>(), false, triangulation);
+        }
         // Any fill or slab chosen as the boundary gives its own polygon.
         const Geometry::CustomIrregularPolygon2D polygon =
             IsNullGuid(boundary) ? DrawnPolygon(drawn) : SurfaceElements::ElementPolygon(boundary);
-        TypVektor<Geometry::Triangle3D> kept;
-        for (GS::UIndex i = 0; i < triangles.GetSize(); ++i) {
-            Geometry::CustomIrregularPolygon2D plan;
-            GetTrianglePolygon(triangles[i], plan);
-            if (!polygon.IsEmpty() && polygon.GetPosition(plan, Geometry::BoundaryInside) != Geometry::PositionOutside)
-                kept.Append(triangles[i]);
+        // The candidates that the triangles overlapping the boundary use.
+        std::vector<std::size_t> overlapping;
+        if (!polygon.IsEmpty()) {
+            const std::vector<Geometry::Triangle3D>& triangles = triangulation.triangles;
+            const SurfaceGeometry::PolygonCells cells(polygon, triangles.size());
+            for (std::size_t i = 0; i < triangles.size(); ++i)
+                if (SurfaceGeometry::TriangleMeetsPolygon(polygon, cells, triangles[i])) overlapping.push_back(i);
         }
-        FilterUnusedSpotLevelsAndRidgeLinesAccordingToTriangulation(kept, candidates, nullptr);
+        SurfaceElements::MemberVertices used(triangulation, &overlapping);
+        SurfaceElements::KeepUsedMembers(used, candidates);
         SurfaceElements::SelectProposed(*this, candidates);
     }
+    reads.reset();
 
     const DGMousePosData mouse = DGGetMousePosition();
     petPalette.positionX = static_cast<short>(mouse.x + 30);
@@ -300,17 +318,23 @@ void Tervalon::CreateTervaSurfaceAfterInitialization(int /*fillCount*/, const AP
                                                      const API_GetPolyType& polygon, const TypVektor<API_Guid>& candidates)
 {
     petPalette.Close();
-    const TypVektor<API_Guid> selected = SurfaceElements::SelectedMembers(*this);
-    std::unordered_set<API_Guid> confirmed;
-    for (GS::UIndex i = 0; i < selected.GetSize(); ++i) confirmed.insert(selected[i]);
     TypVektor<API_Guid> members, excluded;
-    for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) {
-        const int kind = GetSubType(candidates[i], true);
-        if (kind != SubTypeSpotLevel && kind != SubTypeRidgeLine) continue;
-        if (confirmed.count(candidates[i]) != 0)
-            members.Append(candidates[i]);
-        else
-            excluded.Append(candidates[i]);
+    // Until the surface is written nothing changes an element read: the selection, the candidates and
+    // the members the triangulation reads are each read once. (The scope ends with the step's work,
+    // before the host delivers what the step made.)
+    auto reads = std::make_unique<SurfaceElements::ReadScope>();
+    {
+        const TypVektor<API_Guid> selected = SurfaceElements::SelectedMembers(*this);
+        SurfaceElements::GuidIndex confirmed(selected.GetSize());
+        for (GS::UIndex i = 0; i < selected.GetSize(); ++i) confirmed.Add(selected[i]);
+        for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) {
+            const int kind = SurfaceElements::Read(candidates[i]).kind;
+            if (kind != SubTypeSpotLevel && kind != SubTypeRidgeLine) continue;
+            if (confirmed.Contains(candidates[i]))
+                members.Append(candidates[i]);
+            else
+                excluded.Append(candidates[i]);
+        }
     }
 
     Made made = Made::Refused;
@@ -319,6 +343,10 @@ void Tervalon::CreateTervaSurfaceAfterInitialization(int /*fillCount*/, const AP
     API_Guid boundaryFill = APINULLGuid;
     const API_AttributeIndex surfaceLayer = categories.GetLayerByGDLIndex(categories.GetActIndex(), SubTypeSurface);
     ACAPI_CallUndoableCommand("Create TervaSurface", [&]() -> GSErrCode {
+        struct EndOfReads {
+            std::unique_ptr<SurfaceElements::ReadScope>& scope;
+            ~EndOfReads() { scope.reset(); }
+        } endOfReads{reads};
         FloorPlanScope floorPlan;
         API_Element element;
         element.header.guid = boundary;
@@ -356,6 +384,7 @@ void Tervalon::CreateTervaSurfaceAfterInitialization(int /*fillCount*/, const AP
         SaveExcludedGuids(result, excluded);
         return NoError;
     });
+    reads.reset();
     if (made == Made::TooFewPoints) {
         LevelInputs::ErrorAlert(TooFewPointsText);
     } else if (made == Made::Refused && !told) {

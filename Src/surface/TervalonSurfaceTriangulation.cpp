@@ -135,17 +135,37 @@ void SplitBreakLines(const std::vector<Geometry::Triangle3D>& triangles, TypVekt
 
 namespace {
 
-// The last input handed to the host while element reads are kept (one rebuild of a surface, whose preview
-// and members' triangulation mostly see the same points) and the triangles it gave.
-struct KeptInput {
-    bool valid = false;
-    unsigned generation = 0;
-    std::vector<double> hx, hy, hz, px, py, pz;
+// What the host is handed (the points, each sorted point a group of its own, then each ridge line as
+// one group; the hull) and its answer: its triangles, the constraints it dropped, the points it merged.
+struct HostRun {
+    std::vector<double> px, py, pz, hx, hy, hz;
     std::vector<Int16> flags;
     std::vector<Int32> ends;
     GS::Array<Geometry::TDTri> result;
     std::vector<Geometry::TDDroppedEdge> dropped;
     std::vector<Geometry::TDMergedPoint> merged;
+
+    bool SameInput(const HostRun& o) const
+    {
+        return hx == o.hx && hy == o.hy && hz == o.hz && flags == o.flags && px == o.px && py == o.py && pz == o.pz && ends == o.ends;
+    }
+};
+
+// What a triangulation of members works out from the points and ridge lines it reads, and from nothing
+// else: the points sorted and merged (each by its number among the points read), and the host's run on
+// them.
+struct Computation {
+    std::vector<std::size_t> sortedNumbers;
+    std::vector<std::pair<std::size_t, std::size_t>> merged;
+    std::shared_ptr<const HostRun> host;
+};
+
+// The last host run while element reads are kept (one rebuild of a surface, whose preview and members'
+// triangulation mostly see the same points): the next run of the same input takes its answer.
+struct KeptInput {
+    bool valid = false;
+    unsigned generation = 0;
+    std::shared_ptr<const HostRun> host;
 };
 KeptInput kept;
 
@@ -349,6 +369,118 @@ void AddBreakLines(const std::vector<std::vector<API_Coord3D>>& lines, MemberTri
     SplitBreakLines(out.triangles, out.breakLines);
 }
 
+// What a triangulation of members reads: its points (spot levels and ridge-line vertices) and, line by
+// line, the vertices of the ridge lines with "pCoordinates".
+struct MembersRead {
+    std::vector<MemberPoint> points;
+    std::vector<std::vector<API_Coord3D>> lines;
+    std::vector<API_Guid> lineGuids;
+};
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Whether two readings give one computation: the same points in the same order (their numbers in a scope
+// of reads aside), the same ridge lines.
+bool SameReading(const MembersRead& a, const MembersRead& b)
+{
+    if (a.points.size() != b.points.size() || a.lineGuids != b.lineGuids || a.lines.size() != b.lines.size()) return false;
+    for (std::size_t i = 0; i < a.points.size(); ++i) {
+        const MemberPoint &p = a.points[i], &q = b.points[i];
+        if (!SameBits(p.x, q.x) || !SameBits(p.y, q.y) || !SameBits(p.z, q.z) || p.guid != q.guid || p.line != q.line) return false;
+    }
+    for (std::size_t l = 0; l < a.lines.size(); ++l) {
+        if (a.lines[l].size() != b.lines[l].size()) return false;
+        for (std::size_t i = 0; i < a.lines[l].size(); ++i) {
+            const API_Coord3D &p = a.lines[l][i], &q = b.lines[l][i];
+            if (!SameBits(p.x, q.x) || !SameBits(p.y, q.y) || !SameBits(p.z, q.z)) return false;
+        }
+    }
+    return true;
+}
+
+// The computation of the last triangulation asked to be kept (see SurfaceElements::KeepTriangulation),
+// with what it was read from: the next triangulation that reads the same takes it instead of working it
+// out again (a new surface is triangulated for its proposal and again when the user confirms it). Kept
+// for one use: the next triangulation takes it or drops it.
+struct KeptComputation {
+    MembersRead read;
+    std::shared_ptr<const Computation> computation;
+};
+KeptComputation keptComputation;
+int keepingTriangulations = 0;
+unsigned long hostTriangulations = 0;
+
+// Works out the triangulation of what was read (the host's triangulation taken from the rebuild's keeping
+// when its input is the same).
+std::shared_ptr<const Computation> Compute(const MembersRead& read)
+{
+    auto c = std::make_shared<Computation>();
+    const std::vector<MemberPoint>& points = read.points;
+    const std::vector<std::vector<API_Coord3D>>& lines = read.lines;
+    const std::vector<MemberPoint> sorted = SurfaceGeometry::SortAndMerge(points, &c->merged, &c->sortedNumbers);
+
+    // The host's input: the sorted points, each a group of its own, then each ridge line as one group.
+    auto run = std::make_shared<HostRun>();
+    std::vector<double>&px = run->px, &py = run->py, &pz = run->pz;
+    std::vector<Int32>& ends = run->ends;
+    std::size_t total = sorted.size();
+    for (const auto& l : lines) total += l.size();
+    px.reserve(total), py.reserve(total), pz.reserve(total), ends.reserve(sorted.size() + lines.size());
+    for (const MemberPoint& p : sorted) {
+        px.push_back(p.x), py.push_back(p.y), pz.push_back(p.z);
+        ends.push_back(static_cast<Int32>(px.size()));
+    }
+    for (const auto& line : lines) {
+        for (const API_Coord3D& v : line) px.push_back(v.x), py.push_back(v.y), pz.push_back(v.z);
+        ends.push_back(static_cast<Int32>(px.size()));
+    }
+
+    // The hull of the sorted points; each hull vertex takes the level of the first sorted point there
+    // (sorted by x, so the points within the tolerance in x lie together).
+    std::vector<CPPoint> plan;
+    plan.reserve(sorted.size());
+    for (const MemberPoint& p : sorted) plan.push_back(CPPoint{p.x, p.y, p.z});
+    const std::vector<CPPoint> hullPoints = convex_hull(std::move(plan));
+    const int hullCount = static_cast<int>(hullPoints.size());
+    std::vector<double>&hx = run->hx, &hy = run->hy, &hz = run->hz;
+    std::vector<Int16>& flags = run->flags;
+    for (int i = 0; i < hullCount; ++i) {
+        const CPPoint& v = hullPoints[static_cast<std::size_t>(i)];
+        auto first = std::lower_bound(sorted.begin(), sorted.end(), v.x - SurfaceGeometry::Coincidence,
+                                      [](const MemberPoint& p, double x) { return p.x <= x; });
+        while (first != sorted.end() && first->x < v.x + SurfaceGeometry::Coincidence &&
+               !(std::fabs(first->x - v.x) < SurfaceGeometry::Coincidence && std::fabs(first->y - v.y) < SurfaceGeometry::Coincidence))
+            ++first;
+        const bool found = first != sorted.end() && first->x < v.x + SurfaceGeometry::Coincidence;
+        hx.push_back(v.x), hy.push_back(v.y), hz.push_back(found ? first->z : sorted[0].z);
+        flags.push_back(i + 1 == hullCount ? LastHullFlag : HullFlag);
+    }
+
+    // The host's answer kept in the rebuild for the same input, or a new one.
+    const bool keep = SurfaceElements::ReadScope::Open();
+    const unsigned generation = SurfaceElements::ReadScope::Generation();
+    if (keep && kept.valid && kept.generation == generation && kept.host->SameInput(*run)) {
+        c->host = kept.host;
+        return c;
+    }
+    Geometry::DelaunayTriangulation cdt(hx.data(), hy.data(), hz.data(), flags.data(), hullCount, px.data(), py.data(), pz.data(),
+                                        static_cast<Int32>(px.size()), ends.data(), static_cast<Int32>(ends.size()));
+    ++hostTriangulations;
+    cdt.TDTriangulate(run->result);
+    run->dropped = cdt.GetDroppedConstraints();
+    run->merged = cdt.GetMergedPoints();
+    c->host = run;
+    if (keep) {
+        if (!kept.valid || kept.generation != generation) SurfaceElements::ReadScope::ReleaseAtClose([] { kept = KeptInput(); });
+        kept.valid = true;
+        kept.generation = generation;
+        kept.host = run;
+    } else {
+        kept = KeptInput();
+    }
+    return c;
+}
+
 // The triangulation of the gathered members (spot levels of the part `spotLib`, ridge lines of
 // `ridgeLib`); break lines only when asked for. With `ridgeLinesOut`, the vertices of the ridge lines
 // used, line by line.
@@ -357,9 +489,10 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
 {
     // Spot levels are points; the vertices of ridge lines are points and, line by line, break lines.
     SurfaceElements::StoryHeights stories;
-    std::vector<MemberPoint> points;
-    std::vector<std::vector<API_Coord3D>> lines;  // per ridge line with "pCoordinates"
-    std::vector<API_Guid> lineGuids;              // their ridge lines
+    MembersRead read;
+    std::vector<MemberPoint>& points = read.points;
+    std::vector<std::vector<API_Coord3D>>& lines = read.lines;  // per ridge line with "pCoordinates"
+    std::vector<API_Guid>& lineGuids = read.lineGuids;          // their ridge lines
     points.reserve(gathered.size());
     for (const API_Guid& guid : gathered) {
         const SurfaceElements::Record e = SurfaceElements::Read(guid);
@@ -397,63 +530,18 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
     }
     if (points.size() < 3) return;
 
-    std::vector<std::pair<std::size_t, std::size_t>> merged;
-    const std::vector<MemberPoint> sorted = SurfaceGeometry::SortAndMerge(points, &merged);
+    // The computation kept for this reading, or a new one (kept in its place when asked, at the end).
+    std::shared_ptr<const Computation> computation;
+    if (keptComputation.computation && SameReading(keptComputation.read, read)) computation = keptComputation.computation;
+    keptComputation = KeptComputation();
+    if (!computation) computation = Compute(read);
+    const Computation& c = *computation;
+    const HostRun& host = *c.host;
+    const std::size_t sortedCount = c.sortedNumbers.size();
+    const std::vector<double>&px = host.px, &py = host.py, &pz = host.pz, &hx = host.hx, &hy = host.hy, &hz = host.hz;
+    for (std::size_t i = 0; i < hx.size(); ++i) out.hull.Append(API_Coord3D{hx[i], hy[i], hz[i]});
 
-    // The host's input: the sorted points, each a group of its own, then each ridge line as one group.
-    std::vector<double> px, py, pz;
-    std::vector<Int32> ends;
-    std::size_t total = sorted.size();
-    for (const auto& l : lines) total += l.size();
-    px.reserve(total), py.reserve(total), pz.reserve(total), ends.reserve(sorted.size() + lines.size());
-    for (const MemberPoint& p : sorted) {
-        px.push_back(p.x), py.push_back(p.y), pz.push_back(p.z);
-        ends.push_back(static_cast<Int32>(px.size()));
-    }
-    for (const auto& line : lines) {
-        for (const API_Coord3D& v : line) px.push_back(v.x), py.push_back(v.y), pz.push_back(v.z);
-        ends.push_back(static_cast<Int32>(px.size()));
-    }
-
-    // The hull of the sorted points; each hull vertex takes the level of the first sorted point there
-    // (sorted by x, so the points within the tolerance in x lie together).
-    std::vector<CPPoint> plan;
-    plan.reserve(sorted.size());
-    for (const MemberPoint& p : sorted) plan.push_back(CPPoint{p.x, p.y, p.z});
-    const std::vector<CPPoint> hullPoints = convex_hull(std::move(plan));
-    const int hullCount = static_cast<int>(hullPoints.size());
-    std::vector<double> hx, hy, hz;
-    std::vector<Int16> flags;
-    for (int i = 0; i < hullCount; ++i) {
-        const CPPoint& v = hullPoints[static_cast<std::size_t>(i)];
-        auto first = std::lower_bound(sorted.begin(), sorted.end(), v.x - SurfaceGeometry::Coincidence,
-                                      [](const MemberPoint& p, double x) { return p.x <= x; });
-        while (first != sorted.end() && first->x < v.x + SurfaceGeometry::Coincidence &&
-               !(std::fabs(first->x - v.x) < SurfaceGeometry::Coincidence && std::fabs(first->y - v.y) < SurfaceGeometry::Coincidence))
-            ++first;
-        const bool found = first != sorted.end() && first->x < v.x + SurfaceGeometry::Coincidence;
-        hx.push_back(v.x), hy.push_back(v.y), hz.push_back(found ? first->z : sorted[0].z);
-        flags.push_back(i + 1 == hullCount ? LastHullFlag : HullFlag);
-        out.hull.Append(API_Coord3D{hx.back(), hy.back(), hz.back()});
-    }
-
-    const bool keep = SurfaceElements::ReadScope::Open();
-    const bool same = keep && kept.valid && kept.generation == SurfaceElements::ReadScope::Generation() && kept.hx == hx &&
-                      kept.hy == hy && kept.hz == hz && kept.flags == flags && kept.px == px && kept.py == py && kept.pz == pz &&
-                      kept.ends == ends;
-    if (!same) {
-        Geometry::DelaunayTriangulation cdt(hx.data(), hy.data(), hz.data(), flags.data(), hullCount, px.data(), py.data(),
-                                            pz.data(), static_cast<Int32>(px.size()), ends.data(), static_cast<Int32>(ends.size()));
-        kept.result.Clear();
-        cdt.TDTriangulate(kept.result);
-        kept.dropped = cdt.GetDroppedConstraints();
-        kept.merged = cdt.GetMergedPoints();
-        kept.valid = keep;
-        kept.generation = SurfaceElements::ReadScope::Generation();
-        kept.hx = hx, kept.hy = hy, kept.hz = hz, kept.flags = flags, kept.px = px, kept.py = py, kept.pz = pz, kept.ends = ends;
-        if (keep) SurfaceElements::ReadScope::ReleaseAtClose([] { kept = KeptInput(); });
-    }
-    const GS::Array<Geometry::TDTri>& result = kept.result;
+    const GS::Array<Geometry::TDTri>& result = host.result;
     out.triangles.reserve(result.GetSize());
     out.corners.reserve(3 * static_cast<std::size_t>(result.GetSize()));
     for (const Geometry::TDTri& t : result) {
@@ -466,41 +554,58 @@ void Triangulate(const std::vector<API_Guid>& gathered, Int32 spotLib, Int32 rid
         }
         out.triangles.emplace_back(v[0], v[1], v[2]);
     }
-    // The spot level whose own point each input point is.
+    // The spot level whose own point each input point is (by the numbers of this reading).
     out.inputRecords.assign(px.size() + hx.size(), -1);
-    for (std::size_t i = 0; i < sorted.size(); ++i) out.inputRecords[i] = sorted[i].record;
+    for (std::size_t i = 0; i < sortedCount; ++i) out.inputRecords[i] = points[c.sortedNumbers[i]].record;
 
     // What could not be used as given. Each point handed to the host: a sorted point, or a vertex of a
     // ridge line's group.
     std::vector<std::size_t> lineStart;  // the first point of each ridge line's group
-    for (std::size_t i = 0, at = sorted.size(); i < lines.size(); at += lines[i].size(), ++i) lineStart.push_back(at);
+    for (std::size_t i = 0, at = sortedCount; i < lines.size(); at += lines[i].size(), ++i) lineStart.push_back(at);
     auto source = [&](std::size_t i) {
-        if (i < sorted.size()) return sorted[i];
+        if (i < sortedCount) return points[c.sortedNumbers[i]];
         const std::size_t line = static_cast<std::size_t>(std::upper_bound(lineStart.begin(), lineStart.end(), i) - lineStart.begin()) - 1;
         return MemberPoint{px[i], py[i], pz[i], APINULLGuid, lineGuids[line]};
     };
     LeftOut notes;
-    for (const auto& [gone, stays] : merged)
+    for (const auto& [gone, stays] : c.merged)
         if (!IsNullGuid(points[gone].guid)) notes.Merged(points[gone], points[stays]);
-    for (const Geometry::TDMergedPoint& m : kept.merged)
+    for (const Geometry::TDMergedPoint& m : host.merged)
         if (m.merged.source == Geometry::TDSourcePoints && m.kept.source == Geometry::TDSourcePoints)
             notes.Merged(source(static_cast<std::size_t>(m.merged.index)), source(static_cast<std::size_t>(m.kept.index)));
-    for (const Geometry::TDDroppedEdge& d : kept.dropped) {
+    for (const Geometry::TDDroppedEdge& d : host.dropped) {
         if (d.boundary) {
             notes.BoundaryDropped();
             continue;
         }
         const std::size_t from = static_cast<std::size_t>(d.from);
-        if (from < sorted.size()) continue;  // (the host drops only edges of groups)
+        if (from < sortedCount) continue;  // (the host drops only edges of groups)
         const std::size_t line = static_cast<std::size_t>(std::upper_bound(lineStart.begin(), lineStart.end(), from) - lineStart.begin()) - 1;
         notes.SegmentDropped(lines, lineGuids, line, from - lineStart[line]);
     }
     out.leftOut = notes.Texts();
     if (withBreakLines) AddBreakLines(lines, out);
-    if (ridgeLinesOut != nullptr) *ridgeLinesOut = std::move(lines);
+    if (ridgeLinesOut != nullptr) *ridgeLinesOut = lines;
+    if (keepingTriangulations > 0) {
+        keptComputation.computation = std::move(computation);
+        keptComputation.read = std::move(read);
+    }
 }
 
 }  // namespace
+
+SurfaceElements::KeepTriangulation::KeepTriangulation() { ++keepingTriangulations; }
+
+SurfaceElements::KeepTriangulation::~KeepTriangulation()
+{
+    if (--keepingTriangulations == 0 && !held_) keptComputation = KeptComputation();
+}
+
+void SurfaceElements::KeepTriangulation::Hold() { held_ = true; }
+
+void SurfaceElements::DropKeptTriangulation() { keptComputation = KeptComputation(); }
+
+unsigned long SurfaceElements::HostTriangulations() { return hostTriangulations; }
 
 SurfaceElements::MembersTriangulated SurfaceElements::TriangulateMembers(Tervalon& addon, const TypVektor<API_Guid>& candidates,
                                                                          const TypVektor<API_Guid>& excluded, bool withBreakLines,

@@ -197,6 +197,8 @@ void CategoryTabPage::SetCategoryPopup(const GS::Array<int>& indices)
     if (PageShown()) ShowCategoriesInPopup(ResourceId, PopupItem, indices);
 }
 
+bool CategoryTabPage::ShowsCategoryPopup() { return PageShown(); }
+
 bool CategoryTabPage::SetCategoryIndex()
 {
     if (!PageShown() || !ChooseCategoryInPopup(ResourceId, PopupItem)) return false;

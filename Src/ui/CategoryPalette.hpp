@@ -25,6 +25,8 @@ public:
     void RefreshCategoryPopup();
     // Shows the categories of the list (category indices) in pop-up item 1.
     void SetCategoryPopup(const GS::Array<int>& indices);
+    // Whether pop-up item 1 shows (the palette is open).
+    bool ShowsCategoryPopup() const { return GetDialogType() != DialogTypeClosed; }
     // Takes the user's choice in pop-up item 1 (see ChooseCategoryInPopup); true when a category became
     // the active one, which the other two pop-ups then show.
     bool SetCategoryIndex();
@@ -50,6 +52,8 @@ public:
     // The same for pop-up item 1 of the main palette's category page (nothing while it is not shown).
     static void RefreshCategoryPopup();
     static void SetCategoryPopup(const GS::Array<int>& indices);
+    // Whether the page, and with it pop-up item 1, is shown.
+    static bool ShowsCategoryPopup();
     static bool SetCategoryIndex();
 };
 

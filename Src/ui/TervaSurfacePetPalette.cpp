@@ -198,6 +198,8 @@ short TervaSurfacePetPalette::DialogHandler(short message, short dialId, short i
             if (item == DG_CLOSEBOX || (item == CloseItem && mode == PetPaletteChangeLinks)) {
                 DialogStateChanged(dialId, false, false);
                 DisposeParams();
+                // A proposal given up needs its triangulation no more.
+                SurfaceElements::DropKeptTriangulation();
                 if (waiting.empty()) return 2;
                 // The question next in turn opens in a window of its own, once this one is closed.
                 Close();
@@ -263,7 +265,8 @@ void TervaSurfacePetPalette::Confirm(short /*dialId*/)
                 TellGone("The boundary fill was deleted while the palette waited for an answer: no terrain surface was created.");
                 return;
             }
-            const TypVektor<API_Guid> candidates = Living(elementList);
+            // (a candidate that is gone is no spot level or ridge line any more: the creation leaves it out)
+            const TypVektor<API_Guid> candidates = elementList;
             addOn->CreateTervaSurfaceAfterInitialization(fillCount, boundaryGuid, surfaceGuid, polygon, candidates);
             return;
         }

@@ -27,6 +27,8 @@ public:
     void IconUpdate();
     // Shows the categories of the list in the category pop-up (item 38); nothing while closed.
     void SetCategoryPopup(const GS::Array<int>& indices);
+    // Whether the category pop-up shows (the palette is open).
+    bool ShowsCategoryPopup() const { return GetDialogType() != DialogTypeClosed; }
     // Refills the category pop-up from the live model; nothing while closed.
     void RefreshCategoryPopup();
     // Takes the user's choice in the category pop-up (see ChooseCategoryInPopup); true when a category

@@ -92,6 +92,21 @@ TEST_F(SelectionScan, PairsTheSelectionStandsFor)
     }
 }
 
+// More than three elements stand for no pair whatever they are: the selection's handler closes an open
+// palette without reading any of them while no category pop-up shows (a proposal selects every spot
+// level of a site).
+TEST_F(SelectionScan, ASelectionOfMoreThanThreeIsNotRead)
+{
+    Select({a, b});
+    ASSERT_TRUE(Open());
+    HostEmu::ClearCallLog();
+    HostEmu::SetCallLogging(true);
+    Select({a, b, c, d, fall});
+    HostEmu::SetCallLogging(false);
+    EXPECT_FALSE(Open());
+    EXPECT_TRUE(CallsOf({"ACAPI_Element_GetHeader", "ACAPI_Element_GetMemo", "ACAPI_Goodies GELU", "ACAPI_Element_GetLinks"}).empty());
+}
+
 TEST_F(SelectionScan, OpenPaletteFollowsTheSelection)
 {
     Select({a, b});
@@ -127,6 +142,18 @@ TEST_F(SelectionScan, OpenPaletteFollowsTheSelection)
     named.guid = d;
     addOn->ScanSelection(&named);
     EXPECT_FALSE(Open());
+    // The same elements in another order are the same selection, after one of another size too.
+    const std::vector<API_Guid> orders[] = {{a, b}, {b, a}};
+    for (const std::vector<API_Guid>& first : orders) {
+        Select({a});
+        Select(first);
+        ASSERT_TRUE(Open());
+        HostUI::Click(HostUI::FindWindow(FallLineSettingsPalette::ResourceId), DG_CLOSEBOX);
+        for (const std::vector<API_Guid>& again : orders) {
+            Select(again);
+            EXPECT_FALSE(Open());
+        }
+    }
 }
 
 // The scan stores the palette's place 30 to the right of and 50 below the mouse; the palette goes there

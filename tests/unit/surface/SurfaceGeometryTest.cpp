@@ -191,10 +191,12 @@ TEST(SurfaceMerge, ListsThePointsMergedAwayWithThePointThatStays)
 {
     const std::vector<MemberPoint> points = {{1, 1, 5}, {3, 3, 0}, {1.00003, 1, 4}, {1.00006, 1, 6}, {1.00002, 1.00001, 3}};
     std::vector<std::pair<std::size_t, std::size_t>> merged;
-    const std::vector<MemberPoint> kept = SurfaceGeometry::SortAndMerge(points, &merged);
+    std::vector<std::size_t> numbers;
+    const std::vector<MemberPoint> kept = SurfaceGeometry::SortAndMerge(points, &merged, &numbers);
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].z, 3.0);
     EXPECT_EQ(merged, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 4}, {2, 4}, {3, 4}}));
+    EXPECT_EQ(numbers, (std::vector<std::size_t>{4, 1}));
 }
 
 // On input where every close pair stands apart from the other points, the merge gives what the
@@ -363,6 +365,26 @@ TEST_F(SurfaceTriangleTests, PolygonCellsAnswerAsTheHostDoes)
         }
     }
     EXPECT_GT(decided, 1000);  // the grid decides many segments itself
+
+    // Triangles meet the polygon as the host's position test of the two polygons says: small and large
+    // ones, ones with a corner on an edge or within the tolerance of one, slivers whose corners lie closer
+    // together than the host keeps apart.
+    std::uniform_real_distribution<double> size(-1.0, 1.0), tiny(-3e-5, 3e-5);
+    int met = 0, apart = 0;
+    for (int k = 0; k < 6000; ++k) {
+        const Geometry::Coord p = k % 3 == 0 ? onEdge() : Geometry::Coord(where(random), where(random));
+        const double scale = k % 5 == 0 ? 1e-4 : k % 5 == 1 ? 3.0 : 0.5;
+        Geometry::Triangle3D t(API_Coord3D{p.x, p.y, 0.0}, API_Coord3D{p.x + scale * size(random), p.y + scale * size(random), 0.0},
+                               API_Coord3D{p.x + scale * size(random), p.y + scale * size(random), 0.0});
+        if (k % 7 == 0) t[2] = API_Coord3D{t[1].x + tiny(random), t[1].y + tiny(random), 0.0};
+        const Geometry::CustomIrregularPolygon2D plan(Geometry::Coord(t[0].x, t[0].y), Geometry::Coord(t[1].x, t[1].y),
+                                                      Geometry::Coord(t[2].x, t[2].y));
+        const bool host = polygon.GetPosition(plan, Geometry::BoundaryInside) != Geometry::PositionOutside;
+        EXPECT_EQ(SurfaceGeometry::TriangleMeetsPolygon(polygon, cells, t), host) << k << ": " << p.x << " " << p.y;
+        (host ? met : apart) += 1;
+    }
+    EXPECT_GT(met, 1000);
+    EXPECT_GT(apart, 500);
 }
 
 // Keys keep the number of their first adding, whichever order they are looked for in.

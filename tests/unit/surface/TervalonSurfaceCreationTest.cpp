@@ -3,6 +3,7 @@
 // points with their heights; its break lines are chains of edges; its contour lines lie at their level on
 // triangles spanning it), on a small site and on a real survey; and the creation command with its
 // confirmation.
+#include <cctype>
 #include <iomanip>
 #include <iostream>
 #include <random>
@@ -589,6 +590,98 @@ TEST_F(SurfaceCommand, TheConfirmationTakesOnlyTheCandidates)
     EXPECT_EQ(FlagOf(upper, surface), -1);
     EXPECT_EQ(Triangles(surface).size(), 4u);
 }
+
+// The confirmation takes the proposal's triangulation while the members read as they did; anything
+// between the two that changes what they read (a member moved, raised or deleted, a ridge line's vertices
+// changed, the story raised, an undo, a redo) has them triangulated again. Either way the surface is the
+// one a proposal made afresh at the confirmation gives.
+struct BetweenProposalAndConfirmation {
+    const char* what;
+    bool before;   // an edit made and undone before the proposal
+    int between;   // what happens between the proposal and the confirmation
+};
+
+class ConfirmedTriangulation : public SurfaceCommand, public ::testing::WithParamInterface<BetweenProposalAndConfirmation> {};
+
+TEST_P(ConfirmedTriangulation, IsTheMembersAsTheyAreAtTheConfirmation)
+{
+    std::vector<API_Guid> grid;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) grid.push_back(Spot(12 + 3 * i + 0.1 * j, 3 * j + 0.2 * i, 1 + 0.1 * (i * j % 7)));
+    const API_Guid ridge = Ridge({{13, 1, 2}, {20, 8, 3}});
+    const API_Guid fill = Fill({{{-1, -1}, {30, -1}, {30, 30}, {-1, 30}}});
+    const API_Guid moved = grid[12];
+    if (GetParam().before) {
+        ASSERT_EQ(HostServices::UserMove({moved}, 0.8, 0.3), NoError);
+        if (GetParam().between == 7) {
+            ASSERT_EQ(HostServices::UserUndo(), NoError);
+        }
+    }
+    auto propose = [&] {
+        HostServices::UserSelect({fill});
+        addOn->CreateTervaSurface();
+        ASSERT_NE(HostUI::FindWindow(TervaSurfacePetPalette::ResourceId), 0);
+    };
+    propose();
+    const unsigned long runs = SurfaceElements::HostTriangulations();
+    switch (GetParam().between) {
+        case 1: ASSERT_EQ(HostServices::UserMove({moved}, 0.8, 0.3), NoError); break;
+        case 2: ASSERT_EQ(HostServices::UserElevate({moved}, 0.7), NoError); break;
+        case 3: ASSERT_EQ(HostServices::UserDelete({grid[3]}), NoError); break;
+        case 4: {
+            // Its vertices given in its settings.
+            API_ElementMemo memo{};
+            ASSERT_EQ(ACAPI_Element_GetMemo(ridge, &memo, APIMemoMask_AddPars), NoError);
+            SetRows(memo.params, "pCoordinates", {0, 0, 0, 7, 7.5, 1.5}, 3);
+            API_Element mask;
+            ACAPI_ELEMENT_MASK_CLEAR(mask);
+            ASSERT_EQ(HostServices::UserChangeSettings(ridge, Element(ridge), mask, &memo, APIMemoMask_AddPars), NoError);
+            ACAPI_DisposeElemMemoHdls(&memo);
+            break;
+        }
+        case 5: HostWorld::SetStories(0, {{0.4, "Ground"}}, 0); break;
+        case 6: ASSERT_EQ(HostServices::UserUndo(), NoError); break;
+        case 7: ASSERT_EQ(HostServices::UserRedo(), NoError); break;
+        default: break;
+    }
+    Confirm();
+    ASSERT_EQ(Surfaces().size(), 1u);
+    const std::vector<Geometry::Triangle3D> confirmed = Triangles(Surfaces()[0]);
+    EXPECT_EQ(SurfaceElements::HostTriangulations() == runs, GetParam().between == 0);
+
+    // The same surface made afresh from the members as they are now.
+    ASSERT_EQ(HostServices::UserUndo(), NoError);
+    ASSERT_TRUE(Surfaces().empty());
+    SurfaceElements::DropKeptTriangulation();
+    propose();
+    Confirm();
+    ASSERT_EQ(Surfaces().size(), 1u);
+    const std::vector<Geometry::Triangle3D> afresh = Triangles(Surfaces()[0]);
+    ASSERT_EQ(confirmed.size(), afresh.size());
+    ASSERT_GT(afresh.size(), 30u);
+    for (std::size_t t = 0; t < afresh.size(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(confirmed[t][k].x, afresh[t][k].x) << t;
+            EXPECT_EQ(confirmed[t][k].y, afresh[t][k].y) << t;
+            EXPECT_EQ(confirmed[t][k].z, afresh[t][k].z) << t;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(SurfaceCommand, ConfirmedTriangulation,
+                         ::testing::Values(BetweenProposalAndConfirmation{"nothing", false, 0},
+                                           BetweenProposalAndConfirmation{"a member moved", false, 1},
+                                           BetweenProposalAndConfirmation{"a member raised", false, 2},
+                                           BetweenProposalAndConfirmation{"a member deleted", false, 3},
+                                           BetweenProposalAndConfirmation{"a ridge line's vertices changed", false, 4},
+                                           BetweenProposalAndConfirmation{"the story raised", false, 5},
+                                           BetweenProposalAndConfirmation{"an earlier move undone", true, 6},
+                                           BetweenProposalAndConfirmation{"an undone move redone", true, 7}),
+                         [](const ::testing::TestParamInfo<BetweenProposalAndConfirmation>& info) {
+                             std::string name;
+                             for (const char* c = info.param.what; *c != 0; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 // A boundary whose outline the host's Boolean operations cannot make (a vertex beyond their range): the
 // surface is not made; the report window names the boundary fill with the host's error, and an alert

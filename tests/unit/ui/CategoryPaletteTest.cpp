@@ -203,3 +203,31 @@ TEST_F(CategoryPopups, AnElementWithoutACategoryShowsNone)
         }
     }
 }
+
+// The pop-ups tell one category or that the categories vary: a selection is read for them only while one
+// shows, and only until a second category turns up (a proposal selects every spot level of a site, each
+// read with its parameters).
+TEST_F(CategoryPopups, ASelectionIsReadOnlyAsFarAsThePopupsShowIt)
+{
+    std::vector<API_Guid> spots;  // the second in category 2, the others in category 1
+    for (int i = 0; i < 12; ++i) spots.push_back(Filed(kSpotLevelPart, i == 1 ? 2 : 1, i));
+    const std::vector<API_Guid> sameCategory(spots.begin() + 2, spots.end());
+    auto listsRead = [](const std::vector<API_Guid>& selection) {
+        HostServices::UserSelect({});
+        HostServices::DrainEventLoop();
+        HostEmu::ClearCallLog();
+        HostEmu::SetCallLogging(true);
+        EXPECT_EQ(HostServices::UserSelect(selection), NoError);
+        HostServices::DrainEventLoop();
+        HostEmu::SetCallLogging(false);
+        int reads = 0;
+        for (const std::string& call : HostEmu::CallLog()) reads += call.rfind("ACAPI_Element_GetMemo", 0) == 0 ? 1 : 0;
+        return reads;
+    };
+    EXPECT_EQ(listsRead(spots), 0);
+    const short palette = OpenCategoryPalette();
+    EXPECT_EQ(listsRead(spots), 2);
+    EXPECT_EQ(PopupSelected(palette, 1), 4);  // "varies..."
+    EXPECT_EQ(listsRead(sameCategory), static_cast<int>(sameCategory.size()));
+    EXPECT_EQ(PopupSelected(palette, 1), 1);
+}
