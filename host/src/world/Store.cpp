@@ -534,6 +534,11 @@ static bool SameParams(const ParamList* a, const ParamList* b)
     if (a == b) return true;
     if (a == nullptr || b == nullptr || a->heads.size() != b->heads.size()) return false;
     auto bytes = [](const ParamList& l, UInt32 off, UInt32 len) { return std::string_view(l.blob).substr(off, len); };
+    // Array values: one block both lists share is the same; other bytes are compared.
+    auto same = [](const ValueBlockPtr* x, const ValueBlockPtr* y, const char* u, const char* v, UInt32 len, UInt32 otherLen) {
+        if (x != nullptr && y != nullptr && *x == *y) return true;
+        return len == otherLen && std::memcmp(u, v, len) == 0;
+    };
     for (size_t i = 0; i < a->heads.size(); ++i) {
         const ParamHead& p = a->heads[i];
         const ParamHead& q = b->heads[i];
@@ -543,8 +548,10 @@ static bool SameParams(const ParamList* a, const ParamList* b)
             return false;
         if (p.typeMod == API_ParArray) {
             if (p.hasArray != q.hasArray || p.hasDesc != q.hasDesc) return false;
-            if (p.hasArray && bytes(*a, p.arrayOff, p.arrayLen) != bytes(*b, q.arrayOff, q.arrayLen)) return false;
-            if (p.hasDesc && bytes(*a, p.descOff, p.descLen) != bytes(*b, q.descOff, q.descLen)) return false;
+            if (p.hasArray && !same(a->ArrayBlock(p), b->ArrayBlock(q), a->ArrayBytes(p), b->ArrayBytes(q), p.arrayLen, q.arrayLen))
+                return false;
+            if (p.hasDesc && !same(a->DescBlock(p), b->DescBlock(q), a->DescBytes(p), b->DescBytes(q), p.descLen, q.descLen))
+                return false;
         } else if (p.typeID == APIParT_CString || p.typeID == APIParT_Title) {
             if (bytes(*a, p.textOff, p.textLen * 2) != bytes(*b, q.textOff, q.textLen * 2)) return false;
         } else if (std::memcmp(&p.real, &q.real, sizeof p.real) != 0) {

@@ -2,10 +2,15 @@
 // large released blocks and injected allocation failures.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <vector>
 
 #include "GSRoot.hpp"
 #include "HostEmu.hpp"
+#include "../../../../host/src/gs/MemoryInternal.hpp"
 
 namespace {
 
@@ -91,6 +96,103 @@ TEST(Memory, AVeryLargeReleasedBlockServesARequestOfAboutItsSize)
     (*b)[smaller] = static_cast<char>(0xA5);
     BMKillHandle(&b);
     BMKillHandle(&small);
+}
+
+// A large handle's bytes taken over by the host, and handles viewing them: each reads the bytes it was
+// made with until it writes, and what one writes neither the stored bytes nor another handle see. A view
+// nothing wrote hands back the region it views; one written to hands back a new region with its bytes.
+TEST(Memory, LargeBlocksAreSharedCopyOnWrite)
+{
+    StrictOn strict;
+    const Int32 live = HostEmu::LiveHandleCount();
+    const GSSize size = (3 << 20) + 100;
+    GSHandle written = BMAllocateHandle(size);
+    std::memset(*written, 'A', static_cast<size_t>(size));
+    char* const address = *written;
+    HostMemory::Region* stored = HostMemory::TakeRegion(written);
+    if (stored == nullptr) {  // no shared memory (the address sanitizer's build): values are copied
+        BMKillHandle(&written);
+        GTEST_SKIP() << "large blocks are heap blocks here";
+    }
+    EXPECT_EQ(*written, address);
+    EXPECT_EQ(HostMemory::RegionSize(stored), static_cast<size_t>(size));
+    auto holds = [size](const char* bytes, char c) {
+        for (GSSize i = 0; i < size; i += 4093)
+            if (bytes[i] != c) return false;
+        return bytes[size - 1] == c;
+    };
+    EXPECT_TRUE(holds(*written, 'A'));
+    std::memset(*written, 'B', static_cast<size_t>(size));  // the caller goes on writing its handle
+    EXPECT_TRUE(holds(HostMemory::RegionBytes(stored), 'A'));
+
+    GSHandle read = HostMemory::ViewHandle(stored);
+    GSHandle other = HostMemory::ViewHandle(stored);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(BMGetHandleSize(read), size);
+    EXPECT_TRUE(holds(*read, 'A'));
+    HostMemory::Region* same = HostMemory::TakeRegion(other);  // nothing written: the stored region
+    EXPECT_EQ(same, stored);
+    (*read)[4096 * 5] = 'C';
+    EXPECT_EQ(HostMemory::RegionBytes(stored)[4096 * 5], 'A');
+    EXPECT_EQ((*other)[4096 * 5], 'A');
+    HostMemory::Region* own = HostMemory::TakeRegion(read);  // written: a region with its bytes
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, stored);
+    EXPECT_EQ(HostMemory::RegionBytes(own)[4096 * 5], 'C');
+    EXPECT_EQ(HostMemory::RegionBytes(own)[0], 'A');
+    EXPECT_EQ((*read)[4096 * 5], 'C');
+
+    (*read)[size] = 1;  // a view's end is guarded as any handle's
+    EXPECT_THROW(BMGetHandleSize(read), HostEmu::StrictViolation);
+    (*read)[size] = static_cast<char>(0xA5);
+    for (GSHandle* h : {&written, &read, &other}) BMKillHandle(h);
+    for (HostMemory::Region* r : {stored, same, own}) HostMemory::ReleaseRegion(r);
+    EXPECT_EQ(HostEmu::LiveHandleCount(), live);
+}
+
+// A child forked while the host holds large blocks writes its handles and makes new ones; the parent's
+// handles and stored bytes stay as they were, and its new blocks hold what it writes.
+TEST(Memory, AForkedChildChangesNoLargeBlockOfTheParent)
+{
+    const GSSize size = 2 << 20;
+    GSHandle handle = BMAllocateHandle(size);
+    std::memset(*handle, 'P', static_cast<size_t>(size));
+    char* fill = nullptr;
+    HostMemory::Region* stored = HostMemory::NewRegion(static_cast<size_t>(size), &fill);
+    if (stored != nullptr) std::memset(fill, 'S', static_cast<size_t>(size));
+    const pid_t child = fork();
+    if (child == 0) {
+        std::memset(*handle, 'c', static_cast<size_t>(size));
+        std::vector<GSHandle> made;
+        for (int i = 0; i < 3; ++i) {
+            made.push_back(BMAllocateHandle(size));
+            std::memset(*made.back(), 'n', static_cast<size_t>(size));
+        }
+        char* childFill = nullptr;
+        HostMemory::Region* region = HostMemory::NewRegion(static_cast<size_t>(size), &childFill);
+        if (region != nullptr) std::memset(childFill, 'r', static_cast<size_t>(size));
+        BMKillHandle(&handle);
+        if (stored != nullptr) HostMemory::ReleaseRegion(stored);
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    GSHandle next = BMAllocateHandle(size);
+    for (GSSize i = 0; i < size; i += 4096) {
+        ASSERT_EQ((*handle)[i], 'P') << i;
+        ASSERT_EQ((*next)[i], 0) << i;
+        if (stored != nullptr) {
+            ASSERT_EQ(HostMemory::RegionBytes(stored)[i], 'S') << i;
+        }
+    }
+    std::memset(*next, 'x', static_cast<size_t>(size));
+    EXPECT_EQ((*handle)[size / 2], 'P');
+    BMKillHandle(&next);
+    BMKillHandle(&handle);
+    if (stored != nullptr) HostMemory::ReleaseRegion(stored);
 }
 
 TEST(Memory, AllocationCanBeMadeToFail)
