@@ -41,10 +41,33 @@ std::u16string Utf16(const std::string& s) { return GS::UniString::FromUtf8(s).S
 std::string GuidText(const API_Guid& guid) { return APIGuidToString(guid).ToUtf8(); }
 API_Guid GuidFromText(const std::string& text) { return APIGuidFromString(text.c_str()); }
 
+// Walks over many elements mostly ask for them in the order they were made (the element list's order),
+// and often for one element several times over. The slot found last, and while a walk goes on in order
+// the slot after it, are tried first by the guid of their record (a record is always stored under its
+// guid, in the slot the index names for it), before the index: in a large project the index is read at
+// random places, each a miss of the cache, where the records of a walk in order follow each other. The
+// slot after is tried only in order, so that look-ups at random places read no record in vain.
 ElementRecord* Live(const API_Guid& guid)
 {
-    const GuidEntry* entry = S().guids.Find(guid);
-    return entry == nullptr || entry->slot < 0 ? nullptr : S().slots[static_cast<size_t>(entry->slot)].get();
+    State& s = S();
+    const size_t last = s.lastSlot;
+    if (last < s.slots.size()) {
+        ElementRecord* r = s.slots[last].get();
+        if (r != nullptr && r->elem.header.guid == guid) return r;
+        if (s.inOrder && last + 1 < s.slots.size()) {
+            r = s.slots[last + 1].get();
+            if (r != nullptr && r->elem.header.guid == guid) {
+                s.lastSlot = last + 1;
+                return r;
+            }
+        }
+    }
+    const GuidEntry* entry = s.guids.Find(guid);
+    if (entry == nullptr || entry->slot < 0) return nullptr;
+    const size_t slot = static_cast<size_t>(entry->slot);
+    s.inOrder = slot == last + 1;
+    s.lastSlot = slot;
+    return s.slots[slot].get();
 }
 
 Int32 SlotOf(const API_Guid& guid)

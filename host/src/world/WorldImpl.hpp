@@ -166,6 +166,8 @@ using FourCCTable = std::unordered_map<std::pair<int, UInt32>, FourCCHandler, Fo
 struct State {
     // elements
     std::vector<std::unique_ptr<ElementRecord>> slots;
+    size_t lastSlot = 0;   // the slot of the element looked up last (Live)
+    bool inOrder = false;  // that look-up found the slot after the one before
     // slots and links by guid
     FlatMap<API_Guid, GuidEntry, std::hash<API_Guid>> guids;
     std::vector<LinkList> linkLists;  // the lists of GuidEntry::links; empty ones are free for reuse

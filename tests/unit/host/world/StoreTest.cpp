@@ -239,6 +239,34 @@ TEST_F(ElementWorld, EachLinkAnswersItsFlagInShortAndLongLists)
     }
 }
 
+// Elements asked for in the order they were made, the same one twice, out of order, after a deletion
+// and after its undo: each answer is the element asked for (by its position), or the refusal of a deleted
+// one, whatever was asked just before.
+TEST_F(ElementWorld, LookUpsInAnyOrderFindEachElementsOwnRecord)
+{
+    std::vector<API_Guid> made;
+    Command("make", [&] {
+        for (int i = 0; i < 6; ++i) made.push_back(CreateObject(kSpotLevel, i, 10.0 * i));
+        return NoError;
+    });
+    auto x = [](const API_Guid& guid) {
+        API_Element e{};
+        e.header.guid = guid;
+        const GSErrCode err = ACAPI_Element_Get(&e);
+        return err == NoError ? e.object.pos.x : -1.0;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(x(made[static_cast<size_t>(i)]), i) << "in order, element " << i;
+    for (const int i : {3, 3, 1, 5, 0, 4, 2, 2, 3}) EXPECT_EQ(x(made[static_cast<size_t>(i)]), i) << "out of order, element " << i;
+    GS::Array<API_Guid> gone;
+    gone.Push(made[3]);
+    Command("delete", [&] { return ACAPI_Element_Delete(gone); });
+    for (const int i : {2, 3, 4, 3}) EXPECT_EQ(x(made[static_cast<size_t>(i)]), i == 3 ? -1.0 : i) << "after the deletion, element " << i;
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    for (const int i : {2, 3, 4}) EXPECT_EQ(x(made[static_cast<size_t>(i)]), i) << "after the undo, element " << i;
+    EXPECT_EQ(x(APINULLGuid), -1.0);
+}
+
 TEST_F(ElementWorld, UserDataBelongsToTheElement)
 {
     API_Guid g;
