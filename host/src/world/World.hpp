@@ -176,10 +176,37 @@ using ValueBlockPtr = std::shared_ptr<const ValueBlock>;
 // From this size on an array value or its descriptions lie in a block apart.
 constexpr size_t kApartBytes = size_t(64) << 10;
 
+// The values a list holds apart, by their places: most lists hold none, and then this is one null pointer
+// (a project holds a list per element).
+class ValueBlocks {
+public:
+    ValueBlocks() = default;
+    ValueBlocks(const ValueBlocks& o) : list_(o.list_ ? std::make_unique<std::vector<ValueBlockPtr>>(*o.list_) : nullptr) {}
+    ValueBlocks& operator=(const ValueBlocks& o)
+    {
+        if (this != &o) list_ = o.list_ ? std::make_unique<std::vector<ValueBlockPtr>>(*o.list_) : nullptr;
+        return *this;
+    }
+    ValueBlocks(ValueBlocks&&) noexcept = default;
+    ValueBlocks& operator=(ValueBlocks&&) noexcept = default;
+
+    size_t size() const { return list_ ? list_->size() : 0; }
+    const ValueBlockPtr& operator[](size_t i) const { return (*list_)[i]; }
+    ValueBlockPtr& operator[](size_t i) { return (*list_)[i]; }
+    void push_back(ValueBlockPtr block)
+    {
+        if (!list_) list_ = std::make_unique<std::vector<ValueBlockPtr>>();
+        list_->push_back(std::move(block));
+    }
+
+private:
+    std::unique_ptr<std::vector<ValueBlockPtr>> list_;
+};
+
 struct ParamList {
     ParamHeads heads;
     std::string blob;
-    std::vector<ValueBlockPtr> blocks;  // the values held apart (ParamHead::apart)
+    ValueBlocks blocks;  // the values held apart (ParamHead::apart)
 
     // The bytes of a parameter's array value / descriptions (the parameter one of this list's heads).
     const char* ArrayBytes(const ParamHead& p) const
