@@ -213,18 +213,25 @@ LinkList* ListOf(const GuidEntry* entry)
     return entry == nullptr || entry->links == 0 ? nullptr : &S().linkLists[entry->links - 1];
 }
 
+// 1 + the place of a list for a new use: an empty one whose place `free` holds, or a new one.
+template <class List>
+UInt32 TakeList(std::vector<List>& lists, std::vector<UInt32>& free)
+{
+    if (free.empty()) {
+        lists.emplace_back();
+        return static_cast<UInt32>(lists.size());
+    }
+    const UInt32 place = free.back();
+    free.pop_back();
+    return place + 1;
+}
+
 // The list of the entry of `owner`, a free one taken (or a new one made) when it has none.
 LinkList& ListFor(GuidEntry& entry, const API_Guid& owner)
 {
     State& s = S();
     if (entry.links == 0) {
-        if (s.freeLinkLists.empty()) {
-            s.linkLists.emplace_back();
-            entry.links = static_cast<UInt32>(s.linkLists.size());
-        } else {
-            entry.links = s.freeLinkLists.back() + 1;
-            s.freeLinkLists.pop_back();
-        }
+        entry.links = TakeList(s.linkLists, s.freeLinkLists);
         s.linkLists[entry.links - 1].owner = owner;
     }
     return s.linkLists[entry.links - 1];
@@ -297,15 +304,7 @@ static void LinkInsert(const API_Guid& from, const API_Guid& to, GSFlags flag, U
     if (in.count == 0) {
         in.first = back;
     } else {
-        if (in.more == 0) {
-            if (s.freeInLists.empty()) {
-                s.inLists.emplace_back();
-                in.more = static_cast<UInt32>(s.inLists.size());
-            } else {
-                in.more = s.freeInLists.back() + 1;
-                s.freeInLists.pop_back();
-            }
-        }
+        if (in.more == 0) in.more = TakeList(s.inLists, s.freeInLists);
         s.inLists[in.more - 1].push_back(back);
     }
     ++in.count;
