@@ -68,9 +68,6 @@ struct Region {
     Int32 refs = 0;        // the stored values and handles that hold it
     char* home = nullptr;  // the region's own mapping (shared, writable), or null
     bool writer = false;   // `home` is the block of the one handle that writes it
-    // Made before the process forked (in the child): the parent may still use it, so it is never
-    // written, reused or released here.
-    bool inherited = false;
 };
 
 }  // namespace HostMemory
@@ -112,6 +109,8 @@ struct MemoryState {
     int fd = -1;
     off_t end = 0;
     bool noRegions = !HostMemory::kKeepsReleasedMemory;
+    // The regions on each file: files from before a fork stay open while regions lie on them.
+    std::unordered_map<int, size_t> regionsOnFile;
     int pagemap = -2;  // -2: not opened yet; -1: not readable
 };
 
@@ -167,14 +166,21 @@ char* MapRegion(const Region& r, bool shared)
     return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
 }
 
-// Whether a region was made before the process forked (in the child): never written, kept or given back.
-bool Inherited(const Region* r) { return r->inherited || r->fd != State().fd; }
+// Whether a region was made before the process last forked: the other process may still read it (it
+// shares the file), so neither writes, reuses or clears it; its file is closed with the last region on it.
+bool Inherited(const Region* r) { return r->fd != State().fd; }
 
 // Gives a region's pages back to the system and forgets it.
 void FreeRegion(Region* r)
 {
+    MemoryState& s = State();
     if (r->home != nullptr) ::munmap(r->home, r->capacity);
     if (!Inherited(r)) ::fallocate(r->fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, r->offset, static_cast<off_t>(r->capacity));
+    const auto on = s.regionsOnFile.find(r->fd);
+    if (on != s.regionsOnFile.end() && --on->second == 0 && r->fd != s.fd) {
+        ::close(r->fd);
+        s.regionsOnFile.erase(on);
+    }
     delete r;
 }
 
@@ -199,6 +205,7 @@ Region* MakeRegion(size_t bytes, bool* zeroed)
     } else {
         r = new Region();
         r->fd = s.fd;
+        ++s.regionsOnFile[s.fd];
         r->offset = s.end;
         r->capacity = (bytes + kPage - 1) / kPage * kPage;
         s.end += static_cast<off_t>(r->capacity);
@@ -298,10 +305,11 @@ void LargeFree(char* p)
     }
 }
 
-// After a fork, parent and child share the file: a region either may write could change what the other
-// reads. Each handle that writes its region's home becomes a copy-on-write view of it (same address, same
-// bytes), in both. The child takes a new file for its later regions, never writes, reuses or gives back
-// the ones it inherited, and drops the kept ones (the parent may reuse them).
+// After a fork, parent and child share the file: a region either writes, reuses or clears could change
+// what the other reads. In both, each handle that writes its region's home becomes a copy-on-write view
+// of it (same address, same bytes), the kept regions go (their pages stay for the other), and later
+// regions lie in a file of the process's own; the regions from before are only read, and released
+// without clearing (Inherited). A child that runs another program closes the files on the way.
 void ForkHandler(bool child)
 {
     MemoryState& s = State();
@@ -313,20 +321,21 @@ void ForkHandler(bool child)
         r->writer = false;
         r->home = nullptr;
     }
-    if (!child) return;
-    for (auto& [p, block] : s.large)
-        if (block.region != nullptr) block.region->inherited = true;
-    for (Region* r : s.kept) {
-        r->inherited = true;
-        FreeRegion(r);
-    }
-    s.kept.clear();
-    s.keptBytes = 0;
-    // Regions that only stored values hold are known by their file, which differs from the new one.
+    const int before = s.fd;
     s.fd = -1;
     s.noRegions = !HostMemory::kKeepsReleasedMemory;
-    if (s.pagemap >= 0) ::close(s.pagemap);
-    s.pagemap = -2;
+    for (Region* r : s.kept) FreeRegion(r);
+    s.kept.clear();
+    s.keptBytes = 0;
+    const auto on = s.regionsOnFile.find(before);
+    if (before >= 0 && (on == s.regionsOnFile.end() || on->second == 0)) {
+        ::close(before);
+        if (on != s.regionsOnFile.end()) s.regionsOnFile.erase(on);
+    }
+    if (child && s.pagemap >= 0) {  // (it reads the parent's page map)
+        ::close(s.pagemap);
+        s.pagemap = -2;
+    }
 }
 
 // A block of `size` bytes and its guard; zero-filled unless the caller writes every byte itself.

@@ -151,48 +151,69 @@ TEST(Memory, LargeBlocksAreSharedCopyOnWrite)
     EXPECT_EQ(HostEmu::LiveHandleCount(), live);
 }
 
-// A child forked while the host holds large blocks writes its handles and makes new ones; the parent's
-// handles and stored bytes stay as they were, and its new blocks hold what it writes.
-TEST(Memory, AForkedChildChangesNoLargeBlockOfTheParent)
+// Parent and child after a fork each write their handles, make new large blocks and let go of old ones,
+// the child while the parent still works and the other way round: neither sees a byte the other wrote, and
+// each one's stored bytes stay as they were.
+TEST(Memory, AForkedChildAndItsParentChangeNoLargeBlockOfTheOther)
 {
     const GSSize size = 2 << 20;
-    GSHandle handle = BMAllocateHandle(size);
-    std::memset(*handle, 'P', static_cast<size_t>(size));
-    char* fill = nullptr;
-    HostMemory::Region* stored = HostMemory::NewRegion(static_cast<size_t>(size), &fill);
-    if (stored != nullptr) std::memset(fill, 'S', static_cast<size_t>(size));
-    const pid_t child = fork();
-    if (child == 0) {
-        std::memset(*handle, 'c', static_cast<size_t>(size));
+    auto fill = [size](char* bytes, char c) { std::memset(bytes, c, static_cast<size_t>(size)); };
+    auto holds = [size](const char* bytes, char c) {
+        for (GSSize i = 0; i < size; i += 4096)
+            if (bytes[i] != c) return false;
+        return true;
+    };
+    // Works on the blocks made before the fork, as either process may: writes the handle, makes blocks,
+    // lets go of the stored bytes `gone` and checks that `kept` still holds 'S'.
+    auto work = [&](GSHandle handle, char own, HostMemory::Region* gone, HostMemory::Region* kept) {
+        fill(*handle, own);
+        if (gone != nullptr) HostMemory::ReleaseRegion(gone);
         std::vector<GSHandle> made;
         for (int i = 0; i < 3; ++i) {
             made.push_back(BMAllocateHandle(size));
-            std::memset(*made.back(), 'n', static_cast<size_t>(size));
+            fill(*made.back(), own);
         }
-        char* childFill = nullptr;
-        HostMemory::Region* region = HostMemory::NewRegion(static_cast<size_t>(size), &childFill);
-        if (region != nullptr) std::memset(childFill, 'r', static_cast<size_t>(size));
-        BMKillHandle(&handle);
-        if (stored != nullptr) HostMemory::ReleaseRegion(stored);
-        _exit(0);
+        char* bytes = nullptr;
+        HostMemory::Region* region = HostMemory::NewRegion(static_cast<size_t>(size), &bytes);
+        if (region != nullptr) fill(bytes, own);
+        const bool intact = kept == nullptr || holds(HostMemory::RegionBytes(kept), 'S');
+        for (GSHandle& h : made) BMKillHandle(&h);
+        if (region != nullptr) HostMemory::ReleaseRegion(region);
+        return intact && holds(*handle, own);
+    };
+    GSHandle handle = BMAllocateHandle(size);
+    fill(*handle, 'P');
+    HostMemory::Region* stored[2] = {};
+    for (HostMemory::Region*& r : stored) {
+        char* bytes = nullptr;
+        r = HostMemory::NewRegion(static_cast<size_t>(size), &bytes);
+        if (r != nullptr) fill(bytes, 'S');
+    }
+    int turn[2];
+    ASSERT_EQ(pipe(turn), 0);
+    const pid_t child = fork();
+    if (child == 0) {  // lets go of the first stored region, keeps the second, then reads after the parent
+        bool ok = work(handle, 'c', stored[0], stored[1]);
+        char go = 0;
+        ok = ok && read(turn[0], &go, 1) == 1;
+        ok = ok && holds(*handle, 'c') && (stored[1] == nullptr || holds(HostMemory::RegionBytes(stored[1]), 'S'));
+        _exit(ok ? 0 : 1);
     }
     ASSERT_GT(child, 0);
+    // The parent the other way round, while the child is still there.
+    EXPECT_TRUE(work(handle, 'p', stored[1], stored[0]));
+    ASSERT_EQ(write(turn[1], "g", 1), 1);
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    GSHandle next = BMAllocateHandle(size);
-    for (GSSize i = 0; i < size; i += 4096) {
-        ASSERT_EQ((*handle)[i], 'P') << i;
-        ASSERT_EQ((*next)[i], 0) << i;
-        if (stored != nullptr) {
-            ASSERT_EQ(HostMemory::RegionBytes(stored)[i], 'S') << i;
-        }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child saw bytes of the parent";
+    EXPECT_TRUE(holds(*handle, 'p'));
+    if (stored[0] != nullptr) {
+        EXPECT_TRUE(holds(HostMemory::RegionBytes(stored[0]), 'S'));
+        HostMemory::ReleaseRegion(stored[0]);
     }
-    std::memset(*next, 'x', static_cast<size_t>(size));
-    EXPECT_EQ((*handle)[size / 2], 'P');
-    BMKillHandle(&next);
+    close(turn[0]);
+    close(turn[1]);
     BMKillHandle(&handle);
-    if (stored != nullptr) HostMemory::ReleaseRegion(stored);
 }
 
 TEST(Memory, AllocationCanBeMadeToFail)
