@@ -324,14 +324,13 @@ void ForkHandler(bool child)
     const int before = s.fd;
     s.fd = -1;
     s.noRegions = !HostMemory::kKeepsReleasedMemory;
+    if (before >= 0 && s.regionsOnFile[before] == 0) {  // (else the last region on it closes it)
+        s.regionsOnFile.erase(before);
+        ::close(before);
+    }
     for (Region* r : s.kept) FreeRegion(r);
     s.kept.clear();
     s.keptBytes = 0;
-    const auto on = s.regionsOnFile.find(before);
-    if (before >= 0 && (on == s.regionsOnFile.end() || on->second == 0)) {
-        ::close(before);
-        if (on != s.regionsOnFile.end()) s.regionsOnFile.erase(on);
-    }
     if (child && s.pagemap >= 0) {  // (it reads the parent's page map)
         ::close(s.pagemap);
         s.pagemap = -2;

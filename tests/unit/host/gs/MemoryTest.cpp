@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "GSRoot.hpp"
@@ -214,6 +216,13 @@ TEST(Memory, AForkedChildAndItsParentChangeNoLargeBlockOfTheOther)
     close(turn[0]);
     close(turn[1]);
     BMKillHandle(&handle);
+    // The file from before the fork went with its last block: one file of shared memory is left open.
+    int files = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(fd.path(), ec).string().find("tervalon-host-blocks") != std::string::npos) ++files;
+    }
+    EXPECT_LE(files, 1);
 }
 
 TEST(Memory, AllocationCanBeMadeToFail)
