@@ -50,8 +50,8 @@ constexpr int kSpareCount = 4;
 // written front to back right after they are made: small pages are cleared by the system just before the
 // writer fills them, in the cache, where clearing a huge page at its first touch runs 2 MiB ahead of the
 // writer and out of the cache, which made the first cut and fill a third slower; so the regions are of
-// small pages. Under the address sanitizer large blocks are heap blocks, copied, and nothing is kept, so
-// that it sees every use of a released block.
+// small pages. Under the address sanitizer no region is kept: a use of a released block then meets no
+// mapping, which it reports.
 constexpr size_t kPage = 4096;
 constexpr size_t kKeptBytes = HostMemory::kKeepsReleasedMemory ? size_t(256) << 20 : 0;
 constexpr size_t kKeptCount = 32;
@@ -108,7 +108,7 @@ struct MemoryState {
     // not be made (large blocks then come from the heap); the page map, which tells written pages of a view.
     int fd = -1;
     off_t end = 0;
-    bool noRegions = !HostMemory::kKeepsReleasedMemory;
+    bool noRegions = false;
     // The regions on each file: files from before a fork stay open while regions lie on them.
     std::unordered_map<int, size_t> regionsOnFile;
     int pagemap = -2;  // -2: not opened yet; -1: not readable
@@ -323,7 +323,7 @@ void ForkHandler(bool child)
     }
     const int before = s.fd;
     s.fd = -1;
-    s.noRegions = !HostMemory::kKeepsReleasedMemory;
+    s.noRegions = false;
     if (before >= 0 && s.regionsOnFile[before] == 0) {  // (else the last region on it closes it)
         s.regionsOnFile.erase(before);
         ::close(before);

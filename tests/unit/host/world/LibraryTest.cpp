@@ -7,8 +7,16 @@
 #include "../../../../host/src/gs/MemoryInternal.hpp"
 
 namespace {
-// Whether large values lie in the host's shared memory (not under the address sanitizer).
-bool HostMemory_RegionsAvailable() { return HostMemory::kKeepsReleasedMemory; }
+// Whether large values lie in the host's shared memory (where the system gives it): a large handle then
+// hands its bytes over as a region.
+bool HostMemory_RegionsAvailable()
+{
+    GSHandle probe = BMAllocateHandle(2 << 20);
+    HostMemory::Region* region = HostMemory::TakeRegion(probe);
+    if (region != nullptr) HostMemory::ReleaseRegion(region);
+    BMKillHandle(&probe);
+    return region != nullptr;
+}
 }  // namespace
 
 using namespace WorldTest;
