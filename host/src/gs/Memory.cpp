@@ -1,4 +1,10 @@
 // Tracked memory handles and pointer blocks with guard bytes.
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -30,21 +36,52 @@ struct SpareBlock {
     char* block = nullptr;
     GSSize size = 0;
 };
-constexpr GSSize kSpareMin = 1024, kSpareMax = 1 << 20;
+constexpr GSSize kSpareMin = 1024, kSpareMax = static_cast<GSSize>(HostMemory::kLargeAbove);
 constexpr int kSpareCount = 4;
 
-// Blocks above the spares' sizes released lately, kept (up to a bound) for the next request they hold
-// with little to spare: a large array read, copied and released once per rebuild of a surface then comes
-// back in memory the process already touched. Given back to the heap, such a block is split by the small
-// allocations that follow, and the next large request takes fresh pages, each first touched at a price.
-// A block is handed out for a request at most a quarter smaller than it holds. Under the address
-// sanitizer nothing is kept, so that it still sees every use of a released block.
-struct KeptBlock {
-    char* block = nullptr;
-    size_t capacity = 0;  // the bytes allocated, guard included
-};
+// Blocks above the spares' sizes lie in regions of the host's shared memory: one file in memory whose
+// ranges the host maps. Such a region can be mapped again copy-on-write, so that the host keeps a large
+// array the add-on hands over, and hands a stored one back, without copying it: a parameter list's
+// array of hundreds of megabytes is then neither copied in when an element is made nor out when it is
+// read, and the add-on's handle still holds bytes of its own (its writes go to pages of its own). A
+// region nothing maps any more is kept (up to a bound) for the next request it holds with little to
+// spare, so that a large array read and released once per rebuild of a surface comes back in memory the
+// process already touched; a new region is known to read zero without clearing it. Large arrays are
+// written front to back right after they are made: small pages are cleared by the system just before the
+// writer fills them, in the cache, where clearing a huge page at its first touch runs 2 MiB ahead of the
+// writer and out of the cache, which made the first cut and fill a third slower; so the regions are of
+// small pages. Under the address sanitizer no region is kept: a use of a released block then meets no
+// mapping, which it reports.
+constexpr size_t kPage = 4096;
 constexpr size_t kKeptBytes = HostMemory::kKeepsReleasedMemory ? size_t(256) << 20 : 0;
 constexpr size_t kKeptCount = 32;
+
+}  // namespace
+
+namespace HostMemory {
+
+struct Region {
+    int fd = -1;
+    off_t offset = 0;
+    size_t capacity = 0;   // the bytes of the file's range, whole pages
+    size_t size = 0;       // the value bytes (of a handle: its size; its guard follows)
+    Int32 refs = 0;        // the stored values and handles that hold it
+    char* home = nullptr;  // the region's own mapping (shared, writable), or null
+    bool writer = false;   // `home` is the block of the one handle that writes it
+};
+
+}  // namespace HostMemory
+
+namespace {
+
+using HostMemory::Region;
+
+// A block above the spares' sizes: the region it maps (null: a heap block) and whether it is a
+// copy-on-write view of it (else the region's home, written by its handle).
+struct LargeBlock {
+    Region* region = nullptr;
+    bool view = false;
+};
 
 // Master pointers of released handles, kept (up to a bound) for the next handles: a read of a parameter
 // list allocates and releases a few handles, each with its master pointer. Under the address sanitizer
@@ -62,11 +99,19 @@ struct MemoryState {
     GSErrCode lastError = NoError;
     SpareBlock spares[kSpareCount];
     int spareCount = 0;
-    // Blocks above the spares' sizes: the live ones by address with the bytes they hold, the kept ones.
-    std::unordered_map<char*, size_t> largeCapacity;
-    std::vector<KeptBlock> kept;
+    // Blocks above the spares' sizes by address; the regions nothing holds, kept for reuse (oldest first).
+    std::unordered_map<char*, LargeBlock> large;
+    std::vector<Region*> kept;
     size_t keptBytes = 0;
     std::vector<char**> spareMasters;
+    // The shared memory: its file (-1: not made yet), the end of its ranges given out, whether it could
+    // not be made (large blocks then come from the heap); the page map, which tells written pages of a view.
+    int fd = -1;
+    off_t end = 0;
+    bool noRegions = false;
+    // The regions on each file: files from before a fork stay open while regions lie on them.
+    std::unordered_map<int, size_t> regionsOnFile;
+    int pagemap = -2;  // -2: not opened yet; -1: not readable
 };
 
 MemoryState& State()
@@ -86,49 +131,210 @@ bool ShouldFail()
     return false;
 }
 
-// A large block of at least `bytes` (guard included): a kept one that holds them with little to spare,
-// else a new one.
-char* LargeAlloc(size_t bytes)
+void ForkHandler(bool child);
+
+// The file of the shared memory, made on first use; -1 when there is none.
+int SharedFile()
 {
     MemoryState& s = State();
+    if (s.fd >= 0 || s.noRegions) return s.fd;
+    static bool handlersSet = false;
+    if (!handlersSet) {
+        ::pthread_atfork(nullptr, [] { ForkHandler(false); }, [] { ForkHandler(true); });
+        handlersSet = true;
+    }
+    // Sized once far beyond any use: a file in memory holds pages only where they are written. (Where
+    // files may not grow that far, sizing it would end the process: large blocks then come from the heap.)
+    rlimit fileSize{};
+    if (::getrlimit(RLIMIT_FSIZE, &fileSize) != 0 || fileSize.rlim_cur != RLIM_INFINITY) {
+        s.noRegions = true;
+        return -1;
+    }
+    s.fd = ::memfd_create("tervalon-host-blocks", MFD_CLOEXEC);
+    if (s.fd >= 0 && ::ftruncate(s.fd, off_t(1) << 42) != 0) {
+        ::close(s.fd);
+        s.fd = -1;
+    }
+    if (s.fd < 0) s.noRegions = true;
+    s.end = 0;
+    return s.fd;
+}
+
+char* MapRegion(const Region& r, bool shared)
+{
+    void* p = ::mmap(nullptr, r.capacity, PROT_READ | PROT_WRITE, shared ? MAP_SHARED : MAP_PRIVATE, r.fd, r.offset);
+    return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+}
+
+// Whether a region was made before the process last forked: the other process may still read it (it
+// shares the file), so neither writes, reuses or clears it; its file is closed with the last region on it.
+bool Inherited(const Region* r) { return r->fd != State().fd; }
+
+// Gives a region's pages back to the system and forgets it.
+void FreeRegion(Region* r)
+{
+    MemoryState& s = State();
+    if (r->home != nullptr) ::munmap(r->home, r->capacity);
+    if (!Inherited(r)) ::fallocate(r->fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, r->offset, static_cast<off_t>(r->capacity));
+    const auto on = s.regionsOnFile.find(r->fd);
+    if (on != s.regionsOnFile.end() && --on->second == 0 && r->fd != s.fd) {
+        ::close(r->fd);
+        s.regionsOnFile.erase(on);
+    }
+    delete r;
+}
+
+// A region of at least `bytes` with its home mapped, held once: a kept one that holds them with little
+// to spare (its bytes as they were left), else a new one, whose bytes are zero (*zeroed). Null when
+// there is no shared memory or no memory left.
+Region* MakeRegion(size_t bytes, bool* zeroed)
+{
+    MemoryState& s = State();
+    if (SharedFile() < 0) return nullptr;
     size_t best = s.kept.size();
     for (size_t i = 0; i < s.kept.size(); ++i) {
-        const size_t capacity = s.kept[i].capacity;
-        if (capacity >= bytes && capacity - bytes <= bytes / 4 && (best == s.kept.size() || capacity < s.kept[best].capacity)) best = i;
+        const size_t capacity = s.kept[i]->capacity;
+        if (capacity >= bytes && capacity - bytes <= bytes / 4 && (best == s.kept.size() || capacity < s.kept[best]->capacity)) best = i;
     }
-    char* p = nullptr;
-    size_t capacity = bytes;
+    Region* r = nullptr;
     if (best < s.kept.size()) {
-        p = s.kept[best].block;
-        capacity = s.kept[best].capacity;
-        s.keptBytes -= capacity;
+        r = s.kept[best];
+        s.keptBytes -= r->capacity;
         s.kept.erase(s.kept.begin() + static_cast<std::ptrdiff_t>(best));
+        *zeroed = false;
     } else {
-        p = static_cast<char*>(std::malloc(bytes));
-        if (p == nullptr) return nullptr;
+        r = new Region();
+        r->fd = s.fd;
+        ++s.regionsOnFile[s.fd];
+        r->offset = s.end;
+        r->capacity = (bytes + kPage - 1) / kPage * kPage;
+        s.end += static_cast<off_t>(r->capacity);
+        *zeroed = true;
     }
-    s.largeCapacity[p] = capacity;
+    if (r->home == nullptr) r->home = MapRegion(*r, true);
+    if (r->home == nullptr) {
+        FreeRegion(r);
+        return nullptr;
+    }
+    r->refs = 1;
+    return r;
+}
+
+// Lets go of one hold on a region: the last one keeps it while the kept regions stay within their bounds
+// (the oldest go first), or gives it back.
+void Unref(Region* r)
+{
+    if (--r->refs > 0) return;
+    MemoryState& s = State();
+    r->writer = false;
+    if (Inherited(r) || r->capacity > kKeptBytes) {
+        FreeRegion(r);
+        return;
+    }
+    while (!s.kept.empty() && (s.kept.size() >= kKeptCount || s.keptBytes + r->capacity > kKeptBytes)) {
+        s.keptBytes -= s.kept.front()->capacity;
+        FreeRegion(s.kept.front());
+        s.kept.erase(s.kept.begin());
+    }
+    s.kept.push_back(r);
+    s.keptBytes += r->capacity;
+}
+
+// Whether a copy-on-write view of `capacity` bytes at `p` holds pages of its own (written since it was
+// made): the page map tells a page of the view's own from one of the region's without reading either.
+// Where the page map cannot be read, its bytes are compared with the region's.
+bool ViewWritten(const char* p, size_t capacity, Region* r)
+{
+    MemoryState& s = State();
+    if (s.pagemap == -2) s.pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    const size_t pages = capacity / kPage;
+    if (s.pagemap >= 0) {
+        constexpr UInt64 kPresent = UInt64(1) << 63, kSwapped = UInt64(1) << 62, kFileOrShared = UInt64(1) << 61;
+        UInt64 entries[512];
+        const off_t first = static_cast<off_t>(reinterpret_cast<uintptr_t>(p) / kPage * sizeof(UInt64));
+        bool readable = true;
+        for (size_t done = 0; done < pages && readable;) {
+            const size_t n = std::min<size_t>(pages - done, 512);
+            const ssize_t got = ::pread(s.pagemap, entries, n * sizeof(UInt64), first + static_cast<off_t>(done * sizeof(UInt64)));
+            if (got != static_cast<ssize_t>(n * sizeof(UInt64))) {
+                readable = false;
+                break;
+            }
+            for (size_t i = 0; i < n; ++i)
+                if ((entries[i] & (kPresent | kSwapped)) != 0 && (entries[i] & kFileOrShared) == 0) return true;
+            done += n;
+        }
+        if (readable) return false;
+    }
+    const char* bytes = HostMemory::RegionBytes(r);
+    return bytes == nullptr || std::memcmp(p, bytes, capacity) != 0;
+}
+
+// A large block of at least `bytes` (guard included), written by the caller's handle: a region's home,
+// or a heap block when there is no shared memory. *zeroed: its bytes are zero.
+char* LargeAlloc(size_t bytes, bool* zeroed)
+{
+    MemoryState& s = State();
+    *zeroed = false;
+    if (Region* r = MakeRegion(bytes, zeroed)) {
+        r->writer = true;
+        s.large[r->home] = LargeBlock{r, false};
+        return r->home;
+    }
+    if (!s.noRegions) return nullptr;  // the shared memory is there, but no memory is left
+    char* p = static_cast<char*>(std::malloc(bytes));
+    if (p != nullptr) s.large[p] = LargeBlock{};
     return p;
 }
 
-// Gives a large block back: kept while the kept ones stay within their bounds (the oldest go first).
+// Gives a large block back.
 void LargeFree(char* p)
 {
     MemoryState& s = State();
-    const auto at = s.largeCapacity.find(p);
-    const size_t capacity = at != s.largeCapacity.end() ? at->second : 0;
-    if (at != s.largeCapacity.end()) s.largeCapacity.erase(at);
-    if (capacity == 0 || capacity > kKeptBytes) {
+    const auto at = s.large.find(p);
+    if (at == s.large.end()) return;
+    const LargeBlock block = at->second;
+    s.large.erase(at);
+    if (block.region == nullptr) {
         std::free(p);
-        return;
+    } else if (block.view) {
+        ::munmap(p, block.region->capacity);
+        Unref(block.region);
+    } else {
+        Unref(block.region);  // the home mapping stays with the region
     }
-    while (!s.kept.empty() && (s.kept.size() >= kKeptCount || s.keptBytes + capacity > kKeptBytes)) {
-        std::free(s.kept.front().block);
-        s.keptBytes -= s.kept.front().capacity;
-        s.kept.erase(s.kept.begin());
+}
+
+// After a fork, parent and child share the file: a region either writes, reuses or clears could change
+// what the other reads. In both, each handle that writes its region's home becomes a copy-on-write view
+// of it (same address, same bytes), the kept regions go (their pages stay for the other), and later
+// regions lie in a file of the process's own; the regions from before are only read, and released
+// without clearing (Inherited). A child that runs another program closes the files on the way.
+void ForkHandler(bool child)
+{
+    MemoryState& s = State();
+    for (auto& [p, block] : s.large) {
+        Region* r = block.region;
+        if (r == nullptr || block.view) continue;
+        if (::mmap(p, r->capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, r->fd, r->offset) == MAP_FAILED) continue;
+        block.view = true;
+        r->writer = false;
+        r->home = nullptr;
     }
-    s.kept.push_back(KeptBlock{p, capacity});
-    s.keptBytes += capacity;
+    const int before = s.fd;
+    s.fd = -1;
+    s.noRegions = false;
+    if (before >= 0 && s.regionsOnFile[before] == 0) {  // (else the last region on it closes it)
+        s.regionsOnFile.erase(before);
+        ::close(before);
+    }
+    for (Region* r : s.kept) FreeRegion(r);
+    s.kept.clear();
+    s.keptBytes = 0;
+    if (child && s.pagemap >= 0) {  // (it reads the parent's page map)
+        ::close(s.pagemap);
+        s.pagemap = -2;
+    }
 }
 
 // A block of `size` bytes and its guard; zero-filled unless the caller writes every byte itself.
@@ -137,7 +343,9 @@ char* RawAlloc(GSSize size, bool clear = true)
     MemoryState& s = State();
     char* p = nullptr;
     if (size > kSpareMax) {
-        p = LargeAlloc(static_cast<size_t>(size) + kGuard);
+        bool zeroed = false;
+        p = LargeAlloc(static_cast<size_t>(size) + kGuard, &zeroed);
+        if (zeroed) clear = false;
     } else {
         for (int i = s.spareCount; i-- > 0;)
             if (s.spares[i].size == size) {
@@ -184,18 +392,9 @@ void CheckGuard(const char* p, GSSize size, const char* what)
     }
 }
 
-GSHandle AllocateHandle(GSSize size, bool clear)
+// A handle of `size` bytes whose block (with its guard) is `block`.
+GSHandle NewHandle(char* block, GSSize size)
 {
-    if (size < 0) {
-        State().lastError = ErrParam;
-        return nullptr;
-    }
-    if (ShouldFail()) return nullptr;
-    char* block = RawAlloc(size, clear);
-    if (block == nullptr) {
-        State().lastError = ErrMemoryFull;
-        return nullptr;
-    }
     MemoryState& s = State();
     char** master = nullptr;
     if (!s.spareMasters.empty()) {
@@ -209,6 +408,21 @@ GSHandle AllocateHandle(GSSize size, bool clear)
     return master;
 }
 
+GSHandle AllocateHandle(GSSize size, bool clear)
+{
+    if (size < 0) {
+        State().lastError = ErrParam;
+        return nullptr;
+    }
+    if (ShouldFail()) return nullptr;
+    char* block = RawAlloc(size, clear);
+    if (block == nullptr) {
+        State().lastError = ErrMemoryFull;
+        return nullptr;
+    }
+    return NewHandle(block, size);
+}
+
 }  // namespace
 
 GSHandle BMAllocateHandle(GSSize size, Int32, Int32) { return AllocateHandle(size, true); }
@@ -218,9 +432,91 @@ GSHandle HostMemory::AllocateUncleared(GSSize size) { return AllocateHandle(size
 void HostMemory::ReleaseKeptBlocks()
 {
     MemoryState& s = State();
-    for (const KeptBlock& k : s.kept) std::free(k.block);
+    for (Region* r : s.kept) FreeRegion(r);
     s.kept.clear();
     s.keptBytes = 0;
+}
+
+const char* HostMemory::RegionBytes(Region* region)
+{
+    if (region->home == nullptr) region->home = MapRegion(*region, true);
+    return region->home;
+}
+
+size_t HostMemory::RegionSize(const Region* region) { return region->size; }
+
+void HostMemory::RetainRegion(Region* region) { ++region->refs; }
+
+void HostMemory::ReleaseRegion(Region* region) { Unref(region); }
+
+HostMemory::Region* HostMemory::NewRegion(size_t size, char** fill)
+{
+    bool zeroed = false;
+    Region* r = MakeRegion(size + kGuard, &zeroed);
+    if (r == nullptr) return nullptr;
+    r->size = size;
+    std::memcpy(r->home + size, kGuardBytes, kGuard);  // as a handle's: views of the region are handles
+    *fill = r->home;
+    return r;
+}
+
+HostMemory::Region* HostMemory::TakeRegion(GSHandle handle)
+{
+    MemoryState& s = State();
+    const Block* b = handle != nullptr ? s.handles.Find(handle) : nullptr;
+    if (b == nullptr) return nullptr;
+    char* p = *handle;
+    const auto at = s.large.find(p);
+    if (at == s.large.end() || at->second.region == nullptr) return nullptr;
+    LargeBlock& block = at->second;
+    Region* r = block.region;
+    const size_t size = static_cast<size_t>(b->size);
+    if (!block.view) {
+        // The handle wrote the region: it becomes a copy-on-write view of it, at its address.
+        if (::mmap(p, r->capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, r->fd, r->offset) == MAP_FAILED) return nullptr;
+        block.view = true;
+        r->writer = false;
+        r->home = nullptr;
+        r->size = size;
+        ++r->refs;
+        return r;
+    }
+    if (r->size == size && !ViewWritten(p, r->capacity, r)) {
+        ++r->refs;
+        return r;
+    }
+    // A view written to: its bytes go to a region of their own (of the view's size of mapping), which the
+    // handle then views, so that its pages of its own go.
+    bool zeroed = false;
+    Region* own = MakeRegion(r->capacity, &zeroed);
+    if (own == nullptr) return nullptr;
+    if (own->capacity != r->capacity) {  // a kept region a little larger: the view keeps its mapping's size
+        Unref(own);
+        return nullptr;
+    }
+    std::memcpy(own->home, p, size + kGuard);
+    own->size = size;
+    if (::mmap(p, own->capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, own->fd, own->offset) == MAP_FAILED) {
+        Unref(own);
+        return nullptr;
+    }
+    block.region = own;
+    Unref(r);
+    ++own->refs;  // the handle's view and the caller's hold
+    return own;
+}
+
+GSHandle HostMemory::ViewHandle(Region* region)
+{
+    if (ShouldFail()) return nullptr;
+    char* p = MapRegion(*region, false);
+    if (p == nullptr) {
+        State().lastError = ErrMemoryFull;
+        return nullptr;
+    }
+    ++region->refs;
+    State().large[p] = LargeBlock{region, true};
+    return NewHandle(p, static_cast<GSSize>(region->size));
 }
 
 GSHandle HostMemory::AllocateCopy(const void* bytes, GSSize size)

@@ -6,6 +6,7 @@
 
 #include "HostWorld.hpp"
 #include "Services.hpp"
+#include "world/FlatMap.hpp"
 #include "world/World.hpp"
 
 using namespace Services;
@@ -14,7 +15,9 @@ namespace {
 
 struct SelectionState {
     std::vector<API_Neig> items;  // selection order
-    std::unordered_set<API_Guid> members;  // the guids of items, for the test "selected?"
+    // The guids of items, for the test "selected?": one array, no node per element, as a proposal may
+    // select a million elements.
+    World::Impl::FlatMap<API_Guid, bool, std::hash<API_Guid>> members;
     // Selected elements that stopped being there since the selection was last pruned (they may have come
     // back since), and whether every element went at once.
     std::vector<API_Guid> gone;
@@ -29,11 +32,14 @@ SelectionState& Sel()
     return s;
 }
 
-bool IsSelected(const API_Guid& guid) { return Sel().members.count(guid) != 0; }
+bool IsSelected(const API_Guid& guid) { return Sel().members.Contains(guid); }
 
 void Add(const API_Neig& neig)
 {
-    if (Sel().members.insert(neig.guid).second) Sel().items.push_back(neig);
+    bool& member = Sel().members[neig.guid];
+    if (member) return;
+    member = true;
+    Sel().items.push_back(neig);
 }
 
 // Takes the elements of `guids` out of the selection, keeping the order of the rest.
@@ -43,13 +49,13 @@ void RemoveAll(const std::unordered_set<API_Guid>& guids)
     auto& items = Sel().items;
     items.erase(std::remove_if(items.begin(), items.end(), [&](const API_Neig& n) { return guids.count(n.guid) != 0; }),
                 items.end());
-    for (const API_Guid& g : guids) Sel().members.erase(g);
+    for (const API_Guid& g : guids) Sel().members.Erase(g);
 }
 
 void Clear()
 {
     Sel().items.clear();
-    Sel().members.clear();
+    Sel().members.Clear();
     Sel().gone.clear();
     Sel().allGone = false;
 }

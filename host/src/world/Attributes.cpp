@@ -411,7 +411,9 @@ void ResetWorld()
     s.linkLists.clear();
     s.freeLinkLists.clear();
     s.in.Clear();
-    s.pairs.Clear();
+    s.inLists.clear();
+    s.freeInLists.clear();
+    s.linkCount = 0;
     s.pendingLinkDrops.clear();
     s.models.clear();
     s.model3D.reset();

@@ -218,8 +218,9 @@ GSErrCode ChangeRecord(const API_Guid& guid, const API_Element* element, const A
             next.memo = AnyPresent(*parts) ? parts : nullptr;
         }
         if (memoMask & APIMemoMask_AddPars) {
+            // Large arrays the caller handed back unchanged stay shared with the list they replace.
             ParamListPtr params;
-            if (GSErrCode err = ParamsFromHandle(memo->params, &params)) return err;
+            if (GSErrCode err = ParamsFromHandle(memo->params, &params, cur->params.get())) return err;
             next.params = params;
         }
     }
@@ -651,7 +652,7 @@ GSErrCode ACAPI_Element_ChangeDefaults(API_Element* element, API_ElementMemo* me
         if (AnyPresent(given)) next.memo = std::make_shared<MemoParts>(given);
         if (memo->params != nullptr) {
             ParamListPtr params;
-            if (GSErrCode err = ParamsFromHandle(memo->params, &params)) return err;
+            if (GSErrCode err = ParamsFromHandle(memo->params, &params, next.params.get())) return err;
             next.params = params;
         }
     }

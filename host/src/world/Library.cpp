@@ -49,12 +49,14 @@ const std::pair<const char*, API_LibTypeID> kLibTypes[] = {
 bool IsTextType(API_AddParID t) { return t == APIParT_CString || t == APIParT_Title; }
 
 // A copy of a list to change, with room for `extra` bytes of values appended to it: its values are
-// copied once, its heads only when they change.
+// copied once, its heads only when they change, and its large arrays not at all (the copy shares their
+// blocks until it writes one).
 std::shared_ptr<ParamList> CopyForWrite(const ParamList& from, size_t extra)
 {
     std::shared_ptr<ParamList> list = NewParamList(from.blob.size() + extra);
     list->heads = from.heads;
     list->blob.append(from.blob);
+    list->blocks = from.blocks;
     return list;
 }
 
@@ -410,7 +412,7 @@ ParamListPtr SetParamValue(const ParamListPtr& params, Int32 index, const double
             }
             // rebuild the texts with the one cell replaced
             std::vector<std::u16string> cells;
-            const char16_t* u = reinterpret_cast<const char16_t*>(list->blob.data() + p.arrayOff);
+            const char16_t* u = reinterpret_cast<const char16_t*>(list->ArrayBytes(p));
             size_t n = p.arrayLen / 2, pos = 0;
             while (pos < n) {
                 size_t e = pos;
@@ -420,15 +422,30 @@ ParamListPtr SetParamValue(const ParamListPtr& params, Int32 index, const double
             }
             if (cell >= cells.size()) cells.resize(cell + 1);
             cells[cell] = text;
-            p.arrayOff = static_cast<UInt32>(list->blob.size());
-            for (const auto& s : cells) AppendText(list->blob, s, true);
-            p.arrayLen = static_cast<UInt32>(list->blob.size()) - p.arrayOff;
+            std::string units;
+            for (const auto& s : cells) AppendText(units, s, true);
+            if (!PutArrayBytes(*list, p, false, units.data(), units.size())) {
+                *err = APIERR_MEMFULL;
+                return params;
+            }
         } else {
             if (!real || (cell + 1) * sizeof(double) > p.arrayLen) {
                 *err = APIERR_BADPARS;
                 return params;
             }
-            std::memcpy(&list->blob[p.arrayOff + cell * sizeof(double)], real, sizeof(double));
+            if (const ValueBlockPtr* shared = list->ArrayBlock(p)) {
+                // The block other versions of the list share is copied before its one cell changes.
+                std::shared_ptr<ValueBlock> own = ValueBlock::Make((*shared)->Size());
+                if (own == nullptr) {
+                    *err = APIERR_MEMFULL;
+                    return params;
+                }
+                std::memcpy(own->Fill(), (*shared)->Data(), (*shared)->Size());
+                std::memcpy(own->Fill() + cell * sizeof(double), real, sizeof(double));
+                PutArrayBlock(*list, p, false, std::move(own));
+            } else {
+                std::memcpy(&list->blob[p.arrayOff + cell * sizeof(double)], real, sizeof(double));
+            }
         }
     } else if (IsTextType(p.typeID)) {
         if (!text) {
@@ -503,8 +520,10 @@ ParamListPtr RunScript(const LibPart& part, const ParamListPtr& params, bool kee
     // come out with heads that lists already share, which the new list then takes without a copy.
     static std::vector<ParamHead>& heads = *new std::vector<ParamHead>();
     heads.assign(params->heads.begin(), params->heads.end());
+    // The list's values besides its large arrays, which the new list shares.
     std::shared_ptr<ParamList> list = NewParamList(params->blob.size() + appended);
     list->blob.append(params->blob);
+    list->blocks = params->blocks;
     for (int k = 0; k < count; ++k) {
         ParamHead& p = heads[static_cast<size_t>(writes[k].first)];
         p.textOff = static_cast<UInt32>(list->blob.size());

@@ -2,6 +2,7 @@
 // and the geometry checks of polygon-bearing elements.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <unordered_map>
 
 #include "WorldImpl.hpp"
@@ -53,10 +54,7 @@ void CopyFixed(char16_t* dst, size_t capacity, const std::u16string& s)
     dst[n] = 0;
 }
 
-GSHandle BytesToHandle(const std::string& blob, UInt32 off, UInt32 len)
-{
-    return HostMemory::AllocateCopy(blob.data() + off, static_cast<GSSize>(len));
-}
+GSHandle BytesToHandle(const char* bytes, UInt32 len) { return HostMemory::AllocateCopy(bytes, static_cast<GSSize>(len)); }
 
 // The heads that lists share, by their hash. An entry lives while some list holds its heads.
 struct SharedHeadsPool {
@@ -227,14 +225,92 @@ std::shared_ptr<ParamList> NewParamList(size_t bytes)
 
 void ReleaseKeptParamBlocks() { KeptBlocks().clear(); }
 
+std::shared_ptr<ValueBlock> ValueBlock::Make(size_t size)
+{
+    std::shared_ptr<ValueBlock> block(new ValueBlock());
+    block->size_ = size;
+    if (size > HostMemory::kLargeAbove) block->region_ = HostMemory::NewRegion(size, &block->fill_);
+    if (block->region_ == nullptr) {
+        block->bytes_ = static_cast<char*>(std::malloc(std::max<size_t>(size, 1)));
+        if (block->bytes_ == nullptr) return nullptr;
+        block->fill_ = block->bytes_;
+    }
+    return block;
+}
+
+std::shared_ptr<const ValueBlock> ValueBlock::Take(GSHandle handle)
+{
+    HostMemory::Region* region = HostMemory::TakeRegion(handle);
+    if (region == nullptr) return nullptr;
+    std::shared_ptr<ValueBlock> block(new ValueBlock());
+    block->region_ = region;
+    block->size_ = HostMemory::RegionSize(region);
+    return block;
+}
+
+ValueBlock::~ValueBlock()
+{
+    if (region_ != nullptr) HostMemory::ReleaseRegion(region_);
+    else std::free(bytes_);
+}
+
+const char* ValueBlock::Data() const
+{
+    if (region_ == nullptr) return bytes_;
+    const char* bytes = HostMemory::RegionBytes(region_);
+    if (bytes == nullptr) throw std::bad_alloc();  // no address space left to map it
+    return bytes;
+}
+
+GSHandle ValueBlock::ToHandle() const
+{
+    if (region_ != nullptr) return HostMemory::ViewHandle(region_);
+    return HostMemory::AllocateCopy(bytes_, static_cast<GSSize>(size_));
+}
+
+void PutArrayBlock(ParamList& list, ParamHead& p, bool desc, ValueBlockPtr block)
+{
+    const Int16 bit = desc ? kDescApart : kValueApart;
+    UInt32& off = desc ? p.descOff : p.arrayOff;
+    UInt32& len = desc ? p.descLen : p.arrayLen;
+    len = static_cast<UInt32>(block->Size());
+    if ((p.apart & bit) != 0) {
+        list.blocks[off] = std::move(block);
+        return;
+    }
+    p.apart = static_cast<Int16>(p.apart | bit);
+    off = static_cast<UInt32>(list.blocks.size());
+    list.blocks.push_back(std::move(block));
+}
+
+bool PutArrayBytes(ParamList& list, ParamHead& p, bool desc, const char* bytes, size_t len)
+{
+    if (len >= kApartBytes) {
+        std::shared_ptr<ValueBlock> block = ValueBlock::Make(len);
+        if (block == nullptr) return false;
+        std::memcpy(block->Fill(), bytes, len);
+        PutArrayBlock(list, p, desc, std::move(block));
+        return true;
+    }
+    const Int16 bit = desc ? kDescApart : kValueApart;
+    UInt32& off = desc ? p.descOff : p.arrayOff;
+    UInt32& size = desc ? p.descLen : p.arrayLen;
+    // A block p held is left in the list's blocks, unused: lists are written once and then shared.
+    p.apart = static_cast<Int16>(p.apart & ~bit);
+    off = static_cast<UInt32>(list.blob.size());
+    size = static_cast<UInt32>(len);
+    list.blob.append(bytes, len);
+    return true;
+}
+
 const std::string& InternedName(Int32 id) { return Pool().names.at(static_cast<size_t>(id)); }
 const std::u16string& InternedText(Int32 id) { return Pool().texts.at(static_cast<size_t>(id)); }
 
 Int32 InternParamName(const std::string& s) { return InternName(s); }
 Int32 InternParamText(const std::u16string& s) { return InternText(s); }
 
-// Why the host cannot keep the parameter as it is, its values in `blob`; empty when it can.
-std::string ParamProblem(const std::string& blob, const ParamHead& p)
+// Why the host cannot keep the parameter as it is, its array value at `arrayBytes`; empty when it can.
+std::string ParamProblem(const char* arrayBytes, const ParamHead& p)
 {
     const std::string& name = InternedName(p.nameId);
     auto problem = [&](const std::string& what) { return "parameter \"" + name + "\": " + what; };
@@ -254,7 +330,7 @@ std::string ParamProblem(const std::string& blob, const ParamHead& p)
     }
     // Texts: one zero-terminated UTF-16 text per cell, back to back, nothing after the last.
     if (p.arrayLen % 2 != 0) return problem("array texts are not whole UTF-16 units");
-    const char* units = blob.data() + p.arrayOff;
+    const char* units = arrayBytes;
     Int64 texts = 0;
     for (UInt32 i = 0; i < p.arrayLen; i += 2)
         if (units[i] == 0 && units[i + 1] == 0) ++texts;
@@ -267,7 +343,7 @@ std::string ParamProblem(const std::string& blob, const ParamHead& p)
 std::string ParamListProblem(const ParamList& list)
 {
     for (const ParamHead& p : list.heads)
-        if (std::string why = ParamProblem(list.blob, p); !why.empty()) return why;
+        if (std::string why = ParamProblem(p.hasArray ? list.ArrayBytes(p) : nullptr, p); !why.empty()) return why;
     return {};
 }
 
@@ -299,7 +375,7 @@ Int32 InternKnown(const char16_t* units, std::u16string& known, Int32& knownId)
 
 }  // namespace
 
-GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
+GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out, const ParamList* base)
 {
     *out = nullptr;
     if (handle == nullptr) return NoError;
@@ -315,11 +391,14 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
     // The values go into the list's own block, sized first, so that each is copied once: the array
     // values and descriptions in the order of the records, then the single texts. Texts vary in length
     // from element to element; behind every other value, they leave the other values' places alike, so
-    // that lists of one library part mostly share their heads.
+    // that lists of one library part mostly share their heads. Large arrays lie in blocks apart.
     size_t total = 0;
     for (Int32 i = 0; i < count; ++i) {
         const API_AddParType& r = recs[i];
-        auto live = [](GSHandle part) { return static_cast<size_t>(std::max<GSSize>(HostMemory::LiveSize(part), 0)); };
+        auto live = [](GSHandle part) {
+            const size_t n = static_cast<size_t>(std::max<GSSize>(HostMemory::LiveSize(part), 0));
+            return n < kApartBytes ? n : 0;
+        };
         total += live(reinterpret_cast<GSHandle>(r.arrayDescriptions));
         if (r.typeMod == API_ParArray) total += live(r.value.array);
         else if (r.typeID == APIParT_CString || r.typeID == APIParT_Title) total += 2 * TextUnits(r.value.uStr);
@@ -332,14 +411,32 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
     static std::vector<RecordNames>& names = *new std::vector<RecordNames>();
     heads.clear();
     texts.clear();
-    // Appends the bytes of a handle to the blob; false when the handle is not live.
-    auto appendHandle = [&](GSHandle part, UInt32& off, UInt32& len) {
+    // Puts the bytes of a handle into the list as the array value or descriptions of p, the i-th record:
+    // 0, APIERR_BADPARS when the handle is not live, APIERR_MEMFULL. A large array that holds the bytes of
+    // the base list's at the same record is not copied: the new list shares its block.
+    auto putHandle = [&](GSHandle part, ParamHead& p, bool desc, Int32 i) -> GSErrCode {
         const GSSize n = HostMemory::LiveSize(part);
-        if (n < 0) return false;
-        off = static_cast<UInt32>(blob.size());
-        len = static_cast<UInt32>(n);
-        blob.append(*part, static_cast<size_t>(n));
-        return true;
+        if (n < 0) return APIERR_BADPARS;
+        const size_t bytes = static_cast<size_t>(n);
+        if (bytes < kApartBytes) return PutArrayBytes(*list, p, desc, *part, bytes) ? NoError : APIERR_MEMFULL;
+        const ValueBlockPtr* kept = nullptr;
+        if (base != nullptr && static_cast<size_t>(i) < base->heads.size()) {
+            const ParamHead& q = base->heads[static_cast<size_t>(i)];
+            kept = desc ? base->DescBlock(q) : base->ArrayBlock(q);
+            if (kept != nullptr && (*kept)->Size() != bytes) kept = nullptr;
+        }
+        // The handle's bytes without a copy where they are a region of the shared memory; a view of the
+        // base's value that nothing wrote is that value.
+        ValueBlockPtr taken = ValueBlock::Take(part);
+        if (kept != nullptr && ((taken != nullptr && taken->SameRegion(**kept)) || std::memcmp((*kept)->Data(), *part, bytes) == 0)) {
+            PutArrayBlock(*list, p, desc, *kept);
+            return NoError;
+        }
+        if (taken != nullptr) {
+            PutArrayBlock(*list, p, desc, std::move(taken));
+            return NoError;
+        }
+        return PutArrayBytes(*list, p, desc, *part, bytes) ? NoError : APIERR_MEMFULL;
     };
     for (Int32 i = 0; i < count; ++i) {
         const API_AddParType& r = recs[i];
@@ -365,17 +462,17 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
         p.descId = InternKnown(r.uDescname, known.desc, known.descId);
         p.valueDescId = InternKnown(r.valueDescription, known.valueDesc, known.valueDescId);
         if (r.arrayDescriptions != nullptr) {
-            if (!appendHandle(reinterpret_cast<GSHandle>(r.arrayDescriptions), p.descOff, p.descLen)) {
-                HostEmu::Violation("array descriptions of \"" + InternedName(p.nameId) + "\" are not a live handle");
-                return APIERR_BADPARS;
+            if (GSErrCode err = putHandle(reinterpret_cast<GSHandle>(r.arrayDescriptions), p, true, i)) {
+                if (err == APIERR_BADPARS) HostEmu::Violation("array descriptions of \"" + InternedName(p.nameId) + "\" are not a live handle");
+                return err;
             }
             p.hasDesc = true;
         }
         if (r.typeMod == API_ParArray) {
             if (r.value.array != nullptr) {
-                if (!appendHandle(r.value.array, p.arrayOff, p.arrayLen)) {
-                    HostEmu::Violation("array value of \"" + InternedName(p.nameId) + "\" is not a live handle");
-                    return APIERR_BADPARS;
+                if (GSErrCode err = putHandle(r.value.array, p, false, i)) {
+                    if (err == APIERR_BADPARS) HostEmu::Violation("array value of \"" + InternedName(p.nameId) + "\" is not a live handle");
+                    return err;
                 }
                 p.hasArray = true;
             }
@@ -388,7 +485,7 @@ GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out)
             p.real = r.value.real;
         }
         // A record the host could not keep as it is (and so could not save and read back) is refused.
-        if (std::string why = ParamProblem(blob, p); !why.empty()) {
+        if (std::string why = ParamProblem(p.hasArray ? list->ArrayBytes(p) : nullptr, p); !why.empty()) {
             HostEmu::Warning(why);
             return APIERR_BADPARS;
         }
@@ -543,12 +640,14 @@ API_AddParType** ParamsToHandle(const ParamList* list)
         API_AddParType& r = (*handle)[i];
         bool failed = false;
         if (p.hasDesc) {
-            r.arrayDescriptions = reinterpret_cast<char16_t**>(BytesToHandle(list->blob, p.descOff, p.descLen));
+            const ValueBlockPtr* block = list->DescBlock(p);
+            r.arrayDescriptions = reinterpret_cast<char16_t**>(block != nullptr ? (*block)->ToHandle() : BytesToHandle(list->DescBytes(p), p.descLen));
             failed = r.arrayDescriptions == nullptr;
         }
         if (p.typeMod == API_ParArray) {
             if (p.hasArray) {
-                r.value.array = BytesToHandle(list->blob, p.arrayOff, p.arrayLen);
+                const ValueBlockPtr* block = list->ArrayBlock(p);
+                r.value.array = block != nullptr ? (*block)->ToHandle() : BytesToHandle(list->ArrayBytes(p), p.arrayLen);
                 failed = failed || r.value.array == nullptr;
             }
         }

@@ -233,13 +233,11 @@ std::shared_ptr<const MemoParts> ReadMemo(const json& in)
 
 bool IsText(API_AddParID t) { return t == APIParT_CString || t == APIParT_Title; }
 
-// Appends a value block to the list's bytes, where it is found by 32-bit offset and length.
-void AppendBlock(ParamList& list, const std::vector<char>& bytes, UInt32* off, UInt32* len)
+// Puts an array value (or its descriptions) into the list, where it is found by 32-bit offset and length.
+void AppendBlock(ParamList& list, ParamHead& p, bool desc, const std::vector<char>& bytes)
 {
     if (list.blob.size() > std::numeric_limits<UInt32>::max() - bytes.size()) Bad("parameter values too large");
-    *off = static_cast<UInt32>(list.blob.size());
-    *len = static_cast<UInt32>(bytes.size());
-    list.blob.append(bytes.data(), bytes.size());
+    if (!PutArrayBytes(list, p, desc, bytes.data(), bytes.size())) throw std::bad_alloc();
 }
 
 // Parameter lists are written as a layout (names, types, descriptions: shared by every element of a
@@ -291,8 +289,8 @@ json WriteParams(const ParamList& list, ParamLayouts& layouts)
     for (const ParamHead& p : list.heads) {
         if (p.typeMod == API_ParArray) {
             json a = json::array({p.dim1, p.dim2});
-            a.push_back(p.hasArray ? json(Hex(list.blob.data() + p.arrayOff, p.arrayLen)) : json(nullptr));
-            a.push_back(p.hasDesc ? json(Hex(list.blob.data() + p.descOff, p.descLen)) : json(nullptr));
+            a.push_back(p.hasArray ? json(Hex(list.ArrayBytes(p), p.arrayLen)) : json(nullptr));
+            a.push_back(p.hasDesc ? json(Hex(list.DescBytes(p), p.descLen)) : json(nullptr));
             values.push_back(std::move(a));
         } else if (IsText(p.typeID)) {
             values.push_back(Utf8(std::u16string(reinterpret_cast<const char16_t*>(list.blob.data() + p.textOff), p.textLen)));
@@ -360,11 +358,11 @@ ParamListPtr ReadParams(const json& in, const ParamLayouts& layouts)
                 if (bytes.empty() && p.dim1 < 1 && p.dim2 > 100000) Bad("bad array dimensions");
                 if (bytes.empty() && p.dim1 < 1) bytes.assign(static_cast<size_t>(std::max(p.dim2, 1)) * (IsText(p.typeID) ? 2 : 8), '\0');
                 p.hasArray = true;
-                AppendBlock(*list, bytes, &p.arrayOff, &p.arrayLen);
+                AppendBlock(*list, p, false, bytes);
             }
             if (!v[3].is_null()) {
                 p.hasDesc = true;
-                AppendBlock(*list, Unhex(v[3]), &p.descOff, &p.descLen);
+                AppendBlock(*list, p, true, Unhex(v[3]));
             }
         } else if (IsText(p.typeID)) {
             if (!v.is_string()) Bad("expected a text value");

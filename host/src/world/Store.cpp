@@ -41,10 +41,44 @@ std::u16string Utf16(const std::string& s) { return GS::UniString::FromUtf8(s).S
 std::string GuidText(const API_Guid& guid) { return APIGuidToString(guid).ToUtf8(); }
 API_Guid GuidFromText(const std::string& text) { return APIGuidFromString(text.c_str()); }
 
+// Walks over many elements mostly ask for them in the order they were made (the element list's order),
+// often for one element several times over, and some take turns between two elements (a surface and its
+// members one by one). The two slots found last, and while a walk goes on in order the slot after each,
+// are tried first by the guid of their record (a record is always stored under its guid, in the slot the
+// index names for it), before the index: in a large project the index is read at random places, each a
+// miss of the cache, where the records of a walk in order follow each other. A slot after is tried only
+// in order, so that look-ups at random places read no record in vain.
 ElementRecord* Live(const API_Guid& guid)
 {
-    const GuidEntry* entry = S().guids.Find(guid);
-    return entry == nullptr || entry->slot < 0 ? nullptr : S().slots[static_cast<size_t>(entry->slot)].get();
+    State& s = S();
+    const size_t count = s.slots.size();
+    for (int k = 0; k < 2; ++k) {
+        const int at = (s.recentLast + k) & 1;
+        State::RecentSlot& recent = s.recent[at];
+        if (recent.slot >= count) continue;
+        ElementRecord* r = s.slots[recent.slot].get();
+        if (r != nullptr && r->elem.header.guid == guid) {
+            s.recentLast = at;
+            return r;
+        }
+        if (recent.inOrder && recent.slot + 1 < count) {
+            r = s.slots[recent.slot + 1].get();
+            if (r != nullptr && r->elem.header.guid == guid) {
+                ++recent.slot;
+                s.recentLast = at;
+                return r;
+            }
+        }
+    }
+    const GuidEntry* entry = s.guids.Find(guid);
+    if (entry == nullptr || entry->slot < 0) return nullptr;
+    const size_t slot = static_cast<size_t>(entry->slot);
+    // The walk it goes on with, else the one asked for less lately.
+    const int last = s.recentLast, other = last ^ 1;
+    const int at = s.recent[last].slot + 1 == slot ? last : other;
+    s.recent[at] = State::RecentSlot{slot, s.recent[at].slot + 1 == slot};
+    s.recentLast = at;
+    return s.slots[slot].get();
 }
 
 Int32 SlotOf(const API_Guid& guid)
@@ -154,7 +188,7 @@ bool BySeq(const LinkOut& a, const LinkOut& b) { return a.seq < b.seq; }
 void Normalize(LinkList& entry)
 {
     if (entry.gaps != 0) {
-        entry.out.erase(std::remove_if(entry.out.begin(), entry.out.end(), [](const LinkOut& l) { return !l.live; }),
+        entry.out.erase(std::remove_if(entry.out.begin(), entry.out.end(), [](const LinkOut& l) { return !l.Live(); }),
                         entry.out.end());
         entry.gaps = 0;
     }
@@ -167,7 +201,9 @@ void Normalize(LinkList& entry)
 // The entry of the list with the number, gap or link; null when the list has none (it must be sorted).
 LinkOut* FindSeq(LinkList& entry, UInt64 seq)
 {
-    auto it = std::lower_bound(entry.out.begin(), entry.out.end(), LinkOut{API_Guid{}, seq}, BySeq);
+    LinkOut key;
+    key.seq = seq;
+    auto it = std::lower_bound(entry.out.begin(), entry.out.end(), key, BySeq);
     return it != entry.out.end() && it->seq == seq ? &*it : nullptr;
 }
 
@@ -177,62 +213,116 @@ LinkList* ListOf(const GuidEntry* entry)
     return entry == nullptr || entry->links == 0 ? nullptr : &S().linkLists[entry->links - 1];
 }
 
-// The list of the entry, a free one taken (or a new one made) when it has none.
-LinkList& ListFor(GuidEntry& entry)
+// 1 + the place of a list for a new use: an empty one whose place `free` holds, or a new one.
+template <class List>
+UInt32 TakeList(std::vector<List>& lists, std::vector<UInt32>& free)
+{
+    if (free.empty()) {
+        lists.emplace_back();
+        return static_cast<UInt32>(lists.size());
+    }
+    const UInt32 place = free.back();
+    free.pop_back();
+    return place + 1;
+}
+
+// The list of the entry of `owner`, a free one taken (or a new one made) when it has none.
+LinkList& ListFor(GuidEntry& entry, const API_Guid& owner)
 {
     State& s = S();
     if (entry.links == 0) {
-        if (s.freeLinkLists.empty()) {
-            s.linkLists.emplace_back();
-            entry.links = static_cast<UInt32>(s.linkLists.size());
-        } else {
-            entry.links = s.freeLinkLists.back() + 1;
-            s.freeLinkLists.pop_back();
-        }
+        entry.links = TakeList(s.linkLists, s.freeLinkLists);
+        s.linkLists[entry.links - 1].owner = owner;
     }
     return s.linkLists[entry.links - 1];
+}
+
+// The i-th link that ends at an element.
+LinkIn& InAt(InLinks& in, UInt32 i) { return i == 0 ? in.first : S().inLists[in.more - 1][i - 1]; }
+
+// The entry of a link in the list of its start, from its entry in the list of its end.
+LinkOut& OutOf(const LinkIn& link)
+{
+    LinkList& list = S().linkLists[link.fromList];
+    if (link.outPos < list.out.size() && list.out[link.outPos].seq == link.seq) return list.out[link.outPos];
+    Normalize(list);  // (the link is live: the compaction keeps it)
+    return *FindSeq(list, link.seq);
+}
+
+// The link from `from` to `to` in the list of `from`; null when there is none. Found in the shorter of
+// the list of `from` and the list of links that end at `to`: a surface lists a million members, each the
+// end of a link or two.
+LinkOut* FindOut(const API_Guid& from, const API_Guid& to)
+{
+    State& s = S();
+    const GuidEntry* fromEntry = s.guids.Find(from);
+    if (fromEntry == nullptr || fromEntry->links == 0) return nullptr;
+    InLinks* in = s.in.Find(to);
+    if (in == nullptr) return nullptr;
+    const UInt32 index = fromEntry->links - 1;
+    LinkList& list = s.linkLists[index];
+    if (list.LinkCount() <= in->count) {
+        for (LinkOut& l : list.out)
+            if (l.Live() && l.to == to) return &l;
+        return nullptr;
+    }
+    for (UInt32 i = 0; i < in->count; ++i) {
+        const LinkIn& link = InAt(*in, i);
+        if (link.fromList == index) return &OutOf(link);
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 // Puts the link with its number into the list of `from`: at the end for a new link, back into its gap
-// or appended out of order for one that undo or redo gives back.
+// or appended out of order for one that undo or redo gives back; and into the list of `to`.
 static void LinkInsert(const API_Guid& from, const API_Guid& to, GSFlags flag, UInt64 seq)
 {
     State& s = S();
-    LinkList& entry = ListFor(s.guids[from]);
+    GuidEntry& fromEntry = s.guids[from];
+    LinkList& entry = ListFor(fromEntry, from);
+    const UInt32 index = fromEntry.links - 1;
+    InLinks& in = s.in[to];
+    LinkOut link;
+    link.to = to;
+    link.seq = seq;
+    link.flag = flag;
+    link.inPos = in.count;
     size_t outPos = entry.out.size();
     if (entry.out.empty() || (!entry.unsorted && entry.out.back().seq < seq)) {
-        entry.out.push_back(LinkOut{to, seq, flag, true});
+        entry.out.push_back(link);
     } else if (LinkOut* gap = entry.unsorted ? nullptr : FindSeq(entry, seq)) {
-        *gap = LinkOut{to, seq, flag, true};
+        *gap = link;
         --entry.gaps;
         outPos = static_cast<size_t>(gap - entry.out.data());
     } else {
-        entry.out.push_back(LinkOut{to, seq, flag, true});
+        entry.out.push_back(link);
         entry.unsorted = true;
     }
-    std::vector<API_Guid>& in = s.in[to];
-    s.pairs[GuidPair{from, to}] = LinkInfo{seq, flag, static_cast<UInt32>(in.size()), static_cast<UInt32>(outPos)};
-    in.push_back(from);
+    const LinkIn back{index, static_cast<UInt32>(outPos), seq};
+    if (in.count == 0) {
+        in.first = back;
+    } else {
+        if (in.more == 0) in.more = TakeList(s.inLists, s.freeInLists);
+        s.inLists[in.more - 1].push_back(back);
+    }
+    ++in.count;
+    ++s.linkCount;
 }
 
 // Removes the link; returns false when there is none. Its number and flag go to *removed.
-static bool LinkErase(const API_Guid& from, const API_Guid& to, LinkInfo* removed)
+static bool LinkErase(const API_Guid& from, const API_Guid& to, LinkOut* removed)
 {
     State& s = S();
-    const LinkInfo* found = s.pairs.Find(GuidPair{from, to});
+    LinkOut* found = FindOut(from, to);
     if (found == nullptr) return false;
-    const LinkInfo info = *found;
-    s.pairs.Erase(GuidPair{from, to});
-    if (removed) *removed = info;
+    const LinkOut link = *found;
+    if (removed) *removed = link;
     // The list of `from`: the link becomes a gap.
     GuidEntry* owner = s.guids.Find(from);
     LinkList* entry = ListOf(owner);
-    const bool inPlace = info.outPos < entry->out.size() && entry->out[info.outPos].seq == info.seq &&
-                         entry->out[info.outPos].live;
-    if (!inPlace && entry->unsorted) Normalize(*entry);
-    (inPlace ? &entry->out[info.outPos] : FindSeq(*entry, info.seq))->live = false;
+    found->inPos = LinkOut::kGap;
     ++entry->gaps;
     if (entry->gaps == entry->out.size()) {
         std::vector<LinkOut>().swap(entry->out);
@@ -244,21 +334,33 @@ static bool LinkErase(const API_Guid& from, const API_Guid& to, LinkInfo* remove
     } else if (2 * entry->gaps > entry->out.size()) {
         Normalize(*entry);
     }
-    // The list of `to`: the last start element takes the place of `from`.
-    std::vector<API_Guid>& in = *s.in.Find(to);
-    if (info.inPos + 1 != in.size()) {
-        in[info.inPos] = in.back();
-        s.pairs.Find(GuidPair{in.back(), to})->inPos = info.inPos;
+    // The list of `to`: its last link takes the place of this one.
+    InLinks& in = *s.in.Find(to);
+    const UInt32 last = in.count - 1;
+    if (link.inPos != last) {
+        const LinkIn moved = InAt(in, last);
+        InAt(in, link.inPos) = moved;
+        OutOf(moved).inPos = link.inPos;
     }
-    in.pop_back();
-    if (in.empty()) s.in.Erase(to);
+    if (last > 0) {
+        std::vector<LinkIn>& more = s.inLists[in.more - 1];
+        more.pop_back();
+        if (more.empty()) {
+            std::vector<LinkIn>().swap(more);
+            s.freeInLists.push_back(in.more - 1);
+            in.more = 0;
+        }
+    }
+    --in.count;
+    if (in.count == 0) s.in.Erase(to);
+    --s.linkCount;
     return true;
 }
 
 GSErrCode AddLink(const API_Guid& from, const API_Guid& to, GSFlags flag)
 {
     State& s = S();
-    if (s.pairs.Contains(GuidPair{from, to})) return APIERR_LINKEXIST;
+    if (FindOut(from, to) != nullptr) return APIERR_LINKEXIST;
     const UInt64 seq = ++s.linkSeq;
     LinkInsert(from, to, flag, seq);
     if (s.open) {
@@ -274,7 +376,7 @@ GSErrCode AddLink(const API_Guid& from, const API_Guid& to, GSFlags flag)
 GSErrCode RemoveLink(const API_Guid& from, const API_Guid& to)
 {
     State& s = S();
-    LinkInfo removed;
+    LinkOut removed;
     if (!LinkErase(from, to, &removed)) return APIERR_LINKNOTEXIST;
     if (s.open) {
         JournalEntry e;
@@ -296,9 +398,9 @@ void RemoveAllLinks(const API_Guid& guid)
         RemoveLink(guid, to);
     }
     while (true) {
-        const std::vector<API_Guid>* links = s.in.Find(guid);
-        if (links == nullptr || links->empty()) break;
-        API_Guid from = links->back();
+        InLinks* in = s.in.Find(guid);
+        if (in == nullptr || in->count == 0) break;
+        const API_Guid from = s.linkLists[InAt(*in, in->count - 1).fromList].owner;
         RemoveLink(from, guid);
     }
 }
@@ -311,13 +413,13 @@ const std::vector<LinkOut>* LinksFrom(const API_Guid& guid)
     return &entry->out;
 }
 
-const LinkInfo* FindLink(const API_Guid& from, const API_Guid& to) { return S().pairs.Find(GuidPair{from, to}); }
+const LinkOut* FindLink(const API_Guid& from, const API_Guid& to) { return FindOut(from, to); }
 
 LinkLookup FindLinkFlag(const API_Guid& from, const API_Guid& to, GSFlags* flag)
 {
     // An element that starts a few links answers from its own list, found with the element: a caller
     // that lists an element's links and then asks for the flag of each (the walk over dependants) finds
-    // them where it has just read, without the look-up of each pair in the table of all links.
+    // them where it has just read.
     constexpr size_t kScanned = 8;
     State& s = S();
     const GuidEntry* entry = s.guids.Find(from);
@@ -326,14 +428,14 @@ LinkLookup FindLinkFlag(const API_Guid& from, const API_Guid& to, GSFlags* flag)
     if (list == nullptr || list->out.size() <= kScanned) {
         if (list != nullptr)
             for (const LinkOut& l : list->out)
-                if (l.live && l.to == to) {
+                if (l.Live() && l.to == to) {
                     *flag = l.flag;
                     return LinkLookup::Found;
                 }
         const bool live = entry != nullptr && entry->slot >= 0 && s.slots[static_cast<size_t>(entry->slot)] != nullptr;
         return live || list != nullptr || s.in.Contains(from) ? LinkLookup::NoLink : LinkLookup::NoElement;
     }
-    const LinkInfo* link = s.pairs.Find(GuidPair{from, to});
+    const LinkOut* link = FindOut(from, to);
     if (link == nullptr) return LinkLookup::NoLink;  // (it starts links: it has links)
     *flag = link->flag;
     return LinkLookup::Found;
@@ -534,6 +636,11 @@ static bool SameParams(const ParamList* a, const ParamList* b)
     if (a == b) return true;
     if (a == nullptr || b == nullptr || a->heads.size() != b->heads.size()) return false;
     auto bytes = [](const ParamList& l, UInt32 off, UInt32 len) { return std::string_view(l.blob).substr(off, len); };
+    // Array values: one block both lists share is the same; other bytes are compared.
+    auto same = [](const ValueBlockPtr* x, const ValueBlockPtr* y, const char* u, const char* v, UInt32 len, UInt32 otherLen) {
+        if (x != nullptr && y != nullptr && *x == *y) return true;
+        return len == otherLen && std::memcmp(u, v, len) == 0;
+    };
     for (size_t i = 0; i < a->heads.size(); ++i) {
         const ParamHead& p = a->heads[i];
         const ParamHead& q = b->heads[i];
@@ -543,8 +650,10 @@ static bool SameParams(const ParamList* a, const ParamList* b)
             return false;
         if (p.typeMod == API_ParArray) {
             if (p.hasArray != q.hasArray || p.hasDesc != q.hasDesc) return false;
-            if (p.hasArray && bytes(*a, p.arrayOff, p.arrayLen) != bytes(*b, q.arrayOff, q.arrayLen)) return false;
-            if (p.hasDesc && bytes(*a, p.descOff, p.descLen) != bytes(*b, q.descOff, q.descLen)) return false;
+            if (p.hasArray && !same(a->ArrayBlock(p), b->ArrayBlock(q), a->ArrayBytes(p), b->ArrayBytes(q), p.arrayLen, q.arrayLen))
+                return false;
+            if (p.hasDesc && !same(a->DescBlock(p), b->DescBlock(q), a->DescBytes(p), b->DescBytes(q), p.descLen, q.descLen))
+                return false;
         } else if (p.typeID == APIParT_CString || p.typeID == APIParT_Title) {
             if (bytes(*a, p.textOff, p.textLen * 2) != bytes(*b, q.textOff, q.textLen * 2)) return false;
         } else if (std::memcmp(&p.real, &q.real, sizeof p.real) != 0) {
@@ -585,7 +694,7 @@ static bool StepChangedModel(const Step& step)
             case JournalEntry::LinkAdd: {
                 // A link the step made that is still there (links get ever higher numbers).
                 const LinkChange& l = step.links[e.slot];
-                const LinkInfo* now = FindLink(l.from, l.to);
+                const LinkOut* now = FindLink(l.from, l.to);
                 if (now != nullptr && now->seq == l.seq) return true;
                 break;
             }
@@ -928,7 +1037,7 @@ Int32 ElementCountOnStory(Int16 index)
 
 std::vector<API_Guid> Elements(API_ElemTypeID typeID) { return World::ElementList(typeID); }
 bool Exists(const API_Guid& guid) { return Live(guid) != nullptr; }
-Int32 LinkCount() { return static_cast<Int32>(S().pairs.Size()); }
+Int32 LinkCount() { return static_cast<Int32>(S().linkCount); }
 
 void InjectFailure(const std::string& call, GSErrCode code, Int32 count, API_ElemTypeID elemType)
 {

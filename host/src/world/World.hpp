@@ -34,6 +34,10 @@
 #include "HostApiElements.hpp"
 #include "HostWorld.hpp"
 
+namespace HostMemory {
+struct Region;
+}
+
 namespace World {
 
 // ---- stored forms -------------------------------------------------------------------------------
@@ -70,7 +74,9 @@ struct ParamHead {
     UInt32 descOff = 0, descLen = 0;    // array descriptions bytes
     bool hasArray = false;
     bool hasDesc = false;
-    Int16 unused1 = 0;
+    // Where the array value and descriptions lie: in the list's blob at arrayOff / descOff, or (kValueApart,
+    // kDescApart) in the list's blocks at index arrayOff / descOff.
+    Int16 apart = 0;
     Int32 unused2 = 0;
 
     bool operator==(const ParamHead& o) const;
@@ -133,9 +139,87 @@ private:
     mutable bool own_ = false;
 };
 
+constexpr Int16 kValueApart = 1, kDescApart = 2;
+
+// The bytes of a large array value (or its descriptions), held apart from a list's other values and never
+// changed once made: the versions of a list that keep the value (a list and its next version, the undo
+// history, the list a parameter-script run makes) hold one copy of it. From a mebibyte on it is a region of
+// the host's shared memory, taken from the handle it came in without a copy and handed out again as a
+// copy-on-write view.
+class ValueBlock {
+public:
+    // A block of `size` bytes for the caller to fill (Fill) before it shares it; null when out of memory.
+    static std::shared_ptr<ValueBlock> Make(size_t size);
+    // The bytes of a large handle, taken without copying them where the host's shared memory allows (the
+    // handle keeps its bytes); null when it does not (the caller copies).
+    static std::shared_ptr<const ValueBlock> Take(GSHandle handle);
+    ValueBlock(const ValueBlock&) = delete;
+    ValueBlock& operator=(const ValueBlock&) = delete;
+    ~ValueBlock();
+
+    char* Fill() { return fill_; }
+    const char* Data() const;  // null when out of memory
+    size_t Size() const { return size_; }
+    // A new handle with the bytes (copy-on-write where they are a region); null when out of memory.
+    GSHandle ToHandle() const;
+    bool SameRegion(const ValueBlock& other) const { return region_ != nullptr && region_ == other.region_; }
+
+private:
+    ValueBlock() = default;
+    char* bytes_ = nullptr;  // heap bytes, or null for a region
+    char* fill_ = nullptr;
+    HostMemory::Region* region_ = nullptr;
+    size_t size_ = 0;
+};
+using ValueBlockPtr = std::shared_ptr<const ValueBlock>;
+
+// From this size on an array value or its descriptions lie in a block apart.
+constexpr size_t kApartBytes = size_t(64) << 10;
+
+// The values a list holds apart, by their places: most lists hold none, and then this is one null pointer
+// (a project holds a list per element).
+class ValueBlocks {
+public:
+    ValueBlocks() = default;
+    ValueBlocks(const ValueBlocks& o) : list_(o.list_ ? std::make_unique<std::vector<ValueBlockPtr>>(*o.list_) : nullptr) {}
+    ValueBlocks& operator=(const ValueBlocks& o)
+    {
+        if (this != &o) list_ = o.list_ ? std::make_unique<std::vector<ValueBlockPtr>>(*o.list_) : nullptr;
+        return *this;
+    }
+    ValueBlocks(ValueBlocks&&) noexcept = default;
+    ValueBlocks& operator=(ValueBlocks&&) noexcept = default;
+
+    size_t size() const { return list_ ? list_->size() : 0; }
+    const ValueBlockPtr& operator[](size_t i) const { return (*list_)[i]; }
+    ValueBlockPtr& operator[](size_t i) { return (*list_)[i]; }
+    void push_back(ValueBlockPtr block)
+    {
+        if (!list_) list_ = std::make_unique<std::vector<ValueBlockPtr>>();
+        list_->push_back(std::move(block));
+    }
+
+private:
+    std::unique_ptr<std::vector<ValueBlockPtr>> list_;
+};
+
 struct ParamList {
     ParamHeads heads;
     std::string blob;
+    ValueBlocks blocks;  // the values held apart (ParamHead::apart)
+
+    // The bytes of a parameter's array value / descriptions (the parameter one of this list's heads).
+    const char* ArrayBytes(const ParamHead& p) const
+    {
+        return (p.apart & kValueApart) != 0 ? blocks[p.arrayOff]->Data() : blob.data() + p.arrayOff;
+    }
+    const char* DescBytes(const ParamHead& p) const
+    {
+        return (p.apart & kDescApart) != 0 ? blocks[p.descOff]->Data() : blob.data() + p.descOff;
+    }
+    // The block a parameter's array value / descriptions lie in; null when they lie in the blob.
+    const ValueBlockPtr* ArrayBlock(const ParamHead& p) const { return (p.apart & kValueApart) != 0 ? &blocks[p.arrayOff] : nullptr; }
+    const ValueBlockPtr* DescBlock(const ParamHead& p) const { return (p.apart & kDescApart) != 0 ? &blocks[p.descOff] : nullptr; }
 
     ParamList() = default;
     ParamList(const ParamList&) = default;
@@ -159,10 +243,18 @@ const std::u16string& InternedText(Int32 id);
 std::shared_ptr<ParamList> NewParamList(size_t bytes);
 // Forgets the kept blocks (a project closed).
 void ReleaseKeptParamBlocks();
+// Sets the array value (`desc` false) or the descriptions of `p`, one of the list's heads, to `len` bytes:
+// appended to the blob, or from kApartBytes on in a block of their own (a block p already held is
+// replaced). False when out of memory.
+bool PutArrayBytes(ParamList& list, ParamHead& p, bool desc, const char* bytes, size_t len);
+// The same with a block that other lists hold (no copy).
+void PutArrayBlock(ParamList& list, ParamHead& p, bool desc, ValueBlockPtr block);
 
 // Handle <-> compact conversions. FromHandle checks every record (sizes of array handles against
 // their dimensions are not required to match; a handle that is not a whole number of records fails).
-GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out);
+// A large array that holds the same bytes as `base` (the list the new one replaces) holds at the same
+// record takes base's block instead of a copy of its own.
+GSErrCode ParamsFromHandle(API_AddParType** handle, ParamListPtr* out, const ParamList* base = nullptr);
 // Why the host cannot keep a list as it is (unknown type or modifier, an array value block that does
 // not hold max(dim1, 1) x max(dim2, 1) cells); empty when it can. ParamsFromHandle refuses such lists.
 std::string ParamListProblem(const ParamList& list);

@@ -32,19 +32,24 @@ struct GuidPairHash {
 // than every number before it; the list runs in the order of these numbers, and undo and redo give a
 // link back its number, so that it returns to its place whatever else the list holds by then.
 struct LinkOut {
+    static constexpr UInt32 kGap = 0xFFFFFFFFu;
     API_Guid to;
     UInt64 seq = 0;
     GSFlags flag = 0;
-    bool live = true;  // false: removed, a gap that the next compaction closes
+    // Where the link stands in the list of links that end at `to`; kGap: the link was removed, a gap
+    // that the next compaction closes.
+    UInt32 inPos = kGap;
+    bool Live() const { return inPos != kGap; }
 };
 
-// The links that start at one element, in their order.
+// The links that start at one element, in their order, and the element.
 //
 // Removing a link marks it as a gap, found by its number in the ordered list (no search, no moving the
 // rest); the gaps are closed when they outnumber the links, or before the list is read. A link given
 // back out of order (undo after the gaps were closed) is appended and the list sorted before its next
 // use, so that undoing the removal of K links of a list of n costs O(K + n log n), not O(K n).
 struct LinkList {
+    API_Guid owner{};
     UInt32 gaps = 0;  // entries of `out` that are removed links
     bool unsorted = false;  // `out` is not in the order of the links' numbers
     std::vector<LinkOut> out;
@@ -59,15 +64,22 @@ struct GuidEntry {
     UInt32 links = 0;  // 1 + the place of the element's list in State::linkLists; 0: none
 };
 
-// What the world knows of one link by its ends: its number, its flag, where its start element stands
-// in the list of links that end at its end element (that list has no order), and where the link stood
-// in its start's list when it was put there (until that list is compacted or sorted: then the link is
-// found by its number).
-struct LinkInfo {
+// A link in the list of links that end at an element: the place of its start's list in
+// State::linkLists, where it stood in that list when it was put there (until that list is compacted or
+// sorted: then it is found by its number), and its number.
+struct LinkIn {
+    UInt32 fromList = 0;
+    UInt32 outPos = 0;
     UInt64 seq = 0;
-    GSFlags flag = 0;
-    UInt32 inPos = 0;
-    UInt32 outPos = 0;  // where the link stood in the list of its start when it was put there
+};
+
+// The links that end at one element, in no order. Most elements are the end of one link at most: the
+// first lies in place, the others in a list of their own. A link is found by its two ends in the shorter
+// of the list of its start and this one, so that no table of all links is needed.
+struct InLinks {
+    LinkIn first;
+    UInt32 count = 0;
+    UInt32 more = 0;  // 1 + the place of the list of the others in State::inLists; 0: none
 };
 
 struct AttrRecord {
@@ -166,13 +178,23 @@ using FourCCTable = std::unordered_map<std::pair<int, UInt32>, FourCCHandler, Fo
 struct State {
     // elements
     std::vector<std::unique_ptr<ElementRecord>> slots;
+    // The slots of the two elements looked up last (Live), each with whether it is the slot after the
+    // one found before it; recent[recentLast] the later.
+    struct RecentSlot {
+        size_t slot = SIZE_MAX;
+        bool inOrder = false;
+    };
+    RecentSlot recent[2];
+    int recentLast = 0;
     // slots and links by guid
     FlatMap<API_Guid, GuidEntry, std::hash<API_Guid>> guids;
     std::vector<LinkList> linkLists;  // the lists of GuidEntry::links; empty ones are free for reuse
     std::vector<UInt32> freeLinkLists;  // places of the empty lists
-    // the other ends of links: by end element, the elements whose links end there (in no order)
-    FlatMap<API_Guid, std::vector<API_Guid>, std::hash<API_Guid>> in;
-    FlatMap<GuidPair, LinkInfo, GuidPairHash> pairs;
+    // the other ends of links: by end element, the links that end there
+    FlatMap<API_Guid, InLinks, std::hash<API_Guid>> in;
+    std::vector<std::vector<LinkIn>> inLists;  // the lists of InLinks::more; empty ones are free for reuse
+    std::vector<UInt32> freeInLists;          // places of the empty lists
+    size_t linkCount = 0;
     UInt64 linkSeq = 0;  // the number of the last link made
     std::vector<API_Guid> pendingLinkDrops;  // user-deleted elements whose links go at step end
     // attributes: per type, index 1..n (slot 0 unused); null = deleted
@@ -238,7 +260,8 @@ void RemoveAllLinks(const API_Guid& guid);  // both directions
 bool HasLinks(const API_Guid& guid);
 // The links that start at the element, in their order, without gaps; null when none start there.
 const std::vector<LinkOut>* LinksFrom(const API_Guid& guid);
-const LinkInfo* FindLink(const API_Guid& from, const API_Guid& to);  // null when there is no such link
+// The link from `from` to `to` in the list of `from` (valid until the links change); null when there is none.
+const LinkOut* FindLink(const API_Guid& from, const API_Guid& to);
 // The flag of the link from `from` to `to`: Found (the flag in *flag), NoLink, or NoElement when `from`
 // is neither a live element nor an element with links.
 enum class LinkLookup { Found, NoLink, NoElement };

@@ -4,6 +4,20 @@
 #include <fstream>
 
 #include "WorldFixture.hpp"
+#include "../../../../host/src/gs/MemoryInternal.hpp"
+
+namespace {
+// Whether large values lie in the host's shared memory (where the system gives it): a large handle then
+// hands its bytes over as a region.
+bool HostMemory_RegionsAvailable()
+{
+    GSHandle probe = BMAllocateHandle(2 << 20);
+    HostMemory::Region* region = HostMemory::TakeRegion(probe);
+    if (region != nullptr) HostMemory::ReleaseRegion(region);
+    BMKillHandle(&probe);
+    return region != nullptr;
+}
+}  // namespace
 
 using namespace WorldTest;
 
@@ -103,6 +117,103 @@ TEST_F(ElementWorld, ParameterArraysRoundTripThroughTheElement)
     EXPECT_EQ(v[2 * 3 + 1], 7 * 0.5 + 1e-7);  // cell (2, 1), row-major
     EXPECT_EQ(std::u16string((*memo.params)[ParamIndex(memo.params, "categoryName")].value.uStr), u"Geländekante");
     ACAPI_DisposeElemMemoHdls(&memo);
+}
+
+namespace {
+
+// The stored value of a parameter's array, as the world keeps it (null when it lies among the list's other
+// values).
+const World::ValueBlock* StoredArray(const API_Guid& guid, const char* name)
+{
+    const World::ElementRecord* r = World::Find(guid);
+    if (r == nullptr || !r->params) return nullptr;
+    const Int32 i = World::FindParam(*r->params, name);
+    if (i < 0) return nullptr;
+    const World::ValueBlockPtr* block = r->params->ArrayBlock(r->params->heads[static_cast<size_t>(i)]);
+    return block != nullptr ? block->get() : nullptr;
+}
+
+// Whether a handle's bytes are the stored value itself (a view nothing wrote), not a copy of them; false
+// where large blocks are heap blocks.
+bool ViewOf(GSHandle handle, const World::ValueBlock* stored)
+{
+    World::ValueBlockPtr taken = World::ValueBlock::Take(handle);
+    return taken != nullptr && stored != nullptr && taken->SameRegion(*stored);
+}
+
+}  // namespace
+
+// A surface's triangles of some megabytes go in without a copy when the surface is made, and come out
+// without one when it is read: the caller's handles hold their bytes, and what a caller writes into its
+// handle the stored value never shows. A step that leaves the triangles as they were (the script run, a
+// changed setting, the whole list written back with a text changed) shares them with the version before;
+// triangles written back changed are stored, and undo and redo bring back each version's bytes.
+TEST_F(ElementWorld, LargeArraysAreSharedAcrossReadsWritesAndSteps)
+{
+    constexpr Int32 rows = 20000;  // 1.44 MB of triangles
+    const bool regions = HostMemory_RegionsAvailable();
+    auto triangles = [](API_AddParType** params) -> API_AddParType& { return (*params)[ParamIndex(params, "pArrayTriangles")]; };
+    auto cell = [](const API_AddParType& p, Int32 k) { return reinterpret_cast<const double*>(*p.value.array)[k]; };
+    API_Guid g{};
+    Command("make", [&] {
+        API_Element elem;
+        API_ElementMemo memo{};
+        elem.header.typeID = API_ObjectID;
+        EXPECT_EQ(ACAPI_Element_GetDefaults(&elem, &memo), NoError);
+        if (memo.params) ACAPI_DisposeAddParHdl(&memo.params);
+        double a = 0, b = 0;
+        Int32 n = 0;
+        elem.object.libInd = HostWorld::FindLibPart(kSurface);
+        EXPECT_EQ(ACAPI_LibPart_GetParams(elem.object.libInd, &a, &b, &n, &memo.params), NoError);
+        API_AddParType& t = triangles(memo.params);
+        BMKillHandle(&t.value.array);
+        t.dim1 = rows;
+        t.dim2 = 9;
+        t.value.array = BMAllocateHandle(rows * 9 * sizeof(double));
+        for (Int32 k = 0; k < rows * 9; ++k) reinterpret_cast<double*>(*t.value.array)[k] = k * 0.25;
+        elem.header.layer = 1;
+        EXPECT_EQ(ACAPI_Element_Create(&elem, &memo), NoError);
+        g = elem.header.guid;
+        EXPECT_EQ(ViewOf(t.value.array, StoredArray(g, "pArrayTriangles")), regions) << "the triangles were copied in";
+        reinterpret_cast<double*>(*t.value.array)[7] = -1.0;  // the caller's handle is its own
+        ACAPI_DisposeElemMemoHdls(&memo);
+        return RunParameterScript(g);
+    });
+    const World::ValueBlock* made = StoredArray(g, "pArrayTriangles");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(HostWorld::UserSetParameter(g, "iCategory", 3.0), NoError);
+    Command("script", [&] { return RunParameterScript(g); });
+    EXPECT_EQ(StoredArray(g, "pArrayTriangles"), made) << "a step that kept the triangles copied them";
+
+    API_ElementMemo read{};
+    ASSERT_EQ(ACAPI_Element_GetMemo(g, &read, APIMemoMask_AddPars), NoError);
+    EXPECT_EQ(ViewOf(triangles(read.params).value.array, made), regions) << "the read copied the triangles";
+    EXPECT_EQ(cell(triangles(read.params), 7), 7 * 0.25);
+    // Written back with a text changed: the triangles stay shared.
+    std::u16string name = u"Design";
+    std::copy(name.begin(), name.end(), (*read.params)[ParamIndex(read.params, "categoryName")].value.uStr);
+    Command("text", [&] { return ACAPI_Element_ChangeMemo(g, APIMemoMask_AddPars, &read); });
+    EXPECT_EQ(StoredArray(g, "pArrayTriangles"), made);
+    EXPECT_EQ(ParamText(g, "categoryName"), u"Design");
+    // Written back with a triangle changed: stored, and the version before keeps its bytes.
+    reinterpret_cast<double*>(*triangles(read.params).value.array)[9 * 100 + 2] = 1234.5;
+    Command("triangle", [&] { return ACAPI_Element_ChangeMemo(g, APIMemoMask_AddPars, &read); });
+    ACAPI_DisposeElemMemoHdls(&read);
+    EXPECT_NE(StoredArray(g, "pArrayTriangles"), made);
+    auto stored = [&](Int32 k) {
+        API_ElementMemo memo{};
+        EXPECT_EQ(ACAPI_Element_GetMemo(g, &memo, APIMemoMask_AddPars), NoError);
+        const double v = cell(triangles(memo.params), k);
+        ACAPI_DisposeElemMemoHdls(&memo);
+        return v;
+    };
+    EXPECT_EQ(stored(9 * 100 + 2), 1234.5);
+    EXPECT_EQ(stored(7), 7 * 0.25);
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    EXPECT_EQ(stored(9 * 100 + 2), (9 * 100 + 2) * 0.25);
+    EXPECT_EQ(StoredArray(g, "pArrayTriangles"), made);
+    ASSERT_EQ(HostWorld::Redo(), NoError);
+    EXPECT_EQ(stored(9 * 100 + 2), 1234.5);
 }
 
 TEST_F(ElementWorld, ParameterEditingRunsTheScriptOnTheToolDefault)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../../../host/src/world/World.hpp"
+#include "../../../../host/src/world/WorldImpl.hpp"
 
 namespace {
 
@@ -189,6 +190,45 @@ TEST(ParamLists, ALargeListThatWentLendsItsValueBlockToTheNextOfItsSize)
     EXPECT_NE(small->blob.data(), large);
     EXPECT_EQ(World::NewParamList(8 * mib)->blob.data(), large);
     World::ReleaseKeptParamBlocks();
+}
+
+// A cell written into one of a list's large arrays (the parameter editing's way) changes that array in the
+// new list only: the list before keeps its bytes, and the other large array, unchanged, is one value that
+// both lists share. A value of 64 KiB (held apart) and one of some megabytes (in shared memory) alike.
+TEST(ParamLists, ACellWrittenCopiesOnlyItsArrayAndTheListBeforeKeepsItsBytes)
+{
+    for (const size_t cells : {size_t(9000), size_t(300000)}) {
+        auto array = [cells](const char* name, double base) {
+            API_AddParType r = Record(name, APIParT_RealNum, u"");
+            r.typeMod = API_ParArray;
+            r.dim1 = static_cast<Int32>(cells);
+            r.dim2 = 1;
+            r.value.array = BMAllocateHandle(static_cast<GSSize>(cells * sizeof(double)));
+            for (size_t k = 0; k < cells; ++k) reinterpret_cast<double*>(*r.value.array)[k] = base + static_cast<double>(k);
+            return r;
+        };
+        const World::ParamListPtr before = Kept({array("heights", 0.0), array("widths", 0.5)});
+        ASSERT_NE(before, nullptr);
+        const double value = -7.25;
+        GSErrCode err = NoError;
+        const World::ParamListPtr after = World::Impl::SetParamValue(before, 0, &value, nullptr, 3, 1, &err);
+        ASSERT_EQ(err, NoError);
+        auto at = [](const World::ParamList& list, size_t i, size_t k) {
+            double v = 0.0;
+            std::memcpy(&v, list.ArrayBytes(list.heads[i]) + k * sizeof v, sizeof v);
+            return v;
+        };
+        EXPECT_EQ(at(*after, 0, 2), value);
+        EXPECT_EQ(at(*before, 0, 2), 2.0);
+        EXPECT_EQ(at(*after, 0, 3), 3.0);
+        EXPECT_EQ(at(*after, 1, cells - 1), static_cast<double>(cells) - 0.5);
+        const World::ValueBlockPtr* widthsBefore = before->ArrayBlock(before->heads[1]);
+        const World::ValueBlockPtr* widthsAfter = after->ArrayBlock(after->heads[1]);
+        ASSERT_NE(widthsBefore, nullptr) << cells;
+        ASSERT_NE(widthsAfter, nullptr);
+        EXPECT_EQ(widthsBefore->get(), widthsAfter->get()) << "the unchanged array was copied";
+        EXPECT_NE(before->ArrayBlock(before->heads[0])->get(), after->ArrayBlock(after->heads[0])->get());
+    }
 }
 
 // Element records come from blocks of the host's own: a record that goes leaves its place to the next

@@ -239,6 +239,102 @@ TEST_F(ElementWorld, EachLinkAnswersItsFlagInShortAndLongLists)
     }
 }
 
+// Two hubs linked to every spot level and each spot level to both hubs, so that links are found by their
+// ends in long lists at both ends: each link answers its own flag after links were removed from the
+// middle of both kinds of list in a scrambled order, after some came back with another flag, and after
+// undo and redo; a removed pair answers "no such link", and the count of links follows.
+TEST_F(ElementWorld, EachLinkIsFoundByItsEndsWhateverTheLengthOfTheirLists)
+{
+    constexpr int kCount = 30;
+    API_Guid hubs[2];
+    std::vector<API_Guid> spots;
+    Command("make", [&] {
+        for (API_Guid& hub : hubs) hub = CreateObject(kRidgeLine, 0, 0);
+        for (int i = 0; i < kCount; ++i) spots.push_back(CreateObject(kSpotLevel, i + 1.0, 0));
+        return NoError;
+    });
+    std::map<std::pair<API_Guid, API_Guid>, GSFlags> model;
+    auto link = [&](const API_Guid& from, const API_Guid& to, GSFlags flag) {
+        EXPECT_EQ(ACAPI_Element_Link(from, to, flag), NoError);
+        model[{from, to}] = flag;
+    };
+    auto unlink = [&](const API_Guid& from, const API_Guid& to) {
+        EXPECT_EQ(ACAPI_Element_Unlink(from, to), NoError);
+        model.erase({from, to});
+    };
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int h = 0; h < 2; ++h)
+            for (int i = 0; i < kCount; ++i)
+                for (const auto& [from, to] : {std::pair{hubs[h], spots[static_cast<size_t>(i)]}, std::pair{spots[static_cast<size_t>(i)], hubs[h]}}) {
+                    GSFlags f = -1;
+                    const auto it = model.find({from, to});
+                    ASSERT_EQ(ACAPI_Element_GetLinkFlags(from, to, &f), it == model.end() ? APIERR_LINKNOTEXIST : NoError) << h << " " << i;
+                    if (it != model.end()) {
+                        ASSERT_EQ(f, it->second) << h << " " << i;
+                    }
+                }
+        EXPECT_EQ(HostWorld::LinkCount(), static_cast<Int32>(model.size()));
+    };
+    Command("link", [&] {
+        for (int i = 0; i < kCount; ++i)
+            for (int h = 0; h < 2; ++h) {
+                link(hubs[h], spots[static_cast<size_t>(i)], 1000 * h + i);
+                link(spots[static_cast<size_t>(i)], hubs[h], -1000 * h - i - 1);
+            }
+        return NoError;
+    });
+    check("linked");
+    const auto linked = model;
+    Command("unlink", [&] {
+        for (int k = 0; k < kCount; ++k) {
+            const int i = (k * 7) % kCount;
+            if (i % 3 == 0) unlink(spots[static_cast<size_t>(i)], hubs[k % 2]);
+            if (i % 4 == 1) unlink(hubs[(k + 1) % 2], spots[static_cast<size_t>(i)]);
+        }
+        for (int i = 0; i < kCount; i += 5)
+            if (model.count({spots[static_cast<size_t>(i)], hubs[0]}) == 0) link(spots[static_cast<size_t>(i)], hubs[0], 77 + i);
+        return NoError;
+    });
+    check("unlinked");
+    const auto unlinked = model;
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    model = linked;
+    check("undone");
+    ASSERT_EQ(HostWorld::Redo(), NoError);
+    model = unlinked;
+    check("redone");
+}
+
+// Elements asked for in the order they were made, the same one twice, out of order, taking turns with
+// another, after a deletion and after its undo: each answer is the element asked for (by its position), or the refusal of a deleted
+// one, whatever was asked just before.
+TEST_F(ElementWorld, LookUpsInAnyOrderFindEachElementsOwnRecord)
+{
+    std::vector<API_Guid> made;
+    Command("make", [&] {
+        for (int i = 0; i < 6; ++i) made.push_back(CreateObject(kSpotLevel, i, 10.0 * i));
+        return NoError;
+    });
+    auto x = [](const API_Guid& guid) {
+        API_Element e{};
+        e.header.guid = guid;
+        const GSErrCode err = ACAPI_Element_Get(&e);
+        return err == NoError ? e.object.pos.x : -1.0;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(x(made[static_cast<size_t>(i)]), i) << "in order, element " << i;
+    for (const int i : {3, 3, 1, 5, 0, 4, 2, 2, 3}) EXPECT_EQ(x(made[static_cast<size_t>(i)]), i) << "out of order, element " << i;
+    for (const int i : {5, 0, 5, 1, 5, 2, 4, 3, 4, 4, 0, 5, 1}) EXPECT_EQ(x(made[static_cast<size_t>(i)]), i) << "taking turns, element " << i;
+    GS::Array<API_Guid> gone;
+    gone.Push(made[3]);
+    Command("delete", [&] { return ACAPI_Element_Delete(gone); });
+    for (const int i : {2, 3, 4, 3}) EXPECT_EQ(x(made[static_cast<size_t>(i)]), i == 3 ? -1.0 : i) << "after the deletion, element " << i;
+    ASSERT_EQ(HostWorld::Undo(), NoError);
+    for (const int i : {2, 3, 4}) EXPECT_EQ(x(made[static_cast<size_t>(i)]), i) << "after the undo, element " << i;
+    EXPECT_EQ(x(APINULLGuid), -1.0);
+}
+
 TEST_F(ElementWorld, UserDataBelongsToTheElement)
 {
     API_Guid g;
