@@ -192,6 +192,13 @@ void CoverFaces(SurfacePlan& s)
         if (united.IsEmpty()) continue;
         const std::size_t first = pieces.size();
         for (const Geometry::CustomIrregularPolygon2D& polygon : united) pieces.push_back(Piece{polygon, polygon.CalcArea(), {}});
+        // A centre in a cell wholly inside or outside a piece lies farther from its boundary than the host's
+        // tolerance, where both boundary modes answer alike; only centres near a boundary ask the host. (The
+        // cells of a piece: about as many as the part has faces for each of its pieces.)
+        using Cells = SurfaceGeometry::PolygonCells;
+        std::vector<Cells> cells;
+        cells.reserve(pieces.size() - first);
+        for (std::size_t p = first; p < pieces.size(); ++p) cells.emplace_back(pieces[p].polygon, part.size() / (pieces.size() - first));
         for (const std::size_t f : part) {
             const Face& face = s.faces[f];
             Geometry::Coord centre(0.0, 0.0);
@@ -202,11 +209,15 @@ void CoverFaces(SurfacePlan& s)
             std::size_t chosen = first;
             bool found = false;
             for (const Int32 mode : {Geometry::BoundaryOutside, Geometry::BoundaryInside})
-                for (std::size_t p = first; p < pieces.size() && !found; ++p)
-                    if (pieces[p].polygon.GetPosition(centre, mode) == Geometry::PositionInside) {
+                for (std::size_t p = first; p < pieces.size() && !found; ++p) {
+                    const Cells::Lying at = cells[p - first].At(centre.x, centre.y);
+                    const bool inside = at == Cells::Across ? pieces[p].polygon.GetPosition(centre, mode) == Geometry::PositionInside
+                                                            : at == Cells::Inside;
+                    if (inside) {
                         chosen = p;
                         found = true;
                     }
+                }
             pieces[chosen].faces.push_back(f);
         }
     }
