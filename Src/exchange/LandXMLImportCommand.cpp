@@ -252,6 +252,40 @@ struct PieceOutcome {
     bool roundsUsedUp = false;        // the last round still made break lines (kMaxBreakLineRounds)
 };
 
+// For the corners of one piece's faces (numbers of the surface's points), the number of the point the
+// piece's triangulation keeps at each one's position, in a table of all the surface's points that every
+// piece uses in turn: the entries a piece sets go back to "no corner" when its corners go.
+class PieceCorners {
+public:
+    explicit PieceCorners(std::vector<int>& table) : table_(table) {}
+    ~PieceCorners()
+    {
+        for (const int p : marked_) table_[static_cast<std::size_t>(p)] = NoCorner;
+    }
+    PieceCorners(const PieceCorners&) = delete;
+    PieceCorners& operator=(const PieceCorners&) = delete;
+    // Makes the point a corner; false when it was one already.
+    bool Mark(int p)
+    {
+        int& entry = table_[static_cast<std::size_t>(p)];
+        if (entry != NoCorner) return false;
+        entry = NoneKept;
+        marked_.push_back(p);
+        return true;
+    }
+    // The kept point at the corner's position (-1: none).
+    void Set(int p, int kept) { table_[static_cast<std::size_t>(p)] = kept < 0 ? NoneKept : kept; }
+    // The kept point at a corner's position; negative when none is there.
+    int operator[](int p) const { return table_[static_cast<std::size_t>(p)]; }
+
+    static constexpr int NoCorner = -1;
+
+private:
+    static constexpr int NoneKept = -2;
+    std::vector<int>& table_;
+    std::vector<int> marked_;
+};
+
 // The terrain surface of one piece on its fill: the spot levels at the corners of the piece's faces (their
 // numbers in the surface's faces) as members, the points of the surface that no face uses lying inside the
 // piece kept out, and break lines for the faces' edges that the triangulation of the members does not
@@ -260,25 +294,27 @@ struct PieceOutcome {
 PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan& surface, int piece,
                               const std::vector<std::size_t>& pieceFaces, const std::vector<int>& loosePoints,
                               const std::vector<API_Guid>& spotLevels, const API_Guid& fill, API_AttributeIndex ridgeLayer,
-                              short story)
+                              short story, std::vector<int>& pointTable)
 {
     PieceOutcome outcome;
     // The surface is made of the members of the last round's triangulation: it takes that triangulation.
     SurfaceElements::KeepTriangulation keep;
     const Geometry::CustomIrregularPolygon2D& outline = surface.pieces[static_cast<GS::UIndex>(piece)];
+    PieceCorners keptAt(pointTable);
     std::vector<int> corners;
-    SurfaceGeometry::FlatIndex<Int64, SurfaceGeometry::BitsHash> cornerIndex(3 * pieceFaces.size() / 2 + 3);
     for (const std::size_t f : pieceFaces)
         for (const int p : surface.faces[f])
-            if (cornerIndex.Add(p)) corners.push_back(p);
+            if (keptAt.Mark(p)) corners.push_back(p);
     TypVektor<API_Guid> members, excluded;
     std::vector<SurfaceGeometry::MemberPoint> memberPoints;
+    std::vector<int> memberCorners;  // the corner of each member point
     for (const int p : corners) {
         const API_Guid& spot = spotLevels[static_cast<std::size_t>(p)];
         if (IsNullGuid(spot)) continue;
         members.Append(spot);
         const API_Coord3D& c = surface.points[static_cast<std::size_t>(p)];
         memberPoints.push_back(SurfaceGeometry::MemberPoint{c.x, c.y, c.z, spot});
+        memberCorners.push_back(p);
     }
     for (const int p : loosePoints) {
         const Geometry::Coord c(surface.points[static_cast<std::size_t>(p)].x, surface.points[static_cast<std::size_t>(p)].y);
@@ -291,18 +327,20 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
     // merged away (or two corners on one kept point) cannot be a triangle and makes no break line.
     std::vector<int> keptCorners;
     {
-        SurfaceGeometry::FlatIndex<API_Guid, SurfaceGeometry::BitsHash> keptSpots(corners.size());
-        for (const SurfaceGeometry::MemberPoint& m : SurfaceGeometry::SortAndMerge(memberPoints)) keptSpots.Add(m.guid);
-        for (const int p : corners)
-            if (!IsNullGuid(spotLevels[static_cast<std::size_t>(p)]) && keptSpots.Contains(spotLevels[static_cast<std::size_t>(p)]))
-                keptCorners.push_back(p);
+        std::vector<std::size_t> keptMembers;
+        SurfaceGeometry::SortAndMerge(memberPoints, nullptr, &keptMembers);
+        std::vector<bool> kept(memberPoints.size(), false);
+        for (const std::size_t m : keptMembers) kept[m] = true;
+        for (std::size_t m = 0; m < memberPoints.size(); ++m)
+            if (kept[m]) keptCorners.push_back(memberCorners[m]);
     }
     const FaceFinder finder(surface.points, keptCorners);
+    for (const int p : corners) {
+        const API_Coord3D& c = surface.points[static_cast<std::size_t>(p)];
+        keptAt.Set(p, finder.NumberAt(c.x, c.y));
+    }
     auto keptFace = [&](const Face& face, Face* kept) {
-        for (int k = 0; k < 3; ++k) {
-            const API_Coord3D& c = surface.points[static_cast<std::size_t>(face[static_cast<std::size_t>(k)])];
-            (*kept)[static_cast<std::size_t>(k)] = finder.NumberAt(c.x, c.y);
-        }
+        for (int k = 0; k < 3; ++k) (*kept)[static_cast<std::size_t>(k)] = keptAt[face[static_cast<std::size_t>(k)]];
         std::sort(kept->begin(), kept->end());
         return (*kept)[0] >= 0 && (*kept)[0] != (*kept)[1] && (*kept)[1] != (*kept)[2];
     };
@@ -393,7 +431,7 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
         bool sameHeights = true;
         for (const int p : face) {
             const API_Coord3D& c = surface.points[static_cast<std::size_t>(p)];
-            const int at = finder.NumberAt(c.x, c.y);
+            const int at = keptAt[p];
             sameHeights = sameHeights && at >= 0 && std::fabs(surface.points[static_cast<std::size_t>(at)].z - c.z) < SurfaceGeometry::Coincidence;
         }
         if (whole && sameHeights && kept.Contains(FaceKey(k))) continue;
@@ -618,6 +656,7 @@ void Tervalon::LoadLandXML()
             for (std::size_t p = 0; p < used.size(); ++p)
                 if (!used[p]) loosePoints.push_back(static_cast<int>(p));
             std::vector<PieceOutcome> pieces;
+            std::vector<int> pointTable(surface.points.size(), PieceCorners::NoCorner);
             for (GS::UIndex piece = 0; piece < surface.pieces.GetSize(); ++piece) {
                 const API_Guid fill = CreateFill(surface.pieces[piece], surfaceLayer, story);
                 if (IsNullGuid(fill)) {
@@ -626,7 +665,7 @@ void Tervalon::LoadLandXML()
                 }
                 ++made.boundaryFills;
                 pieces.push_back(MakePieceSurface(*this, surface, static_cast<int>(piece), pieceFaces[piece], loosePoints, spotLevels, fill,
-                                                  ridgeLayer, story));
+                                                  ridgeLayer, story, pointTable));
                 if (IsNullGuid(pieces.back().surface))
                     ++made.surfacesRefused;
                 else
