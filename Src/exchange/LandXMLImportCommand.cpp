@@ -236,10 +236,39 @@ private:
     const std::vector<int>& numbers_;
 };
 
-using EdgeSet = SurfaceGeometry::FlatIndex<Edge, SurfaceGeometry::BitsHash>;
-using FaceSet = SurfaceGeometry::FlatIndex<std::array<int, 4>, SurfaceGeometry::BitsHash>;
+// Pairs of a point's number (from 0 to a count) and a value (another point's number, or a key of two),
+// filed by the point, each point's values sorted: whether a pair is among them is a search among the few
+// values of its point, in two small tables.
+class FiledPairs {
+public:
+    FiledPairs(std::size_t pointCount, const std::vector<std::pair<int, Int64>>& pairs) : start_(pointCount + 1, 0)
+    {
+        for (const auto& pair : pairs) ++start_[static_cast<std::size_t>(pair.first) + 1];
+        for (std::size_t p = 0; p < pointCount; ++p) start_[p + 1] += start_[p];
+        values_.resize(pairs.size());
+        std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
+        for (const auto& [p, value] : pairs) values_[next[static_cast<std::size_t>(p)]++] = value;
+        for (std::size_t p = 0; p < pointCount; ++p)
+            std::sort(values_.begin() + static_cast<std::ptrdiff_t>(start_[p]), values_.begin() + static_cast<std::ptrdiff_t>(start_[p + 1]));
+    }
+    bool Contains(const std::pair<int, Int64>& pair) const
+    {
+        const std::size_t p = static_cast<std::size_t>(pair.first);
+        if (pair.first < 0 || p + 1 >= start_.size()) return false;
+        return std::binary_search(values_.begin() + static_cast<std::ptrdiff_t>(start_[p]),
+                                  values_.begin() + static_cast<std::ptrdiff_t>(start_[p + 1]), pair.second);
+    }
 
-std::array<int, 4> FaceKey(const Face& sorted) { return {sorted[0], sorted[1], sorted[2], 0}; }
+private:
+    std::vector<std::size_t> start_;  // per point, its first value
+    std::vector<Int64> values_;
+};
+
+// A face of sorted corners as a pair: its first corner, and a key of the two others.
+std::pair<int, Int64> FaceKey(const Face& sorted)
+{
+    return {sorted[0], static_cast<Int64>((static_cast<UInt64>(static_cast<UInt32>(sorted[1])) << 32) | static_cast<UInt32>(sorted[2]))};
+}
 
 // What became of one piece of a surface.
 struct PieceOutcome {
@@ -376,18 +405,20 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
         TypVektor<Geometry::Triangle3D> triangles;
         TypVektor<API_Guid> ridgeLines;
         addOn.GetTrianglesFromElems(candidates, triangles, nullptr, nullptr, ridgeLines, excluded);
-        EdgeSet present(3 * triangles.GetSize() / 2 + breakEdges.size() + 3);
-        for (const Edge& e : breakEdges) present.Add(e);
+        std::vector<std::pair<int, Int64>> edges;
+        edges.reserve(3 * static_cast<std::size_t>(triangles.GetSize()) + breakEdges.size());
+        for (const Edge& e : breakEdges) edges.emplace_back(e.first, e.second);
         for (GS::UIndex t = 0; t < triangles.GetSize(); ++t) {
             Face f;
             if (!finder.FaceOf(triangles[t], &f)) continue;
-            present.Add(Edge{f[0], f[1]});
-            present.Add(Edge{f[1], f[2]});
-            present.Add(Edge{f[0], f[2]});
+            edges.emplace_back(f[0], f[1]);
+            edges.emplace_back(f[1], f[2]);
+            edges.emplace_back(f[0], f[2]);
         }
+        const FiledPairs present(surface.points.size(), edges);
         std::vector<Edge> missing;
         for (const Edge& e : faceEdges)
-            if (!present.Contains(e)) missing.push_back(e);
+            if (!present.Contains({e.first, e.second})) missing.push_back(e);
         if (!addBreakLines(missing)) break;
         outcome.roundsUsedUp = round + 1 == kMaxBreakLineRounds;
     }
@@ -419,11 +450,13 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
     }
     ACAPI_DisposeElemMemoHdls(&memo);
     const Geometry::CustomIrregularPolygon2D hull(hullPoints);
-    FaceSet kept(stored.size() + 3);
+    std::vector<std::pair<int, Int64>> storedFaces;
+    storedFaces.reserve(stored.size());
     for (const Geometry::Triangle3D& t : stored) {
         Face f;
-        if (finder.FaceOf(t, &f)) kept.Add(FaceKey(f));
+        if (finder.FaceOf(t, &f)) storedFaces.push_back(FaceKey(f));
     }
+    const FiledPairs kept(surface.points.size(), storedFaces);
     for (const std::size_t f : pieceFaces) {
         const Face& face = surface.faces[f];
         Face k;
