@@ -178,6 +178,7 @@ void CoverFaces(SurfacePlan& s)
     std::vector<Piece> pieces;
     for (const std::vector<std::size_t>& part : parts) {
         Geometry::CustomMultiIrregularPolygon2D triangles;
+        triangles.EnsureCapacity(static_cast<GS::USize>(part.size()));
         for (const std::size_t f : part) {
             Geometry::CustomIrregularPolygon2D triangle = FacePolygon(s.points, s.faces[f]);
             if (!triangle.IsEmpty()) triangles.Push(std::move(triangle));
@@ -192,6 +193,10 @@ void CoverFaces(SurfacePlan& s)
         if (united.IsEmpty()) continue;
         const std::size_t first = pieces.size();
         for (const Geometry::CustomIrregularPolygon2D& polygon : united) pieces.push_back(Piece{polygon, polygon.CalcArea(), {}});
+        if (pieces.size() - first == 1) {  // the part's one piece holds all its faces
+            pieces.back().faces = part;
+            continue;
+        }
         // A centre in a cell wholly inside or outside a piece lies farther from its boundary than the host's
         // tolerance, where both boundary modes answer alike; only centres near a boundary ask the host. (The
         // cells of a piece: about as many as the part has faces for each of its pieces.)
