@@ -230,8 +230,23 @@ public:
         std::sort(face->begin(), face->end());
         return true;
     }
+    // The same for a triangle whose corners are the input points `inputs` of its triangulation (points of
+    // one number lie at one position): the point at each number is looked up once and kept in `atInput`.
+    bool FaceOf(const Geometry::Triangle3D& t, const int* inputs, std::vector<int>& atInput, Face* face) const
+    {
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t input = static_cast<std::size_t>(inputs[k]);
+            if (input >= atInput.size()) atInput.resize(input + 1, NotLookedUp);
+            if (atInput[input] == NotLookedUp) atInput[input] = NumberAt(t[k].x, t[k].y);
+            (*face)[static_cast<std::size_t>(k)] = atInput[input];
+            if ((*face)[static_cast<std::size_t>(k)] < 0) return false;
+        }
+        std::sort(face->begin(), face->end());
+        return true;
+    }
 
 private:
+    static constexpr int NotLookedUp = -2;
     SurfaceGeometry::PointIndex index_;
     const std::vector<int>& numbers_;
 };
@@ -402,15 +417,18 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
     addBreakLines(LandXMLImport::NonDelaunayEdges(faces, surface.points));
     const std::vector<Edge> faceEdges = LandXMLImport::FaceEdges(faces);
     for (int round = 0; round < kMaxBreakLineRounds && outcome.breakLinesRefused == 0; ++round) {
-        TypVektor<Geometry::Triangle3D> triangles;
-        TypVektor<API_Guid> ridgeLines;
-        addOn.GetTrianglesFromElems(candidates, triangles, nullptr, nullptr, ridgeLines, excluded);
+        SurfaceElements::MemberTriangulation triangulation;
+        SurfaceElements::TriangulateMembers(addOn, candidates, excluded, false, triangulation);
+        const std::vector<Geometry::Triangle3D>& triangles = triangulation.triangles;
+        const bool numbered = triangulation.corners.size() == 3 * triangles.size();
+        std::vector<int> atInput;
         std::vector<std::pair<int, Int64>> edges;
-        edges.reserve(3 * static_cast<std::size_t>(triangles.GetSize()) + breakEdges.size());
+        edges.reserve(3 * triangles.size() + breakEdges.size());
         for (const Edge& e : breakEdges) edges.emplace_back(e.first, e.second);
-        for (GS::UIndex t = 0; t < triangles.GetSize(); ++t) {
+        for (std::size_t t = 0; t < triangles.size(); ++t) {
             Face f;
-            if (!finder.FaceOf(triangles[t], &f)) continue;
+            if (!(numbered ? finder.FaceOf(triangles[t], &triangulation.corners[3 * t], atInput, &f) : finder.FaceOf(triangles[t], &f)))
+                continue;
             edges.emplace_back(f[0], f[1]);
             edges.emplace_back(f[1], f[2]);
             edges.emplace_back(f[0], f[2]);
