@@ -383,10 +383,15 @@ std::vector<Edge> FaceEdges(const std::vector<Face>& faces)
     return edges;
 }
 
-std::vector<Edge> NonDelaunayEdges(const std::vector<Face>& faces, const std::vector<API_Coord3D>& points)
+std::vector<Edge> NonDelaunayEdges(const std::vector<Face>& faces, const std::vector<API_Coord3D>& points, std::vector<Edge>* allEdges)
 {
+    const std::vector<EdgeSides> edges = EdgesOfFaces(faces);
+    if (allEdges != nullptr) {
+        allEdges->clear();
+        for (const EdgeSides& e : edges) allEdges->push_back(e.edge);
+    }
     std::vector<Edge> kept;
-    for (const EdgeSides& s : EdgesOfFaces(faces)) {
+    for (const EdgeSides& s : edges) {
         if (s.count < 2) continue;  // an edge of the outline: the rounds of the import decide it
         if (s.count > 2) {
             kept.push_back(s.edge);

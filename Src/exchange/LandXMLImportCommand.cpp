@@ -414,8 +414,8 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
         }
         return !taken.empty() && outcome.breakLinesRefused == 0;
     };
-    addBreakLines(LandXMLImport::NonDelaunayEdges(faces, surface.points));
-    const std::vector<Edge> faceEdges = LandXMLImport::FaceEdges(faces);
+    std::vector<Edge> faceEdges;
+    addBreakLines(LandXMLImport::NonDelaunayEdges(faces, surface.points, &faceEdges));
     for (int round = 0; round < kMaxBreakLineRounds && outcome.breakLinesRefused == 0; ++round) {
         SurfaceElements::MemberTriangulation triangulation;
         SurfaceElements::TriangulateMembers(addOn, candidates, excluded, false, triangulation);

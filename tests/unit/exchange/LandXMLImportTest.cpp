@@ -126,6 +126,9 @@ TEST(LandXMLImportFaces, AnEdgeBetweenTwoFacesIsKeptWhenTheCircleTestFailsOrCann
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(LandXMLImport::NonDelaunayEdges(c.faces, c.points), c.kept);
+        std::vector<Edge> all = {{7, 8}};
+        EXPECT_EQ(LandXMLImport::NonDelaunayEdges(c.faces, c.points, &all), c.kept);
+        EXPECT_EQ(all, LandXMLImport::FaceEdges(c.faces));
     }
 }
 
