@@ -360,10 +360,13 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
         memberPoints.push_back(SurfaceGeometry::MemberPoint{c.x, c.y, c.z, spot});
         memberCorners.push_back(p);
     }
-    for (const int p : loosePoints) {
-        const Geometry::Coord c(surface.points[static_cast<std::size_t>(p)].x, surface.points[static_cast<std::size_t>(p)].y);
-        if (!IsNullGuid(spotLevels[static_cast<std::size_t>(p)]) && outline.GetPosition(c, Geometry::BoundaryInside) != Geometry::PositionOutside)
-            excluded.Append(spotLevels[static_cast<std::size_t>(p)]);
+    if (!loosePoints.empty()) {
+        const SurfaceGeometry::PolygonCells cells(outline, pieceFaces.size());
+        for (const int p : loosePoints) {
+            const API_Coord3D& c = surface.points[static_cast<std::size_t>(p)];
+            if (!IsNullGuid(spotLevels[static_cast<std::size_t>(p)]) && cells.Holds(c.x, c.y))
+                excluded.Append(spotLevels[static_cast<std::size_t>(p)]);
+        }
     }
 
     // The corners the triangulation keeps: of points closer than it tells apart, the lower stays. A face
