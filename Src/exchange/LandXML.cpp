@@ -100,15 +100,38 @@ void CGPoints::LoadFromXMLTag(const DOMElement* element, bool clearFirst, const 
     });
 }
 
+std::size_t CGPoints::SlotOf(const GS::UniString& name, std::size_t hash) const
+{
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t s = hash & mask;
+    while (slots_[s].point >= 0 && !(slots_[s].hash == hash && points[static_cast<GS::UIndex>(slots_[s].point)].name == name))
+        s = (s + 1) & mask;
+    return s;
+}
+
 int CGPoints::GetIndex(const GS::UniString& name) const
 {
-    if (indexed_ > points.GetSize()) {
-        byName_.clear();
+    if (indexed_ > points.GetSize() || slots_.empty()) {
+        slots_.assign(16, Slot{});
+        named_ = 0;
         indexed_ = 0;
     }
-    for (; indexed_ < points.GetSize(); ++indexed_) byName_.emplace(points[indexed_].name, static_cast<int>(indexed_));
-    const auto found = byName_.find(name);
-    return found == byName_.end() ? -1 : found->second;
+    const std::hash<std::u16string> hasher;
+    for (; indexed_ < points.GetSize(); ++indexed_) {
+        if (2 * (named_ + 1) > slots_.size()) {
+            std::vector<Slot> old(2 * slots_.size());
+            old.swap(slots_);
+            for (const Slot& slot : old)
+                if (slot.point >= 0) slots_[SlotOf(points[static_cast<GS::UIndex>(slot.point)].name, slot.hash)] = slot;
+        }
+        const GS::UniString& pointName = points[indexed_].name;
+        const std::size_t hash = hasher(pointName.Std());
+        Slot& slot = slots_[SlotOf(pointName, hash)];
+        if (slot.point >= 0) continue;  // a name listed before: its first point stays
+        slot = Slot{hash, static_cast<int>(indexed_)};
+        ++named_;
+    }
+    return slots_[SlotOf(name, hasher(name.Std()))].point;
 }
 
 // ---- Units ---------------------------------------------------------------------------------------------

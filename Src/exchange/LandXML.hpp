@@ -25,7 +25,7 @@
 
 #include <xercesc/util/XercesDefs.hpp>
 
-#include <unordered_map>
+#include <vector>
 
 #include "GSRoot.hpp"
 
@@ -65,8 +65,16 @@ public:
     int GetIndex(const GS::UniString& name) const;
 
 private:
-    mutable std::unordered_map<GS::UniString, int> byName_;
-    mutable GS::USize indexed_ = 0;
+    // An open-addressed table (linear probing) of the first point of each name, with the name's hash.
+    struct Slot {
+        std::size_t hash = 0;
+        int point = -1;  // -1: an empty slot
+    };
+    // The slot of the name: the one of its first point, or the empty one where it would go.
+    std::size_t SlotOf(const GS::UniString& name, std::size_t hash) const;
+    mutable std::vector<Slot> slots_;
+    mutable GS::USize named_ = 0;    // the names in the table
+    mutable GS::USize indexed_ = 0;  // the points looked at
 };
 
 // ---- units ---------------------------------------------------------------------------------------------

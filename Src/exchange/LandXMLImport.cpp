@@ -178,6 +178,7 @@ void CoverFaces(SurfacePlan& s)
     std::vector<Piece> pieces;
     for (const std::vector<std::size_t>& part : parts) {
         Geometry::CustomMultiIrregularPolygon2D triangles;
+        triangles.EnsureCapacity(static_cast<GS::USize>(part.size()));
         for (const std::size_t f : part) {
             Geometry::CustomIrregularPolygon2D triangle = FacePolygon(s.points, s.faces[f]);
             if (!triangle.IsEmpty()) triangles.Push(std::move(triangle));
@@ -192,6 +193,17 @@ void CoverFaces(SurfacePlan& s)
         if (united.IsEmpty()) continue;
         const std::size_t first = pieces.size();
         for (const Geometry::CustomIrregularPolygon2D& polygon : united) pieces.push_back(Piece{polygon, polygon.CalcArea(), {}});
+        if (pieces.size() - first == 1) {  // the part's one piece holds all its faces
+            pieces.back().faces = part;
+            continue;
+        }
+        // A centre in a cell wholly inside or outside a piece lies farther from its boundary than the host's
+        // tolerance, where both boundary modes answer alike; only centres near a boundary ask the host. (The
+        // cells of a piece: about as many as the part has faces for each of its pieces.)
+        using Cells = SurfaceGeometry::PolygonCells;
+        std::vector<Cells> cells;
+        cells.reserve(pieces.size() - first);
+        for (std::size_t p = first; p < pieces.size(); ++p) cells.emplace_back(pieces[p].polygon, part.size() / (pieces.size() - first));
         for (const std::size_t f : part) {
             const Face& face = s.faces[f];
             Geometry::Coord centre(0.0, 0.0);
@@ -202,11 +214,15 @@ void CoverFaces(SurfacePlan& s)
             std::size_t chosen = first;
             bool found = false;
             for (const Int32 mode : {Geometry::BoundaryOutside, Geometry::BoundaryInside})
-                for (std::size_t p = first; p < pieces.size() && !found; ++p)
-                    if (pieces[p].polygon.GetPosition(centre, mode) == Geometry::PositionInside) {
+                for (std::size_t p = first; p < pieces.size() && !found; ++p) {
+                    const Cells::Lying at = cells[p - first].At(centre.x, centre.y);
+                    const bool inside = at == Cells::Across ? pieces[p].polygon.GetPosition(centre, mode) == Geometry::PositionInside
+                                                            : at == Cells::Inside;
+                    if (inside) {
                         chosen = p;
                         found = true;
                     }
+                }
             pieces[chosen].faces.push_back(f);
         }
     }
@@ -301,57 +317,96 @@ bool ParcelPolygon(const LandXMLLoader& loader, const LandXML::Parcel& parcel, c
 
 // ---- the file's faces as a surface's triangles ----------------------------------------------------------
 
+namespace {
+
+// The edges of faces, each once in the order the faces first give it, with how many faces give it and the
+// corners across it of the first two (-1 for none). Every side of a face counts, in face order, then in
+// the order of its corners; a side from a point to itself is none.
+struct EdgeSides {
+    Edge edge;
+    int count = 0;
+    std::array<int, 2> opposite{-1, -1};
+};
+
+std::vector<EdgeSides> EdgesOfFaces(const std::vector<Face>& faces)
+{
+    // The sides filed by their lower point (in the order met), then grouped by their higher one: each
+    // group is an edge, its first side the one that gives the edge its place.
+    std::size_t pointCount = 0;
+    for (const Face& f : faces)
+        for (const int p : f) pointCount = std::max(pointCount, static_cast<std::size_t>(p) + 1);
+    struct Side {
+        int higher, opposite;
+        std::size_t order;  // 3 * face + corner
+    };
+    std::vector<std::size_t> start(pointCount + 1, 0);
+    auto eachSide = [&faces](auto f) {
+        for (std::size_t i = 0; i < faces.size(); ++i)
+            for (std::size_t k = 0; k < 3; ++k) {
+                const int a = faces[i][k], b = faces[i][(k + 1) % 3];
+                if (a != b) f(std::min(a, b), Side{std::max(a, b), faces[i][(k + 2) % 3], 3 * i + k});
+            }
+    };
+    eachSide([&](int lower, const Side&) { ++start[static_cast<std::size_t>(lower) + 1]; });
+    for (std::size_t p = 0; p < pointCount; ++p) start[p + 1] += start[p];
+    std::vector<Side> sides(start[pointCount]);
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    eachSide([&](int lower, const Side& side) { sides[next[static_cast<std::size_t>(lower)]++] = side; });
+    std::vector<EdgeSides> edges;
+    std::vector<int> edgeAt(3 * faces.size(), -1);  // by the order of its first side, the edge's number
+    for (std::size_t p = 0; p < pointCount; ++p) {
+        const auto first = sides.begin() + static_cast<std::ptrdiff_t>(start[p]), last = sides.begin() + static_cast<std::ptrdiff_t>(start[p + 1]);
+        std::stable_sort(first, last, [](const Side& a, const Side& b) { return a.higher < b.higher; });
+        for (auto s = first; s != last; ++s) {
+            if (s == first || s->higher != (s - 1)->higher) {
+                edgeAt[s->order] = static_cast<int>(edges.size());
+                edges.push_back(EdgeSides{Edge{static_cast<int>(p), s->higher}});
+            }
+            EdgeSides& e = edges.back();
+            if (e.count < 2) e.opposite[static_cast<std::size_t>(e.count)] = s->opposite;
+            ++e.count;
+        }
+    }
+    std::vector<EdgeSides> ordered;
+    ordered.reserve(edges.size());
+    for (const int e : edgeAt)
+        if (e >= 0) ordered.push_back(edges[static_cast<std::size_t>(e)]);
+    return ordered;
+}
+
+}  // namespace
+
 std::vector<Edge> FaceEdges(const std::vector<Face>& faces)
 {
     std::vector<Edge> edges;
-    edges.reserve(faces.size() * 3 / 2 + 3);
-    SurfaceGeometry::FlatIndex<Edge, SurfaceGeometry::BitsHash> seen(faces.size() * 3 / 2 + 3);
-    for (const Face& f : faces)
-        for (int k = 0; k < 3; ++k) {
-            const int a = f[static_cast<std::size_t>(k)], b = f[static_cast<std::size_t>((k + 1) % 3)];
-            const Edge e = std::minmax(a, b);
-            if (a != b && seen.Add(e)) edges.push_back(e);
-        }
+    for (const EdgeSides& e : EdgesOfFaces(faces)) edges.push_back(e.edge);
     return edges;
 }
 
-std::vector<Edge> NonDelaunayEdges(const std::vector<Face>& faces, const std::vector<API_Coord3D>& points)
+std::vector<Edge> NonDelaunayEdges(const std::vector<Face>& faces, const std::vector<API_Coord3D>& points, std::vector<Edge>* allEdges)
 {
-    // The faces at each edge, by the edge's number in FaceEdges: up to two, and how many there are.
-    const std::vector<Edge> edges = FaceEdges(faces);
-    SurfaceGeometry::FlatIndex<Edge, SurfaceGeometry::BitsHash> numbers(edges.size());
-    for (const Edge& e : edges) numbers.Add(e);
-    struct Sides {
-        int count = 0;
-        std::array<int, 2> opposite{-1, -1};  // the corner of each face across the edge
-    };
-    std::vector<Sides> sides(edges.size());
-    for (const Face& f : faces)
-        for (int k = 0; k < 3; ++k) {
-            const int a = f[static_cast<std::size_t>(k)], b = f[static_cast<std::size_t>((k + 1) % 3)];
-            if (a == b) continue;
-            Sides& s = sides[static_cast<std::size_t>(numbers.Find(std::minmax(a, b)))];
-            if (s.count < 2) s.opposite[static_cast<std::size_t>(s.count)] = f[static_cast<std::size_t>((k + 2) % 3)];
-            ++s.count;
-        }
+    const std::vector<EdgeSides> edges = EdgesOfFaces(faces);
+    if (allEdges != nullptr) {
+        allEdges->clear();
+        for (const EdgeSides& e : edges) allEdges->push_back(e.edge);
+    }
     std::vector<Edge> kept;
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-        const Sides& s = sides[i];
+    for (const EdgeSides& s : edges) {
         if (s.count < 2) continue;  // an edge of the outline: the rounds of the import decide it
         if (s.count > 2) {
-            kept.push_back(edges[i]);
+            kept.push_back(s.edge);
             continue;
         }
         // Relative to the corner d across the edge: d lies inside the circle through a, b, c when the
         // determinant has the sign of the turn a, b, c.
-        const API_Coord3D& a = points[static_cast<std::size_t>(edges[i].first)];
-        const API_Coord3D& b = points[static_cast<std::size_t>(edges[i].second)];
+        const API_Coord3D& a = points[static_cast<std::size_t>(s.edge.first)];
+        const API_Coord3D& b = points[static_cast<std::size_t>(s.edge.second)];
         const API_Coord3D& c = points[static_cast<std::size_t>(s.opposite[0])];
         const API_Coord3D& d = points[static_cast<std::size_t>(s.opposite[1])];
         const double turnC = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
         const double turnD = (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
         if (!(turnC > 0.0 && turnD < 0.0) && !(turnC < 0.0 && turnD > 0.0)) {
-            kept.push_back(edges[i]);  // both faces on one side, or one without area
+            kept.push_back(s.edge);  // both faces on one side, or one without area
             continue;
         }
         const double ax = a.x - d.x, ay = a.y - d.y, bx = b.x - d.x, by = b.y - d.y, cx = c.x - d.x, cy = c.y - d.y;
@@ -360,7 +415,7 @@ std::vector<Edge> NonDelaunayEdges(const std::vector<Face>& faces, const std::ve
         const double size = std::fabs(ax * by * c2) + std::fabs(ax * b2 * cy) + std::fabs(ay * bx * c2) + std::fabs(ay * b2 * cx) +
                             std::fabs(a2 * bx * cy) + std::fabs(a2 * by * cx);
         const bool inside = turnC > 0.0 ? det > 0.0 : det < 0.0;
-        if (inside || !(std::fabs(det) > InCircleRounding * size)) kept.push_back(edges[i]);
+        if (inside || !(std::fabs(det) > InCircleRounding * size)) kept.push_back(s.edge);
     }
     return kept;
 }

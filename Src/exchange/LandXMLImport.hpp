@@ -91,8 +91,10 @@ std::vector<Edge> FaceEdges(const std::vector<Face>& faces);
 // corner of one face across the edge lies inside the circle through the other face, or so near the
 // circle that rounding could put it inside (a triangulation may then take either diagonal). An edge of
 // more than two faces, or of two faces on one side of it, is among them. Every other edge between two
-// faces is one the constrained Delaunay triangulation keeps by itself once these are break lines.
-std::vector<Edge> NonDelaunayEdges(const std::vector<Face>& faces, const std::vector<API_Coord3D>& points);
+// faces is one the constrained Delaunay triangulation keeps by itself once these are break lines. With
+// `allEdges`, every edge of the faces as FaceEdges lists them.
+std::vector<Edge> NonDelaunayEdges(const std::vector<Face>& faces, const std::vector<API_Coord3D>& points,
+                                   std::vector<Edge>* allEdges = nullptr);
 
 // Whether the plan segments ab and cd cross at a point inside both; segments that touch (at an end, or
 // an end lying on the other) or overlap on one line do not cross.

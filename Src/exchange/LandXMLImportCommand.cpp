@@ -230,16 +230,60 @@ public:
         std::sort(face->begin(), face->end());
         return true;
     }
+    // The same for a triangle whose corners are the input points `inputs` of its triangulation (points of
+    // one number lie at one position): the point at each number is looked up once and kept in `atInput`.
+    bool FaceOf(const Geometry::Triangle3D& t, const int* inputs, std::vector<int>& atInput, Face* face) const
+    {
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t input = static_cast<std::size_t>(inputs[k]);
+            if (input >= atInput.size()) atInput.resize(input + 1, NotLookedUp);
+            if (atInput[input] == NotLookedUp) atInput[input] = NumberAt(t[k].x, t[k].y);
+            (*face)[static_cast<std::size_t>(k)] = atInput[input];
+            if ((*face)[static_cast<std::size_t>(k)] < 0) return false;
+        }
+        std::sort(face->begin(), face->end());
+        return true;
+    }
 
 private:
+    static constexpr int NotLookedUp = -2;
     SurfaceGeometry::PointIndex index_;
     const std::vector<int>& numbers_;
 };
 
-using EdgeSet = SurfaceGeometry::FlatIndex<Edge, SurfaceGeometry::BitsHash>;
-using FaceSet = SurfaceGeometry::FlatIndex<std::array<int, 4>, SurfaceGeometry::BitsHash>;
+// Pairs of a point's number (from 0 to a count) and a value (another point's number, or a key of two),
+// filed by the point, each point's values sorted: whether a pair is among them is a search among the few
+// values of its point, in two small tables.
+class FiledPairs {
+public:
+    FiledPairs(std::size_t pointCount, const std::vector<std::pair<int, Int64>>& pairs) : start_(pointCount + 1, 0)
+    {
+        for (const auto& pair : pairs) ++start_[static_cast<std::size_t>(pair.first) + 1];
+        for (std::size_t p = 0; p < pointCount; ++p) start_[p + 1] += start_[p];
+        values_.resize(pairs.size());
+        std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
+        for (const auto& [p, value] : pairs) values_[next[static_cast<std::size_t>(p)]++] = value;
+        for (std::size_t p = 0; p < pointCount; ++p)
+            std::sort(values_.begin() + static_cast<std::ptrdiff_t>(start_[p]), values_.begin() + static_cast<std::ptrdiff_t>(start_[p + 1]));
+    }
+    bool Contains(const std::pair<int, Int64>& pair) const
+    {
+        const std::size_t p = static_cast<std::size_t>(pair.first);
+        if (pair.first < 0 || p + 1 >= start_.size()) return false;
+        return std::binary_search(values_.begin() + static_cast<std::ptrdiff_t>(start_[p]),
+                                  values_.begin() + static_cast<std::ptrdiff_t>(start_[p + 1]), pair.second);
+    }
 
-std::array<int, 4> FaceKey(const Face& sorted) { return {sorted[0], sorted[1], sorted[2], 0}; }
+private:
+    std::vector<std::size_t> start_;  // per point, its first value
+    std::vector<Int64> values_;
+};
+
+// A face of sorted corners as a pair: its first corner, and a key of the two others.
+std::pair<int, Int64> FaceKey(const Face& sorted)
+{
+    return {sorted[0], static_cast<Int64>((static_cast<UInt64>(static_cast<UInt32>(sorted[1])) << 32) | static_cast<UInt32>(sorted[2]))};
+}
 
 // What became of one piece of a surface.
 struct PieceOutcome {
@@ -252,6 +296,40 @@ struct PieceOutcome {
     bool roundsUsedUp = false;        // the last round still made break lines (kMaxBreakLineRounds)
 };
 
+// For the corners of one piece's faces (numbers of the surface's points), the number of the point the
+// piece's triangulation keeps at each one's position, in a table of all the surface's points that every
+// piece uses in turn: the entries a piece sets go back to "no corner" when its corners go.
+class PieceCorners {
+public:
+    explicit PieceCorners(std::vector<int>& table) : table_(table) {}
+    ~PieceCorners()
+    {
+        for (const int p : marked_) table_[static_cast<std::size_t>(p)] = NoCorner;
+    }
+    PieceCorners(const PieceCorners&) = delete;
+    PieceCorners& operator=(const PieceCorners&) = delete;
+    // Makes the point a corner; false when it was one already.
+    bool Mark(int p)
+    {
+        int& entry = table_[static_cast<std::size_t>(p)];
+        if (entry != NoCorner) return false;
+        entry = NoneKept;
+        marked_.push_back(p);
+        return true;
+    }
+    // The kept point at the corner's position (-1: none).
+    void Set(int p, int kept) { table_[static_cast<std::size_t>(p)] = kept < 0 ? NoneKept : kept; }
+    // The kept point at a corner's position; negative when none is there.
+    int operator[](int p) const { return table_[static_cast<std::size_t>(p)]; }
+
+    static constexpr int NoCorner = -1;
+
+private:
+    static constexpr int NoneKept = -2;
+    std::vector<int>& table_;
+    std::vector<int> marked_;
+};
+
 // The terrain surface of one piece on its fill: the spot levels at the corners of the piece's faces (their
 // numbers in the surface's faces) as members, the points of the surface that no face uses lying inside the
 // piece kept out, and break lines for the faces' edges that the triangulation of the members does not
@@ -260,30 +338,35 @@ struct PieceOutcome {
 PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan& surface, int piece,
                               const std::vector<std::size_t>& pieceFaces, const std::vector<int>& loosePoints,
                               const std::vector<API_Guid>& spotLevels, const API_Guid& fill, API_AttributeIndex ridgeLayer,
-                              short story)
+                              short story, std::vector<int>& pointTable)
 {
     PieceOutcome outcome;
     // The surface is made of the members of the last round's triangulation: it takes that triangulation.
     SurfaceElements::KeepTriangulation keep;
     const Geometry::CustomIrregularPolygon2D& outline = surface.pieces[static_cast<GS::UIndex>(piece)];
+    PieceCorners keptAt(pointTable);
     std::vector<int> corners;
-    SurfaceGeometry::FlatIndex<Int64, SurfaceGeometry::BitsHash> cornerIndex(3 * pieceFaces.size() / 2 + 3);
     for (const std::size_t f : pieceFaces)
         for (const int p : surface.faces[f])
-            if (cornerIndex.Add(p)) corners.push_back(p);
+            if (keptAt.Mark(p)) corners.push_back(p);
     TypVektor<API_Guid> members, excluded;
     std::vector<SurfaceGeometry::MemberPoint> memberPoints;
+    std::vector<int> memberCorners;  // the corner of each member point
     for (const int p : corners) {
         const API_Guid& spot = spotLevels[static_cast<std::size_t>(p)];
         if (IsNullGuid(spot)) continue;
         members.Append(spot);
         const API_Coord3D& c = surface.points[static_cast<std::size_t>(p)];
         memberPoints.push_back(SurfaceGeometry::MemberPoint{c.x, c.y, c.z, spot});
+        memberCorners.push_back(p);
     }
-    for (const int p : loosePoints) {
-        const Geometry::Coord c(surface.points[static_cast<std::size_t>(p)].x, surface.points[static_cast<std::size_t>(p)].y);
-        if (!IsNullGuid(spotLevels[static_cast<std::size_t>(p)]) && outline.GetPosition(c, Geometry::BoundaryInside) != Geometry::PositionOutside)
-            excluded.Append(spotLevels[static_cast<std::size_t>(p)]);
+    if (!loosePoints.empty()) {
+        const SurfaceGeometry::PolygonCells cells(outline, pieceFaces.size());
+        for (const int p : loosePoints) {
+            const API_Coord3D& c = surface.points[static_cast<std::size_t>(p)];
+            if (!IsNullGuid(spotLevels[static_cast<std::size_t>(p)]) && cells.Holds(c.x, c.y))
+                excluded.Append(spotLevels[static_cast<std::size_t>(p)]);
+        }
     }
 
     // The corners the triangulation keeps: of points closer than it tells apart, the lower stays. A face
@@ -291,18 +374,20 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
     // merged away (or two corners on one kept point) cannot be a triangle and makes no break line.
     std::vector<int> keptCorners;
     {
-        SurfaceGeometry::FlatIndex<API_Guid, SurfaceGeometry::BitsHash> keptSpots(corners.size());
-        for (const SurfaceGeometry::MemberPoint& m : SurfaceGeometry::SortAndMerge(memberPoints)) keptSpots.Add(m.guid);
-        for (const int p : corners)
-            if (!IsNullGuid(spotLevels[static_cast<std::size_t>(p)]) && keptSpots.Contains(spotLevels[static_cast<std::size_t>(p)]))
-                keptCorners.push_back(p);
+        std::vector<std::size_t> keptMembers;
+        SurfaceGeometry::SortAndMerge(memberPoints, nullptr, &keptMembers);
+        std::vector<bool> kept(memberPoints.size(), false);
+        for (const std::size_t m : keptMembers) kept[m] = true;
+        for (std::size_t m = 0; m < memberPoints.size(); ++m)
+            if (kept[m]) keptCorners.push_back(memberCorners[m]);
     }
     const FaceFinder finder(surface.points, keptCorners);
+    for (const int p : corners) {
+        const API_Coord3D& c = surface.points[static_cast<std::size_t>(p)];
+        keptAt.Set(p, finder.NumberAt(c.x, c.y));
+    }
     auto keptFace = [&](const Face& face, Face* kept) {
-        for (int k = 0; k < 3; ++k) {
-            const API_Coord3D& c = surface.points[static_cast<std::size_t>(face[static_cast<std::size_t>(k)])];
-            (*kept)[static_cast<std::size_t>(k)] = finder.NumberAt(c.x, c.y);
-        }
+        for (int k = 0; k < 3; ++k) (*kept)[static_cast<std::size_t>(k)] = keptAt[face[static_cast<std::size_t>(k)]];
         std::sort(kept->begin(), kept->end());
         return (*kept)[0] >= 0 && (*kept)[0] != (*kept)[1] && (*kept)[1] != (*kept)[2];
     };
@@ -332,24 +417,29 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
         }
         return !taken.empty() && outcome.breakLinesRefused == 0;
     };
-    addBreakLines(LandXMLImport::NonDelaunayEdges(faces, surface.points));
-    const std::vector<Edge> faceEdges = LandXMLImport::FaceEdges(faces);
+    std::vector<Edge> faceEdges;
+    addBreakLines(LandXMLImport::NonDelaunayEdges(faces, surface.points, &faceEdges));
     for (int round = 0; round < kMaxBreakLineRounds && outcome.breakLinesRefused == 0; ++round) {
-        TypVektor<Geometry::Triangle3D> triangles;
-        TypVektor<API_Guid> ridgeLines;
-        addOn.GetTrianglesFromElems(candidates, triangles, nullptr, nullptr, ridgeLines, excluded);
-        EdgeSet present(3 * triangles.GetSize() / 2 + breakEdges.size() + 3);
-        for (const Edge& e : breakEdges) present.Add(e);
-        for (GS::UIndex t = 0; t < triangles.GetSize(); ++t) {
+        SurfaceElements::MemberTriangulation triangulation;
+        SurfaceElements::TriangulateMembers(addOn, candidates, excluded, false, triangulation);
+        const std::vector<Geometry::Triangle3D>& triangles = triangulation.triangles;
+        const bool numbered = triangulation.corners.size() == 3 * triangles.size();
+        std::vector<int> atInput;
+        std::vector<std::pair<int, Int64>> edges;
+        edges.reserve(3 * triangles.size() + breakEdges.size());
+        for (const Edge& e : breakEdges) edges.emplace_back(e.first, e.second);
+        for (std::size_t t = 0; t < triangles.size(); ++t) {
             Face f;
-            if (!finder.FaceOf(triangles[t], &f)) continue;
-            present.Add(Edge{f[0], f[1]});
-            present.Add(Edge{f[1], f[2]});
-            present.Add(Edge{f[0], f[2]});
+            if (!(numbered ? finder.FaceOf(triangles[t], &triangulation.corners[3 * t], atInput, &f) : finder.FaceOf(triangles[t], &f)))
+                continue;
+            edges.emplace_back(f[0], f[1]);
+            edges.emplace_back(f[1], f[2]);
+            edges.emplace_back(f[0], f[2]);
         }
+        const FiledPairs present(surface.points.size(), edges);
         std::vector<Edge> missing;
         for (const Edge& e : faceEdges)
-            if (!present.Contains(e)) missing.push_back(e);
+            if (!present.Contains({e.first, e.second})) missing.push_back(e);
         if (!addBreakLines(missing)) break;
         outcome.roundsUsedUp = round + 1 == kMaxBreakLineRounds;
     }
@@ -381,11 +471,13 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
     }
     ACAPI_DisposeElemMemoHdls(&memo);
     const Geometry::CustomIrregularPolygon2D hull(hullPoints);
-    FaceSet kept(stored.size() + 3);
+    std::vector<std::pair<int, Int64>> storedFaces;
+    storedFaces.reserve(stored.size());
     for (const Geometry::Triangle3D& t : stored) {
         Face f;
-        if (finder.FaceOf(t, &f)) kept.Add(FaceKey(f));
+        if (finder.FaceOf(t, &f)) storedFaces.push_back(FaceKey(f));
     }
+    const FiledPairs kept(surface.points.size(), storedFaces);
     for (const std::size_t f : pieceFaces) {
         const Face& face = surface.faces[f];
         Face k;
@@ -393,7 +485,7 @@ PieceOutcome MakePieceSurface(Tervalon& addOn, const LandXMLImport::SurfacePlan&
         bool sameHeights = true;
         for (const int p : face) {
             const API_Coord3D& c = surface.points[static_cast<std::size_t>(p)];
-            const int at = finder.NumberAt(c.x, c.y);
+            const int at = keptAt[p];
             sameHeights = sameHeights && at >= 0 && std::fabs(surface.points[static_cast<std::size_t>(at)].z - c.z) < SurfaceGeometry::Coincidence;
         }
         if (whole && sameHeights && kept.Contains(FaceKey(k))) continue;
@@ -618,6 +710,7 @@ void Tervalon::LoadLandXML()
             for (std::size_t p = 0; p < used.size(); ++p)
                 if (!used[p]) loosePoints.push_back(static_cast<int>(p));
             std::vector<PieceOutcome> pieces;
+            std::vector<int> pointTable(surface.points.size(), PieceCorners::NoCorner);
             for (GS::UIndex piece = 0; piece < surface.pieces.GetSize(); ++piece) {
                 const API_Guid fill = CreateFill(surface.pieces[piece], surfaceLayer, story);
                 if (IsNullGuid(fill)) {
@@ -626,7 +719,7 @@ void Tervalon::LoadLandXML()
                 }
                 ++made.boundaryFills;
                 pieces.push_back(MakePieceSurface(*this, surface, static_cast<int>(piece), pieceFaces[piece], loosePoints, spotLevels, fill,
-                                                  ridgeLayer, story));
+                                                  ridgeLayer, story, pointTable));
                 if (IsNullGuid(pieces.back().surface))
                     ++made.surfacesRefused;
                 else

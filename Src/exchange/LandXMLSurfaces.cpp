@@ -39,9 +39,9 @@ void ReadFaces(const DOMElement* faces, GS::PagedArray<Face, 8u>& target)
         int tokens = 0;
         std::size_t i = 0;
         while (i < text.size() && tokens < 3) {
-            while (i < text.size() && GS::UniChar::IsWhiteSpace(text[i])) ++i;
+            while (i < text.size() && NumberText::IsWhiteSpace(text[i])) ++i;
             const std::size_t start = i;
-            while (i < text.size() && !GS::UniChar::IsWhiteSpace(text[i])) ++i;
+            while (i < text.size() && !NumberText::IsWhiteSpace(text[i])) ++i;
             if (i > start) face.pointRefs[tokens++] = GS::UniString(text.data() + start, static_cast<GS::USize>(i - start));
         }
         if (tokens < 3) return;

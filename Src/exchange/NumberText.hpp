@@ -18,6 +18,13 @@ bool IsDecimalToken(std::u16string_view token);
 // The token's number; false, with *value untouched, when it gives none.
 bool TokenToNumber(std::u16string_view token, double* value);
 
+// GS::UniChar::IsWhiteSpace, answered here for ASCII characters (the usual ones in numbers).
+inline bool IsWhiteSpace(char16_t c)
+{
+    if (c < 0x80) return c == u' ' || (c >= u'\t' && c <= u'\r');
+    return GS::UniChar::IsWhiteSpace(c);
+}
+
 // Calls f(number) for every token of the text that gives a number, in order. Tokens are the maximal
 // runs of characters that are not white space (GS::UniChar::IsWhiteSpace).
 template <class F>
@@ -26,9 +33,9 @@ void ForEachNumber(std::u16string_view text, F f)
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n) {
-        while (i < n && GS::UniChar::IsWhiteSpace(text[i])) ++i;
+        while (i < n && IsWhiteSpace(text[i])) ++i;
         const std::size_t start = i;
-        while (i < n && !GS::UniChar::IsWhiteSpace(text[i])) ++i;
+        while (i < n && !IsWhiteSpace(text[i])) ++i;
         if (i == start) break;
         double value = 0.0;
         if (TokenToNumber(text.substr(start, i - start), &value)) f(value);

@@ -508,6 +508,31 @@ TEST_F(LandXMLImportCommandTest, APointNoFaceUsesIsKeptOutOfTheSurfaceItLiesIn)
     }
 }
 
+TEST_F(LandXMLImportCommandTest, PiecesThatMeetAtACornerBothHaveItsSpotLevel)
+{
+    // Two faces meeting at point 3 (10, 10) only: two pieces, each a surface of its one face, and the spot
+    // level at the corner they share a member of both.
+    Import(WriteFile("corner.xml", Doc("<Surfaces><Surface name=\"c\"><Definition surfType=\"TIN\"><Pnts>"
+                                       "<P id=\"1\">0 0 1</P><P id=\"2\">0 10 2</P><P id=\"3\">10 10 3</P>"
+                                       "<P id=\"4\">10 20 4</P><P id=\"5\">20 20 5</P></Pnts><Faces>"
+                                       "<F>1 2 3</F><F>3 4 5</F></Faces></Definition></Surface></Surfaces>")),
+           DG_INFORMATION, "Made from the file: 5 spot levels, 2 boundary fills, 2 terrain surfaces.");
+    EXPECT_EQ(HostUI::Alerts().back().smallText, "");
+    const std::vector<StoredSurface> surfaces = StoredSurfaces();
+    ASSERT_EQ(surfaces.size(), 2u);
+    API_Guid corner = APINULLGuid;
+    for (const API_Element& spot : SpotLevels())
+        if (spot.object.pos.x == 10.0 && spot.object.pos.y == 10.0) corner = spot.header.guid;
+    ASSERT_FALSE(IsNullGuid(corner));
+    for (const StoredSurface& surface : surfaces) {
+        EXPECT_EQ(surface.triangles.size(), 1u);
+        EXPECT_NEAR(surface.outline.CalcArea(), 50.0, 1e-9);
+        GSFlags flag = -1;
+        ASSERT_EQ(ACAPI_Element_GetLinkFlags(surface.guid, corner, &flag), NoError);
+        EXPECT_EQ(flag, LinkSurfaceSpotLevel);
+    }
+}
+
 TEST_F(LandXMLImportCommandTest, FacesAtPointsTooCloseToTellApartAreCountedAndMakeNoBreakLine)
 {
     // A square 10 m wide round a centre point 5 (level 1) with point 6 (level 2) 0.00005 m east of it: the

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -125,6 +126,9 @@ TEST(LandXMLImportFaces, AnEdgeBetweenTwoFacesIsKeptWhenTheCircleTestFailsOrCann
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(LandXMLImport::NonDelaunayEdges(c.faces, c.points), c.kept);
+        std::vector<Edge> all = {{7, 8}};
+        EXPECT_EQ(LandXMLImport::NonDelaunayEdges(c.faces, c.points, &all), c.kept);
+        EXPECT_EQ(all, LandXMLImport::FaceEdges(c.faces));
     }
 }
 
@@ -472,6 +476,70 @@ TEST_F(LandXMLImportTest, EachVisibleFaceLiesInThePieceThatHoldsIt)
     EXPECT_NEAR(s.pieces[1].CalcArea(), 1.0, 1e-12);
     EXPECT_EQ(s.facePieces, (std::vector<int>{1, 0, 1, 0}));
     EXPECT_EQ(s.unionError, NoError);
+}
+
+TEST_F(LandXMLImportTest, FacesOfPiecesThatMeetAtACornerLieEachInItsOwnPiece)
+{
+    // One part of two pieces meeting at (2, 2): an L of 12 m² (the square of 4 m less its north-east
+    // quarter, unit squares cut in two) and, in the L's notch, the triangle (2, 2), (3.5, 2.5), (2.5, 3.5)
+    // of 1 m² cut into four at its edges' middles, its corner at (2, 2) cut again into three, one a sliver
+    // along its edge. The triangle's faces lie near the L's notch and its own edges, and its middle face
+    // away from both; the two pieces' faces are listed in turns.
+    std::string points, lFaces, triangleFaces;
+    int id = 0;
+    std::map<std::pair<double, double>, int> ids;
+    auto point = [&](double x, double y) {
+        const auto [at, added] = ids.emplace(std::make_pair(x, y), id + 1);
+        if (added) points += "<P id=\"" + std::to_string(++id) + "\">" + std::to_string(y) + " " + std::to_string(x) + " 1</P>";
+        return std::to_string(at->second);
+    };
+    auto face = [&](std::string& list, std::pair<double, double> a, std::pair<double, double> b, std::pair<double, double> c) {
+        list += point(a.first, a.second) + " " + point(b.first, b.second) + " " + point(c.first, c.second) + ";";
+    };
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            if (i >= 2 && j >= 2) continue;
+            face(lFaces, {i, j}, {i + 1, j}, {i + 1, j + 1});
+            face(lFaces, {i, j}, {i + 1, j + 1}, {i, j + 1});
+        }
+    face(triangleFaces, {2, 2}, {2.75, 2.25}, {2.37, 2.135});  // a sliver along the triangle's edge
+    face(triangleFaces, {2, 2}, {2.37, 2.135}, {2.25, 2.75});
+    face(triangleFaces, {2.37, 2.135}, {2.75, 2.25}, {2.25, 2.75});
+    face(triangleFaces, {2.75, 2.25}, {3.5, 2.5}, {3, 3});
+    face(triangleFaces, {2.25, 2.75}, {3, 3}, {2.5, 3.5});
+    face(triangleFaces, {2.75, 2.25}, {3, 3}, {2.25, 2.75});
+    // In turns: a face of the triangle after every sixth of the L.
+    std::string faces;
+    std::vector<int> expected;
+    std::size_t l = 0, t = 0;
+    auto next = [](const std::string& list, std::size_t& at) {
+        const std::size_t end = list.find(';', at);
+        const std::string f = list.substr(at, end - at);
+        at = end + 1;
+        return "<F>" + f + "</F>";
+    };
+    for (int k = 0; l < lFaces.size() || t < triangleFaces.size(); ++k) {
+        if (k % 7 == 6 && t < triangleFaces.size()) {
+            faces += next(triangleFaces, t);
+            expected.push_back(1);
+        } else if (l < lFaces.size()) {
+            faces += next(lFaces, l);
+            expected.push_back(0);
+        } else {
+            faces += next(triangleFaces, t);
+            expected.push_back(1);
+        }
+    }
+    const LandXMLLoader loader = Load(Doc("<Surfaces><Surface name=\"meet\"><Definition surfType=\"TIN\"><Pnts>" + points +
+                                          "</Pnts><Faces>" + faces + "</Faces></Definition></Surface></Surfaces>"));
+    const LandXMLImport::Plan plan = LandXMLImport::MakePlan(loader, NoOffset, GS::UniString("f"));
+    ASSERT_EQ(plan.surfaces.size(), 1u);
+    const LandXMLImport::SurfacePlan& s = plan.surfaces[0];
+    ASSERT_EQ(s.facesRead, 30u);
+    ASSERT_EQ(s.pieces.GetSize(), 2u);
+    EXPECT_NEAR(s.pieces[0].CalcArea(), 12.0, 1e-12);
+    EXPECT_NEAR(s.pieces[1].CalcArea(), 1.0, 1e-12);
+    EXPECT_EQ(s.facePieces, expected);
 }
 
 TEST_F(LandXMLImportTest, AUnionTheHostCannotDoLeavesTheSurfaceWithoutPiecesAndKeepsItsError)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +54,35 @@ TEST(NumberTextTest, TokensReadAsDecimalOrLenientNumbers)
         } else {
             EXPECT_EQ(value, -99.0);
         }
+    }
+}
+
+// A decimal token is the double strtod makes of it, to the last bit: tokens of every length of digits
+// before and after the point (leading and trailing zeros among them), with and without exponents, on
+// both sides of the limits of exact whole numbers (2^53) and powers of ten (10^22).
+TEST(NumberTextTest, DecimalTokensAreTheDoublesStrtodReads)
+{
+    std::vector<std::string> tokens = {"0",    "-0",    "0.000", "-0.0e5", "9007199254740992", "9007199254740993", "9007199254740993.0e-3",
+                                       "1e22", "1e23",  "1e-22", "1e-23",  "123456789012345678901", "0.1", "0.3", "6399000.087416358",
+                                       "1234567890123456789", "12345678901234567890", "00000000000000000000001.5", "4.9e-324"};
+    std::mt19937_64 random(11);
+    auto digits = [&](int count) {
+        std::string d;
+        for (int k = 0; k < count; ++k) d += static_cast<char>('0' + random() % 10);
+        return d;
+    };
+    for (int k = 0; k < 20000; ++k) {
+        std::string token = random() % 4 == 0 ? "-" : random() % 8 == 0 ? "+" : "";
+        token += digits(1 + static_cast<int>(random() % 20));
+        if (random() % 4 != 0) token += "." + digits(1 + static_cast<int>(random() % 20));
+        if (random() % 3 == 0) token += (random() % 2 ? "e" : "E") + std::string(random() % 2 ? "-" : "") + std::to_string(random() % 30);
+        tokens.push_back(token);
+    }
+    for (const std::string& token : tokens) {
+        const double expected = std::strtod(token.c_str(), nullptr);
+        double value = 0.0;
+        ASSERT_TRUE(NumberText::TokenToNumber(std::u16string(token.begin(), token.end()), &value)) << token;
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << token << ": " << value << " instead of " << expected;
     }
 }
 
