@@ -178,7 +178,9 @@ struct RecomputedRidge {
 // members.
 struct MemberTriangulation {
     std::vector<Geometry::Triangle3D> triangles;
-    std::vector<int> corners;  // three per triangle
+    // Three per triangle: the number of the input point each corner is (a hull vertex counts after the
+    // points); corners of one number are one point, with its values.
+    std::vector<int> corners;
     // By input point number: the number of the record (Record::number) of the spot level whose own point
     // it is, -1 for any other point; empty when unknown.
     std::vector<int> inputRecords;
@@ -225,9 +227,12 @@ void DropKeptTriangulation();
 unsigned long HostTriangulations();
 
 // Writes the triangulation of the members as Tervalon::UpdateTrianglesPolyInTervaSurface does, the
-// triangulation written left in `members`; false when "pArrayTriangles" could not be written.
+// triangulation written left in `members` (without its triangles unless `keepTriangles` asks for them:
+// they are the largest list, and go as soon as their corners are known); false when "pArrayTriangles"
+// could not be written.
 bool WriteMembersTriangulation(Tervalon& addon, const API_Element& surface, const TypVektor<API_Guid>& candidates,
-                               API_AddParType** params, const TypVektor<API_Guid>& excluded, MemberTriangulation& members);
+                               API_AddParType** params, const TypVektor<API_Guid>& excluded, MemberTriangulation& members,
+                               bool keepTriangles = true);
 
 // Writes the surface's geometry into its parameter list as a rebuild does: the triangulation of the
 // candidates without the exclusions, the boundary and holes of the fill (when not null), the outline and

@@ -28,11 +28,6 @@ bool WriteNamed(API_AddParType** params, const char* name, const std::vector<dou
     return p != nullptr && SurfaceElements::WriteRows(*p, values, perRow);
 }
 
-void WriteFlatNamed(API_AddParType** params, const char* name, const std::vector<double>& values)
-{
-    if (API_AddParType* p = SurfaceElements::Array(params, name)) SurfaceElements::WriteFlat(*p, values);
-}
-
 // The points of a contour from coordinate `from` to `to` (1-based, inclusive), each arc edge followed by
 // the points that lie a chord tolerance d from it: the begin point turned about the arc's centre by
 // first, first + s, ... (s the step angle, the rest of the angle halved to either end).
@@ -76,23 +71,24 @@ std::vector<API_Coord> ContourPoints(const API_ElementMemo& memo, Int32 from, In
 
 // The recorded points of a triangulation, numbered in the order added, found again within the tolerance
 // (as SurfaceGeometry::PointIndex with levels finds them: the lowest number closer than Coincidence in x, y
-// and z). The points lie in a grid over the box of the corners, about one point to a cell: the triangles
-// come in the order of their places, so the searches of neighbouring corners touch cells near each other
-// in memory instead of places spread over a table.
+// and z). A point is one of the triangulation's corners, kept by its corner number. The points lie in a
+// grid over the box of the corners, about one point to a cell: the triangles come in the order of their
+// places, so the searches of neighbouring corners touch cells near each other in memory instead of places
+// spread over a table.
 class RecordedPoints {
 public:
-    // About `expected` points, room for `most` of them.
-    RecordedPoints(const std::vector<Geometry::Triangle3D>& triangles, std::size_t expected, std::size_t most)
+    // Of the corners at `corners` (those `met` marks), about `expected` points, room for `most` of them.
+    RecordedPoints(const std::vector<API_Coord3D>& corners, const std::vector<char>& met, std::size_t expected, std::size_t most)
+        : corners_(corners)
     {
         double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
         bool any = false;
-        for (const Geometry::Triangle3D& t : triangles)
-            for (int k = 0; k < 3; ++k) {
-                const API_Coord3D& c = t[k];
-                if (!std::isfinite(c.x) || !std::isfinite(c.y)) continue;
-                if (!any) x0 = x1 = c.x, y0 = y1 = c.y, any = true;
-                x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
-            }
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+            const API_Coord3D& c = corners[k];
+            if (!met[k] || !std::isfinite(c.x) || !std::isfinite(c.y)) continue;
+            if (!any) x0 = x1 = c.x, y0 = y1 = c.y, any = true;
+            x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+        }
         const double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
         // Cells far wider than the tolerance: a search looks into a neighbour only near a border.
         const double cell = std::max(std::sqrt(w * h / static_cast<double>(std::max<std::size_t>(expected, 1))), 100.0 * Coincidence);
@@ -102,7 +98,7 @@ public:
         x0_ = x0, y0_ = y0;
         sx_ = static_cast<double>(nx_) / w, sy_ = static_cast<double>(ny_) / h;
         head_.assign(nx_ * ny_, -1);
-        points_.reserve(most);
+        cornerOf_.reserve(most);
         next_.reserve(most);
     }
 
@@ -116,7 +112,7 @@ public:
         for (std::size_t j = j0; j <= j1; ++j)
             for (std::size_t i = i0; i <= i1; ++i)
                 for (int k = head_[j * nx_ + i]; k >= 0; k = next_[static_cast<std::size_t>(k)]) {
-                    const API_Coord3D& p = points_[static_cast<std::size_t>(k)];
+                    const API_Coord3D& p = Point(k);
                     if (std::fabs(p.x - x) < Coincidence && std::fabs(p.y - y) < Coincidence && std::fabs(p.z - z) < Coincidence &&
                         (best < 0 || k < best))
                         best = k;
@@ -124,18 +120,27 @@ public:
         return best;
     }
 
-    // Adds a point; its number.
-    int Add(const API_Coord3D& v)
+    // Adds the corner of the number as a point; its number among the points.
+    int Add(int corner)
     {
-        const int number = static_cast<int>(points_.size());
+        const API_Coord3D& v = corners_[static_cast<std::size_t>(corner)];
+        const int number = static_cast<int>(cornerOf_.size());
         int& chain = head_[Place((v.y - y0_) * sy_, ny_) * nx_ + Place((v.x - x0_) * sx_, nx_)];
-        points_.push_back(v);
+        cornerOf_.push_back(corner);
         next_.push_back(chain);
         chain = number;
         return number;
     }
 
-    const std::vector<API_Coord3D>& Points() const { return points_; }
+    std::size_t Size() const { return cornerOf_.size(); }
+    const API_Coord3D& Point(int number) const { return corners_[static_cast<std::size_t>(cornerOf_[static_cast<std::size_t>(number)])]; }
+
+    // Gives up the grid (the points stay).
+    void DropGrid()
+    {
+        std::vector<int>().swap(head_);
+        std::vector<int>().swap(next_);
+    }
 
 private:
     // The cell of a grid coordinate; one that is not finite or lies outside lands in an outer cell (the
@@ -147,11 +152,31 @@ private:
         return v < static_cast<double>(count - 1) ? static_cast<std::size_t>(v) : count - 1;
     }
 
+    const std::vector<API_Coord3D>& corners_;
     std::size_t nx_ = 1, ny_ = 1;
     double x0_ = 0.0, y0_ = 0.0, sx_ = 1.0, sy_ = 1.0;
     std::vector<int> head_, next_;  // the newest point of each cell; the next point of the same cell
-    std::vector<API_Coord3D> points_;
+    std::vector<int> cornerOf_;     // the corner number of each point
 };
+
+// Writes `count` values of the array `name` (when the list has it) straight into its block, value i from
+// value(i): as WriteFlatNamed with a list of them, without the list.
+template <class Value>
+void WriteFlatBy(API_AddParType** params, const char* name, std::size_t count, Value value)
+{
+    API_AddParType* p = SurfaceElements::Array(params, name);
+    GSHandle block = nullptr;
+    double* out = p != nullptr ? SurfaceElements::FlatBlock(*p, count, &block) : nullptr;
+    if (out == nullptr) return;
+    for (std::size_t i = 0; i < count; ++i) out[i] = value(i);
+    SurfaceElements::KeepFlat(*p, block, count);
+}
+
+template <class T>
+void Release(std::vector<T>& values)
+{
+    std::vector<T>().swap(values);
+}
 
 }  // namespace
 
@@ -159,11 +184,12 @@ void Tervalon::UpdateTrianglesPolyInTervaSurface(const API_Element& surface, con
                                                  API_AddParType** params, const TypVektor<API_Guid>& excluded)
 {
     SurfaceElements::MemberTriangulation members;
-    SurfaceElements::WriteMembersTriangulation(*this, surface, candidates, params, excluded, members);
+    SurfaceElements::WriteMembersTriangulation(*this, surface, candidates, params, excluded, members, false);
 }
 
 bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Element& surface, const TypVektor<API_Guid>& candidates,
-                                                API_AddParType** params, const TypVektor<API_Guid>& excluded, MemberTriangulation& members)
+                                                API_AddParType** params, const TypVektor<API_Guid>& excluded, MemberTriangulation& members,
+                                                bool keepTriangles)
 {
     const double px = surface.object.pos.x, py = surface.object.pos.y;
     const double base = surface.object.level + RARUrud::GetFloorHeight(surface.header.floorInd);
@@ -171,43 +197,54 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
     members = MemberTriangulation();
     TriangulateMembers(addon, candidates, excluded, true, members);
     for (const std::string& text : members.leftOut) SurfaceReports::Report(surface.header.guid, text);
-    const std::vector<Geometry::Triangle3D>& triangles = members.triangles;
+    std::vector<Geometry::Triangle3D>& triangles = members.triangles;
+    const std::vector<int>& corners = members.corners;
     const TypVektor<API_Coord3D>& hull = members.hull;
     const TypVektor<API_Coord3D>& breakLines = members.breakLines;
-
     const std::size_t n = triangles.size();
-    // The triangles go straight into the array's block, row by row.
-    API_AddParType* triangleArray = SurfaceElements::Array(params, "pArrayTriangles");
-    const bool written = triangleArray != nullptr && SurfaceElements::WriteRowsBy(*triangleArray, n, 9, [&](std::size_t i, double* row) {
-        const Geometry::Triangle3D& t = triangles[i];
-        for (int k = 0; k < 3; ++k) {
-            row[3 * k] = t[k].x - px;
-            row[3 * k + 1] = t[k].y - py;
-            row[3 * k + 2] = t[k].z - base;
-        }
-    });
+
     std::vector<double> rows;
     for (GS::UIndex i = 0; i < hull.GetSize(); ++i) rows.insert(rows.end(), {hull[i].x - px, hull[i].y - py, hull[i].z - base});
     WriteNamed(params, "pArrayEdgePoints", rows, 3);
+
+    // Each corner number's corner as the triangles first give it. Where every triangle gives the same
+    // corner for a number (as the triangulations do: a number is an input point), the triangles are these
+    // corners by their numbers, and the list of them can go before the rest is worked out and written.
+    std::vector<API_Coord3D> cornerAt;
+    std::vector<char> met;
+    bool sameCorners = true;
+    {
+        int highest = -1;
+        for (const int c : corners) highest = std::max(highest, c);
+        cornerAt.resize(static_cast<std::size_t>(highest + 1));
+        met.assign(cornerAt.size(), 0);
+        auto same = [](const API_Coord3D& a, const API_Coord3D& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        for (std::size_t i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const std::size_t c = static_cast<std::size_t>(corners[3 * i + static_cast<std::size_t>(k)]);
+                if (!met[c]) {
+                    met[c] = 1;
+                    cornerAt[c] = triangles[i][k];
+                } else if (sameCorners && !same(cornerAt[c], triangles[i][k])) {
+                    sameCorners = false;
+                }
+            }
+    }
+    if (sameCorners && !keepTriangles) Release(triangles);
 
     // Distinct points and edges in order of first use; a point or edge on a break line is flagged.
     SurfaceGeometry::PointIndex breakPoints(true);
     for (GS::UIndex i = 0; i < breakLines.GetSize(); ++i) breakPoints.Add(breakLines[i].x, breakLines[i].y, breakLines[i].z);
     // The corners of one input point have its values: the point is looked for within the tolerance the
     // first time only (recorded points lie farther apart than it, so the first match stays the match).
-    std::vector<int> numberOfInput;
-    {
-        int highest = -1;
-        for (const int c : members.corners) highest = std::max(highest, c);
-        numberOfInput.assign(static_cast<std::size_t>(highest + 1), -1);
-    }
+    std::vector<int> numberOfInput(cornerAt.size(), -1);
     // A triangulation of n triangles has about n / 2 points and 3n / 2 edges, at most n + 2 points and 2n + 1
     // edges (and no more points than input points): the lists are given room for the most once instead of
     // growing (and copying) step by step; room they do not fill costs no memory touched.
     const std::size_t mostPoints = std::min(numberOfInput.size(), n + 2), mostEdges = 2 * n + 1;
-    RecordedPoints recorded(triangles, n / 2 + 3, mostPoints);
-    const std::vector<API_Coord3D>& points = recorded.Points();
-    std::vector<double> pointFlags, edgeEnds, edgeFlags;
+    RecordedPoints recorded(cornerAt, met, n / 2 + 3, mostPoints);
+    std::vector<char> pointFlags, edgeFlags;
+    std::vector<int> edgeEnds;
     // The edges of the triangles (three each) go straight into their array's block (none is written when
     // the array has none or its block cannot be had).
     API_AddParType* polyArray = SurfaceElements::Array(params, "pPolyEdge");
@@ -217,9 +254,10 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
     auto polyEdge = [&](int e) {
         if (polyOut != nullptr) polyOut[polyCount++] = e;
     };
-    // The edges from each point to points numbered higher: (other end, edge number), listed per point.
+    // The edges from each point to points numbered higher, listed per point: edge e is link e - 1, to its
+    // other end.
     struct EdgeLink {
-        int other, edge, next;
+        int other, next;
     };
     std::vector<int> firstLink;
     std::vector<EdgeLink> links;
@@ -231,8 +269,8 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
 
     auto onBreakLine = [&](int a, int b) {
         if (breakPoints.Size() == 0) return false;
-        const API_Coord3D& p = points[static_cast<std::size_t>(a - 1)];
-        const API_Coord3D& q = points[static_cast<std::size_t>(b - 1)];
+        const API_Coord3D& p = recorded.Point(a - 1);
+        const API_Coord3D& q = recorded.Point(b - 1);
         for (const int e : breakPoints.FindAll(p.x, p.y, p.z)) {
             const API_Coord3D& other = breakLines[static_cast<GS::UIndex>(e % 2 == 0 ? e + 1 : e - 1)];
             if (std::fabs(other.x - q.x) < Coincidence && std::fabs(other.y - q.y) < Coincidence && std::fabs(other.z - q.z) < Coincidence)
@@ -243,13 +281,14 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
     for (std::size_t i = 0; i < n; ++i) {
         int number[3];
         for (int k = 0; k < 3; ++k) {
-            const API_Coord3D& v = triangles[i][k];
-            int& known = numberOfInput[static_cast<std::size_t>(members.corners[3 * i + static_cast<std::size_t>(k)])];
+            const int corner = corners[3 * i + static_cast<std::size_t>(k)];
+            int& known = numberOfInput[static_cast<std::size_t>(corner)];
             if (known < 0) {
+                const API_Coord3D& v = cornerAt[static_cast<std::size_t>(corner)];
                 known = recorded.Find(v.x, v.y, v.z);
                 if (known < 0) {
-                    known = recorded.Add(v);
-                    pointFlags.push_back(breakPoints.Size() > 0 && breakPoints.Find(v.x, v.y, v.z) >= 0 ? 1.0 : 0.0);
+                    known = recorded.Add(corner);
+                    pointFlags.push_back(breakPoints.Size() > 0 && breakPoints.Find(v.x, v.y, v.z) >= 0 ? 1 : 0);
                     firstLink.push_back(-1);
                 }
             }
@@ -261,7 +300,7 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
             int e = 0;
             for (int l = firstLink[static_cast<std::size_t>(low - 1)]; l >= 0; l = links[static_cast<std::size_t>(l)].next)
                 if (links[static_cast<std::size_t>(l)].other == high) {
-                    e = links[static_cast<std::size_t>(l)].edge;
+                    e = l + 1;
                     break;
                 }
             if (e > 0) {
@@ -270,29 +309,38 @@ bool SurfaceElements::WriteMembersTriangulation(Tervalon& addon, const API_Eleme
             }
             edgeEnds.push_back(a);
             edgeEnds.push_back(b);
-            edgeFlags.push_back(onBreakLine(a, b) ? 1.0 : 0.0);
-            e = static_cast<int>(edgeFlags.size());
-            links.push_back(EdgeLink{high, e, firstLink[static_cast<std::size_t>(low - 1)]});
+            edgeFlags.push_back(onBreakLine(a, b) ? 1 : 0);
+            links.push_back(EdgeLink{high, firstLink[static_cast<std::size_t>(low - 1)]});
             firstLink[static_cast<std::size_t>(low - 1)] = static_cast<int>(links.size()) - 1;
-            polyEdge(e);
+            polyEdge(static_cast<int>(links.size()));
         }
     }
-    // The points go straight into their array's block too.
-    API_AddParType* pointArray = SurfaceElements::Array(params, "pRealPoints");
-    GSHandle pointBlock = nullptr;
-    if (double* out = pointArray != nullptr ? SurfaceElements::FlatBlock(*pointArray, 3 * points.size(), &pointBlock) : nullptr) {
-        for (const API_Coord3D& p : points) {
-            *out++ = p.x - px;
-            *out++ = p.y - py;
-            *out++ = p.z - base;
-        }
-        SurfaceElements::KeepFlat(*pointArray, pointBlock, 3 * points.size());
-    }
-    WriteFlatNamed(params, "pRealEdges", edgeEnds);
-    WriteFlatNamed(params, "pRidgeEdges", edgeFlags);
-    WriteFlatNamed(params, "pRidgePoints", pointFlags);
+    // The lists of the search go before the arrays are written, each straight into its block.
+    Release(links);
+    Release(firstLink);
+    Release(numberOfInput);
+    recorded.DropGrid();
     if (polyOut != nullptr) SurfaceElements::KeepFlat(*polyArray, polyBlock, polyCount);
-    return written;
+    WriteFlatBy(params, "pRealEdges", edgeEnds.size(), [&](std::size_t i) { return static_cast<double>(edgeEnds[i]); });
+    Release(edgeEnds);
+    WriteFlatBy(params, "pRidgeEdges", edgeFlags.size(), [&](std::size_t i) { return static_cast<double>(edgeFlags[i]); });
+    Release(edgeFlags);
+    WriteFlatBy(params, "pRidgePoints", pointFlags.size(), [&](std::size_t i) { return static_cast<double>(pointFlags[i]); });
+    Release(pointFlags);
+    WriteFlatBy(params, "pRealPoints", 3 * recorded.Size(), [&](std::size_t i) {
+        const API_Coord3D& p = recorded.Point(static_cast<int>(i / 3));
+        return i % 3 == 0 ? p.x - px : i % 3 == 1 ? p.y - py : p.z - base;
+    });
+    // The triangles, row by row, from the list when it is still there, else from their corners.
+    API_AddParType* triangleArray = SurfaceElements::Array(params, "pArrayTriangles");
+    return triangleArray != nullptr && SurfaceElements::WriteRowsBy(*triangleArray, n, 9, [&](std::size_t i, double* row) {
+        for (int k = 0; k < 3; ++k) {
+            const API_Coord3D& c = triangles.empty() ? cornerAt[static_cast<std::size_t>(corners[3 * i + static_cast<std::size_t>(k)])] : triangles[i][k];
+            row[3 * k] = c.x - px;
+            row[3 * k + 1] = c.y - py;
+            row[3 * k + 2] = c.z - base;
+        }
+    });
 }
 
 void Tervalon::UpdateTervaSurfaceCoordinates(const API_Element& surface, API_ElementMemo& memo, const API_Guid& fill)

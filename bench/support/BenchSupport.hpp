@@ -62,24 +62,22 @@ inline double ThreadMilliseconds()
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
-// Processor time of the whole process, every thread of it (the kernel's share included).
+// Processor time of the whole process, every thread of it (the kernel's share included), but the thread of
+// the memory watch (PeakBytes), which measures and does none of the work.
 inline double ProcessSeconds()
 {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9 - HostEmu::MemoryWatchSeconds();
 }
 
-// The most memory this process has held in RAM at once so far (VmHWM), in bytes; 0 when unknown. A
-// process forked from another starts its own count.
-inline double PeakBytes()
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) * 1024.0;
-    return 0.0;
-}
+// The most memory this process has held at once so far, in bytes; 0 when unknown. It counts the
+// process's own memory and that of mapped files (RssAnon + RssFile) and every page of the host's shared
+// memory of large arrays once, mapped or not: VmHWM counts such a page once per mapping that maps it and not
+// at all while none does (a large array the host keeps and nothing reads). Read from the host's memory
+// watch, which the first call starts unless the process started it before (InFreshProcess does as it
+// begins); a process forked from another starts its own count.
+inline double PeakBytes() { return HostEmu::PeakMemoryBytes(); }
 
 constexpr double GB = 1e9;
 
@@ -513,6 +511,7 @@ FreshRun InFreshProcess(Body body)
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipeFds[0]);
+        HostEmu::StartMemoryWatch();
         FreshRun child;
         try {
             body(child);

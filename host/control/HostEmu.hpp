@@ -80,6 +80,24 @@ std::string ProjectFileText();
 // Resets every section (an empty, new project).
 void ResetProject();
 
+// ---- the memory the process holds (benchmarks and tests) -------------------------------------
+// The bytes the host's files of large blocks hold (its shared memory of large arrays), whether anything
+// maps them or not.
+double HeldLargeBlockBytes();
+// Starts the memory watch in this process (once; a process forked from one that watches starts its own):
+// a thread samples the memory the process holds every `periodMilliseconds` (0: no thread; the samples are
+// then taken only where the host unmaps its files' pages and when the peak is read), and the host samples
+// where the pages of its files stop being mapped. While it runs, the kernel's own high-water mark (VmHWM,
+// the maximum resident size of getrusage) is reset at every sample: read the peak here.
+void StartMemoryWatch(int periodMilliseconds = 1);
+// The most memory the process has held at once since the watch started (started by the first call when it
+// was not): its own pages and those of mapped files as the kernel counts them (RssAnon + RssFile), and
+// every page the host's files of large blocks hold, counted once, mapped or not. 0 where /proc cannot be
+// read.
+double PeakMemoryBytes();
+// The processor seconds the watch's thread has used in this process (a benchmark takes them off its times).
+double MemoryWatchSeconds();
+
 // ---- clock and random numbers ------------------------------------------------------------------
 // The host's virtual clock in milliseconds: waits advance it instead of sleeping.
 std::int64_t Now();

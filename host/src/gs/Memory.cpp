@@ -131,18 +131,12 @@ bool ShouldFail()
     return false;
 }
 
-void ForkHandler(bool child);
-
 // The file of the shared memory, made on first use; -1 when there is none.
 int SharedFile()
 {
     MemoryState& s = State();
     if (s.fd >= 0 || s.noRegions) return s.fd;
-    static bool handlersSet = false;
-    if (!handlersSet) {
-        ::pthread_atfork(nullptr, [] { ForkHandler(false); }, [] { ForkHandler(true); });
-        handlersSet = true;
-    }
+    HostMemory::EnsureForkHandlers();
     // Sized once far beyond any use: a file in memory holds pages only where they are written. (Where
     // files may not grow that far, sizing it would end the process: large blocks then come from the heap.)
     rlimit fileSize{};
@@ -155,6 +149,7 @@ int SharedFile()
         ::close(s.fd);
         s.fd = -1;
     }
+    if (s.fd >= 0) HostMemory::KeepFile(s.fd);
     if (s.fd < 0) s.noRegions = true;
     s.end = 0;
     return s.fd;
@@ -174,11 +169,12 @@ bool Inherited(const Region* r) { return r->fd != State().fd; }
 void FreeRegion(Region* r)
 {
     MemoryState& s = State();
+    const HostMemory::MappingChange change;
     if (r->home != nullptr) ::munmap(r->home, r->capacity);
     if (!Inherited(r)) ::fallocate(r->fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, r->offset, static_cast<off_t>(r->capacity));
     const auto on = s.regionsOnFile.find(r->fd);
     if (on != s.regionsOnFile.end() && --on->second == 0 && r->fd != s.fd) {
-        ::close(r->fd);
+        HostMemory::CloseFile(r->fd);
         s.regionsOnFile.erase(on);
     }
     delete r;
@@ -298,6 +294,7 @@ void LargeFree(char* p)
     if (block.region == nullptr) {
         std::free(p);
     } else if (block.view) {
+        const HostMemory::MappingChange change;
         ::munmap(p, block.region->capacity);
         Unref(block.region);
     } else {
@@ -305,14 +302,18 @@ void LargeFree(char* p)
     }
 }
 
+}  // namespace
+
 // After a fork, parent and child share the file: a region either writes, reuses or clears could change
 // what the other reads. In both, each handle that writes its region's home becomes a copy-on-write view
 // of it (same address, same bytes), the kept regions go (their pages stay for the other), and later
 // regions lie in a file of the process's own; the regions from before are only read, and released
 // without clearing (Inherited). A child that runs another program closes the files on the way.
-void ForkHandler(bool child)
+
+void HostMemory::AfterFork(bool child)
 {
     MemoryState& s = State();
+    const MappingChange change;
     for (auto& [p, block] : s.large) {
         Region* r = block.region;
         if (r == nullptr || block.view) continue;
@@ -326,7 +327,7 @@ void ForkHandler(bool child)
     s.noRegions = false;
     if (before >= 0 && s.regionsOnFile[before] == 0) {  // (else the last region on it closes it)
         s.regionsOnFile.erase(before);
-        ::close(before);
+        CloseFile(before);
     }
     for (Region* r : s.kept) FreeRegion(r);
     s.kept.clear();
@@ -336,6 +337,8 @@ void ForkHandler(bool child)
         s.pagemap = -2;
     }
 }
+
+namespace {
 
 // A block of `size` bytes and its guard; zero-filled unless the caller writes every byte itself.
 char* RawAlloc(GSSize size, bool clear = true)
@@ -473,6 +476,7 @@ HostMemory::Region* HostMemory::TakeRegion(GSHandle handle)
     const size_t size = static_cast<size_t>(b->size);
     if (!block.view) {
         // The handle wrote the region: it becomes a copy-on-write view of it, at its address.
+        const MappingChange change;
         if (::mmap(p, r->capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, r->fd, r->offset) == MAP_FAILED) return nullptr;
         block.view = true;
         r->writer = false;
@@ -496,6 +500,7 @@ HostMemory::Region* HostMemory::TakeRegion(GSHandle handle)
     }
     std::memcpy(own->home, p, size + kGuard);
     own->size = size;
+    const MappingChange change;
     if (::mmap(p, own->capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, own->fd, own->offset) == MAP_FAILED) {
         Unref(own);
         return nullptr;

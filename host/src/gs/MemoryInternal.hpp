@@ -57,4 +57,29 @@ void ReleaseRegion(Region* region);
 // Gives the regions kept for reuse back to the system (a project closed).
 void ReleaseKeptBlocks();
 
+// ---- the memory watch (HostEmu::PeakMemoryBytes) ----
+// A file of large blocks opened / closed: the watch counts the pages each open one holds, mapped or not.
+// CloseFile closes it, so that no sample reads a number the system has given to another file.
+void KeepFile(int fd);
+void CloseFile(int fd);
+// Around every place where pages of those files stop being mapped (an unmapping, a mapping put over them)
+// or go back to the system: while the watch runs, it samples just before and starts its next interval
+// just after, so that the kernel's high-water mark from before the change is never added to the pages the
+// change left unmapped. Changes within one are part of it.
+class MappingChange {
+public:
+    MappingChange();
+    ~MappingChange();
+    MappingChange(const MappingChange&) = delete;
+    MappingChange& operator=(const MappingChange&) = delete;
+
+private:
+    bool watched_;
+};
+// Installs the handlers of a fork once: the watch's lock is taken across it, then AfterFork runs in
+// both processes.
+void EnsureForkHandlers();
+// What a fork leaves each process to do with the large blocks (Memory.cpp).
+void AfterFork(bool child);
+
 }  // namespace HostMemory
