@@ -421,14 +421,15 @@ TriangleIndex::TriangleIndex(const TypVektor<Geometry::Triangle3D>& triangles)
 
 TriangleIndex::TriangleIndex(std::vector<Geometry::Triangle3D> triangles) : triangles_(std::move(triangles)) { Build(); }
 
+TriangleIndex::TriangleIndex(const TriangleRows& rows) : rows_(rows), inPlace_(true) { Build(); }
+
 void TriangleIndex::Build()
 {
-    const std::vector<Geometry::Triangle3D>& triangles = triangles_;
-    const int n = static_cast<int>(triangles.size());
+    const int n = static_cast<int>(Size());
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     bool any = false;
     for (int i = 0; i < n; ++i) {
-        const Geometry::Triangle3D& t = triangles[static_cast<std::size_t>(i)];
+        const Geometry::Triangle3D t = At(static_cast<std::size_t>(i));
         if (!FiniteTriangle(t)) continue;
         for (int k = 0; k < 3; ++k) {
             if (!any) {
@@ -455,7 +456,7 @@ void TriangleIndex::Build()
 
 bool TriangleIndex::SpanOf(std::size_t i, Span& sp) const
 {
-    const Geometry::Triangle3D& t = triangles_[i];
+    const Geometry::Triangle3D t = At(i);
     if (!FiniteTriangle(t)) return false;
     const double lx = std::min({t[0].x, t[1].x, t[2].x}) - Reach, hx = std::max({t[0].x, t[1].x, t[2].x}) + Reach;
     const double ly = std::min({t[0].y, t[1].y, t[2].y}) - Reach, hy = std::max({t[0].y, t[1].y, t[2].y}) + Reach;
@@ -468,7 +469,7 @@ bool TriangleIndex::SpanOf(std::size_t i, Span& sp) const
 
 void TriangleIndex::ListCells() const
 {
-    const std::size_t n = triangles_.size();
+    const std::size_t n = Size();
     std::vector<Span> spans(n, Span{0, -1, 0, -1});
     std::vector<int> count(static_cast<std::size_t>(nx_) * ny_ + 1, 0);
     for (std::size_t i = 0; i < n; ++i) {
@@ -500,14 +501,15 @@ int TriangleIndex::Find(double x, double y) const
     // tolerance (a sliver beside the point must not answer for the triangle it lies in).
     int near = -1;
     auto decides = [&](std::size_t t) {
-        if (TriangleContains(triangles_[t], x, y)) return true;
-        if (near < 0 && TriangleHolds(triangles_[t], x, y)) near = static_cast<int>(t);
+        const Geometry::Triangle3D triangle = At(t);
+        if (TriangleContains(triangle, x, y)) return true;
+        if (near < 0 && TriangleHolds(triangle, x, y)) near = static_cast<int>(t);
         return false;
     };
     // The first few searches go through the list; later ones through the triangles each cell lists.
     if (!listed_ && ++searches_ <= ScansBeforeListing) {
         Span sp{};
-        for (std::size_t t = 0; t < triangles_.size(); ++t)
+        for (std::size_t t = 0; t < Size(); ++t)
             if (SpanOf(t, sp) && sp.i0 <= i && i <= sp.i1 && sp.j0 <= j && j <= sp.j1 && decides(t)) return static_cast<int>(t);
         return near;
     }
@@ -524,7 +526,7 @@ int TriangleIndex::Find(double x, double y) const
 bool TriangleIndex::Height(double x, double y, double* z) const
 {
     const int t = Find(x, y);
-    return t >= 0 && HeightOnTriangle(triangles_[static_cast<std::size_t>(t)], x, y, z);
+    return t >= 0 && HeightOnTriangle(At(static_cast<std::size_t>(t)), x, y, z);
 }
 
 // ---- PolygonCells -----------------------------------------------------------------------------------------

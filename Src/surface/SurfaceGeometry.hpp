@@ -304,13 +304,16 @@ class TriangleIndex {
 public:
     explicit TriangleIndex(const TypVektor<Geometry::Triangle3D>& triangles);
     explicit TriangleIndex(std::vector<Geometry::Triangle3D> triangles);
+    // Of triangles read in place: the rows must stay as they are while the index is used.
+    explicit TriangleIndex(const TriangleRows& rows);
     // The number of the triangle that holds the point (as above); -1 when none.
     int Find(double x, double y) const;
     // The height at the point on the triangle that holds it (the vertical line through the point cut with
     // the triangle's plane); false when no triangle holds it or that triangle stands vertical.
     bool Height(double x, double y, double* z) const;
-    // The triangles, in list order.
-    const std::vector<Geometry::Triangle3D>& Triangles() const { return triangles_; }
+    // The number of triangles, and triangle i, in list order.
+    std::size_t Size() const { return inPlace_ ? rows_.size() : triangles_.size(); }
+    Geometry::Triangle3D At(std::size_t i) const { return inPlace_ ? rows_[i] : triangles_[i]; }
 
 private:
     // The cells a triangle's box, grown by twice the tolerance, covers.
@@ -323,6 +326,8 @@ private:
     void ListCells() const;
 
     std::vector<Geometry::Triangle3D> triangles_;
+    TriangleRows rows_;  // when the triangles are read in place
+    bool inPlace_ = false;
     double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
     int nx_ = 0, ny_ = 0;
     mutable int searches_ = 0;

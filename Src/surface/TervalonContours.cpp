@@ -218,13 +218,13 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
                                 const API_Elem_Head& fillHeader)
 {
     // The triangles at their absolute heights (the base height added as it is read; + 0.0: minus zero is
-    // zero, as a stored height plus a zero offset is), and the lowest and highest of them.
-    const SurfaceGeometry::TriangleRows stored = SurfaceElements::StoredTriangleRows(params, API_Coord3D{0.0, 0.0, baseHeight + 0.0});
-    std::vector<Geometry::Triangle3D> triangles;
-    triangles.reserve(stored.size());
+    // zero, as a stored height plus a zero offset is), read in place, and the lowest and highest of them.
+    const API_Coord3D absolute{0.0, 0.0, baseHeight + 0.0};
+    const SurfaceGeometry::TriangleRows stored = SurfaceElements::StoredTriangleRows(params, absolute);
+    const std::size_t triangleCount = stored.size();
     double low = std::numeric_limits<double>::infinity(), high = -low;
     for (std::size_t i = 0; i < stored.size(); ++i) {
-        const Geometry::Triangle3D& t = triangles.emplace_back(stored[i]);
+        const Geometry::Triangle3D t = stored[i];
         for (int k = 0; k < 3; ++k)
             if (std::isfinite(t[k].z)) low = std::min(low, t[k].z), high = std::max(high, t[k].z);
     }
@@ -237,7 +237,7 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
                                    static_cast<double>(levelLine != nullptr ? rows.size() / 4 : 2 * segmentCount));
     };
     // A surface without triangles shows no contour lines.
-    if (triangles.empty()) return writeRows({}, 0);
+    if (triangleCount == 0) return writeRows({}, 0);
 
     Geometry::CustomIrregularPolygon2D outline;
     if (API_AddParType* sect = SurfaceElements::Array(params, "pArraySectPoints")) {
@@ -302,8 +302,10 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
             }
             return false;
         };
-        index = std::make_unique<SurfaceGeometry::TriangleIndex>(std::move(triangles));
-        const SurfaceGeometry::PolygonCells cells(outline, index->Triangles().size());
+        // (The rows are read again: the outline's rows were written since. Nothing writes the triangles'
+        // rows while the index is used.)
+        index = std::make_unique<SurfaceGeometry::TriangleIndex>(SurfaceElements::StoredTriangleRows(params, absolute));
+        const SurfaceGeometry::PolygonCells cells(outline, index->Size());
         const bool clip = !outline.IsEmpty();
         // Whether a triangle near the outline reaches into the fill as stored, its holes left out (asked
         // once per such triangle): one wholly outside, a sliver along the boundary, or one inside a hole
@@ -321,7 +323,8 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
             region.reset();
             levelEdges = std::make_unique<LevelEdges>();
             std::size_t spanned = 0;
-            for (const Geometry::Triangle3D& t : index->Triangles()) {
+            for (std::size_t i = 0; i < index->Size(); ++i) {
+                const Geometry::Triangle3D t = index->At(i);
                 int64_t first = 0, last = 0;
                 if (!levels(t, first, last)) continue;
                 spanned += static_cast<std::size_t>(last - first + 1);
@@ -340,7 +343,7 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
                             if (region == nullptr) {
                                 const Geometry::CustomIrregularPolygon2D fill = SurfaceElements::StoredFill(params, API_Coord{0.0, 0.0});
                                 region = std::make_unique<VolumetricsGeometry::Region>(fill.IsEmpty() ? outline : fill,
-                                                                                       index->Triangles().size());
+                                                                                       index->Size());
                             }
                             reaches = region->Meets(t) ? 1 : 0;
                         }
@@ -368,7 +371,8 @@ void Tervalon::UpdateLevelLines(API_AddParType** params, double start, double en
             // within the cap. (Level k crosses the triangles whose span begins at or below it and ends at or
             // above it.)
             std::vector<int64_t> change(static_cast<std::size_t>(range.last - range.first + 2), 0);
-            for (const Geometry::Triangle3D& t : index->Triangles()) {
+            for (std::size_t i = 0; i < index->Size(); ++i) {
+                const Geometry::Triangle3D t = index->At(i);
                 int64_t first = 0, last = 0;
                 if (!levels(t, first, last)) continue;
                 ++change[static_cast<std::size_t>(first - range.first)];

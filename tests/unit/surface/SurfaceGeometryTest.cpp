@@ -285,6 +285,16 @@ TEST_F(SurfaceTriangleTests, IndexesFindWhatASearchOfTheListFinds)
             triangles.Append(Geometry::Triangle3D(b, p(i + 1, j + 1), c));
         }
     const SurfaceGeometry::TriangleIndex index(triangles);
+    // The same triangles read in place from rows of ten values, 0.5 below, the offset lifting them back.
+    std::vector<double> values;
+    for (GS::UIndex t = 0; t < triangles.GetSize(); ++t) {
+        for (int c = 0; c < 3; ++c) values.insert(values.end(), {triangles[t][c].x, triangles[t][c].y, triangles[t][c].z - 0.5});
+        values.push_back(-1.0);
+    }
+    SurfaceGeometry::TriangleRows rows;
+    rows.values = values.data(), rows.count = triangles.GetSize(), rows.columns = 10, rows.offset = API_Coord3D{0.0, 0.0, 0.5};
+    const SurfaceGeometry::TriangleIndex inPlace(rows);
+    ASSERT_EQ(inPlace.Size(), triangles.GetSize());
     for (int k = 0; k < 2000; ++k) {
         const double x = where(random), y = where(random);
         int first = -1;
@@ -293,6 +303,10 @@ TEST_F(SurfaceTriangleTests, IndexesFindWhatASearchOfTheListFinds)
         for (GS::UIndex t = 0; t < triangles.GetSize() && first < 0; ++t)
             if (SurfaceGeometry::TriangleHolds(triangles[t], x, y)) first = static_cast<int>(t);
         EXPECT_EQ(index.Find(x, y), first) << x << " " << y;
+        EXPECT_EQ(inPlace.Find(x, y), first) << x << " " << y;
+        double z = 0.0, zInPlace = 0.0;
+        EXPECT_EQ(index.Height(x, y, &z), inPlace.Height(x, y, &zInPlace));
+        EXPECT_NEAR(z, zInPlace, 1e-12);
     }
 }
 
