@@ -30,6 +30,19 @@ protected:
         p.MakePaletteDialog(5);
         p.Refresh();
     }
+    // Confirms a proposal whose element was deleted while the palette waited: the alert says the text, the
+    // palette closes and the step adds nothing to the history.
+    void ConfirmSaysAndAddsNoStep(const char* text)
+    {
+        HostUI::AlertAnswer answer;
+        answer.text = text;
+        HostUI::QueueAlertAnswer(answer);
+        const std::size_t steps = HostWorld::UndoStepNames().size();
+        HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
+        EXPECT_EQ(Window(), 0);
+        EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+        EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
+    }
 };
 
 }  // namespace
@@ -120,14 +133,7 @@ TEST_F(PetPalette, ConfirmationOnTheModelAsItIsNow)
     update();
     ASSERT_NE(Window(), 0);
     ASSERT_EQ(HostWorld::UserDelete({surface}), NoError);
-    HostUI::AlertAnswer gone;
-    gone.text = "The terrain surface was deleted while the palette waited for an answer: nothing was changed.";
-    HostUI::QueueAlertAnswer(gone);
-    const std::size_t steps = HostWorld::UndoStepNames().size();
-    HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
-    EXPECT_EQ(Window(), 0);
-    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
-    EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
+    ConfirmSaysAndAddsNoStep("The terrain surface was deleted while the palette waited for an answer: nothing was changed.");
     ASSERT_EQ(HostServices::UserUndo(), NoError);
 
     HostServices::UserSelect({fill});
@@ -154,19 +160,12 @@ TEST_F(PetPalette, ElementsDeletedSinceTheProposalAreLeftOut)
     const std::size_t reports = HostUI::Reports().size(), alerts = HostUI::Alerts().size();
 
     // A creation whose boundary fill goes before the confirmation makes nothing and says why.
-    HostUI::AlertAnswer boundaryGone;
-    boundaryGone.text = "The boundary fill was deleted while the palette waited for an answer: no terrain surface was created.";
-    HostUI::QueueAlertAnswer(boundaryGone);
     HostServices::UserSelect({fill});
     addOn->CreateTervaSurface();
     ASSERT_EQ(addOn->petPalette.mode, PetPaletteCreate);
     ASSERT_EQ(HostWorld::UserDelete({fill}), NoError);
-    const std::size_t steps = HostWorld::UndoStepNames().size();
-    HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
-    EXPECT_EQ(Window(), 0);
+    ConfirmSaysAndAddsNoStep("The boundary fill was deleted while the palette waited for an answer: no terrain surface was created.");
     EXPECT_TRUE(OfKind(Tervalon::SubTypeSurface).empty());
-    EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
-    EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
     ASSERT_EQ(HostServices::UserUndo(), NoError);
 
     // A creation proposes the four corners; the fourth goes before the confirmation: one triangle of three.
@@ -205,21 +204,14 @@ TEST_F(PetPalette, ElementsDeletedSinceTheProposalAreLeftOut)
 
     // A re-creation of the surface on another fill, the surface deleted before the confirmation, makes
     // nothing and says why.
-    HostUI::AlertAnswer surfaceGone;
-    surfaceGone.text = "The terrain surface to make again was deleted while the palette waited for an answer: nothing was created.";
-    HostUI::QueueAlertAnswer(surfaceGone);
     const API_Guid another = Fill({{{-2, -2}, {12, -2}, {12, 12}, {-2, 12}}});
     HostServices::UserSelect({surface, another});
     addOn->CreateTervaSurface();
     ASSERT_EQ(addOn->petPalette.mode, PetPaletteCreate);
     ASSERT_NE(Window(), 0);
     ASSERT_EQ(HostWorld::UserDelete({surface}), NoError);
-    const std::size_t before = HostWorld::UndoStepNames().size();
-    HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
-    EXPECT_EQ(Window(), 0);
+    ConfirmSaysAndAddsNoStep("The terrain surface to make again was deleted while the palette waited for an answer: nothing was created.");
     EXPECT_TRUE(OfKind(Tervalon::SubTypeSurface).empty());
-    EXPECT_EQ(HostWorld::UndoStepNames().size(), before);
-    EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
     // No confirmation tells of a surface or boundary fill that could not be made: nothing was tried.
     for (std::size_t i = alerts; i < HostUI::Alerts().size(); ++i) {
         const HostUI::AlertRecord& a = HostUI::Alerts()[i];
