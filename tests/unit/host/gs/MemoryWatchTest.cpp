@@ -30,7 +30,7 @@ void ReadAll(const char* bytes, size_t size)
         sum += static_cast<unsigned char>(bytes[i]);
         if ((i + 1) % (1 << 20) == 0) HostEmu::PeakMemoryBytes();
     }
-    static volatile unsigned sink;
+    [[maybe_unused]] static volatile unsigned sink;
     sink = sum;
 }
 
@@ -140,7 +140,7 @@ TEST(MemoryWatch, ItsThreadSamplesWhileAReaderMapsAStoredBlock)
         GSHandle view = HostMemory::ViewHandle(stored);
         unsigned sum = 0;
         for (GSSize i = 0; i < Block; ++i) sum += static_cast<unsigned char>((*view)[i]);
-        static volatile unsigned sink;
+        [[maybe_unused]] static volatile unsigned sink;
         sink = sum;
         const double peak = HostEmu::PeakMemoryBytes();
         std::string out;

@@ -247,7 +247,7 @@ TEST(ElementRecords, ARecordThatWentLeavesItsPlaceToTheNext)
     std::sort(places.begin(), places.end());
     EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end());
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(records[static_cast<std::size_t>(i)]->elem.header.floorInd, i);
-    const void* gone = records[500].get();
+    [[maybe_unused]] const void* gone = records[500].get();
     records[500].reset();
     auto next = std::make_unique<World::ElementRecord>();
 #if !defined(__SANITIZE_ADDRESS__)
