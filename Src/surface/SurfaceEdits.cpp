@@ -78,6 +78,13 @@ bool TellWaiting(Tervalon& addon, const GS::Array<API_Guid>& surfaces)
     return false;
 }
 
+bool TellQuestionOpen(Tervalon& addon)
+{
+    const TervaSurfacePetPalette& palette = addon.petPalette;
+    if (palette.GetDialogType() == DialogTypeClosed || palette.done || palette.mode != PetPaletteUpdate) return false;
+    return TellWaiting(addon, GS::Array<API_Guid>{palette.surfaceGuid});
+}
+
 void RebuildAndFollow(Tervalon& addon, const GS::Array<API_Guid>& surfaces)
 {
     GS::Array<API_Guid> rebuilt, volumetrics;

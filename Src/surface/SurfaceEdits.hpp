@@ -34,6 +34,11 @@ void SelectionAlert(const char* text);
 // first such surface in an information alert and ends, changing nothing. True when one was named.
 bool TellWaiting(Tervalon& addon, const GS::Array<API_Guid>& surfaces);
 
+// When the palette shows an update question about a surface, says that the surface waits for an answer
+// there and returns true: a command that would take the palette over (a creation, a change of links) does
+// nothing until the question is answered, so the question is not dropped.
+bool TellQuestionOpen(Tervalon& addon);
+
 // Rebuilds the surfaces in order, each once, inside the caller's undoable command, with their point
 // and ridge slopes; the volumetrics surfaces built on them follow last, each once. The host tells no one
 // of the add-on's own edits: without this the dependants of an edited surface would stay as they were.

@@ -12,6 +12,7 @@
 #include "foundation/CDataStorage.hpp"
 #include "foundation/RARUrud.hpp"
 #include "levels/LevelInputs.hpp"
+#include "surface/SurfaceEdits.hpp"
 #include "surface/SurfaceElements.hpp"
 
 namespace {
@@ -188,6 +189,7 @@ Made WriteSurface(Tervalon& addon, const TypVektor<API_Guid>& members, const API
 
 void Tervalon::CreateTervaSurface()
 {
+    if (SurfaceEdits::TellQuestionOpen(*this)) return;
     if (!UpdateDefaultElem(SubTypeSurface)) return;
     // The surface and a fill drawn for it go to the active category's surface layer (whatever layer the
     // stored default surface has): that is the layer that must show, and the one the alert names.

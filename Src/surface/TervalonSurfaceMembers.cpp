@@ -179,6 +179,7 @@ void Tervalon::ReleaseFromTervaSurface()
 
 void Tervalon::ChangeLinksForTervaSurface()
 {
+    if (SurfaceEdits::TellQuestionOpen(*this)) return;
     GS::Array<API_Guid> selected;
     API_Guid surface = APINULLGuid, fill = APINULLGuid;
     {

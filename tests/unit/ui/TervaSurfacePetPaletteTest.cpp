@@ -219,6 +219,46 @@ TEST_F(PetPalette, ElementsDeletedSinceTheProposalAreLeftOut)
     }
 }
 
+// A creation or a change of links pressed while the palette asks about a surface's update would take the
+// palette over and drop the question: each says that the surface waits for an answer and changes nothing;
+// the question stays, and its answer goes to its surface.
+TEST_F(PetPalette, ACreationOrChangeOfLinksLeavesAnOpenQuestionAsItIs)
+{
+    const API_Guid fill = Fill({{{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}});
+    const API_Guid surface = Create({Spot(0, 0, 1), Spot(10, 0, 1), Spot(10, 10, 1), Spot(0, 10, 1)}, fill);
+    const API_Guid other = Create({Spot(20, 0, 1), Spot(30, 0, 1), Spot(20, 10, 1)}, Fill({{{19, -1}, {31, -1}, {19, 11}}}));
+    const API_Guid freeFill = Fill({{{40, 0}, {50, 0}, {50, 10}}});
+    Spot(41, 1, 2), Spot(49, 1, 2), Spot(49, 9, 2);
+    const API_Guid added = Spot(5, 5, 3);
+    ASSERT_EQ(ACAPI_CallUndoableCommand("Update", [&] {
+                  addOn->UpdateTervaSurface(surface);
+                  return NoError;
+              }),
+              NoError);
+    ASSERT_EQ(addOn->petPalette.mode, PetPaletteUpdate);
+    const std::string waits = "waits for an answer in the update palette";
+    const std::size_t steps = HostWorld::UndoStepNames().size();
+    for (const API_Guid& selected : {freeFill, other}) {
+        HostUI::QueueAlertAnswer({1, std::nullopt, waits});
+        HostServices::UserSelect({selected});
+        if (selected == freeFill)
+            addOn->CreateTervaSurface();
+        else
+            addOn->ChangeLinksForTervaSurface();
+        EXPECT_EQ(HostUI::PendingAlertAnswers(), 0u);
+        EXPECT_EQ(addOn->petPalette.mode, PetPaletteUpdate);
+        EXPECT_EQ(addOn->petPalette.surfaceGuid, surface);
+        EXPECT_EQ(HostWorld::UndoStepNames().size(), steps);
+    }
+    EXPECT_EQ(OfKind(Tervalon::SubTypeSurface).size(), 2u);
+    HostServices::UserSelect({added});
+    HostUI::Click(Window(), TervaSurfacePetPalette::ConfirmItem);
+    GSFlags flag = -1;
+    EXPECT_EQ(ACAPI_Element_GetLinkFlags(surface, added, &flag), NoError);
+    EXPECT_EQ(flag, LinkSurfaceSpotLevel);
+    EXPECT_EQ(Triangles(surface).size(), 4u);
+}
+
 // Updates of several surfaces that need an answer are asked about one at a time, in the order they asked:
 // a question waiting its turn changes neither the palette nor the selection, asked again it keeps its turn
 // with the newer proposals, and the next opens when the one before is answered or closed. Each answer goes
