@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/FloorPlanScope.hpp"
+#include "levels/LevelInputs.hpp"
 #include "foundation/RARUrud.hpp"
 #include "core/Tervalon.hpp"
 
@@ -159,7 +160,7 @@ void Tervalon::ChangeDefault(SubType kind)
     // Editable elements selected, none of this kind: not this command's selection, and the user is told
     // which kind the command edits.
     if (selection.sel_nElemEdit > 0 && ofKind.IsEmpty()) {
-        DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), GS::UniString(OtherKindText[kind]), GS::UniString("OK"));
+        LevelInputs::InformationAlert(OtherKindText[kind]);
         return;
     }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/FloorPlanScope.hpp"
+#include "levels/LevelInputs.hpp"
 #include "OS/System.hpp"
 #include "foundation/RARUrud.hpp"
 #include "core/Tervalon.hpp"
@@ -232,11 +233,6 @@ void WaitBeforeNextAttempt(int attempt)
 const char* const SelectToReserveText = "Please select the spot levels, fall lines, ridge lines or TervaSurfaces to reserve.";
 const char* const SelectToReleaseText = "Please select the spot levels, fall lines, ridge lines or TervaSurfaces to release.";
 
-void NothingToHandOver(const char* text)
-{
-    DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), GS::UniString(text), GS::UniString("OK"));
-}
-
 bool AnyOwnedByAnotherMember(const GS::Array<API_Guid>& elements, short me)
 {
     for (const API_Guid& guid : elements) {
@@ -306,7 +302,7 @@ void Tervalon::ReserveSelectedTervalonElement()
     FloorPlanScope floorPlan;  // the elements live in the floor plan, whatever window is in front
     GS::Array<API_Guid> group;
     GatherGroup(*this, GatherAllSelectedTervalonGuids(), group);
-    if (group.IsEmpty()) return NothingToHandOver(SelectToReserveText);
+    if (group.IsEmpty()) return LevelInputs::InformationAlert(SelectToReserveText);
     ACAPI_TeamworkControl_ReserveElements(group);
 }
 
@@ -315,7 +311,7 @@ void Tervalon::ReleaseSelectedTervalonElement()
     FloorPlanScope floorPlan;  // the elements live in the floor plan, whatever window is in front
     GS::Array<API_Guid> group;
     GatherGroup(*this, GatherAllSelectedTervalonGuids(), group);
-    if (group.IsEmpty()) return NothingToHandOver(SelectToReleaseText);
+    if (group.IsEmpty()) return LevelInputs::InformationAlert(SelectToReleaseText);
     ACAPI_TeamworkControl_ReleaseElements(group);
 }
 

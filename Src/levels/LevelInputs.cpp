@@ -36,6 +36,11 @@ void ErrorAlert(const GS::UniString& text)
     DGAlert(DG_ERROR, AlertString(ErrorTitle), text, GS::UniString(), AlertString(OkButton));
 }
 
+void InformationAlert(const GS::UniString& text)
+{
+    DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), text, GS::UniString("OK"));
+}
+
 void LayerHiddenAlert(short textIndex) { ErrorAlert(textIndex); }
 
 GS::UniString RefusalReason(API_AttributeIndex layer, GSErrCode err)

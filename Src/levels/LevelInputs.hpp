@@ -17,6 +17,8 @@ GS::UniString UndoName(short index);
 void ErrorAlert(short textIndex, const GS::UniString& detail = GS::UniString());
 // An error alert with the text.
 void ErrorAlert(const GS::UniString& text);
+// An information alert with the text alone and an OK button: a press that cannot do its work says why.
+void InformationAlert(const GS::UniString& text);
 // The error alert "layer hidden" with the given text of the alert list.
 void LayerHiddenAlert(short textIndex);
 

@@ -56,10 +56,7 @@ GS::Array<API_Guid> SelectedGuids()
     return guids;
 }
 
-void SelectionAlert(const char* text)
-{
-    DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), GS::UniString(text), GS::UniString("OK"));
-}
+void SelectionAlert(const char* text) { LevelInputs::InformationAlert(text); }
 
 bool TellWaiting(Tervalon& addon, const GS::Array<API_Guid>& surfaces)
 {
@@ -69,10 +66,8 @@ bool TellWaiting(Tervalon& addon, const GS::Array<API_Guid>& surfaces)
             if (IsNullGuid(waiting) && (flag == LinkVolumeFirstBase || flag == LinkVolumeSecondBase) && addon.petPalette.Waits(target))
                 waiting = target;
         if (IsNullGuid(waiting)) continue;
-        DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(),
-                SurfaceElements::SurfaceName(waiting) +
-                    " waits for an answer in the update palette. Answer it there, then run the command again.",
-                GS::UniString("OK"));
+        LevelInputs::InformationAlert(SurfaceElements::SurfaceName(waiting) +
+                                      " waits for an answer in the update palette. Answer it there, then run the command again.");
         return true;
     }
     return false;
@@ -80,9 +75,8 @@ bool TellWaiting(Tervalon& addon, const GS::Array<API_Guid>& surfaces)
 
 bool TellQuestionOpen(Tervalon& addon)
 {
-    const TervaSurfacePetPalette& palette = addon.petPalette;
-    if (palette.GetDialogType() == DialogTypeClosed || palette.done || palette.mode != PetPaletteUpdate) return false;
-    return TellWaiting(addon, GS::Array<API_Guid>{palette.surfaceGuid});
+    const API_Guid asked = addon.petPalette.AskedAbout();
+    return !IsNullGuid(asked) && TellWaiting(addon, GS::Array<API_Guid>{asked});
 }
 
 void RebuildAndFollow(Tervalon& addon, const GS::Array<API_Guid>& surfaces)

@@ -407,7 +407,7 @@ void ReportOnce(Tervalon& addon, const API_Guid& surface, LastingFault fault, co
     if (addon.reportedSurfaceFaults.insert({static_cast<int>(fault), surface}).second) ACAPI_WriteReport(line, false);
 }
 
-void SelectProposed(Tervalon& /*addon*/, const TypVektor<API_Guid>& proposed)
+void SelectProposed(const TypVektor<API_Guid>& proposed)
 {
     ACAPI_Element_DeselectAll();
     GS::Array<API_Neig> selection;
@@ -432,7 +432,7 @@ void SelectProposed(Tervalon& /*addon*/, const TypVektor<API_Guid>& proposed)
     if (!selection.IsEmpty()) ACAPI_Element_Select(selection, true);
 }
 
-TypVektor<API_Guid> SelectedMembers(Tervalon& /*addon*/)
+TypVektor<API_Guid> SelectedMembers()
 {
     TypVektor<API_Guid> selected;
     // Each once, in the order first met: the index answers "met before" in constant time.

@@ -336,9 +336,9 @@ void ReportOnce(Tervalon& addon, const API_Guid& surface, LastingFault fault, co
 
 // Selects the proposed elements instead of the current selection: a spot level itself, a ridge line
 // through its 2D line (the targets of its LinkLineGeometry links).
-void SelectProposed(Tervalon& addon, const TypVektor<API_Guid>& proposed);
+void SelectProposed(const TypVektor<API_Guid>& proposed);
 // What the user's selection confirms: the selected spot levels, and the ridge lines of the selected
 // polylines and splines, each once.
-TypVektor<API_Guid> SelectedMembers(Tervalon& addon);
+TypVektor<API_Guid> SelectedMembers();
 
 }  // namespace SurfaceElements

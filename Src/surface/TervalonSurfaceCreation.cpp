@@ -302,7 +302,7 @@ void Tervalon::CreateTervaSurface()
         }
         SurfaceElements::MemberVertices used(triangulation, &overlapping);
         SurfaceElements::KeepUsedMembers(used, candidates);
-        SurfaceElements::SelectProposed(*this, candidates);
+        SurfaceElements::SelectProposed(candidates);
     }
     reads.reset();
 
@@ -326,7 +326,7 @@ void Tervalon::CreateTervaSurfaceAfterInitialization(int /*fillCount*/, const AP
     // before the host delivers what the step made.)
     auto reads = std::make_unique<SurfaceElements::ReadScope>();
     {
-        const TypVektor<API_Guid> selected = SurfaceElements::SelectedMembers(*this);
+        const TypVektor<API_Guid> selected = SurfaceElements::SelectedMembers();
         SurfaceElements::GuidIndex confirmed(selected.GetSize());
         for (GS::UIndex i = 0; i < selected.GetSize(); ++i) confirmed.Add(selected[i]);
         for (GS::UIndex i = 0; i < candidates.GetSize(); ++i) {

@@ -232,7 +232,7 @@ void Tervalon::ChangeLinksForTervaSurface()
             }
         }
         // Selected: the spot levels, and the ridge lines through their 2D lines.
-        SurfaceElements::SelectProposed(*this, members);
+        SurfaceElements::SelectProposed(members);
     }
 
     API_ElementMemo memo;
@@ -259,7 +259,7 @@ void Tervalon::ChangeLinksForTervaSurface(const API_Guid& surface, TypVektor<API
     if (ACAPI_Element_Get(&element) != NoError) return;
 
     // What the user chose: the selected spot levels and the ridge lines of the selected 2D lines.
-    const TypVektor<API_Guid> chosen = SurfaceElements::SelectedMembers(*this);
+    const TypVektor<API_Guid> chosen = SurfaceElements::SelectedMembers();
     GuidIndex inList(members.GetSize()), inChoice(chosen.GetSize());
     for (GS::UIndex i = 0; i < members.GetSize(); ++i) inList.Add(members[i]);
     for (GS::UIndex i = 0; i < chosen.GetSize(); ++i) inChoice.Add(chosen[i]);

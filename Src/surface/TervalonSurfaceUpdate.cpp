@@ -335,7 +335,7 @@ void Tervalon::UpdateTervaSurfaceSecondHalf(const API_Guid& surface, API_AddParT
     }
     if (fromPalette) {
         // Confirmed: the proposed elements the user left selected (a ridge line through its 2D line).
-        const TypVektor<API_Guid> selected = SurfaceElements::SelectedMembers(*this);
+        const TypVektor<API_Guid> selected = SurfaceElements::SelectedMembers();
         GuidIndex chosen(selected.GetSize());
         for (GS::UIndex i = 0; i < selected.GetSize(); ++i) chosen.Add(selected[i]);
         TypVektor<API_Guid> confirmed;

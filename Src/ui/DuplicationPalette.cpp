@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/FloorPlanScope.hpp"
+#include "levels/LevelInputs.hpp"
 #include "core/Tervalon.hpp"
 #include "foundation/RARUrud.hpp"
 #include "surface/SurfaceElements.hpp"
@@ -59,7 +60,7 @@ bool SomethingTickedToSearch(short id, const std::vector<bool>& categoryTicks, c
         untouched = "No layer is ticked, so there is nothing to search. Tick the layers to search, Visible layers only, or "
                     "All layers.";
     if (untouched == nullptr) return true;
-    DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), GS::UniString(untouched), GS::UniString("OK"));
+    LevelInputs::InformationAlert(untouched);
     return false;
 }
 

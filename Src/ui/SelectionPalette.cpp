@@ -1,6 +1,7 @@
 #include "ui/SelectionPalette.hpp"
 
 #include "core/FloorPlanScope.hpp"
+#include "levels/LevelInputs.hpp"
 #include "core/Tervalon.hpp"
 #include "foundation/RARUrud.hpp"
 #include "ui/TickList.hpp"
@@ -109,7 +110,7 @@ void SelectionPalette::ChangeSelection(bool select, bool clearFirst)
     else if (kinds.IsEmpty())
         untouched = "No kind of element is ticked. Tick the kinds to select, or All kinds.";
     if (untouched != nullptr) {
-        DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), GS::UniString(untouched), GS::UniString("OK"));
+        LevelInputs::InformationAlert(untouched);
         return;
     }
     addOn->SelectRequestedTervalonElements(wanted, kinds, allCategories, select, clearFirst);

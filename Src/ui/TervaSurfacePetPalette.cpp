@@ -6,6 +6,7 @@
 
 #include "core/Tervalon.hpp"
 #include "foundation/RARUrud.hpp"
+#include "levels/LevelInputs.hpp"
 #include "surface/SurfaceElements.hpp"
 
 namespace {
@@ -19,12 +20,6 @@ bool Exists(const API_Guid& guid)
     API_Elem_Head header{};
     header.guid = guid;
     return !IsNullGuid(guid) && ACAPI_Element_GetHeader(&header, APIElemMask_FromFloorplan) == NoError;
-}
-
-// Tells the user why a confirmation did nothing: what it was asked about is gone.
-void TellGone(const char* text)
-{
-    DGAlert(DG_INFORMATION, GS::UniString(), GS::UniString(), GS::UniString(text), GS::UniString("OK"));
 }
 
 // The list without the elements that are gone.
@@ -136,7 +131,7 @@ void TervaSurfacePetPalette::Ask(const API_Guid& surface, API_AddParType** param
                                  const API_Guid& boundary, TypVektor<API_Guid>& newElements)
 {
     // The proposals selected (a ridge line through its 2D line), the palette beside the mouse.
-    if (addOn != nullptr) SurfaceElements::SelectProposed(*addOn, newElements);
+    SurfaceElements::SelectProposed(newElements);
     const DGMousePosData mouse = DGGetMousePosition();
     positionX = static_cast<short>(mouse.x + 30);
     positionY = static_cast<short>(mouse.y + 50);
@@ -161,8 +156,13 @@ void TervaSurfacePetPalette::AskNext()
 bool TervaSurfacePetPalette::Waits(const API_Guid& surface) const
 {
     if (GetDialogType() == DialogTypeClosed || IsNullGuid(surface)) return false;
-    if (mode == PetPaletteUpdate && !done && surfaceGuid == surface) return true;
+    if (AskedAbout() == surface) return true;
     return std::any_of(waiting.begin(), waiting.end(), [&](const WaitingUpdate& w) { return w.surface == surface; });
+}
+
+API_Guid TervaSurfacePetPalette::AskedAbout() const
+{
+    return GetDialogType() != DialogTypeClosed && !done && mode == PetPaletteUpdate ? surfaceGuid : APINULLGuid;
 }
 
 void TervaSurfacePetPalette::ChangeText()
@@ -228,7 +228,7 @@ void TervaSurfacePetPalette::RunOnTheSurface(const char* stepName,
     if (!Exists(surfaceGuid)) {
         Close();
         DisposeParams();
-        TellGone("The terrain surface was deleted while the palette waited for an answer: nothing was changed.");
+        LevelInputs::InformationAlert("The terrain surface was deleted while the palette waited for an answer: nothing was changed.");
         return;
     }
     const API_Guid fill = Exists(boundaryGuid) ? boundaryGuid : APINULLGuid;
@@ -257,12 +257,12 @@ void TervaSurfacePetPalette::Confirm(short /*dialId*/)
             // A surface to re-create or a boundary that is gone since the proposal leaves nothing to do.
             if (!IsNullGuid(surfaceGuid) && !Exists(surfaceGuid)) {
                 Close();
-                TellGone("The terrain surface to make again was deleted while the palette waited for an answer: nothing was created.");
+                LevelInputs::InformationAlert("The terrain surface to make again was deleted while the palette waited for an answer: nothing was created.");
                 return;
             }
             if (!IsNullGuid(boundaryGuid) && !Exists(boundaryGuid)) {
                 Close();
-                TellGone("The boundary fill was deleted while the palette waited for an answer: no terrain surface was created.");
+                LevelInputs::InformationAlert("The boundary fill was deleted while the palette waited for an answer: no terrain surface was created.");
                 return;
             }
             // (a candidate that is gone is no spot level or ridge line any more: the creation leaves it out)

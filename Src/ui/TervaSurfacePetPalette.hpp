@@ -51,6 +51,8 @@ public:
     // Whether an update of the surface waits for the user's answer in the open palette (asked, or waiting
     // its turn). A command that would use the surface says so and changes nothing.
     bool Waits(const API_Guid& surface) const;
+    // The surface whose update the open palette asks about now; the null guid when it asks about none.
+    API_Guid AskedAbout() const;
     // Title and prompt of the mode.
     void ChangeText();
     // Texts, and the items of the mode: reject all only in update mode, close only in change-links mode.

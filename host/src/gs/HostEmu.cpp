@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GS/Guid.hpp"
+
 namespace HostEmu {
 
 namespace {
@@ -233,33 +235,6 @@ GuidKey KeyOf(const std::uint8_t (&bytes)[16])
     return key;
 }
 
-// The guid of the braced text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" at `text` (38 characters, hex in
-// either case); false for any other text and for the null guid.
-bool ParseBracedGuid(const char* text, GuidKey* key)
-{
-    if (text[0] != '{' || text[37] != '}') return false;
-    std::uint64_t words[2] = {0, 0};
-    int digits = 0;
-    for (int i = 1; i < 37; ++i) {
-        const char c = text[i];
-        if (i == 9 || i == 14 || i == 19 || i == 24) {
-            if (c != '-') return false;
-            continue;
-        }
-        int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else return false;
-        words[digits / 16] = words[digits / 16] << 4 | static_cast<std::uint64_t>(v);
-        ++digits;
-    }
-    if (words[0] == 0 && words[1] == 0) return false;
-    key->high = words[0];
-    key->low = words[1];
-    return true;
-}
-
 // Every guid a project file's text names, wherever it stands (an element's, an attribute's, an add-on
 // object's, the two of a library part's unique identifier, a link's ends, ...): a scan of the text, far
 // cheaper than a walk over the values read from it.
@@ -271,9 +246,9 @@ std::vector<GuidKey> GuidsOf(const std::string& text)
     while (end - at >= 38) {
         const char* brace = static_cast<const char*>(std::memchr(at, '{', static_cast<std::size_t>(end - at) - 37));
         if (brace == nullptr) break;
-        GuidKey key;
-        if (ParseBracedGuid(brace, &key)) {
-            keys.push_back(key);
+        GS::Guid guid;
+        if (brace[37] == '}' && guid.FromString(std::string(brace, 38).c_str()) && !guid.IsNull()) {
+            keys.push_back(KeyOf(guid.bytes));
             at = brace + 38;
         } else {
             at = brace + 1;

@@ -94,7 +94,9 @@ TEST_F(SurfaceTriangulation, RidgeLinesGivePointsAndBreakLines)
             EXPECT_EQ(stored[3 * k], corners[2 * k]) << k;
             EXPECT_EQ(stored[3 * k + 1], corners[2 * k + 1]) << k;
         }
-        if (!damaged) EXPECT_EQ(stored[5], 1.0);
+        if (!damaged) {
+            EXPECT_EQ(stored[5], 1.0);
+        }
         const auto v = Vertices(r);
         EXPECT_EQ(v.size(), 5u);
         EXPECT_EQ(v.at({10, 0}), stored[5] + 1.0);
